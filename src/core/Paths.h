@@ -1,0 +1,43 @@
+// The program directory, the work directory into which packets are unpacked, and the file
+// helpers used everywhere. Safe to call from any thread once InitPaths has run.
+#pragma once
+
+#include "platform/WindowMessage.h"
+
+#include <string>
+#include <vector>
+
+namespace zor {
+
+// Sets the program directory ($ZORHOME, else $XDG_DATA_HOME/zormail/, else
+// ~/.local/share/zormail/), creating it when missing. Call once at start-up (tests may call
+// it again after changing the environment).
+void InitPaths();
+
+// The program directory, ending in "/".
+std::string GetProgramDir();
+// The work directory "<program directory>ZORMAIL.$$$", created when missing.
+std::string GetWorkDir();
+
+// Takes the lock that keeps a second instance away from the work directory. False when
+// another process holds it. The lock lasts until ReleaseWorkDirLock or the process ends.
+bool LockWorkDir();
+void ReleaseWorkDirLock();
+
+bool FileExists(const std::string& path);
+// Reads the file (in the work directory when inWorkDir) into `data`. 0 on success, -1 on
+// any failure, and then `data` is empty.
+int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data);
+// True when the name exists as given or in one of the directories of $PATH.
+bool FindOnPath(const std::string& name);
+
+// Deletes the plain files of the work directory, then removes it when empty. Sends
+// UM_STATUSTEXT to `window` while deleting. Returns 0 when the directory was removed.
+int CleanWorkDir(WindowHandle window);
+// 1 when a packet from an earlier session is in the work directory and the user chose to
+// go on with it (message 12); otherwise cleans the work directory and returns 0.
+int CheckPreviousSession(WindowHandle window);
+// Ends the process group of every child this program started. Returns 0.
+int KillChildProcesses();
+
+} // namespace zor

@@ -1,0 +1,59 @@
+// The private window messages of the main window and those it sends to its dialogs.
+// A number means something only to the window that receives it.
+#pragma once
+
+#include "platform/WindowMessage.h"
+
+namespace zor {
+
+// Answered by the main window.
+constexpr std::uint32_t UM_SETTITLE = WM_USER + 18;
+constexpr std::uint32_t UM_STARTUP = WM_USER + 100;
+constexpr std::uint32_t UM_QUERYPACKET = WM_USER + 101;
+constexpr std::uint32_t UM_SHOWMESSAGE = WM_USER + 102;
+constexpr std::uint32_t UM_CONFERENCECHANGED = WM_USER + 103;
+constexpr std::uint32_t UM_QUERYSORTORDER = WM_USER + 104;
+constexpr std::uint32_t UM_LOADPACKET = WM_USER + 105;
+constexpr std::uint32_t UM_STATUSTEXT = WM_USER + 106; // first: const char* text
+constexpr std::uint32_t UM_EXTEDITDONE = WM_USER + 107;
+constexpr std::uint32_t UM_EXTEDITFAILED = WM_USER + 108;
+constexpr std::uint32_t UM_REPLYSAVED = WM_USER + 109;
+constexpr std::uint32_t UM_QUERYMAINWINDOW = WM_USER + 110;
+constexpr std::uint32_t UM_QUERYMESSAGEWINDOW = WM_USER + 111;
+constexpr std::uint32_t UM_QUERYEDITORWINDOW = WM_USER + 112;
+constexpr std::uint32_t UM_QUERYFOUNDDIALOG = WM_USER + 113;
+constexpr std::uint32_t UM_QUERYFOUNDLIST = WM_USER + 114;
+constexpr std::uint32_t UM_QUERYMESSAGEDIALOG = WM_USER + 115;
+constexpr std::uint32_t UM_QUERYMESSAGELIST = WM_USER + 116;
+constexpr std::uint32_t UM_QUERYBOOKMARKDIALOG = WM_USER + 117;
+constexpr std::uint32_t UM_QUERYBOOKMARKLIST = WM_USER + 118;
+constexpr std::uint32_t UM_QUERYCONFERENCEDIALOG = WM_USER + 119;
+constexpr std::uint32_t UM_QUERYCONFERENCELIST = WM_USER + 120;
+// first: low word string id, high word style; second: a heap string (new[]) or 0, freed by
+// the main window.
+constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
+constexpr std::uint32_t UM_DISABLEPACKETITEMS = WM_USER + 201;
+
+// Conference list.
+constexpr std::uint32_t UM_FILLCONFERENCES = WM_USER + 0;
+constexpr std::uint32_t UM_CLEARCONFERENCES = WM_USER + 1;
+constexpr std::uint32_t UM_SELECTNEXTCONFERENCE = WM_USER + 2;
+constexpr std::uint32_t UM_REFRESHSELECTEDCONFERENCE = WM_USER + 3;
+constexpr std::uint32_t UM_SELECTCURRENTCONFERENCE = WM_USER + 4;
+constexpr std::uint32_t UM_SELECTPREVIOUSCONFERENCE = WM_USER + 5;
+// Message list.
+constexpr std::uint32_t UM_REFILLMESSAGES = WM_USER + 10;
+constexpr std::uint32_t UM_CLEARMESSAGES = WM_USER + 11;
+constexpr std::uint32_t UM_SELECTCURRENTMESSAGE = WM_USER + 16;
+// Found list.
+constexpr std::uint32_t UM_CLEARFOUND = WM_USER + 21;
+constexpr std::uint32_t UM_FINDNEXT = WM_USER + 22;
+constexpr std::uint32_t UM_FINDPREVIOUS = WM_USER + 23;
+// Bookmark dialog.
+constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
+constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;
+constexpr std::uint32_t UM_SAVEBOOKMARKS = WM_USER + 44;
+// Found list and bookmark dialog.
+constexpr std::uint32_t UM_REPLYKILLED = WM_USER + 224;
+
+} // namespace zor

@@ -1,0 +1,55 @@
+#include "platform/MessageBox.h"
+
+#include "platform/StringTable.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace zor {
+
+namespace {
+std::mutex g_hookMutex;
+MessageBoxHook g_hook;
+
+MessageBoxHook CurrentHook() {
+    std::lock_guard lock(g_hookMutex);
+    return g_hook;
+}
+} // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
+
+int DefaultAnswer(unsigned style) {
+    switch (style & MB_BUTTONMASK) {
+    case MB_YESNO:
+        return MBID_NO;
+    case MB_YESNOCANCEL:
+    case MB_OKCANCEL:
+        return MBID_CANCEL;
+    default:
+        return MBID_OK;
+    }
+}
+
+int ShowMessage(WindowHandle owner, int number, unsigned style, ...) {
+    const std::string format = LoadMessageString(number, 512);
+    char text[1024];
+    va_list args;
+    va_start(args, style);
+    // The format comes from our own string table, never from outside input.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(text, sizeof text, format.c_str(), args);
+#pragma GCC diagnostic pop
+    va_end(args);
+
+    MessageBoxRequest request{owner, number, text, LoadMessageString(9, 20), style};
+    MessageBoxHook hook = CurrentHook();
+    return hook ? hook(request) : DefaultAnswer(style);
+}
+
+} // namespace zor

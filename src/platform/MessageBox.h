@@ -1,0 +1,54 @@
+// Message boxes: every user message is a numbered text shown through ShowMessage, which
+// hands it to the installed hook (a QMessageBox in the program, a scripted responder in
+// tests). The logic never shows anything itself.
+#pragma once
+
+#include "platform/WindowMessage.h"
+
+#include <functional>
+#include <string>
+
+namespace zor {
+
+// Style bits, combined with |.
+enum : unsigned {
+    MB_OK = 0x0000,
+    MB_OKCANCEL = 0x0001,
+    MB_YESNO = 0x0004,
+    MB_YESNOCANCEL = 0x0005,
+    MB_BUTTONMASK = 0x000F,
+    MB_QUERY = 0x0010,
+    MB_WARNING = 0x0020,
+    MB_INFORMATION = 0x0030,
+    MB_ERROR = 0x0040,
+    MB_ICONMASK = 0x00F0,
+    MB_DEFBUTTON2 = 0x0100,
+    MB_MOVEABLE = 0x4000,
+};
+
+// Results.
+enum : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_YES = 6, MBID_NO = 7 };
+
+struct MessageBoxRequest {
+    WindowHandle owner;
+    int number;          // the string-table number, 0 for a text of its own
+    std::string text;    // formatted, code page 437, "\r" as line break
+    std::string caption; // text 9
+    unsigned style;
+};
+
+// Returns the MBID_ of the button pressed. Called on the thread that shows the message; the
+// hook must be safe to call from any thread.
+using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+
+// nullptr restores the default, which shows nothing and answers No, Cancel or OK.
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// The answer the default hook gives: the "negative" button of the style.
+int DefaultAnswer(unsigned style);
+
+// Loads text `number`, formats it as a printf format with the arguments (cut to 1023
+// bytes) and shows it with text 9 as caption.
+int ShowMessage(WindowHandle owner, int number, unsigned style, ...);
+
+} // namespace zor

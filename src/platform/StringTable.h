@@ -1,0 +1,12 @@
+// The numbered texts of the program (1 to 127), in code page 437. Text 9 is the title.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zor {
+
+// The text with that number, cut to bufferSize - 1 bytes; empty when there is none.
+std::string LoadMessageString(int number, std::size_t bufferSize = 512);
+
+} // namespace zor

@@ -1,0 +1,54 @@
+// The window-message layer: windows talk through numbered messages, as they did on the
+// original desktop. Logic code sends and posts through this layer only, so it runs the same
+// over Qt windows (QtWindowMessage) and over the recording fake of the tests.
+#pragma once
+
+#include <cstdint>
+
+namespace zor {
+
+// Opaque window handle; nullptr means "no window". The backend defines what it points to.
+struct WindowObject;
+using WindowHandle = WindowObject*;
+using MsgParam = std::intptr_t;
+
+constexpr std::uint32_t WM_USER = 0x1000;
+
+class MessageBackend {
+public:
+    virtual ~MessageBackend() = default;
+    // Synchronous: returns the window's answer. From another thread it blocks until the
+    // window's own thread has handled the message.
+    virtual MsgParam Send(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) = 0;
+    // Queued: returns false when the message could not be queued.
+    virtual bool Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) = 0;
+};
+
+// Installs the backend used by SendMsg and PostMsg; nullptr removes it. Not thread-safe:
+// install once at start-up (or per test) before other threads run.
+void SetMessageBackend(MessageBackend* backend);
+MessageBackend* GetMessageBackend();
+
+// Without a backend or without a window, SendMsg returns 0 and PostMsg false.
+MsgParam SendMsg(WindowHandle window, std::uint32_t msg, MsgParam mp1 = 0, MsgParam mp2 = 0);
+bool PostMsg(WindowHandle window, std::uint32_t msg, MsgParam mp1 = 0, MsgParam mp2 = 0);
+
+// Packs two 16-bit words into one parameter, low word first (MPFROM2SHORT).
+constexpr MsgParam MakeParam(std::uint16_t low, std::uint16_t high) {
+    return static_cast<MsgParam>(static_cast<std::uint32_t>(low) |
+                                 (static_cast<std::uint32_t>(high) << 16));
+}
+constexpr std::uint16_t LowWord(MsgParam p) { return static_cast<std::uint16_t>(p & 0xFFFF); }
+constexpr std::uint16_t HighWord(MsgParam p) {
+    return static_cast<std::uint16_t>((static_cast<std::uint32_t>(p) >> 16) & 0xFFFF);
+}
+
+} // namespace zor
+
+namespace zor {
+
+// The main window: owner of message boxes and dialogs. Set once when it initialises.
+void SetMainWindow(WindowHandle window);
+WindowHandle GetMainWindow();
+
+} // namespace zor
