@@ -1,0 +1,36 @@
+// The archiver table: which archiver made a packet, and the configured commands that unpack
+// a packet into the work directory and pack the reply file into a REP packet.
+#pragma once
+
+#include "platform/WindowMessage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zor {
+
+// Indexes both archiver tables, in the order recognition tries them.
+enum ArchiveType : std::uint16_t {
+    ArchiveZip = 0,
+    ArchiveArj = 1,
+    ArchiveLha = 2,
+    ArchiveZoo = 3,
+    ArchiveArc = 4,
+    ArchiveTypeCount = 5,
+};
+
+// 0 and the configured unpack command and type of the packet, or -1 (outputs untouched).
+int DetectPacketType(const std::string& packetPath, std::string& command, int& type);
+// 0 and the configured pack command of `type`, or -1 for a type of 5 or more.
+int GetPackCommand(std::string& command, unsigned type);
+
+// Unpacks the packet into `workDir` (only plain files directly inside it survive). 0, or the
+// code of the failure after its message was shown (-42: not recognised).
+int UnpackPacket(WindowHandle owner, const std::string& packetPath, const std::string& workDir,
+                 int& type);
+// Packs `msgPath` into `repPath` with the archiver of `type`. 0, or the failure's code after
+// its message was shown.
+int PackReplies(WindowHandle owner, const std::string& repPath, const std::string& msgPath,
+                unsigned type);
+
+} // namespace zor
