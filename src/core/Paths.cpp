@@ -1,1 +1,206 @@
-// (being written)
+#include "core/Paths.h"
+
+#include "core/UserMessages.h"
+#include "platform/MessageBox.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace zor {
+
+namespace {
+
+std::mutex g_pathMutex;
+std::string g_programDir;
+int g_lockFd = -1;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string WithSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+std::string DefaultProgramDir() {
+    if (std::string home = Env("ZORHOME"); !home.empty()) {
+        return WithSlash(home);
+    }
+    if (std::string data = Env("XDG_DATA_HOME"); !data.empty()) {
+        return WithSlash(data) + "zormail/";
+    }
+    return WithSlash(Env("HOME")) + ".local/share/zormail/";
+}
+
+std::string WorkDirPath() { return GetProgramDir() + "ZORMAIL.$$$"; }
+
+} // namespace
+
+void InitPaths() {
+    std::string dir = DefaultProgramDir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::lock_guard lock(g_pathMutex);
+    g_programDir = std::move(dir);
+}
+
+std::string GetProgramDir() {
+    std::lock_guard lock(g_pathMutex);
+    return g_programDir;
+}
+
+std::string GetWorkDir() {
+    std::string dir = WorkDirPath();
+    // Recreated on demand after a clean-up; an existing directory is fine.
+    ::mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+bool LockWorkDir() {
+    // The lock file sits beside the work directory, which is removed and recreated.
+    const std::string path = WorkDirPath() + ".lock";
+    std::lock_guard lock(g_pathMutex);
+    if (g_lockFd >= 0) {
+        return true;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Without a lock file (read-only program directory) nobody can hold it either.
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    g_lockFd = fd;
+    return true;
+}
+
+void ReleaseWorkDirLock() {
+    std::lock_guard lock(g_pathMutex);
+    if (g_lockFd >= 0) {
+        ::close(g_lockFd);
+        g_lockFd = -1;
+    }
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data) {
+    data.clear();
+    const std::string path = inWorkDir ? GetWorkDir() + "/" + name : name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st{};
+    int result = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        std::vector<char> buffer(size);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, buffer.data() + done, size - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == size) {
+            data = std::move(buffer);
+            result = 0;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool FindOnPath(const std::string& name) {
+    if (FileExists(name)) {
+        return true;
+    }
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return false;
+    }
+    const std::string path = Env("PATH");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string dir = path.substr(start, end - start);
+        if (!dir.empty() && FileExists(WithSlash(dir) + name)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+int CleanWorkDir(WindowHandle window) {
+    const std::string dir = GetWorkDir();
+    // Never clean a directory that is not our own work directory (guards a bad $ZORHOME).
+    if (dir.size() < 7 || fs::path(dir).filename() != "ZORMAIL.$$$") {
+        return -1;
+    }
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) || entry.is_symlink(typeError)) {
+            files.push_back(entry.path());
+        }
+    }
+    if (!files.empty()) {
+        SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Cleaning Up..."));
+        for (const auto& file : files) {
+            fs::remove(file, ec);
+        }
+        SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>(""));
+    }
+    return ::rmdir(dir.c_str()) == 0 ? 0 : -1;
+}
+
+int CheckPreviousSession(WindowHandle window) {
+    // A packet is left behind only by Quick Exit or a crash; ask whether to go on with it.
+    // The file names are matched without regard to case, as in any unpacked packet.
+    const std::string dir = GetWorkDir();
+    bool haveMessages = false;
+    bool haveControl = false;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        haveMessages = haveMessages || name == "MESSAGES.DAT";
+        haveControl = haveControl || name == "CONTROL.DAT";
+    }
+    if (haveMessages && haveControl &&
+        ShowMessage(window, 12, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
+        return 1;
+    }
+    CleanWorkDir(window);
+    return 0;
+}
+
+} // namespace zor

@@ -1,0 +1,194 @@
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/UserMessages.h"
+#include "platform/MessageBox.h"
+#include "platform/RecordingMessages.h"
+#include "support/TempHome.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace zor;
+
+namespace {
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    std::string settingsPath;
+    std::string packet;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, LeftmostOfEachKindWins) {
+    const CommandLine result = ParseCommandLine(GetParam().args);
+    EXPECT_EQ(result.settingsPath, GetParam().settingsPath);
+    EXPECT_EQ(result.packet, GetParam().packet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(CommandLineCase{{}, "", ""},
+                      CommandLineCase{{"-i/tmp/my.ini", "A.QWK", "B.QWK"}, "/tmp/my.ini", "A.QWK"},
+                      CommandLineCase{{"-I/tmp/up.ini"}, "/tmp/up.ini", ""},
+                      CommandLineCase{{"-ifirst.ini", "-isecond.ini"}, "first.ini", ""},
+                      CommandLineCase{{"-x", "-q", "P.QWK"}, "", "P.QWK"},
+                      // On Linux a leading slash is a path, never an option.
+                      CommandLineCase{{"/home/u/PKT.QWK", "/iother"}, "", "/home/u/PKT.QWK"}));
+
+// Answers every message box with `answer` and records the numbers asked.
+class ScriptedMessages {
+public:
+    explicit ScriptedMessages(int answer) {
+        SetMessageBoxHook([this, answer](const MessageBoxRequest& request) {
+            m_asked.push_back(request.number);
+            return answer;
+        });
+    }
+    ~ScriptedMessages() { SetMessageBoxHook(nullptr); }
+    const std::vector<int>& Asked() const { return m_asked; }
+
+private:
+    std::vector<int> m_asked;
+};
+
+void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+class WorkDirTest : public ::testing::Test {
+protected:
+    test::TempHome m_home;
+};
+
+TEST_F(WorkDirTest, WorkDirIsRecreatedOnDemand) {
+    const std::string dir = GetWorkDir();
+    EXPECT_EQ(dir, m_home.Dir() + "ZORMAIL.$$$");
+    EXPECT_EQ(CleanWorkDir(nullptr), 0);
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_TRUE(fs::is_directory(GetWorkDir()));
+}
+
+TEST_F(WorkDirTest, CleanKeepsDirectoryHoldingASubdirectoryButDeletesItsFiles) {
+    const std::string dir = GetWorkDir();
+    Touch(dir + "/CONTROL.DAT");
+    fs::create_directory(dir + "/sub");
+    RecordingMessages messages;
+    const WindowHandle window = RecordingMessages::FakeWindow(1);
+
+    EXPECT_NE(CleanWorkDir(window), 0);
+    EXPECT_TRUE(fs::is_directory(dir + "/sub"));
+    EXPECT_FALSE(fs::exists(dir + "/CONTROL.DAT"));
+    const auto sent = messages.Messages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].msg, UM_STATUSTEXT);
+}
+
+TEST_F(WorkDirTest, PreviousSessionAnsweredNoIsCleanedAway) {
+    const std::string dir = GetWorkDir();
+    Touch(dir + "/MESSAGES.DAT");
+    Touch(dir + "/control.dat");
+    ScriptedMessages answers(MBID_NO);
+    EXPECT_EQ(CheckPreviousSession(nullptr), 0);
+    EXPECT_EQ(answers.Asked(), std::vector<int>{12});
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(WorkDirTest, PreviousSessionAnsweredYesIsKept) {
+    const std::string dir = GetWorkDir();
+    Touch(dir + "/MESSAGES.DAT");
+    Touch(dir + "/CONTROL.DAT");
+    ScriptedMessages answers(MBID_YES);
+    EXPECT_EQ(CheckPreviousSession(nullptr), 1);
+    EXPECT_TRUE(fs::exists(dir + "/MESSAGES.DAT"));
+}
+
+TEST_F(WorkDirTest, IncompletePacketIsCleanedWithoutAsking) {
+    const std::string dir = GetWorkDir();
+    Touch(dir + "/CONTROL.DAT");
+    ScriptedMessages answers(MBID_YES);
+    EXPECT_EQ(CheckPreviousSession(nullptr), 0);
+    EXPECT_TRUE(answers.Asked().empty());
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(WorkDirTest, LockStopsASecondInstance) {
+    const std::string lockPath = m_home.Dir() + "ZORMAIL.$$$.lock";
+    // Another process's lock is an open file description of its own.
+    const int other = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(LockWorkDir());
+    ::close(other);
+    EXPECT_TRUE(LockWorkDir());
+    ReleaseWorkDirLock();
+}
+
+TEST_F(WorkDirTest, ShutdownAfterQuickExitKeepsThePacket) {
+    const std::string dir = GetWorkDir();
+    Touch(dir + "/MESSAGES.DAT");
+    ShutDown(true);
+    EXPECT_TRUE(fs::exists(dir + "/MESSAGES.DAT"));
+    ShutDown(false);
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(WorkDirTest, ReadWholeFileReadsEmptyAndMissingFiles) {
+    std::vector<char> data{'x'};
+    Touch(GetWorkDir() + "/EMPTY");
+    std::ofstream(GetWorkDir() + "/EMPTY", std::ios::trunc);
+    EXPECT_EQ(ReadWholeFile("EMPTY", true, data), 0);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(ReadWholeFile(m_home.Dir() + "missing", false, data), -1);
+    EXPECT_EQ(ReadWholeFile(m_home.Dir(), false, data), -1) << "a directory is no file";
+}
+
+TEST_F(WorkDirTest, FindOnPathLooksInEveryPathDirectory) {
+    EXPECT_TRUE(FindOnPath("sh"));
+    EXPECT_TRUE(FindOnPath("/bin/sh"));
+    EXPECT_FALSE(FindOnPath("no-such-program-zor"));
+    EXPECT_FALSE(FindOnPath(""));
+}
+
+TEST_F(WorkDirTest, ReadOnlySettingsFileAnsweredNoStaysReadOnly) {
+    const std::string path = m_home.Dir() + "ZORMAIL.INI";
+    std::ofstream(path) << "[ZORMail]\nSort Order=420\n";
+    ::chmod(path.c_str(), 0444);
+    {
+        ScriptedMessages answers(MBID_NO);
+        OpenSettingsFile(path);
+        EXPECT_EQ(answers.Asked(), std::vector<int>{125});
+    }
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(QueryIntOption("Sort Order", 419), 420) << "still opened";
+    CloseSettings();
+
+    ScriptedMessages answers(MBID_YES);
+    OpenSettingsFile(path);
+    ::stat(path.c_str(), &st);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    CloseSettings();
+}
+
+TEST_F(WorkDirTest, StartupLogNamesTheDirectoriesOnlyWhenAsked) {
+    ::unsetenv("ZORDEBUG");
+    WriteStartupLog("/usr/bin/zormail");
+    EXPECT_FALSE(fs::exists(m_home.Dir() + "ZORDIR.LOG"));
+    ::setenv("ZORDEBUG", "", 1);
+    WriteStartupLog("/usr/bin/zormail");
+    ::unsetenv("ZORDEBUG");
+    std::ifstream log(m_home.Dir() + "ZORDIR.LOG");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "Using '/usr/bin/zormail' as arg 0, temppath = '" + m_home.Dir() +
+                        "ZORMAIL.$$$', startpath = '" + m_home.Dir() + "'");
+}
+
+} // namespace
