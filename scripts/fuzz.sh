@@ -12,4 +12,4 @@ work="$top/build-fuzz/corpus-$target"
 mkdir -p "$work"
 cd "$top/build-fuzz"
 exec "$top/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-  -jobs="$(nproc)" -workers="$(nproc)" "$work" "$top/tests/data/fuzz/$target"
+  "$work" "$top/tests/data/fuzz/$target"

@@ -48,8 +48,10 @@ std::string WorkDirPath() { return GetProgramDir() + "ZORMAIL.$$$"; }
 
 } // namespace
 
-void InitPaths() {
-    std::string dir = DefaultProgramDir();
+void InitPaths() { SetProgramDir(DefaultProgramDir()); }
+
+void SetProgramDir(const std::string& programDir) {
+    std::string dir = WithSlash(programDir);
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::lock_guard lock(g_pathMutex);

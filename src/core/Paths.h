@@ -14,6 +14,10 @@ namespace zor {
 // it again after changing the environment).
 void InitPaths();
 
+// Makes `dir` the program directory (created when missing); for a run that must leave the
+// user's own directory alone.
+void SetProgramDir(const std::string& dir);
+
 // The program directory, ending in "/".
 std::string GetProgramDir();
 // The work directory "<program directory>ZORMAIL.$$$", created when missing.

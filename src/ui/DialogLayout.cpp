@@ -1,1 +1,148 @@
-// (being written)
+#include "ui/DialogLayout.h"
+
+#include "ui/DialogUtil.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+
+namespace zor {
+
+namespace {
+
+// Applies the dialog's resize events to its layout.
+class LayoutWatcher : public QObject {
+public:
+    LayoutWatcher(QWidget* dialog, DialogLayout* layout) : m_dialog(dialog), m_layout(layout) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_dialog && event->type() == QEvent::Resize) {
+            const QPoint at = m_dialog->pos();
+            ApplyDialogLayout(m_dialog, *m_layout, QRect(at, m_dialog->size()),
+                              QRect(at, m_layout->applied));
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_dialog;
+    DialogLayout* m_layout;
+};
+
+int Divisor(std::uint16_t divisor) {
+    return divisor < 2 ? 1 : divisor;
+}
+
+// The share of a size change that a control with this divisor takes. Measured from the size at
+// creation, so that many small steps add up to the share of their sum.
+int Share(int newLength, int oldLength, int createdLength, int divisor) {
+    return (newLength - createdLength) / divisor - (oldLength - createdLength) / divisor;
+}
+
+void FillStoredSize(LayoutItem& rule, const QWidget* control) {
+    if (rule.width == 0) {
+        rule.width = control->width();
+    }
+    if (rule.height == 0) {
+        rule.height = control->height();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<DialogLayout> CreateDialogLayout(QWidget* dialog, std::span<const LayoutItem> rules,
+                                                 std::uint8_t trackFlags) {
+    auto layout = std::make_unique<DialogLayout>();
+    layout->created = dialog->geometry();
+    layout->applied = dialog->size();
+    layout->trackFlags = trackFlags;
+    layout->rules.assign(rules.begin(), rules.end());
+    for (LayoutItem& rule : layout->rules) {
+        if (const QWidget* control = FindControl(dialog, rule.id)) {
+            FillStoredSize(rule, control);
+        }
+    }
+    layout->watcher = std::make_unique<LayoutWatcher>(dialog, layout.get());
+    LimitDialogTracking(dialog, *layout);
+    return layout;
+}
+
+void ApplyDialogLayout(QWidget* dialog, DialogLayout& layout, const QRect& newGeometry,
+                       const QRect& oldGeometry) {
+    const int dx = newGeometry.width() - oldGeometry.width();
+    const int dy = newGeometry.height() - oldGeometry.height();
+    layout.applied = newGeometry.size();
+    if (dx == 0 && dy == 0) {
+        return;
+    }
+    const bool updates = dialog->updatesEnabled();
+    dialog->setUpdatesEnabled(false);
+    for (LayoutItem& rule : layout.rules) {
+        QWidget* control = FindControl(dialog, rule.id);
+        if (control == nullptr) {
+            continue;
+        }
+        FillStoredSize(rule, control);
+        const int sx = Share(newGeometry.width(), oldGeometry.width(), layout.created.width(),
+                             Divisor(rule.xDivisor));
+        const int sy = Share(newGeometry.height(), oldGeometry.height(), layout.created.height(),
+                             Divisor(rule.yDivisor));
+        QRect geometry = control->geometry();
+        // Qt counts y from the top: a control keeps its distance from the bottom edge unless
+        // it moves up or grows, which keep its top where it was.
+        int y = geometry.y() + dy;
+        if (rule.flags & LayoutRule::MoveUp) {
+            y -= sy;
+        }
+        if (rule.flags & LayoutRule::GrowHeight) {
+            y -= sy;
+            rule.height += sy;
+            geometry.setHeight(std::max(rule.height, 0));
+        }
+        if (rule.flags & LayoutRule::MoveRight) {
+            geometry.moveLeft(geometry.x() + sx);
+        }
+        if (rule.flags & LayoutRule::GrowWidth) {
+            rule.width += sx;
+            geometry.setWidth(std::max(rule.width, 0));
+        }
+        geometry.moveTop(y);
+        if (geometry != control->geometry()) {
+            control->setGeometry(geometry);
+        }
+    }
+    dialog->setUpdatesEnabled(updates);
+}
+
+void LimitDialogTracking(QWidget* dialog, const DialogLayout& layout) {
+    const QSize created = layout.created.size();
+    const int minWidth =
+        (layout.trackFlags & TrackLimit::ShrinkWidth) ? created.width() * 55 / 64 : created.width();
+    const int minHeight =
+        (layout.trackFlags & TrackLimit::ShrinkHeight) ? created.height() / 2 : created.height();
+    const int maxWidth =
+        (layout.trackFlags & TrackLimit::FixedMaxWidth) ? created.width() : QWIDGETSIZE_MAX;
+    const int maxHeight =
+        (layout.trackFlags & TrackLimit::FixedMaxHeight) ? created.height() : QWIDGETSIZE_MAX;
+    dialog->setMinimumSize(minWidth, minHeight);
+    dialog->setMaximumSize(maxWidth, maxHeight);
+}
+
+void RefreshLayoutItemSize(QWidget* dialog, DialogLayout& layout, int id) {
+    const QWidget* control = FindControl(dialog, id);
+    if (control == nullptr) {
+        return;
+    }
+    for (LayoutItem& rule : layout.rules) {
+        if (rule.id == id) {
+            rule.width = control->width();
+            rule.height = control->height();
+        }
+    }
+}
+
+} // namespace zor

@@ -1,0 +1,90 @@
+#include "platform/QtMessageBox.h"
+#include "platform/QtWindowMessage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+using namespace zor;
+
+namespace {
+
+// Records the messages it handles and the thread they arrived on.
+class Receiver : public QWidget, public MessageWindow {
+public:
+    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) override {
+        m_messages.push_back(msg);
+        m_onOwnThread = QThread::currentThread() == thread();
+        return mp1 * 2;
+    }
+    std::vector<std::uint32_t> m_messages;
+    bool m_onOwnThread = false;
+};
+
+} // namespace
+
+class WindowMessageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallQtMessageBackend(); }
+
+    void SendFromTheWindowThreadIsHandledAtOnce() {
+        Receiver window;
+        const WindowHandle handle = RegisterWindow(&window, &window);
+        QCOMPARE(SendMsg(handle, WM_USER + 1, 21), MsgParam{42});
+        QCOMPARE(window.m_messages.size(), std::size_t{1});
+        QCOMPARE(WidgetOf(handle), &window);
+    }
+
+    void SendFromAnotherThreadWaitsForTheWindowThread() {
+        Receiver window;
+        const WindowHandle handle = RegisterWindow(&window, &window);
+        std::atomic<MsgParam> answer{0};
+        std::thread sender([&] { answer = SendMsg(handle, WM_USER + 2, 5); });
+        QTRY_COMPARE(answer.load(), MsgParam{10});
+        sender.join();
+        QVERIFY(window.m_onOwnThread);
+    }
+
+    void PostIsQueuedUntilTheLoopRuns() {
+        Receiver window;
+        const WindowHandle handle = RegisterWindow(&window, &window);
+        QVERIFY(PostMsg(handle, WM_USER + 3));
+        QVERIFY(window.m_messages.empty());
+        QTRY_COMPARE(window.m_messages.size(), std::size_t{1});
+    }
+
+    void MessagesToADestroyedWindowAreDropped() {
+        auto* window = new Receiver;
+        const WindowHandle handle = RegisterWindow(window, window);
+        QVERIFY(PostMsg(handle, WM_USER + 4));
+        delete window;
+        QCoreApplication::processEvents();
+        QCOMPARE(SendMsg(handle, WM_USER + 5, 1), MsgParam{0});
+        QVERIFY(!PostMsg(handle, WM_USER + 6));
+        QCOMPARE(WidgetOf(handle), nullptr);
+    }
+
+    void MessageBoxShowsTheTextAndReturnsTheButton() {
+        MessageBoxRequest request{nullptr, 12, "First line\rSecond line\r\r", "ZOR Mail/2",
+                                  MB_YESNO | MB_QUERY | MB_MOVEABLE};
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            shownText = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        QCOMPARE(ShowQtMessageBox(request), int{MBID_YES});
+        QCOMPARE(shownText, QStringLiteral("First line\nSecond line"));
+    }
+};
+
+QTEST_MAIN(WindowMessageTest)
+#include "WindowMessageTest.moc"
