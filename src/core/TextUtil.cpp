@@ -1,1 +1,240 @@
-// (being written)
+#include "core/TextUtil.h"
+
+#include "core/Settings.h"
+#include "platform/National.h"
+#include "platform/StringTable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace zor {
+
+namespace {
+
+constexpr int kSlackUnread = INT_MIN;
+std::atomic<int> g_subjectSlack{kSlackUnread};
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One "%ld" conversion of scanf: white space, a sign and digits. False when no digits came.
+bool ScanLong(std::string_view text, std::size_t& pos, long& value) {
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::size_t digitsStart = pos;
+    long result = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        // Dates and times are short; keep absurd input from overflowing.
+        if (result < 100000000) {
+            result = result * 10 + (text[pos] - '0');
+        }
+    }
+    if (pos == digitsStart) {
+        return false;
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
+// Reads numbers separated by `separator` like "%ld<sep>%ld..." does: stops at the first
+// mismatch, leaving the remaining values at 0.
+void ScanNumbers(std::string_view text, char separator, long* values, int count) {
+    std::size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != separator) {
+                return;
+            }
+            ++pos;
+        }
+        if (!ScanLong(text, pos, values[i])) {
+            return;
+        }
+    }
+}
+
+std::string Format(const char* format, auto... args) {
+    char buffer[128];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(buffer, sizeof buffer, format, args...);
+#pragma GCC diagnostic pop
+    return buffer;
+}
+
+int SubjectSlack() {
+    int slack = g_subjectSlack.load();
+    if (slack == kSlackUnread) {
+        const char* env = std::getenv("ZORSUBJSLACK");
+        // A negative slack would make a subject order after itself.
+        slack = env != nullptr ? std::max(0, std::atoi(env)) : 2;
+        g_subjectSlack.store(slack);
+    }
+    return slack;
+}
+
+std::string Initials(std::string_view author) {
+    const std::size_t first = author.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view name = author.substr(first);
+    std::string initials(1, name.front());
+    const std::size_t lastBlank = name.rfind(' ');
+    if (lastBlank != std::string_view::npos && lastBlank + 1 < name.size()) {
+        initials += name[lastBlank + 1];
+    }
+    return initials;
+}
+
+} // namespace
+
+std::string FormatNationalDate(std::string_view date) {
+    long parts[3] = {0, 0, 0}; // month, day, year
+    ScanNumbers(date, date.find('/') != std::string_view::npos ? '/' : '-', parts, 3);
+    const long month = parts[0];
+    const long day = parts[1];
+    const long year = parts[2] < 1900 ? parts[2] + 1900 : parts[2];
+    const NationalSettings national = QueryNationalSettings();
+    const char* sep = national.dateSeparator.c_str();
+    switch (national.dateOrder) {
+    case 1:
+        return Format("%02ld%s%02ld%s%02ld", day, sep, month, sep, year);
+    case 2:
+        return Format("%02ld%s%02ld%s%02ld", year, sep, month, sep, day);
+    default:
+        return Format("%02ld%s%02ld%s%02ld", month, sep, day, sep, year);
+    }
+}
+
+std::string FormatNationalTime(std::string_view time) {
+    long parts[2] = {0, 0}; // hours, minutes
+    ScanNumbers(time, ':', parts, 2);
+    const long hours = parts[0];
+    const long minutes = parts[1];
+    const NationalSettings national = QueryNationalSettings();
+    const char* sep = national.timeSeparator.c_str();
+    if (national.hours24) {
+        return Format("%ld%s%02ld", hours, sep, minutes);
+    }
+    const long shown = hours > 12 ? hours - 12 : (hours == 0 ? 12 : hours);
+    return Format("%ld%s%02ld %s", shown, sep, minutes, hours >= 12 ? "PM" : "AM");
+}
+
+std::string_view SkipReplyPrefix(std::string_view subject) {
+    if (StartsWithNoCase(subject, "RE: ")) {
+        subject.remove_prefix(4);
+    } else if (StartsWithNoCase(subject, "RE:") || StartsWithNoCase(subject, "(R)")) {
+        subject.remove_prefix(3);
+    }
+    return subject;
+}
+
+int CompareSubjects(std::string_view a, std::string_view b) {
+    const int slack = SubjectSlack();
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (ca != cb) {
+            return ca - cb;
+        }
+    }
+    const std::size_t extra = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (extra <= static_cast<std::size_t>(slack)) {
+        return 0;
+    }
+    return a.size() > b.size() ? 1 : -1;
+}
+
+void ResetSubjectSlackForTest() {
+    g_subjectSlack.store(kSlackUnread);
+}
+
+int CountChar(std::string_view text, char c, std::size_t maxLength) {
+    int count = 0;
+    for (std::size_t i = 0; i < text.size() && i < maxLength && text[i] != '\0'; ++i) {
+        count += text[i] == c ? 1 : 0;
+    }
+    return count;
+}
+
+std::string BuildQuotePrefix(std::string_view author) {
+    constexpr std::size_t kMaxPrefix = 16;
+    switch (QueryIntOption("Quoting", 1) & 0xFF) {
+    case 1:
+        return Initials(author) + "> ";
+    case 2:
+        return " > ";
+    case 4: {
+        const std::string mask = QueryStringOption("Quote Mask", "%i> ", kMaxPrefix + 1);
+        const std::string initials = Initials(author);
+        std::string prefix;
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            if (mask[i] == '%' && i + 1 < mask.size() && LowerAscii(mask[i + 1]) == 'i') {
+                prefix += initials;
+                ++i;
+            } else {
+                prefix += mask[i];
+            }
+        }
+        return prefix.substr(0, kMaxPrefix);
+    }
+    default:
+        return {};
+    }
+}
+
+std::string GetTaglinePrefix() {
+    const bool fidonet = (QueryIntOption("Toggles", 0) & Toggle::FidonetTaglines) != 0;
+    return LoadMessageString(fidonet ? 5 : 4);
+}
+
+bool IsDirectory(const std::string& path) {
+    std::string copy = path;
+    if (copy.size() > 1 && copy.back() == '/') {
+        copy.pop_back();
+    }
+    struct stat info {};
+    return !copy.empty() && ::stat(copy.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void MarkPlainText(const std::string& editor, const std::string& file) {
+    // The program word of the editor command, without directory and extension.
+    const std::string program = editor.substr(0, editor.find(' '));
+    const std::size_t slash = program.rfind('/');
+    std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+    name = name.substr(0, name.rfind('.'));
+    if (name != "E" && name != "e") {
+        return;
+    }
+    static const char kType[] = "text/plain";
+    // A file system without user attributes simply leaves the file unmarked.
+    ::setxattr(file.c_str(), "user.mime_type", kType, sizeof kType - 1, 0);
+}
+
+} // namespace zor

@@ -20,8 +20,10 @@ std::string_view SkipReplyPrefix(std::string_view subject);
 // or one a prefix of the other by at most "ZORSUBJSLACK" characters, default 2); else the
 // sign orders them. Callers skip reply prefixes first.
 int CompareSubjects(std::string_view a, std::string_view b);
+// For tests: makes the next CompareSubjects read "ZORSUBJSLACK" again.
+void ResetSubjectSlackForTest();
 
-// How often `c` occurs in the first maxLength characters of `text`.
+// How often `c` occurs in the first maxLength characters of `text` (stopping at a NUL).
 int CountChar(std::string_view text, char c, std::size_t maxLength);
 
 // The quote prefix for a reply to `author` by the "Quoting" style (at most 16 characters).

@@ -23,23 +23,67 @@ NationalSettings FromLocale() {
     freelocale(loc);
     return NationalSettingsFromFormats(dateFormat, timeFormat);
 }
+
+// Replaces the composite conversions by their parts and drops the E and O modifiers, so
+// that only single conversions are left to examine.
+std::string ExpandFormat(const std::string& format) {
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            out += format[i];
+            continue;
+        }
+        char conv = format[++i];
+        if ((conv == 'E' || conv == 'O') && i + 1 < format.size()) {
+            conv = format[++i];
+        }
+        switch (conv) {
+        case 'D':
+            out += "%m/%d/%y";
+            break;
+        case 'F':
+            out += "%Y-%m-%d";
+            break;
+        case 'T':
+            out += "%H:%M:%S";
+            break;
+        case 'R':
+            out += "%H:%M";
+            break;
+        case 'r':
+            out += "%I:%M:%S %p";
+            break;
+        default:
+            out += '%';
+            out += conv;
+        }
+    }
+    return out;
+}
+
+// The literal text after the conversion at `pos` up to the next conversion.
+std::string TextAfter(const std::string& format, std::size_t pos) {
+    const std::size_t next = format.find('%', pos + 2);
+    return format.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+}
+
 } // namespace
 
 NationalSettings NationalSettingsFromFormats(const std::string& dateFormat,
                                              const std::string& timeFormat) {
     NationalSettings settings;
-    // The order of the first of d, m and y/Y decides; the text between the first two
-    // conversions is the separator.
+    // The order of the first of d, m and y decides; the text after the first of them is the
+    // separator.
+    const std::string date = ExpandFormat(dateFormat);
     std::string order;
-    for (std::size_t i = 0; i + 1 < dateFormat.size(); ++i) {
-        if (dateFormat[i] != '%') {
+    for (std::size_t i = 0; i + 1 < date.size(); ++i) {
+        if (date[i] != '%') {
             continue;
         }
-        const char conv = dateFormat[i + 1];
+        const char conv = date[i + 1];
         if (conv == 'd' || conv == 'e' || conv == 'm' || conv == 'y' || conv == 'Y') {
-            if (order.size() == 1) {
-                const std::size_t prev = dateFormat.rfind('%', i - 1);
-                settings.dateSeparator = dateFormat.substr(prev + 2, i - prev - 2);
+            if (order.empty()) {
+                settings.dateSeparator = TextAfter(date, i);
             }
             order += (conv == 'e') ? 'd' : (conv == 'Y' ? 'y' : conv);
         }
@@ -50,20 +94,27 @@ NationalSettings NationalSettingsFromFormats(const std::string& dateFormat,
     } else if (order.rfind("ym", 0) == 0) {
         settings.dateOrder = 2;
     }
-    // 24-hour unless the format uses the 12-hour hour or an AM/PM marker.
-    settings.hours24 = timeFormat.find("%I") == std::string::npos &&
-                       timeFormat.find("%l") == std::string::npos &&
-                       timeFormat.find("%r") == std::string::npos &&
-                       timeFormat.find("%p") == std::string::npos;
-    const std::size_t hour = timeFormat.find_first_of("HIkl", timeFormat.find('%'));
-    if (timeFormat.find("%T") != std::string::npos || timeFormat.find("%r") != std::string::npos) {
-        settings.timeSeparator = ":";
-    } else if (hour != std::string::npos) {
-        const std::size_t next = timeFormat.find('%', hour);
-        settings.timeSeparator = timeFormat.substr(hour + 1, next == std::string::npos
-                                                                 ? std::string::npos
-                                                                 : next - hour - 1);
+    // 24-hour when the format has an hour and neither the 12-hour hour nor an AM/PM marker
+    // (a format without an hour counts as absent: 12-hour); the separator is the text after
+    // the hour.
+    const std::string time = ExpandFormat(timeFormat);
+    bool twelve = false;
+    bool hourSeen = false;
+    for (std::size_t i = 0; i + 1 < time.size(); ++i) {
+        if (time[i] != '%') {
+            continue;
+        }
+        const char conv = time[i + 1];
+        if (conv == 'I' || conv == 'l' || conv == 'p' || conv == 'P') {
+            twelve = true;
+        }
+        if (!hourSeen && (conv == 'H' || conv == 'I' || conv == 'k' || conv == 'l')) {
+            hourSeen = true;
+            settings.timeSeparator = TextAfter(time, i);
+        }
+        ++i;
     }
+    settings.hours24 = hourSeen && !twelve;
     return settings;
 }
 
