@@ -1,9 +1,429 @@
-// Placeholder until the runner lands.
 #include "external/ArchiverRunner.h"
 
+#include "core/Settings.h"
+#include "external/ChildProcess.h"
+#include "platform/ChildProcesses.h"
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+
 namespace zor {
-int RunArchiver(WindowHandle, const std::string&, const std::vector<std::string>&,
-                const std::string&, const std::string&) {
+
+// What the threads of one run share with the dialog's thread; kept alive by every thread.
+struct ArchiverRunState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int threads = 0;
+    int readers = 0;
+    bool acked[2] = {};       // per reader: its last line was taken
+    bool childExited = false; // the child was waited for (or never started)
+    bool stopping = false;    // the dialog is gone: readers stop at once
+    bool closed = false;      // the user pressed Close: the ended child's code is not kept
+    pid_t pid = 0;            // the running child, 0 when there is none
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int wake[2] = {-1, -1}; // readable once a flag above has changed
+
+    ~ArchiverRunState() {
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], wake[0], wake[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+};
+
+namespace {
+
+constexpr unsigned kThreadStack = 16384;
+constexpr int kOutputReader = 0;
+constexpr int kErrorReader = 1;
+
+using RunPtr = std::shared_ptr<ArchiverRunState>;
+
+std::mutex g_hookMutex;
+ArchiverDialogHook g_dialogHook;
+LinePoster g_lineHook;
+
+template <typename T> T CopyHook(const T& hook) {
+    std::lock_guard lock(g_hookMutex);
+    return hook;
+}
+
+void Wake(ArchiverRunState& run) {
+    if (run.wake[1] >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(run.wake[1], "", 1);
+    }
+    run.changed.notify_all();
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+std::vector<std::string> SplitAtBlanks(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t start = text.find_first_not_of(" \t");
+    while (start != std::string::npos) {
+        const std::size_t end = text.find_first_of(" \t", start);
+        words.push_back(text.substr(start, end - start));
+        start = text.find_first_not_of(" \t", end);
+    }
+    return words;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+// Hands a reader's line to the dialog and waits until the dialog confirmed this very line
+// (or is gone), so the reader may reuse its buffer. Headless runs give it to the line hook.
+LinePoster MakePoster(const RunPtr& run, ArchiverJob& job, int reader) {
+    return [run, &job, reader](std::uint32_t msg, const std::string& text) {
+        if (job.dialog == nullptr) {
+            if (LinePoster hook = CopyHook(g_lineHook)) {
+                hook(msg, text);
+            }
+            return;
+        }
+        std::unique_lock lock(run->mutex);
+        if (run->stopping) {
+            return;
+        }
+        run->acked[reader] = false;
+        lock.unlock();
+        if (!PostMsg(job.dialog, msg, reinterpret_cast<MsgParam>(text.c_str()), reader + 1)) {
+            return;
+        }
+        lock.lock();
+        run->changed.wait(lock, [&] { return run->acked[reader] || run->stopping; });
+    };
+}
+
+// Waits until the pipe has data or a flag changed. False when the reader is to stop: the
+// dialog is gone, or the child had ended before the read that found the pipe empty.
+bool WaitForData(ArchiverRunState& run, int fd, bool exitedBeforeRead) {
+    {
+        std::lock_guard lock(run.mutex);
+        if (run.stopping || exitedBeforeRead) {
+            return false;
+        }
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {run.wake[0], POLLIN, 0}};
+    return ::poll(fds, 2, -1) >= 0 || errno == EINTR;
+}
+
+template <typename Assembler> void ReadPipe(ArchiverRunState& run, int fd, Assembler& lines) {
+    bool showing = true;
+    for (;;) {
+        bool exited = false;
+        {
+            std::lock_guard lock(run.mutex);
+            exited = run.childExited;
+        }
+        unsigned char b = 0;
+        const ssize_t n = ::read(fd, &b, 1);
+        if (n == 1) {
+            // After ESC the rest is read but not shown, so the program never blocks on a
+            // full pipe.
+            showing = showing && lines.Feed(b);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN) ||
+                   (errno == EAGAIN && !WaitForData(run, fd, exited))) {
+            break;
+        }
+    }
+    std::unique_lock lock(run.mutex);
+    if (showing && !run.stopping) {
+        lock.unlock();
+        lines.Finish();
+    }
+}
+
+void EndThread(ArchiverRunState& run, bool reader) {
+    std::lock_guard lock(run.mutex);
+    --run.threads;
+    if (reader) {
+        --run.readers;
+    }
+    run.changed.notify_all();
+}
+
+std::string StatusLine(const std::string& text) {
+    return text.substr(0, kStatusLineMax);
+}
+
+void OutputReader(RunPtr run, ArchiverJob& job) {
+    LinePoster post = MakePoster(run, job, kOutputReader);
+    post(UM_ADDLINE, StatusLine("Command:  " + job.program));
+    post(UM_ADDLINE, StatusLine("Args:  " + job.inputs));
+    OutputLineAssembler lines(job.workDir, post);
+    ReadPipe(*run, run->outPipe[0], lines);
+    EndThread(*run, true);
+}
+
+void ErrorReader(RunPtr run, ArchiverJob& job) {
+    ErrorLineAssembler lines(MakePoster(run, job, kErrorReader));
+    ReadPipe(*run, run->errPipe[0], lines);
+    EndThread(*run, true);
+}
+
+// Starts the child unless the run is already over, and waits for its end. The child's
+// non-zero exit code, or 0; `status` receives the errno of a failed start.
+int RunChild(ArchiverRunState& run, const ChildStart& start, int& status) {
+    {
+        std::lock_guard lock(run.mutex);
+        if (run.stopping || run.closed) {
+            return 0;
+        }
+    }
+    pid_t pid = 0;
+    status = SpawnChild(start, pid);
+    if (status != 0) {
+        return 0;
+    }
+    {
+        std::lock_guard lock(run.mutex);
+        run.pid = pid;
+    }
+    const int code = WaitChild(pid);
+    std::lock_guard lock(run.mutex);
+    run.pid = 0;
+    return run.closed ? 0 : code;
+}
+
+std::vector<std::string> ProgramArgv(const ArchiverJob& job) {
+    std::vector<std::string> argv{job.program};
+    argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
+    return argv;
+}
+
+void ExecThread(RunPtr run, ArchiverJob& job) {
+    ChildStart start{job.program, ProgramArgv(job), job.workDir, run->outPipe[1], run->errPipe[1]};
+    int status = 0;
+    const int code = RunChild(*run, start, status);
+    // Only the child holds the write ends now: the readers see its end of output.
+    CloseFd(run->outPipe[1]);
+    CloseFd(run->errPipe[1]);
+    std::unique_lock lock(run->mutex);
+    job.status = status;
+    if (code != 0) {
+        job.exitCode = code;
+    }
+    run->childExited = true;
+    Wake(*run);
+    // Every line is in the list before the end is reported.
+    run->changed.wait(lock, [&] { return run->readers == 0; });
+    lock.unlock();
+    PostMsg(job.dialog, UM_PROGRAMENDED);
+    EndThread(*run, false);
+}
+
+// A text program runs in the terminal of the "Terminal" setting; a window program directly.
+int SessionStart(const ArchiverJob& job, ChildStart& start) {
+    start.argv = ProgramArgv(job);
+    start.program = job.program;
+    start.workDir = job.workDir;
+    if (job.sessionType == 3) {
+        return 0;
+    }
+    std::vector<std::string> terminal =
+        SplitAtBlanks(QueryStringOption("Terminal", "x-terminal-emulator -e", 260));
+    if (terminal.empty() || (start.program = ResolveProgram(terminal[0])).empty()) {
+        return ENOENT;
+    }
+    terminal[0] = start.program;
+    start.argv.insert(start.argv.begin(), terminal.begin(), terminal.end());
+    return 0;
+}
+
+void SessionThread(RunPtr run, ArchiverJob& job) {
+    int status = -1;
+    int code = 0;
+    ChildStart start;
+    if (!ReplyQueueName().empty() && (status = SessionStart(job, start)) == 0) {
+        code = RunChild(*run, start, status);
+    }
+    {
+        std::lock_guard lock(run->mutex);
+        job.status = status;
+        job.exitCode = code;
+    }
+    PostMsg(job.dialog, UM_PROGRAMENDED);
+    EndThread(*run, false);
+}
+
+bool OpenPipes(ArchiverRunState& run) {
+    for (int* fds : {run.outPipe, run.errPipe, run.wake}) {
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return false;
+        }
+    }
+    return ::fcntl(run.outPipe[0], F_SETFL, O_NONBLOCK) == 0 &&
+           ::fcntl(run.errPipe[0], F_SETFL, O_NONBLOCK) == 0;
+}
+
+bool StartRunThread(const RunPtr& run, ArchiverJob& job, void (*work)(RunPtr, ArchiverJob&),
+                    bool reader) {
+    {
+        std::lock_guard lock(run->mutex);
+        ++run->threads;
+        run->readers += reader ? 1 : 0;
+    }
+    if (StartThread([run, &job, work] { work(run, job); }, kThreadStack) >= 0) {
+        return true;
+    }
+    EndThread(*run, reader);
+    return false;
+}
+
+void WaitForThreads(ArchiverRunState& run) {
+    std::unique_lock lock(run.mutex);
+    run.changed.wait(lock, [&] { return run.threads == 0; });
+}
+
+// After the dialog: stops the readers, ends a child that still runs, waits for the threads.
+void FinishArchiverRun(ArchiverJob& job) {
+    if (!job.run) {
+        return;
+    }
+    pid_t pid = 0;
+    {
+        std::lock_guard lock(job.run->mutex);
+        job.run->stopping = true;
+        pid = job.run->pid;
+        Wake(*job.run);
+    }
+    if (pid != 0) {
+        EndChild(pid);
+    }
+    WaitForThreads(*job.run);
+}
+
+void RunHeadless(ArchiverJob& job) {
+    if (StartArchiverRun(job) == 0) {
+        WaitForThreads(*job.run);
+        ArchiverEnded(job);
+    }
+}
+
+} // namespace
+
+void SetArchiverDialogHook(ArchiverDialogHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_dialogHook = std::move(hook);
+}
+
+void SetArchiverLineHook(LinePoster hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_lineHook = std::move(hook);
+}
+
+int StartArchiverRun(ArchiverJob& job) {
+    job.run = std::make_shared<ArchiverRunState>();
+    const RunPtr& run = job.run;
+    bool started = false;
+    if (job.sessionWay) {
+        started = StartRunThread(run, job, SessionThread, false);
+    } else if (OpenPipes(*run)) {
+        started = StartRunThread(run, job, OutputReader, true) &&
+                  StartRunThread(run, job, ErrorReader, true) &&
+                  StartRunThread(run, job, ExecThread, false);
+    }
+    if (started) {
+        return 0;
+    }
+    {
+        std::lock_guard lock(run->mutex);
+        run->stopping = true;
+        Wake(*run);
+    }
+    job.status = -1;
     return -1;
 }
+
+void AcknowledgeArchiverLine(ArchiverJob& job, MsgParam token) {
+    if (!job.run || token < 1 || token > 2) {
+        return;
+    }
+    std::lock_guard lock(job.run->mutex);
+    job.run->acked[token - 1] = true;
+    job.run->changed.notify_all();
+}
+
+bool ArchiverEnded(ArchiverJob& job) {
+    if (job.exitCode == 0) {
+        return true;
+    }
+    const WindowHandle owner = job.dialog != nullptr ? job.dialog : job.owner;
+    const int number = job.sessionWay ? 104 : 79;
+    if (ShowMessage(owner, number, MB_YESNO | MB_QUERY | MB_MOVEABLE, job.exitCode) == MBID_YES) {
+        job.exitCode = 0;
+        return true;
+    }
+    return job.sessionWay;
+}
+
+void CloseArchiverRun(ArchiverJob& job) {
+    if (!job.run) {
+        job.status = 0;
+        return;
+    }
+    pid_t pid = 0;
+    {
+        std::lock_guard lock(job.run->mutex);
+        job.run->closed = true;
+        job.status = 0;
+        pid = job.run->pid;
+    }
+    if (pid != 0) {
+        EndChild(pid);
+    }
+}
+
+int RunArchiver(WindowHandle owner, const std::string& command,
+                const std::vector<std::string>& paths, const std::string& title,
+                const std::string& workDir) {
+    ArchiverJob job;
+    job.owner = owner;
+    job.title = title;
+    job.workDir = workDir;
+    const std::size_t blank = command.find(' ');
+    job.program = ResolveProgram(command.substr(0, blank));
+    if (job.program.empty()) {
+        return 2;
+    }
+    job.arguments = SplitAtBlanks(blank == std::string::npos ? "" : command.substr(blank));
+    job.arguments.insert(job.arguments.end(), paths.begin(), paths.end());
+    job.inputs = Join(job.arguments);
+
+    ProgramKind kind = ProgramKind::Text;
+    if (const int error = QueryProgramKind(job.program, kind); error != 0) {
+        return error;
+    }
+    // A script stands where batch and command files stood: it gets a session of its own.
+    job.sessionWay = kind == ProgramKind::Script;
+    job.sessionType = kind == ProgramKind::Window ? 3 : 2;
+
+    if (ArchiverDialogHook hook = CopyHook(g_dialogHook)) {
+        hook(job);
+    } else {
+        RunHeadless(job);
+    }
+    FinishArchiverRun(job);
+    return job.exitCode != 0 ? -2 : job.status;
+}
+
 } // namespace zor

@@ -2,8 +2,11 @@
 // in the "Packer Status" dialog, or in a terminal session of its own.
 #pragma once
 
+#include "external/ArchiverLines.h"
 #include "platform/WindowMessage.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,5 +21,44 @@ namespace zor {
 int RunArchiver(WindowHandle owner, const std::string& command,
                 const std::vector<std::string>& paths, const std::string& title,
                 const std::string& workDir);
+
+struct ArchiverRunState;
+
+// One run, shared by RunArchiver, its dialog and the threads of the run.
+struct ArchiverJob {
+    WindowHandle owner = nullptr;
+    WindowHandle dialog = nullptr;      // set by the dialog before StartArchiverRun
+    std::string program;                // the program file found
+    std::vector<std::string> arguments; // after the program word
+    std::string inputs;                 // the arguments as one text, for the "Args:" line
+    std::string title;
+    std::string workDir;
+    bool sessionWay = false; // a terminal session instead of the pipes
+    int sessionType = 0;     // 2 text program in a terminal, 3 window program
+    int exitCode = 0;        // the program's non-zero exit code, or 0 when ignored
+    int status = 0;          // 0, -1 set-up failure, or the errno of a failed start
+    std::shared_ptr<ArchiverRunState> run;
+};
+
+// The dialog for a run: on the pipe way it sets job.dialog, calls StartArchiverRun (status
+// -1 and dismissed when that fails), shows the lines of UM_ADDLINE and UM_REPLACELINE,
+// confirming each with AcknowledgeArchiverLine, and on UM_PROGRAMENDED calls
+// ArchiverEnded; its Close button calls CloseArchiverRun. On the session way it stays
+// hidden. Returns when the dialog has been dismissed and destroyed.
+using ArchiverDialogHook = std::function<void(ArchiverJob& job)>;
+// Without a hook, runs go headless: lines go to the line hook, questions to ShowMessage.
+void SetArchiverDialogHook(ArchiverDialogHook hook);
+// Receives every line of a headless run (UM_ADDLINE or UM_REPLACELINE), from its threads.
+void SetArchiverLineHook(LinePoster hook);
+
+// Starts the threads of the run. 0, or -1 (and job.status -1) when they could not start.
+int StartArchiverRun(ArchiverJob& job);
+// The dialog has taken the text of a UM_ADDLINE or UM_REPLACELINE with this second param.
+void AcknowledgeArchiverLine(ArchiverJob& job, MsgParam token);
+// UM_PROGRAMENDED: asks about a non-zero exit code (message 79, or 104 on the session way),
+// clearing it on Yes. True when the dialog is to be dismissed.
+bool ArchiverEnded(ArchiverJob& job);
+// Close: ends the program and its children; the run's status becomes 0.
+void CloseArchiverRun(ArchiverJob& job);
 
 } // namespace zor

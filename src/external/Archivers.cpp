@@ -1,9 +1,159 @@
-// Placeholder until the archiver table lands.
 #include "external/Archivers.h"
 
+#include "core/Settings.h"
+#include "external/ArchiverRunner.h"
+#include "external/WorkDirGuard.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
 namespace zor {
-int DetectPacketType(const std::string&, std::string&, int&) { return -1; }
-int GetPackCommand(std::string&, unsigned) { return -1; }
-int UnpackPacket(WindowHandle, const std::string&, const std::string&, int&) { return -42; }
-int PackReplies(WindowHandle, const std::string&, const std::string&, unsigned) { return -1; }
+
+const UnpackerRow UnpackerTable[ArchiveTypeCount] = {
+    {"UnZipper", "unzip -o -j", {0x50, 0x4B}, 0, 2},
+    {"UnARJer", "arj e -y -i", {0x60, 0xEA}, 0, 2},
+    {"UnLHAer", "lhasa xfi", {0x6C, 0x68}, 3, 2},
+    {"UnZOOer", "unar -f -D", {0x5A, 0x4F, 0x4F}, 0, 3},
+    {"UnARCer", "arc xo", {0x1A, 0x08}, 0, 2},
+};
+
+const PackerRow PackerTable[ArchiveTypeCount] = {
+    {"Zipper", "zip -j"}, {"ARJer", "arj a -e -y -i"}, {"LHAer", "jlha a"},
+    {"ZOOer", "zoo a"},   {"ARCer", "arc a"},
+};
+
+namespace {
+
+constexpr std::size_t CommandBufferSize = 260;
+constexpr std::size_t HeadSize = 64;
+constexpr unsigned ErrorStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
+
+bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize]) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::size_t got = std::fread(head, 1, HeadSize, file);
+    std::fclose(file);
+    return got == HeadSize;
+}
+
+int MatchSignature(const std::uint8_t (&head)[HeadSize]) {
+    for (int type = 0; type < ArchiveTypeCount; ++type) {
+        const UnpackerRow& row = UnpackerTable[type];
+        if (std::memcmp(head + row.offset, row.signature, row.length) == 0) {
+            return type;
+        }
+    }
+    return -1;
+}
+
+// Shows the message that fits a runner result. -2 needs none: the runner has already asked
+// the user about the archiver's exit code.
+void ReportRunResult(WindowHandle owner, int result, int notFoundId, int internalId, int codeId) {
+    if (result == 2 || result == 3) {
+        ShowMessage(owner, notFoundId, ErrorStyle);
+    } else if (result == -1) {
+        ShowMessage(owner, internalId, ErrorStyle);
+    } else if (result != 0 && result != -2) {
+        ShowMessage(owner, codeId, ErrorStyle, result);
+    }
+}
+
+// Some packers (jlha) exit with 0 when they stored nothing, so a pack counts only when the
+// REP exists and names the member: every family keeps member names uncompressed.
+bool RepHoldsMember(const std::string& repPath, const std::string& memberName) {
+    std::ifstream rep(repPath, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(rep), std::istreambuf_iterator<char>()};
+    const auto caseless = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(bytes.begin(), bytes.end(), memberName.begin(), memberName.end(),
+                       caseless) != bytes.end();
+}
+
+// A bare name that no packer can take for an option.
+std::string MemberArgument(const std::string& name) {
+    return name.starts_with('-') ? "./" + name : name;
+}
+
+} // namespace
+
+int DetectPacketType(const std::string& packetPath, std::string& command, int& type) {
+    std::uint8_t head[HeadSize];
+    if (!ReadHead(packetPath, head)) {
+        return -1;
+    }
+    const int found = MatchSignature(head);
+    if (found < 0) {
+        return -1;
+    }
+    const UnpackerRow& row = UnpackerTable[found];
+    command = QueryStringOption(row.key, row.defaultCommand, CommandBufferSize);
+    type = found;
+    return 0;
+}
+
+int GetPackCommand(std::string& command, unsigned type) {
+    if (type >= ArchiveTypeCount) {
+        return -1;
+    }
+    const PackerRow& row = PackerTable[type];
+    command = QueryStringOption(row.key, row.defaultCommand, CommandBufferSize);
+    return 0;
+}
+
+int UnpackPacket(WindowHandle owner, const std::string& packetPath, const std::string& workDir,
+                 int& type) {
+    std::string command;
+    if (DetectPacketType(packetPath, command, type) != 0) {
+        ShowMessage(owner, 20, ErrorStyle);
+        return -42;
+    }
+    // The archiver runs inside a private staging folder, so that whatever paths or links
+    // its members carry, nothing but plain files reaches the work directory.
+    const std::string staging = CreateStagingDir(workDir);
+    if (staging.empty()) {
+        ShowMessage(owner, 18, ErrorStyle);
+        return -1;
+    }
+    std::error_code ec;
+    const std::string packet = fs::absolute(packetPath, ec).string();
+    const int result = RunArchiver(owner, command, {packet}, "Unpack QWK Packet", staging);
+    ConfineUnpack(workDir, staging);
+    ReportRunResult(owner, result, 17, 18, 19);
+    return result;
+}
+
+int PackReplies(WindowHandle owner, const std::string& repPath, const std::string& msgPath,
+                unsigned type) {
+    std::string command;
+    if (GetPackCommand(command, type) != 0) {
+        ShowMessage(owner, 16, ErrorStyle);
+        return -1;
+    }
+    // Packing from the MSG file's own folder by its bare name stores BBSID.MSG, never a path.
+    std::error_code ec;
+    const fs::path msg = fs::absolute(msgPath, ec);
+    const std::string rep = fs::absolute(repPath, ec).string();
+    const std::string member = msg.filename().string();
+    int result = RunArchiver(owner, command, {rep, MemberArgument(member)}, "Pack QWK Packet",
+                             msg.parent_path().string());
+    if (result == 0 && !RepHoldsMember(rep, member)) {
+        fs::remove(rep, ec);
+        result = -1;
+    }
+    ReportRunResult(owner, result, 13, 14, 15);
+    return result;
+}
+
 } // namespace zor

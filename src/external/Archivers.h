@@ -19,6 +19,25 @@ enum ArchiveType : std::uint16_t {
     ArchiveTypeCount = 5,
 };
 
+// One row of the unpacker table: the settings key, the default command and the signature
+// that recognises the family (its bytes, their offset in the file and their count).
+struct UnpackerRow {
+    const char* key;
+    const char* defaultCommand;
+    std::uint8_t signature[16];
+    std::uint16_t offset;
+    std::uint16_t length;
+};
+
+// One row of the packer table: the settings key and the default command.
+struct PackerRow {
+    const char* key;
+    const char* defaultCommand;
+};
+
+extern const UnpackerRow UnpackerTable[ArchiveTypeCount];
+extern const PackerRow PackerTable[ArchiveTypeCount];
+
 // 0 and the configured unpack command and type of the packet, or -1 (outputs untouched).
 int DetectPacketType(const std::string& packetPath, std::string& command, int& type);
 // 0 and the configured pack command of `type`, or -1 for a type of 5 or more.

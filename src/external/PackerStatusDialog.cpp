@@ -1,0 +1,131 @@
+#include "external/PackerStatusDialog.h"
+
+#include "core/WindowPlacement.h"
+#include "platform/Cp437.h"
+#include "ui/DialogUtil.h"
+
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPushButton>
+#include <array>
+
+namespace zor {
+
+namespace {
+
+constexpr int kListId = 430;
+constexpr int kCloseId = 431;
+
+// The list follows the dialog's size; the button keeps its place at the lower left.
+constexpr std::array kLayoutRules{
+    LayoutItem{kListId, LayoutRule::GrowWidth | LayoutRule::GrowHeight, 1, 1, 0, 0},
+};
+
+QString ToScreen(MsgParam text) {
+    return QString::fromStdString(Cp437ToUtf8(reinterpret_cast<const char*>(text)));
+}
+
+QWidget* OwnerWidget(const ArchiverJob& job) {
+    if (QWidget* owner = WidgetOf(job.owner)) {
+        return owner;
+    }
+    return WidgetOf(GetMainWindow());
+}
+
+} // namespace
+
+PackerStatusDialog::PackerStatusDialog(ArchiverJob& job, QWidget* parent)
+    : QDialog(parent), m_job(job), m_list(new QListWidget(this)),
+      m_close(new QPushButton(QStringLiteral("&Close"), this)) {
+    setWindowTitle(QString::fromStdString(Cp437ToUtf8(job.title)));
+    resize(480, 240);
+    m_list->setObjectName(QStringLiteral("id%1").arg(kListId));
+    m_list->setGeometry(6, 6, 468, 188);
+    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_list->setUniformItemSizes(true);
+    m_close->setObjectName(QStringLiteral("id%1").arg(kCloseId));
+    m_close->setGeometry(6, 202, 90, 30);
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, &PackerStatusDialog::Close);
+
+    m_layout =
+        CreateDialogLayout(this, kLayoutRules, TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight);
+    ReduceSystemMenu(this);
+    CentreOnOwner(this);
+    m_job.dialog = RegisterWindow(this, this);
+}
+
+PackerStatusDialog::~PackerStatusDialog() = default;
+
+MsgParam PackerStatusDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
+    switch (msg) {
+    case UM_ADDLINE:
+        m_list->addItem(ToScreen(mp1));
+        m_lastIndex = m_list->count() - 1;
+        m_list->scrollToItem(m_list->item(m_lastIndex));
+        AcknowledgeArchiverLine(m_job, mp2);
+        return 0;
+    case UM_REPLACELINE:
+        if (QListWidgetItem* item = m_list->item(m_lastIndex)) {
+            item->setText(ToScreen(mp1));
+        }
+        AcknowledgeArchiverLine(m_job, mp2);
+        return 0;
+    case UM_PROGRAMENDED:
+        // A declined error keeps the output on screen until the user presses Close.
+        if (ArchiverEnded(m_job)) {
+            Dismiss();
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void PackerStatusDialog::Run() {
+    if (StartArchiverRun(m_job) != 0) {
+        return;
+    }
+    if (!m_job.sessionWay) {
+        exec();
+        return;
+    }
+    // Hidden, but modal for the owner all the same.
+    QWidget* owner = parentWidget();
+    const bool wasEnabled = owner != nullptr && owner->isEnabled();
+    if (wasEnabled) {
+        owner->setEnabled(false);
+    }
+    m_sessionLoop.exec();
+    if (wasEnabled) {
+        owner->setEnabled(true);
+    }
+}
+
+void PackerStatusDialog::Dismiss() {
+    if (m_job.sessionWay) {
+        m_sessionLoop.quit();
+    } else {
+        done(QDialog::Accepted);
+    }
+}
+
+void PackerStatusDialog::Close() {
+    CloseArchiverRun(m_job);
+    Dismiss();
+}
+
+void PackerStatusDialog::reject() {
+    Close();
+}
+
+void RunPackerStatusDialog(ArchiverJob& job) {
+    PackerStatusDialog dialog(job, OwnerWidget(job));
+    dialog.Run();
+}
+
+void InstallPackerStatusDialog() {
+    SetArchiverDialogHook(RunPackerStatusDialog);
+}
+
+} // namespace zor

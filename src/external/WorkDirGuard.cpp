@@ -1,0 +1,130 @@
+#include "external/WorkDirGuard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace zor {
+
+namespace {
+
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return folded;
+}
+
+// A plain file that nothing else shares: regular (not followed through a link) and with
+// one name only, so moving it cannot expose a file that lives elsewhere.
+bool IsPlainFile(const fs::path& path, struct stat& info) {
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+// The regular files below `root`, shallower first, then by name; links are never followed.
+std::vector<fs::path> CollectFiles(const fs::path& root) {
+    std::vector<fs::path> level{root};
+    std::vector<fs::path> files;
+    while (!level.empty()) {
+        std::vector<fs::path> here;
+        std::vector<fs::path> next;
+        for (const fs::path& dir : level) {
+            std::error_code ec;
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+                const fs::file_status status = entry.symlink_status(ec);
+                if (fs::is_directory(status)) {
+                    next.push_back(entry.path());
+                } else if (fs::is_regular_file(status)) {
+                    here.push_back(entry.path());
+                }
+            }
+        }
+        std::sort(here.begin(), here.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+        files.insert(files.end(), here.begin(), here.end());
+        std::sort(next.begin(), next.end());
+        level = std::move(next);
+    }
+    return files;
+}
+
+// The entry of the work directory whose name matches `name` without regard to case.
+std::string ExistingName(const fs::path& workDir, const std::string& name) {
+    const std::string folded = Folded(name);
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(workDir, ec)) {
+        const std::string candidate = entry.path().filename().string();
+        if (Folded(candidate) == folded) {
+            return candidate;
+        }
+    }
+    return name;
+}
+
+bool MoveUp(const fs::path& file, const fs::path& workDir) {
+    struct stat info;
+    const std::string name = file.filename().string();
+    if (name.empty() || name == "." || name == ".." || !IsPlainFile(file, info)) {
+        return false;
+    }
+    const fs::path target = workDir / ExistingName(workDir, name);
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(file, target, ec);
+    if (ec) {
+        return false;
+    }
+    // Archive modes may deny the reader, or carry execute and set-id bits it never needs.
+    ::chmod(target.c_str(), (info.st_mode & 0644) | 0600);
+    return true;
+}
+
+// Leaves only plain files directly inside the work directory.
+void SweepWorkDir(const fs::path& workDir) {
+    std::error_code ec;
+    std::vector<fs::path> strays;
+    for (const fs::directory_entry& entry : fs::directory_iterator(workDir, ec)) {
+        struct stat info;
+        if (!IsPlainFile(entry.path(), info)) {
+            strays.push_back(entry.path());
+        }
+    }
+    for (const fs::path& stray : strays) {
+        fs::remove_all(stray, ec); // never follows links
+    }
+}
+
+} // namespace
+
+std::string CreateStagingDir(const std::string& workDir) {
+    std::string pattern = (fs::path(workDir) / ".unpack-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+int ConfineUnpack(const std::string& workDir, const std::string& stagingDir) {
+    const fs::path work(workDir);
+    std::set<std::string> taken;
+    int moved = 0;
+    for (const fs::path& file : CollectFiles(stagingDir)) {
+        const std::string folded = Folded(file.filename().string());
+        if (taken.count(folded) == 0 && MoveUp(file, work)) {
+            taken.insert(folded);
+            ++moved;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(stagingDir, ec);
+    SweepWorkDir(work);
+    return moved;
+}
+
+} // namespace zor

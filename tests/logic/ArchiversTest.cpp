@@ -1,0 +1,190 @@
+#include "external/Archivers.h"
+
+#include "ArchiverTestSupport.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace zor {
+namespace {
+
+using test::ArchiverFixture;
+namespace fs = std::filesystem;
+
+class ArchiversTest : public ArchiverFixture {
+protected:
+    // A file of `size` bytes that begins with `head` (the rest blanks).
+    fs::path Packet(const std::string& head, std::size_t size = 64) {
+        std::string bytes(size, ' ');
+        bytes.replace(0, std::min(head.size(), size), head.substr(0, size));
+        const fs::path path = m_root / "PACKET.QWK";
+        Write(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(ArchiversTest, DetectPacketTypeRecognisesSignaturesInTableOrder) {
+    struct Case {
+        const char* what;
+        std::string head;
+        std::size_t size;
+        int type; // -1: not recognised
+    };
+    const Case cases[] = {
+        {"zip", "PK\x03\x04", 64, ArchiveZip},
+        {"PK wins over lh at offset 3", "PK-lh5-", 64, ArchiveZip},
+        {"arj", "\x60\xEA", 64, ArchiveArj},
+        {"lha method string", "!\x1A-lh5-", 64, ArchiveLha},
+        {"zoo", "ZOO 2.10 Archive.", 64, ArchiveZoo},
+        {"arc crunched", "\x1A\x08", 64, ArchiveArc},
+        {"arc stored", "\x1A\x02", 64, -1},
+        {"63 bytes", "PK\x03\x04", 63, -1},
+        {"empty", "", 0, -1},
+        {"text", "Produced by Qmail", 64, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string command = "untouched";
+        int type = 99;
+        const int result = DetectPacketType(Packet(c.head, c.size).string(), command, type);
+        if (c.type < 0) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(command, "untouched");
+            EXPECT_EQ(type, 99);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(type, c.type);
+            EXPECT_EQ(command, UnpackerTable[c.type].defaultCommand);
+        }
+    }
+}
+
+TEST_F(ArchiversTest, CommandsComeFromTheSettingsWithTheTableDefaults) {
+    WriteStringOption("UnARJer", "arj x -y");
+    std::string command;
+    int type = -1;
+    ASSERT_EQ(DetectPacketType(Packet("\x60\xEA").string(), command, type), 0);
+    EXPECT_EQ(command, "arj x -y");
+
+    WriteStringOption("ARCer", "arc a -s");
+    ASSERT_EQ(GetPackCommand(command, ArchiveArc), 0);
+    EXPECT_EQ(command, "arc a -s");
+    ASSERT_EQ(GetPackCommand(command, ArchiveLha), 0);
+    EXPECT_EQ(command, "jlha a");
+
+    command = "untouched";
+    EXPECT_EQ(GetPackCommand(command, ArchiveTypeCount), -1);
+    EXPECT_EQ(GetPackCommand(command, static_cast<unsigned>(-1)), -1);
+    EXPECT_EQ(command, "untouched");
+}
+
+TEST_F(ArchiversTest, UnrecognisedOrMissingPacketShowsMessage20WithoutRunningAnything) {
+    // Were anything run, the missing unzipper would add message 17.
+    WriteStringOption("UnZipper", "zor-no-such-unzipper");
+    const fs::path shortZip = Packet("PK\x03\x04", 63);
+    for (const fs::path& path : {shortZip, m_root / "MISSING.QWK", m_root}) {
+        SCOPED_TRACE(path.string());
+        int type = 99;
+        EXPECT_EQ(UnpackPacket(nullptr, path.string(), m_workDir, type), -42);
+        EXPECT_EQ(type, 99);
+    }
+    EXPECT_THAT(Shown(), ElementsAre(20, 20, 20));
+    EXPECT_THAT(Names(m_workDir), IsEmpty());
+}
+
+TEST_F(ArchiversTest, UnpackWithAMissingProgramShowsMessage17) {
+    WriteStringOption("UnZipper", "zor-no-such-unzipper -o");
+    int type = -1;
+    EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), 2);
+    EXPECT_EQ(type, ArchiveZip);
+    EXPECT_THAT(Shown(), ElementsAre(17));
+    EXPECT_THAT(Names(m_workDir), IsEmpty());
+}
+
+TEST_F(ArchiversTest, PackFailuresShowTheirMessages) {
+    const fs::path msg = m_root / "TESTBBS.MSG";
+    const fs::path rep = m_root / "TESTBBS.REP";
+    Write(msg, std::string(256, 'x'));
+
+    EXPECT_EQ(PackReplies(nullptr, rep.string(), msg.string(), 5), -1);
+    EXPECT_THAT(Shown(), ElementsAre(16));
+
+    // A stored empty text (not an absent key) is an empty command.
+    WriteStringOption("Zipper", "zip");
+    WriteStringOption("Zipper", "");
+    EXPECT_EQ(PackReplies(nullptr, rep.string(), msg.string(), ArchiveZip), 2);
+    EXPECT_THAT(Shown(), ElementsAre(16, 13));
+    EXPECT_FALSE(fs::exists(rep));
+    EXPECT_TRUE(fs::exists(msg));
+}
+
+TEST_F(ArchiversTest, PackThatStoresNothingIsAFailureEvenWhenThePackerSaysSuccess) {
+    if (!FindOnPath("jlha")) {
+        GTEST_SKIP() << "jlha is not installed";
+    }
+    // jlha exits with 0 on a missing input and leaves a one-byte archive.
+    const fs::path rep = m_root / "TESTBBS.REP";
+    EXPECT_EQ(PackReplies(nullptr, rep.string(), (m_root / "TESTBBS.MSG").string(), ArchiveLha),
+              -1);
+    EXPECT_THAT(Shown(), ElementsAre(14));
+    EXPECT_FALSE(fs::exists(rep));
+}
+
+struct Family {
+    ArchiveType type;
+    const char* packer;
+    const char* unpacker;
+    friend void PrintTo(const Family& family, std::ostream* out) { *out << family.packer; }
+};
+
+class ArchiverRoundTrip : public ArchiversTest, public testing::WithParamInterface<Family> {};
+
+TEST_P(ArchiverRoundTrip, PacksTheBareMsgNameAndUnpacksTheSameBytes) {
+    const Family family = GetParam();
+    for (const char* tool : {family.packer, family.unpacker}) {
+        if (!FindOnPath(tool)) {
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    // Text compresses, so every packer compresses (ARC is recognised only when crunched).
+    std::string body;
+    for (int i = 0; i < 40; ++i) {
+        body += "TESTBBS     Reply number " + std::to_string(i) + " of the round trip.\xE3";
+    }
+    body.resize(128 * ((body.size() + 127) / 128), ' ');
+    const fs::path replyDir = m_root / "reply dir; $(x)";
+    fs::create_directories(replyDir);
+    const fs::path msg = replyDir / "TESTBBS.MSG";
+    const fs::path rep = replyDir / "TESTBBS.REP";
+    Write(msg, body);
+
+    ASSERT_EQ(PackReplies(nullptr, rep.string(), msg.string(), family.type), 0);
+    EXPECT_THAT(Names(replyDir), ElementsAre("TESTBBS.MSG", "TESTBBS.REP"));
+    const std::string packed = Slurp(rep);
+    EXPECT_NE(packed.find("TESTBBS.MSG"), std::string::npos);
+    EXPECT_EQ(packed.find("reply dir"), std::string::npos) << "a folder was stored";
+
+    int type = -1;
+    ASSERT_EQ(UnpackPacket(nullptr, rep.string(), m_workDir, type), 0);
+    EXPECT_EQ(type, family.type);
+    const std::vector<std::string> names = Names(m_workDir);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(strcasecmp(names[0].c_str(), "TESTBBS.MSG") == 0) << names[0];
+    EXPECT_EQ(Slurp(fs::path(m_workDir) / names[0]), body);
+    EXPECT_THAT(Shown(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFamily, ArchiverRoundTrip,
+    testing::Values(Family{ArchiveZip, "zip", "unzip"}, Family{ArchiveArj, "arj", "arj"},
+                    Family{ArchiveLha, "jlha", "lhasa"}, Family{ArchiveZoo, "zoo", "unar"},
+                    Family{ArchiveArc, "arc", "arc"}),
+    [](const testing::TestParamInfo<Family>& info) { return std::string(info.param.packer); });
+
+} // namespace
+} // namespace zor
