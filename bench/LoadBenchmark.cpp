@@ -1,0 +1,105 @@
+// Loading an unpacked packet of 100,000 messages (about 70 MB of MESSAGES.DAT), with and
+// without index files, against just reading the file. Goals: load at most 3 times the read,
+// peak memory at most the file size plus 16 MB (counter PeakMB, from VmHWM after resetting
+// it through /proc/self/clear_refs).
+#include "PacketGenerator.h"
+#include "core/Paths.h"
+#include "packet/ControlFile.h"
+#include "packet/MessageFile.h"
+#include "packet/Packet.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t BenchMessages = 100000;
+
+struct GeneratedPacket {
+    std::string dir;
+    std::uint64_t size;
+};
+
+const GeneratedPacket& Generated(bool indexFiles) {
+    static const auto make = [](bool withIndexes) {
+        const std::string dir = (std::filesystem::temp_directory_path() /
+                                 (withIndexes ? "zorbench-ndx" : "zorbench-plain"))
+                                    .string();
+        std::filesystem::remove_all(dir);
+        zor::bench::PacketShape shape;
+        shape.messages = BenchMessages;
+        shape.conferences = 50;
+        shape.longBodyEvery = 100;
+        shape.indexFiles = withIndexes;
+        return GeneratedPacket{dir, zor::bench::GeneratePacket(dir, shape)};
+    };
+    static const GeneratedPacket withIndexes = make(true);
+    static const GeneratedPacket plain = make(false);
+    return indexFiles ? withIndexes : plain;
+}
+
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return 0;
+}
+
+// Peak memory in MB that `work` adds to the resident set.
+template <typename Work> double PeakMegabytes(Work&& work) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS:");
+    work();
+    return double(StatusKb("VmHWM:") - before) / 1024.0;
+}
+
+void LoadPacket(const std::string& dir, benchmark::State& state) {
+    zor::Packet packet;
+    zor::ReadControlFile(packet, dir + "/CONTROL.DAT");
+    const bool indexed = zor::ReadIndexFilesIn(packet, dir) != 0;
+    if (zor::ReadMessagesIn(packet, !indexed, dir) != 0 || packet.m_messageCount != BenchMessages) {
+        state.SkipWithError("packet did not load");
+    }
+    zor::ReadDoorIdIn(packet, dir);
+    benchmark::DoNotOptimize(packet.m_messages.data());
+}
+
+void SetCounters(benchmark::State& state, const GeneratedPacket& packet, double peak) {
+    state.counters["FileMB"] = double(packet.size) / (1024.0 * 1024.0);
+    state.counters["PeakMB"] = peak;
+    state.SetBytesProcessed(std::int64_t(state.iterations() * packet.size));
+}
+
+void BM_ReadMessagesFile(benchmark::State& state) {
+    const GeneratedPacket& packet = Generated(true);
+    for (auto _ : state) {
+        std::vector<char> data;
+        zor::ReadWholeFile(packet.dir + "/MESSAGES.DAT", false, data);
+        benchmark::DoNotOptimize(data.data());
+    }
+    SetCounters(state, packet, PeakMegabytes([&] {
+                    std::vector<char> data;
+                    zor::ReadWholeFile(packet.dir + "/MESSAGES.DAT", false, data);
+                }));
+}
+
+void BM_LoadPacket(benchmark::State& state) {
+    const GeneratedPacket& packet = Generated(state.range(0) != 0);
+    for (auto _ : state) {
+        LoadPacket(packet.dir, state);
+    }
+    SetCounters(state, packet, PeakMegabytes([&] { LoadPacket(packet.dir, state); }));
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadMessagesFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPacket)->ArgName("indexes")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

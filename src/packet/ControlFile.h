@@ -1,0 +1,53 @@
+// CONTROL.DAT (the BBS and its conferences) and DOOR.ID (what the mail door accepts).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zor {
+
+struct Packet;
+
+// The BBS description from CONTROL.DAT. Each text holds at most its width - 1 characters
+// (the widths are the *Size constants).
+struct BbsInfo {
+    static constexpr std::size_t NameSize = 80, CitySize = 80, PhoneSize = 20, SysopSize = 30,
+                                 FieldSize = 20, UserSize = 80, FileNameSize = 20;
+    std::string m_bbsName;              // line 1
+    std::string m_bbsCity;              // line 2
+    std::string m_bbsPhone;             // line 3
+    std::string m_sysop;                // line 4
+    std::string m_doorRegistration;     // line 5, first field
+    std::string m_bbsId;                // line 5, second field: names BBSID.MSG, .REP and .BBS
+    std::string m_packetDate;           // line 6, first field
+    std::string m_packetTime;           // line 6, second field
+    std::string m_userName;             // line 7
+    std::int16_t m_conferenceCount = 0; // line 11 + 1
+    std::string m_welcomeFile;          // the three lines after the conference list
+    std::string m_newsFile;
+    std::string m_goodbyeFile;
+};
+
+// What DOOR.ID says about the mail door.
+struct DoorInfo {
+    static constexpr std::size_t ControlNameSize = 40;
+    enum : std::uint8_t { Add = 0x01, Drop = 0x02, Request = 0x04 };
+    std::string m_controlName; // addressee of conference control messages
+    std::uint8_t m_controlFlags = 0;
+};
+
+// Clears the BBS information, then fills it and builds the conference table ("Personal",
+// "Replies", then the listed conferences) from the CONTROL.DAT-format file at `path`.
+// 0, -1 when the file cannot be opened, -2 .. -16 for the first line that is missing or bad.
+int ReadControlFile(Packet& packet, const std::string& path);
+// The same over text already in memory (never -1).
+int ParseControlText(Packet& packet, std::string_view text);
+
+// Clears the door information and fills it from DOOR.ID of the work directory (or `dir`).
+// Always 0: a missing or unreadable file leaves it cleared.
+int ReadDoorId(Packet& packet);
+int ReadDoorIdIn(Packet& packet, const std::string& dir);
+void ParseDoorIdText(DoorInfo& door, std::string_view text);
+
+} // namespace zor

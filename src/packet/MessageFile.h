@@ -1,0 +1,63 @@
+// MESSAGES.DAT and the *.NDX index files: loads the message image, repairs the message
+// chain, normalises every header in place and fills the conference indexes.
+#pragma once
+
+#include "packet/Packet.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zor {
+
+// The header block as the packet stores it: blank-padded texts without terminators.
+struct RawMessageHeader {
+    char m_status;                // 0
+    char m_number[7];             // 1
+    char m_date[8];               // 8: MM-DD-YY
+    char m_time[5];               // 16: HH:MM
+    char m_to[25];                // 21
+    char m_from[25];              // 46
+    char m_subject[25];           // 71
+    char m_password[12];          // 96: not kept
+    char m_reference[8];          // 108
+    char m_blocks[6];             // 116: blocks of the message, header included, decimal text
+    std::uint8_t m_active;        // 122: 0xE1 active
+    std::uint8_t m_conference[2]; // 123: little-endian; some doors blank the high byte
+    std::uint8_t m_extra[2];      // 125
+    std::uint8_t m_last;          // 127: network tagline indicator
+};
+static_assert(sizeof(RawMessageHeader) == BlockSize);
+
+// One record of an NDX file.
+struct IndexRecord {
+    std::uint8_t m_mbf[4];     // Microsoft Binary Format single: 1-based record of the header
+    std::uint8_t m_conference; // not used
+};
+static_assert(sizeof(IndexRecord) == 5);
+
+// The MBF value as an integer, minus 1: the block number of the header.
+std::int32_t DecodeIndexBlock(const std::uint8_t mbf[4]);
+
+// 1 when at least one *.NDX file of the work directory (or `dir`) was taken, else 0.
+// Always 0 while "ZORNOINDEXES" is set.
+int ReadIndexFiles(Packet& packet);
+int ReadIndexFilesIn(Packet& packet, const std::string& dir);
+
+// Loads MESSAGES.DAT of the work directory (or `dir`). 0, or -1 when it cannot be read.
+// With `assignFromHeaders` the conference indexes are filled from the headers.
+int ReadMessages(Packet& packet, bool assignFromHeaders);
+int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir);
+// The same over a MESSAGES.DAT image that the packet takes over.
+int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> image);
+
+// Converts a raw header block (128 bytes) into the MessageHeader form in place.
+void NormaliseHeader(char* block);
+// Resolves the header's conference number against the table and rewrites it; 1 when some
+// entry matches, else 0 (the number is kept).
+int ResolveConference(const Packet& packet, MessageHeader& header);
+// Appends `block` to the index of every matching conference; 1 when one took it.
+int AssignToConferences(Packet& packet, std::string_view to, std::uint16_t conference,
+                        std::int32_t block, bool checkPersonal);
+
+} // namespace zor

@@ -1,0 +1,361 @@
+#include "packet/Packet.h"
+
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "external/Archivers.h"
+#include "packet/MessageFile.h"
+#include "packet/PacketFiles.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+namespace zor {
+
+namespace {
+
+constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
+
+bool IsValidConference(const Packet& packet, int conference) {
+    return conference >= 0 && std::size_t(conference) < packet.m_conferences.size();
+}
+
+// -1 names the current conference; -1 again when there is none or the index is bad.
+int ResolveIndex(const Packet& packet, int conference) {
+    if (conference == -1) {
+        conference = packet.m_currentConference;
+    }
+    return IsValidConference(packet, conference) ? conference : -1;
+}
+
+const Conference* FindConference(const Packet& packet, int conference) {
+    const int index = ResolveIndex(packet, conference);
+    return index < 0 ? nullptr : &packet.m_conferences[std::size_t(index)];
+}
+
+Conference* FindConference(Packet& packet, int conference) {
+    return const_cast<Conference*>(FindConference(std::as_const(packet), conference));
+}
+
+// The reply store and the packing of replies come with the reply writer: until then no
+// replies are recovered and there is nothing to pack.
+int RecoverReplies(Packet&) {
+    return 0;
+}
+int PackPendingReplies(Packet&) {
+    return 0;
+}
+
+void CountRead(Conference& conference) {
+    ++conference.m_readCount;
+    conference.m_readPercent =
+        FormatReadPercent(conference.m_readCount, std::int32_t(conference.m_index.size()));
+}
+
+int LoadUnpackedFiles(Packet& packet) {
+    const std::string dir = GetWorkDir();
+    std::string control = FindPacketFile(dir, "CONTROL.DAT");
+    if (control.empty()) {
+        control = dir + "/CONTROL.DAT";
+    }
+    if (const int r = ReadControlFile(packet, control); r != 0) {
+        if (r == -1) {
+            ShowMessage(packet.m_owner, 67, WarningStyle);
+        } else {
+            ShowMessage(packet.m_owner, 66, WarningStyle, r);
+        }
+        return r;
+    }
+    const bool indexed = ReadIndexFiles(packet) != 0;
+    if (ReadMessages(packet, !indexed) != 0) {
+        ShowMessage(packet.m_owner, 69, WarningStyle);
+        return -1;
+    }
+    ReadDoorId(packet);
+    UpdateReadPercents(packet);
+    return RecoverReplies(packet);
+}
+
+} // namespace
+
+std::string FormatReadPercent(std::int32_t readCount, std::int32_t messageCount) {
+    if (messageCount <= 0) {
+        return "N/A";
+    }
+    const double share = std::min(double(readCount) / double(messageCount), 1.0);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f%%", share * 100.0);
+    return text;
+}
+
+int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Packet>& packet) {
+    packet.reset();
+    auto opened = std::unique_ptr<Packet>(new (std::nothrow) Packet);
+    if (!opened) {
+        return -1;
+    }
+    opened->m_owner = owner;
+    if (!path.empty()) {
+        CleanWorkDir(owner);
+        int type = 0;
+        if (const int r = UnpackPacket(owner, path, GetWorkDir(), type); r != 0) {
+            return r;
+        }
+        opened->m_path = path;
+        opened->m_packetType = opened->m_replyType = static_cast<std::uint16_t>(type);
+    } else {
+        opened->m_path = QueryStringOption("Last-Pkt", "", 260);
+        opened->m_packetType = static_cast<std::uint16_t>(QueryIntOption("Last-Pkt-Type", 0));
+        opened->m_replyType = static_cast<std::uint16_t>(QueryIntOption("Last-Rep-Type", 0));
+        opened->m_resumed = true;
+    }
+    opened->m_currentConference = -1;
+    opened->m_currentPosition = -1;
+    WriteStringOption("Last-Pkt", opened->m_path);
+    WriteIntOption("Last-Pkt-Type", opened->m_packetType);
+    WriteIntOption("Last-Rep-Type", opened->m_replyType);
+    if (const int r = LoadUnpackedFiles(*opened); r != 0) {
+        return r;
+    }
+    packet = std::move(opened);
+    return 0;
+}
+
+int ClosePacket(std::unique_ptr<Packet>& packet) {
+    if (!packet) {
+        return -1;
+    }
+    const bool repliesChanged =
+        IsValidConference(*packet, RepliesConference) &&
+        (packet->m_conferences[RepliesConference].m_flags & Conference::RepliesChanged) != 0;
+    if (repliesChanged || packet->m_membershipChanged) {
+        PackPendingReplies(*packet);
+    }
+    packet.reset();
+    return 0;
+}
+
+int GetBbsInfo(const Packet& packet, BbsInfo& info) {
+    info = packet.m_bbs;
+    return 0;
+}
+
+int GetPacketSummary(const Packet& packet, PacketSummary& summary) {
+    summary.m_path = packet.m_path;
+    summary.m_dataSize = packet.m_blockCount * std::int32_t{BlockSize};
+    summary.m_conferenceCount = std::int32_t(packet.m_conferences.size());
+    summary.m_messageCount = packet.m_messageCount;
+    summary.m_replyCount = packet.m_replyCount;
+    return 0;
+}
+
+int GetConferenceCount(const Packet& packet, int& count) {
+    count = int(packet.m_conferences.size());
+    return 0;
+}
+
+int GetCurrentConference(const Packet& packet, int& conference) {
+    conference = packet.m_currentConference;
+    return 0;
+}
+
+int GetConferenceNumber(const Packet& packet, int conference, std::uint16_t& number) {
+    const Conference* entry = FindConference(packet, conference);
+    if (!entry) {
+        return -1;
+    }
+    number = entry->m_number;
+    return 0;
+}
+
+int GetConferenceName(const Packet& packet, int conference, const char*& name) {
+    const Conference* entry = FindConference(packet, conference);
+    if (!entry) {
+        return -1;
+    }
+    name = entry->m_name.c_str();
+    return 0;
+}
+
+int GetReadPercentText(const Packet& packet, int conference, const char*& text) {
+    const Conference* entry = FindConference(packet, conference);
+    if (!entry) {
+        return -1;
+    }
+    text = entry->m_readPercent.c_str();
+    return 0;
+}
+
+int GetMessageCount(const Packet& packet, int conference, std::int32_t& count) {
+    const Conference* entry = FindConference(packet, conference);
+    if (!entry) {
+        return -1;
+    }
+    count = std::int32_t(entry->m_index.size());
+    return 0;
+}
+
+int SelectConference(Packet& packet, int conference) {
+    const int index = ResolveIndex(packet, conference);
+    if (index < 0 || packet.m_conferences[std::size_t(index)].m_index.empty()) {
+        return -1;
+    }
+    packet.m_currentConference = static_cast<std::int16_t>(index);
+    packet.m_currentPosition = -1;
+    const std::int32_t remembered = packet.m_conferences[std::size_t(index)].m_currentPosition;
+    if (remembered != -1) {
+        SelectMessage(packet, remembered);
+    }
+    return 0;
+}
+
+int SelectMessage(Packet& packet, std::int32_t position) {
+    Conference* conference = FindConference(packet, -1);
+    if (!conference || position < 0 || std::size_t(position) >= conference->m_index.size()) {
+        return -1;
+    }
+    const MessageHeader* header = nullptr;
+    if (GetHeader(std::as_const(packet), -1, position, header) == 0 && !header->IsMarkedRead()) {
+        CountRead(*conference);
+        if (packet.m_currentConference == PersonalConference) {
+            for (Conference& own : packet.m_conferences) {
+                if (&own != conference && own.m_number == header->ConferenceNumber()) {
+                    CountRead(own);
+                    break;
+                }
+            }
+        }
+    }
+    conference->m_currentPosition = position;
+    packet.m_currentPosition = position;
+    return 0;
+}
+
+int GetCurrentPosition(const Packet& packet, std::int32_t& position) {
+    position = packet.m_currentPosition;
+    return 0;
+}
+
+int GetHeader(const Packet& packet, int conference, std::int32_t position,
+              const MessageHeader*& header) {
+    const int index = ResolveIndex(packet, conference);
+    if (index < 0 || position < 0 ||
+        std::size_t(position) >= packet.m_conferences[std::size_t(index)].m_index.size()) {
+        return -1;
+    }
+    const std::int32_t block =
+        packet.m_conferences[std::size_t(index)].m_index[std::size_t(position)];
+    if (block < 0) {
+        return -1;
+    }
+    const std::size_t offset = std::size_t(block) * BlockSize;
+    if (index == RepliesConference) {
+        if (offset + BlockSize > packet.m_replies.size()) {
+            return -1;
+        }
+        header = reinterpret_cast<const MessageHeader*>(packet.m_replies.data() + offset);
+        return 0;
+    }
+    if (std::size_t(block) >= packet.m_headerBlocks.size() ||
+        !packet.m_headerBlocks[std::size_t(block)]) {
+        return -1;
+    }
+    header = reinterpret_cast<const MessageHeader*>(packet.m_messages.data() + offset);
+    return 0;
+}
+
+int GetHeader(Packet& packet, int conference, std::int32_t position, MessageHeader*& header) {
+    const MessageHeader* found = nullptr;
+    const int r = GetHeader(std::as_const(packet), conference, position, found);
+    if (r == 0) {
+        header = const_cast<MessageHeader*>(found);
+    }
+    return r;
+}
+
+int GetCurrentHeader(const Packet& packet, const MessageHeader*& header) {
+    return GetHeader(packet, -1, packet.m_currentPosition, header);
+}
+
+int GetCurrentHeader(Packet& packet, MessageHeader*& header) {
+    return GetHeader(packet, -1, packet.m_currentPosition, header);
+}
+
+int MarkRead(Packet& packet, int conference, std::int32_t position, int flag) {
+    MessageHeader* header = nullptr;
+    if (GetHeader(packet, conference, position == -1 ? packet.m_currentPosition : position,
+                  header) != 0) {
+        return -1;
+    }
+    if (flag != 0) {
+        header->m_last |= MessageHeader::ReadMark;
+    }
+    return 0;
+}
+
+int IsRead(const Packet& packet, std::int32_t position, int& flag) {
+    const MessageHeader* header = nullptr;
+    if (GetHeader(packet, -1, position == -1 ? packet.m_currentPosition : position, header) != 0) {
+        return -1;
+    }
+    flag = header->IsMarkedRead() ? 1 : 0;
+    return 0;
+}
+
+namespace {
+
+int RequestMembership(Packet& packet, int conference, std::uint8_t request) {
+    Conference* entry = FindConference(packet, conference);
+    if (!entry) {
+        return -1;
+    }
+    entry->m_flags = static_cast<std::uint8_t>(
+        (entry->m_flags & ~(Conference::AddRequested | Conference::DropRequested)) | request);
+    packet.m_membershipChanged = true;
+    return 0;
+}
+
+} // namespace
+
+int RequestAdd(Packet& packet, int conference) {
+    return RequestMembership(packet, conference, Conference::AddRequested);
+}
+
+int RequestDrop(Packet& packet, int conference) {
+    return RequestMembership(packet, conference, Conference::DropRequested);
+}
+
+int UpdateReadPercents(Packet& packet) {
+    for (Conference& conference : packet.m_conferences) {
+        conference.m_readPercent =
+            FormatReadPercent(conference.m_readCount, std::int32_t(conference.m_index.size()));
+    }
+    return 0;
+}
+
+int GetCurrentConferenceName(const Packet& packet, const char*& name) {
+    name = "(Unknown)";
+    const int current = packet.m_currentConference;
+    if (!IsValidConference(packet, current)) {
+        return 0;
+    }
+    if (current != PersonalConference && current != RepliesConference) {
+        name = packet.m_conferences[std::size_t(current)].m_name.c_str();
+        return 0;
+    }
+    const MessageHeader* header = nullptr;
+    if (GetCurrentHeader(packet, header) != 0) {
+        return 0;
+    }
+    for (const Conference& conference : packet.m_conferences) {
+        if (conference.m_number == header->ConferenceNumber()) {
+            name = conference.m_name.c_str();
+            break;
+        }
+    }
+    return 0;
+}
+
+} // namespace zor

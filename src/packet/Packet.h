@@ -1,0 +1,162 @@
+// The open QWK packet: the BBS description, the conference table with each conference's
+// index, the whole of MESSAGES.DAT as one image of normalised 128-byte headers and text
+// blocks, the reply store and the reading position. No lock: the main window keeps the
+// other threads away while a packet loads.
+#pragma once
+
+#include "packet/ControlFile.h"
+#include "platform/WindowMessage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zor {
+
+constexpr std::size_t BlockSize = 128;
+constexpr char QwkLineEnd = static_cast<char>(0xE3);
+
+// The first block of every message, in the message image and in the reply store, after
+// normalisation. Text fields are NUL-terminated with trailing blanks removed.
+struct MessageHeader {
+    char m_status;         // 0: status character as in the packet (' ', '-', '+', '*', '~', '`')
+    char m_number[8];      // 1: message number, at most 7 digits
+    char m_date[9];        // 9: MM-DD-YY
+    char m_time[6];        // 18: HH:MM
+    char m_to[26];         // 24
+    char m_from[26];       // 50
+    char m_subject[26];    // 76
+    char m_zero[4];        // 102: the packet's password is not kept
+    char m_reference[9];   // 106: referenced message number, at most 8 digits
+    char m_blocks[7];      // 115: blocks of the message including this one, at most 6 digits
+    std::uint8_t m_active; // 122: 0xE1 active
+    std::uint8_t m_conference[2]; // 123: conference number, little-endian, as resolved
+    std::uint8_t m_extra[2];      // 125: 16-bit number as in the packet (reply sequence)
+    std::uint8_t m_last;          // 127: the packet's last byte; bit 7 is our read mark
+
+    static constexpr std::uint8_t ReadMark = 0x80;
+
+    std::uint16_t ConferenceNumber() const {
+        return static_cast<std::uint16_t>(m_conference[0] | (m_conference[1] << 8));
+    }
+    void SetConferenceNumber(std::uint16_t number) {
+        m_conference[0] = static_cast<std::uint8_t>(number & 0xFF);
+        m_conference[1] = static_cast<std::uint8_t>(number >> 8);
+    }
+    bool IsMarkedRead() const { return (m_last & ReadMark) != 0; }
+    // The block count field as a number (0 when it holds no digits).
+    std::int32_t BlockCount() const;
+    // The text that follows the header: (block count - 1) * 128 bytes.
+    const char* Body() const { return reinterpret_cast<const char*>(this) + BlockSize; }
+};
+static_assert(sizeof(MessageHeader) == BlockSize);
+
+// One entry of the conference table.
+struct Conference {
+    static constexpr std::uint16_t PersonalNumber = 0xFFFF;
+    static constexpr std::uint16_t RepliesNumber = 0xFFFE;
+    static constexpr std::size_t NameSize = 82;
+    enum : std::uint8_t { AddRequested = 0x01, DropRequested = 0x02, RepliesChanged = 0x80 };
+
+    std::uint16_t m_number = 0;
+    std::string m_name; // trailing white space removed, at most NameSize - 1 characters
+    // Block number of each message's header: in the message image, or in the reply store
+    // for the replies conference. Its size is the conference's message count.
+    std::vector<std::int32_t> m_index;
+    std::int32_t m_currentPosition = -1; // the position last read here
+    std::uint8_t m_flags = 0;
+    std::int32_t m_readCount = 0; // messages marked read in this session
+    std::string m_readPercent = "N/A";
+};
+
+// Fixed entries at the start of every conference table.
+constexpr int PersonalConference = 0;
+constexpr int RepliesConference = 1;
+constexpr int FirstPacketConference = 2;
+
+struct Packet {
+    std::string m_path;             // the packet file; for a resumed packet the "Last-Pkt" path
+    WindowHandle m_owner = nullptr; // owner of every message box for this packet
+    BbsInfo m_bbs;
+    DoorInfo m_door;
+    std::vector<Conference> m_conferences;
+    std::int16_t m_currentConference = -1;
+    // All of MESSAGES.DAT (whole blocks; block 0 is the packet's own), headers normalised.
+    std::vector<char> m_messages;
+    std::int32_t m_messageCount = 0;
+    std::int32_t m_blockCount = 0; // 1 + the blocks taken by messages
+    // True at every block where the loader found a message header; index entries from NDX
+    // files are checked against it before they are dereferenced.
+    std::vector<bool> m_headerBlocks;
+    std::vector<char> m_replies; // the reply store: header and body blocks
+    std::int32_t m_replyCount = 0;
+    std::int32_t m_replyBlockCount = 0;
+    std::int32_t m_currentPosition = -1; // within the current conference's index
+    bool m_membershipChanged = false;
+    std::uint16_t m_packetType = 0; // ArchiveType of the mail packet
+    std::uint16_t m_replyType = 0;  // ArchiveType of the reply packet
+    bool m_resumed = false;         // taken over from the work directory, not unpacked
+};
+
+// For the packet information dialog. Counts are 32-bit: packets hold more than 32767
+// messages.
+struct PacketSummary {
+    std::string m_path;
+    std::int32_t m_dataSize = 0; // block count * 128
+    std::int32_t m_conferenceCount = 0;
+    std::int32_t m_messageCount = 0;
+    std::int32_t m_replyCount = 0;
+};
+
+// Every operation returns 0 on success and -1 on failure (index out of range, nothing
+// current). A conference argument of -1 means the current conference.
+
+// Opens the packet file at `path` (unpacking it into the work directory), or with an empty
+// path resumes the packet left there ("Last-Pkt"). 0 and the packet, or the failing step's
+// code (its message already shown) and no packet.
+int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Packet>& packet);
+// Packs pending replies and add/drop requests, then releases the packet (it becomes null).
+int ClosePacket(std::unique_ptr<Packet>& packet);
+
+int GetBbsInfo(const Packet& packet, BbsInfo& info);
+int GetPacketSummary(const Packet& packet, PacketSummary& summary);
+int GetConferenceCount(const Packet& packet, int& count);
+int GetCurrentConference(const Packet& packet, int& conference);
+int GetConferenceNumber(const Packet& packet, int conference, std::uint16_t& number);
+// The pointed-to texts live as long as the conference table.
+int GetConferenceName(const Packet& packet, int conference, const char*& name);
+int GetReadPercentText(const Packet& packet, int conference, const char*& text);
+int GetMessageCount(const Packet& packet, int conference, std::int32_t& count);
+
+// Refused for an index outside the table or a conference without messages; otherwise makes
+// it current and selects its remembered position (if any).
+int SelectConference(Packet& packet, int conference);
+// Selects a position of the current conference and counts the message read if unmarked.
+int SelectMessage(Packet& packet, std::int32_t position);
+int GetCurrentPosition(const Packet& packet, std::int32_t& position);
+
+// The header at `position` of the conference; refused for an index entry that does not
+// address a whole header inside the image (or reply store).
+int GetHeader(Packet& packet, int conference, std::int32_t position, MessageHeader*& header);
+int GetHeader(const Packet& packet, int conference, std::int32_t position,
+              const MessageHeader*& header);
+int GetCurrentHeader(Packet& packet, MessageHeader*& header);
+int GetCurrentHeader(const Packet& packet, const MessageHeader*& header);
+
+// A non-zero flag sets the read mark; a mark is never cleared. Position -1: current.
+int MarkRead(Packet& packet, int conference, std::int32_t position, int flag);
+// The read mark of a message of the current conference (position -1: current).
+int IsRead(const Packet& packet, std::int32_t position, int& flag);
+
+int RequestAdd(Packet& packet, int conference);
+int RequestDrop(Packet& packet, int conference);
+int UpdateReadPercents(Packet& packet);
+// The name of the conference the current message belongs to, "(Unknown)" when not found.
+int GetCurrentConferenceName(const Packet& packet, const char*& name);
+
+// "%.0f%%" of min(read / count, 1) * 100, or "N/A" for a count of 0 or less.
+std::string FormatReadPercent(std::int32_t readCount, std::int32_t messageCount);
+
+} // namespace zor

@@ -1,0 +1,18 @@
+// Files of an unpacked packet. DOS packets name them in any letter case (CONTROL.DAT,
+// control.dat), so every reader finds them through these helpers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zor {
+
+// The full path of the plain file in `dir` whose name equals `name` ignoring letter case
+// (an exact match wins), or "" when there is none.
+std::string FindPacketFile(const std::string& dir, std::string_view name);
+// The names (not paths) of the plain files in `dir` matching the glob `pattern` ignoring
+// letter case, sorted.
+std::vector<std::string> ListPacketFiles(const std::string& dir, const std::string& pattern);
+
+} // namespace zor

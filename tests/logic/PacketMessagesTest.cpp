@@ -1,0 +1,283 @@
+#include "PacketTestSupport.h"
+#include "compose/TwitList.h"
+#include "packet/MessageFile.h"
+#include "packet/Packet.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace zor;
+using namespace zor::test;
+
+namespace {
+
+// A packet with the conferences 0 "Main", 7 "Seven" and 300 "Big" and the user DEMO USER.
+class MessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(
+            ParseControlText(m_packet, ControlText({{0, "Main"}, {7, "Seven"}, {300, "Big"}})), 0);
+    }
+    void TearDown() override {
+        ::unsetenv("ZORNOINDEXES");
+        ::unsetenv("ZOR1CONFPASS");
+        FreeTwitList();
+    }
+    int Load(const std::string& image, bool assign = true) {
+        return LoadMessageImage(m_packet, assign, Bytes(image));
+    }
+    const MessageHeader& HeaderAt(std::int32_t block) const {
+        return *reinterpret_cast<const MessageHeader*>(m_packet.m_messages.data() +
+                                                       block * BlockSize);
+    }
+    std::vector<std::int32_t> Index(int conference) const {
+        return m_packet.m_conferences[conference].m_index;
+    }
+    void SetToggles(std::uint32_t bits) { WriteIntOption("Toggles", std::int32_t(bits)); }
+
+    PacketHome m_home;
+    Packet m_packet;
+};
+
+constexpr int Main = 2, Seven = 3, Big = 4;
+
+TEST(IndexDecodeTest, DecodesMbfRecordNumbers) {
+    const struct {
+        std::uint8_t bytes[4];
+        std::int32_t block;
+    } cases[] = {{{0x00, 0x00, 0x00, 0x82}, 1},         {{0x00, 0x00, 0x20, 0x85}, 19},
+                 {{0x00, 0x00, 0x58, 0x85}, 26},        {{0x00, 0x00, 0x04, 0x86}, 32},
+                 {{0x00, 0x00, 0x28, 0x87}, 83},        {{0xc0, 0xbd, 0x71, 0x94}, 990171},
+                 {{0x00, 0x00, 0x00, 0x00}, -1},        {{0x00, 0x00, 0x80, 0x82}, -3},
+                 {{0xFF, 0xFF, 0x7F, 0xFF}, 0x7FFFFF7F}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeIndexBlock(c.bytes), c.block) << c.block;
+    }
+}
+
+TEST_F(MessagesTest, OnlyBlockZeroLoadsNoMessages) {
+    ASSERT_EQ(Load(FirstBlock()), 0);
+    EXPECT_EQ(m_packet.m_messageCount, 0);
+    EXPECT_EQ(m_packet.m_blockCount, 1);
+}
+
+TEST_F(MessagesTest, EmptyOrPartialFileStillKeepsBlockZeroInside) {
+    ASSERT_EQ(Load(std::string(100, 'x')), 0);
+    EXPECT_EQ(m_packet.m_messageCount, 0);
+    EXPECT_GE(m_packet.m_messages.size(), std::size_t(m_packet.m_blockCount) * BlockSize);
+}
+
+TEST_F(MessagesTest, NormalisesHeadersInPlace) {
+    ASSERT_EQ(Load(FirstBlock() +
+                   RawHeader({.number = "42",
+                              .to = "Bob",
+                              .from = "Alice",
+                              .subject = "Exactly twenty-five chars",
+                              .blocks = "2",
+                              .conference = 7,
+                              .last = 'x'}) +
+                   TextBlock() + std::string(50, 'p')), // a partial last block is dropped
+              0);
+    const MessageHeader& h = HeaderAt(1);
+    EXPECT_STREQ(h.m_number, "42");
+    EXPECT_STREQ(h.m_date, "01-02-26");
+    EXPECT_STREQ(h.m_time, "10:30");
+    EXPECT_STREQ(h.m_to, "Bob");
+    EXPECT_STREQ(h.m_from, "Alice");
+    EXPECT_STREQ(h.m_subject, "Exactly twenty-five chars");
+    EXPECT_STREQ(h.m_reference, "0");
+    EXPECT_STREQ(h.m_blocks, "2");
+    EXPECT_EQ(std::string(h.m_zero, 4), std::string(4, '\0'));
+    EXPECT_EQ(h.m_active, 0xE1);
+    EXPECT_EQ(h.ConferenceNumber(), 7);
+    EXPECT_EQ(h.m_last, 'x');
+    EXPECT_EQ(m_packet.m_messageCount, 1);
+    EXPECT_EQ(m_packet.m_blockCount, 3);
+    EXPECT_EQ(Index(Seven), std::vector<std::int32_t>{1});
+}
+
+struct ChainCase {
+    const char* name;
+    std::vector<std::string> blocks; // after block 0
+    std::vector<std::string> counts; // the repaired count of each message found
+};
+
+class ChainRepairTest : public MessagesTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(ChainRepairTest, RepairsBlockCountsToTheNextValidHeader) {
+    std::string image = FirstBlock();
+    for (const std::string& block : GetParam().blocks) {
+        image += block;
+    }
+    ASSERT_EQ(Load(image), 0);
+    std::vector<std::string> counts;
+    for (std::int32_t b = 1; b < m_packet.m_blockCount; ++b) {
+        if (m_packet.m_headerBlocks[b]) {
+            counts.emplace_back(HeaderAt(b).m_blocks);
+        }
+    }
+    EXPECT_EQ(counts, GetParam().counts);
+    EXPECT_EQ(m_packet.m_blockCount, std::int32_t(1 + GetParam().blocks.size()));
+}
+
+const std::string T = TextBlock();
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, ChainRepairTest,
+    ::testing::Values(
+        ChainCase{"TooLong",
+                  {RawHeader({.blocks = "5"}), T, T, RawHeader({.blocks = "1"}), T, T, T},
+                  {"3", "4"}},
+        ChainCase{
+            "ZeroCount", {RawHeader({.blocks = "0"}), T, RawHeader({.blocks = "1"})}, {"2", "1"}},
+        ChainCase{"NegativeCount",
+                  {RawHeader({.blocks = "-4"}), T, RawHeader({.blocks = "1"})},
+                  {"2", "1"}},
+        ChainCase{"RunsPastEnd",
+                  {RawHeader({.blocks = "2"}), T, RawHeader({.blocks = "9"}), T},
+                  {"2", "2"}},
+        ChainCase{"HugeCount", {RawHeader({.blocks = "999999"}), T}, {"2"}},
+        ChainCase{"NoFollowingHeader", {RawHeader({.blocks = "1"}), T, T}, {"3"}},
+        ChainCase{"BadStatusIsText",
+                  {RawHeader({.blocks = "1"}), RawHeader({.status = '%', .blocks = "1"}),
+                   RawHeader({.blocks = "1"})},
+                  {"2", "1"}},
+        ChainCase{"UnknownConferenceIsText",
+                  {RawHeader({.blocks = "1"}), RawHeader({.blocks = "1", .conference = 99}),
+                   RawHeader({.blocks = "1"})},
+                  {"2", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MessagesTest, ResolvesConferenceNumbers) {
+    const struct {
+        std::uint16_t raw;
+        std::uint16_t resolved;
+        int result;
+    } cases[] = {{7, 7, 1},     {0x2007, 7, 1},  {0x0107, 7, 1},
+                 {300, 300, 1}, {0x0A2C, 44, 1}, // low byte 44 of entry 300
+                 {99, 99, 0}};
+    for (const auto& c : cases) {
+        MessageHeader header{};
+        header.SetConferenceNumber(c.raw);
+        EXPECT_EQ(ResolveConference(m_packet, header), c.result) << c.raw;
+        EXPECT_EQ(header.ConferenceNumber(), c.resolved) << c.raw;
+    }
+}
+
+TEST_F(MessagesTest, AssignsFromHeadersWithPersonalAndLowBytePass) {
+    ASSERT_EQ(Load(FirstBlock() + RawHeader({.to = "demo user", .blocks = "1", .conference = 7}) +
+                   RawHeader({.number = "2", .blocks = "1", .conference = 0x2007}) +
+                   RawHeader({.number = "3", .blocks = "1", .conference = 44}) +
+                   RawHeader({.number = "0", .blocks = "1", .conference = 0}) +
+                   RawHeader({.number = "   ", .blocks = "1", .conference = 0})),
+              0);
+    EXPECT_EQ(m_packet.m_messageCount, 5);
+    EXPECT_EQ(Index(PersonalConference), std::vector<std::int32_t>{1});
+    EXPECT_EQ(Index(Seven), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(Index(Big), std::vector<std::int32_t>{3});
+    EXPECT_TRUE(Index(Main).empty());
+}
+
+TEST_F(MessagesTest, SingleConferencePassSkipsLowByteMatches) {
+    ::setenv("ZOR1CONFPASS", "1", 1);
+    ASSERT_EQ(Load(FirstBlock() + RawHeader({.blocks = "1", .conference = 44})), 0);
+    EXPECT_TRUE(Index(Big).empty());
+}
+
+TEST_F(MessagesTest, StripReRemovesOnePrefix) {
+    SetToggles(Toggle::StripRe);
+    const std::pair<std::string, std::string> cases[] = {{"Re: rE: twice", "rE: twice"},
+                                                         {"(r)round", "round"},
+                                                         {"RE:text", "text"},
+                                                         {"Reply", "Reply"}};
+    std::string image = FirstBlock();
+    for (const auto& c : cases) {
+        image += RawHeader({.subject = c.first, .blocks = "1"});
+    }
+    ASSERT_EQ(Load(image), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_STREQ(HeaderAt(std::int32_t(i + 1)).m_subject, cases[i].second.c_str());
+    }
+}
+
+TEST_F(MessagesTest, SubjectsKeptWithoutStripRe) {
+    ASSERT_EQ(Load(FirstBlock() + RawHeader({.subject = "Re: x", .blocks = "1"})), 0);
+    EXPECT_STREQ(HeaderAt(1).m_subject, "Re: x");
+}
+
+TEST_F(MessagesTest, TwitMessagesAreCountedButInNoConference) {
+    const std::string twitFile = GetProgramDir() + "TWITFILT.ZOR";
+    WriteFile(twitFile, "# comment\r\n\r\nJOHN SMITH\nPest  \n");
+    WriteStringOption("Twit File", twitFile);
+    SetToggles(Toggle::TwitFilter);
+    LoadTwitList();
+    ASSERT_EQ(Load(FirstBlock() + RawHeader({.from = "john smith", .blocks = "1"}) +
+                   RawHeader({.to = "pest", .blocks = "1"}) + RawHeader({.blocks = "1"})),
+              0);
+    EXPECT_EQ(m_packet.m_messageCount, 3);
+    EXPECT_EQ(Index(Main), std::vector<std::int32_t>{3});
+}
+
+TEST_F(MessagesTest, IndexFilesFillConferencesAndTwitFilterHasNoEffect) {
+    const std::string image = FirstBlock() + RawHeader({.to = "DEMO USER", .blocks = "1"}) +
+                              RawHeader({.number = "2", .from = "Pest", .blocks = "1"});
+    m_home.Put("MESSAGES.DAT", image);
+    m_home.Put("000.ndx", NdxRecord(1) + NdxRecord(2) + "\x01\x02"); // short tail ignored
+    m_home.Put("PERSONAL.NDX", NdxRecord(2));
+    m_home.Put("99.NDX", NdxRecord(1)); // no such conference
+    WriteFile(GetProgramDir() + "twits", "Pest\n");
+    WriteStringOption("Twit File", GetProgramDir() + "twits");
+    SetToggles(Toggle::TwitFilter);
+    LoadTwitList();
+    ASSERT_EQ(ReadIndexFiles(m_packet), 1);
+    ASSERT_EQ(ReadMessages(m_packet, false), 0);
+    EXPECT_EQ(Index(Main), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(Index(PersonalConference), std::vector<std::int32_t>{2});
+}
+
+TEST_F(MessagesTest, NoIndexesVariableIgnoresIndexFiles) {
+    m_home.Put("000.NDX", NdxRecord(1));
+    ::setenv("ZORNOINDEXES", "", 1);
+    EXPECT_EQ(ReadIndexFiles(m_packet), 0);
+    EXPECT_TRUE(Index(Main).empty());
+}
+
+TEST_F(MessagesTest, MissingMessagesFileIsMinusOne) {
+    EXPECT_EQ(ReadMessages(m_packet, true), -1);
+}
+
+TEST(TwitListTest, MatchesIgnoringCaseOnlyWithTheFilterOn) {
+    PacketHome home;
+    const std::string path = GetProgramDir() + "TWITFILT.ZOR";
+    WriteFile(path, "JOHN SMITH\r\n#Hidden\r\n");
+    WriteStringOption("Twit File", path);
+    LoadTwitList();
+    EXPECT_FALSE(IsTwit("john smith")); // filter off: nothing loaded
+    WriteIntOption("Toggles", Toggle::TwitFilter);
+    LoadTwitList();
+    EXPECT_TRUE(IsTwit("john smith"));
+    EXPECT_FALSE(IsTwit("#Hidden"));
+    EXPECT_FALSE(IsTwit("john"));
+    FreeTwitList();
+    EXPECT_FALSE(IsTwit("john smith"));
+}
+
+TEST(TwitListTest, HoldsAtMost1024NamesAndIgnoresAMissingFile) {
+    PacketHome home;
+    WriteIntOption("Toggles", Toggle::TwitFilter);
+    std::string names;
+    for (int i = 0; i < 1100; ++i) {
+        names += "name" + std::to_string(i) + "\n";
+    }
+    const std::string path = GetProgramDir() + "TWITFILT.ZOR";
+    WriteFile(path, names);
+    WriteStringOption("Twit File", path);
+    LoadTwitList();
+    EXPECT_TRUE(IsTwit("NAME1023"));
+    EXPECT_FALSE(IsTwit("name1024"));
+    WriteStringOption("Twit File", GetProgramDir() + "missing");
+    LoadTwitList();
+    EXPECT_FALSE(IsTwit("name1"));
+}
+
+} // namespace

@@ -1,0 +1,332 @@
+#include "PacketTestSupport.h"
+#include "packet/Packet.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace zor;
+using namespace zor::test;
+
+namespace {
+
+const std::string kSamples = std::string(ZOR_TEST_DATA) + "/samples/";
+
+// Conference 0 "Main" holds messages 1 and 2; conference 7 "Seven" holds message 3, which
+// is also to the user and so in "Personal".
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_home.Put("CONTROL.DAT", ControlText({{0, "Main"}, {7, "Seven"}, {9, "Empty"}}));
+        m_home.Put(
+            "MESSAGES.DAT",
+            FirstBlock() + RawHeader({.number = "1", .blocks = "1"}) +
+                RawHeader({.number = "2", .blocks = "2"}) + TextBlock() +
+                RawHeader({.number = "3", .to = "Demo User", .blocks = "1", .conference = 7}));
+        ASSERT_EQ(m_home.Open(m_packet), 0);
+    }
+    const char* Percent(int conference) {
+        const char* text = nullptr;
+        EXPECT_EQ(GetReadPercentText(*m_packet, conference, text), 0);
+        return text;
+    }
+
+    PacketHome m_home;
+    std::unique_ptr<Packet> m_packet;
+};
+
+constexpr int Main = 2, Seven = 3, Empty = 4;
+
+TEST_F(ModelTest, ResumeTakesPathAndTypesFromLastPacketSettings) {
+    WriteIntOption("Last-Pkt-Type", 2);
+    WriteIntOption("Last-Rep-Type", 1);
+    ASSERT_EQ(m_home.Open(m_packet, "/home/me/BBS.QWK"), 0);
+    EXPECT_EQ(m_packet->m_path, "/home/me/BBS.QWK");
+    EXPECT_EQ(m_packet->m_packetType, 2);
+    EXPECT_EQ(m_packet->m_replyType, 1);
+    EXPECT_TRUE(m_packet->m_resumed);
+    EXPECT_EQ(m_packet->m_currentConference, -1);
+    EXPECT_EQ(QueryStringOption("Last-Pkt", "", 260), "/home/me/BBS.QWK");
+    PacketSummary summary;
+    ASSERT_EQ(GetPacketSummary(*m_packet, summary), 0);
+    EXPECT_EQ(summary.m_dataSize, 5 * 128);
+    EXPECT_EQ(summary.m_conferenceCount, 5);
+    EXPECT_EQ(summary.m_messageCount, 3);
+    EXPECT_TRUE(m_home.m_messages.empty());
+}
+
+TEST_F(ModelTest, SelectConferenceRefusesEmptyOrUnknownConference) {
+    ASSERT_EQ(SelectConference(*m_packet, Main), 0);
+    EXPECT_EQ(SelectConference(*m_packet, Empty), -1);
+    EXPECT_EQ(SelectConference(*m_packet, 99), -1);
+    EXPECT_EQ(SelectConference(*m_packet, -2), -1);
+    int current = -1;
+    GetCurrentConference(*m_packet, current);
+    EXPECT_EQ(current, Main);
+    std::int32_t position = 0;
+    GetCurrentPosition(*m_packet, position);
+    EXPECT_EQ(position, -1);
+}
+
+TEST_F(ModelTest, SelectConferenceReturnsToTheRememberedPosition) {
+    ASSERT_EQ(SelectConference(*m_packet, Main), 0);
+    ASSERT_EQ(SelectMessage(*m_packet, 1), 0);
+    ASSERT_EQ(SelectConference(*m_packet, Seven), 0);
+    ASSERT_EQ(SelectConference(*m_packet, Main), 0);
+    const MessageHeader* header = nullptr;
+    ASSERT_EQ(GetCurrentHeader(*m_packet, header), 0);
+    EXPECT_STREQ(header->m_number, "2");
+    EXPECT_EQ(SelectMessage(*m_packet, 2), -1);
+}
+
+TEST_F(ModelTest, PersonalReadCountsBothConferencesUntilMarked) {
+    ASSERT_EQ(SelectConference(*m_packet, PersonalConference), 0);
+    ASSERT_EQ(SelectMessage(*m_packet, 0), 0);
+    EXPECT_STREQ(Percent(PersonalConference), "100%");
+    EXPECT_STREQ(Percent(Seven), "100%");
+    ASSERT_EQ(MarkRead(*m_packet, -1, -1, 1), 0);
+    int read = 0;
+    ASSERT_EQ(IsRead(*m_packet, -1, read), 0);
+    EXPECT_EQ(read, 1);
+    ASSERT_EQ(SelectMessage(*m_packet, 0), 0);
+    EXPECT_EQ(m_packet->m_conferences[Seven].m_readCount, 1);
+    ASSERT_EQ(MarkRead(*m_packet, -1, -1, 0), 0); // a zero flag never clears
+    ASSERT_EQ(IsRead(*m_packet, 0, read), 0);
+    EXPECT_EQ(read, 1);
+}
+
+TEST(ReadPercentTest, FormatsShareOfReadMessages) {
+    EXPECT_EQ(FormatReadPercent(1, 3), "33%");
+    EXPECT_EQ(FormatReadPercent(2, 3), "67%");
+    EXPECT_EQ(FormatReadPercent(0, 0), "N/A");
+    EXPECT_EQ(FormatReadPercent(5, 2), "100%");
+    EXPECT_EQ(FormatReadPercent(0, 4), "0%");
+}
+
+TEST_F(ModelTest, CurrentConferenceNameFollowsTheMessage) {
+    const char* name = nullptr;
+    GetCurrentConferenceName(*m_packet, name);
+    EXPECT_STREQ(name, "(Unknown)");
+    ASSERT_EQ(SelectConference(*m_packet, PersonalConference), 0);
+    GetCurrentConferenceName(*m_packet, name);
+    EXPECT_STREQ(name, "(Unknown)");
+    ASSERT_EQ(SelectMessage(*m_packet, 0), 0);
+    GetCurrentConferenceName(*m_packet, name);
+    EXPECT_STREQ(name, "Seven");
+    ASSERT_EQ(SelectConference(*m_packet, Main), 0);
+    GetCurrentConferenceName(*m_packet, name);
+    EXPECT_STREQ(name, "Main");
+}
+
+TEST_F(ModelTest, AddAndDropRequestsReplaceEachOther) {
+    ASSERT_EQ(RequestAdd(*m_packet, Seven), 0);
+    EXPECT_EQ(m_packet->m_conferences[Seven].m_flags, Conference::AddRequested);
+    ASSERT_EQ(RequestDrop(*m_packet, Seven), 0);
+    EXPECT_EQ(m_packet->m_conferences[Seven].m_flags, Conference::DropRequested);
+    EXPECT_TRUE(m_packet->m_membershipChanged);
+    EXPECT_EQ(RequestAdd(*m_packet, 42), -1);
+    EXPECT_EQ(ClosePacket(m_packet), 0);
+    EXPECT_EQ(m_packet, nullptr);
+}
+
+TEST_F(ModelTest, GetHeaderRefusesEntriesThatAreNoHeader) {
+    auto& index = m_packet->m_conferences[Main].m_index;
+    index = {0, 3, 5, 1 << 30, -7, 2};
+    for (std::int32_t position = 0; position < 5; ++position) {
+        const MessageHeader* header = nullptr;
+        EXPECT_EQ(GetHeader(*m_packet, Main, position, header), -1) << position;
+    }
+    const MessageHeader* header = nullptr;
+    EXPECT_EQ(GetHeader(*m_packet, Main, 5, header), 0);
+    EXPECT_EQ(GetHeader(*m_packet, Main, 6, header), -1);
+    // Selecting a bad entry is allowed but counts nothing and marks nothing.
+    ASSERT_EQ(SelectConference(*m_packet, Main), 0);
+    ASSERT_EQ(SelectMessage(*m_packet, 3), 0);
+    EXPECT_EQ(m_packet->m_conferences[Main].m_readCount, 0);
+    EXPECT_EQ(MarkRead(*m_packet, -1, -1, 1), -1);
+}
+
+TEST(OpenPacketTest, ControlFileFailuresShowTheirMessage) {
+    const struct {
+        std::string control; // empty: no file
+        int code;
+        int message;
+    } cases[] = {{"", -1, 67}, {"BBS\nCity\nPhone\nSysop\n", -6, 66}};
+    for (const auto& c : cases) {
+        PacketHome home;
+        if (!c.control.empty()) {
+            home.Put("control.dat", c.control);
+        }
+        home.Put("MESSAGES.DAT", FirstBlock());
+        std::unique_ptr<Packet> packet;
+        EXPECT_EQ(home.Open(packet), c.code);
+        EXPECT_EQ(packet, nullptr);
+        ASSERT_EQ(home.m_messages.size(), 1u);
+        EXPECT_EQ(home.m_messages[0].number, c.message);
+        EXPECT_EQ(home.m_messages[0].style, MB_OK | MB_WARNING | MB_MOVEABLE);
+        if (c.code != -1) {
+            EXPECT_NE(home.m_messages[0].text.find("(Error -6)"), std::string::npos);
+        }
+    }
+}
+
+TEST(OpenPacketTest, MissingMessagesFileShowsMessage69) {
+    PacketHome home;
+    home.Put("CONTROL.DAT", ControlText({{0, "Main"}}));
+    std::unique_ptr<Packet> packet;
+    EXPECT_EQ(home.Open(packet), -1);
+    EXPECT_EQ(packet, nullptr);
+    ASSERT_EQ(home.m_messages.size(), 1u);
+    EXPECT_EQ(home.m_messages[0].number, 69);
+}
+
+TEST(OpenPacketTest, UnpackFailureHandsOutNoPacket) {
+    PacketHome home;
+    std::unique_ptr<Packet> packet;
+    EXPECT_NE(OpenPacket(nullptr, "/nonexistent/NONE.QWK", packet), 0);
+    EXPECT_EQ(packet, nullptr);
+}
+
+std::vector<std::string> Subjects(Packet& packet, int conference) {
+    std::vector<std::string> subjects;
+    std::int32_t count = 0;
+    GetMessageCount(packet, conference, count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const MessageHeader* header = nullptr;
+        subjects.push_back(GetHeader(std::as_const(packet), conference, i, header) == 0
+                               ? header->m_subject
+                               : "<refused>");
+    }
+    return subjects;
+}
+
+TEST(SamplePacketTest, Vision3LoadsConferencesAndPersonalMail) {
+    PacketHome home;
+    home.CopyFrom(kSamples + "VISION3");
+    std::unique_ptr<Packet> packet;
+    ASSERT_EQ(home.Open(packet), 0);
+    ASSERT_EQ(packet->m_conferences.size(), 4u);
+    EXPECT_EQ(packet->m_conferences[2].m_name, "Email");
+    EXPECT_EQ(packet->m_conferences[3].m_name, "General");
+    EXPECT_EQ(packet->m_bbs.m_bbsId, "VISION3");
+    EXPECT_EQ(packet->m_bbs.m_userName, "testuser");
+    EXPECT_EQ(packet->m_door.m_controlName, "VISION3");
+    EXPECT_EQ(packet->m_door.m_controlFlags, DoorInfo::Add);
+    EXPECT_EQ(packet->m_messageCount, 2);
+    EXPECT_EQ(Subjects(*packet, 3).size(), 2u);
+    EXPECT_EQ(Subjects(*packet, PersonalConference).size(), 1u);
+    const MessageHeader* header = nullptr;
+    ASSERT_EQ(GetHeader(std::as_const(*packet), 3, 0, header), 0);
+    EXPECT_EQ(header->ConferenceNumber(), 1);
+}
+
+TEST(SamplePacketTest, TestBbsKeepsSubjectCutTo25) {
+    PacketHome home;
+    home.CopyFrom(kSamples + "TESTBBS");
+    std::unique_ptr<Packet> packet;
+    ASSERT_EQ(home.Open(packet), 0);
+    EXPECT_EQ(Subjects(*packet, 2), std::vector<std::string>{"This is a very long subje"});
+    const MessageHeader* header = nullptr;
+    ASSERT_EQ(GetHeader(std::as_const(*packet), 2, 0, header), 0);
+    EXPECT_STREQ(header->m_from, "Felonius");
+    EXPECT_STREQ(header->m_date, "07-01-26");
+}
+
+TEST(SamplePacketTest, PcboardLowerCaseFilesLoad) {
+    PacketHome home;
+    home.CopyFrom(kSamples + "PCBOARD15");
+    std::unique_ptr<Packet> packet;
+    ASSERT_EQ(home.Open(packet), 0);
+    ASSERT_EQ(packet->m_conferences.size(), 3u);
+    EXPECT_EQ(packet->m_conferences[2].m_name, "Main Board");
+    EXPECT_EQ(packet->m_bbs.m_packetDate, "04-08-24");
+    EXPECT_EQ(packet->m_bbs.m_goodbyeFile, "LOGOFF");
+    EXPECT_EQ(packet->m_messageCount, 1);
+    // Its status '%' is kept; the NDX entry still addresses the header.
+    EXPECT_EQ(Subjects(*packet, 2), std::vector<std::string>{"test"});
+}
+
+TEST(SamplePacketTest, NonConformingPacketsLoadOrFailWithTheirMessage) {
+    const struct {
+        const char* folder;
+        int code;
+        std::vector<std::string> mainSubjects; // conference index 2
+    } cases[] = {{"DEMO1", -16, {}}, {"MULTICNF", -15, {}}, {"ANSI_DEMO", 0, {"ANSI in body"}}};
+    for (const auto& c : cases) {
+        PacketHome home;
+        home.CopyFrom(kSamples + c.folder);
+        std::unique_ptr<Packet> packet;
+        ASSERT_EQ(home.Open(packet), c.code) << c.folder;
+        if (c.code != 0) {
+            ASSERT_EQ(home.m_messages.size(), 1u);
+            EXPECT_EQ(home.m_messages[0].number, 66);
+            continue;
+        }
+        EXPECT_EQ(Subjects(*packet, 2), c.mainSubjects) << c.folder;
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct BrokenCase {
+    const char* folder;
+    int code;
+    int message;           // shown message, 0 for none
+    std::int32_t messages; // headers found
+    std::size_t usable;    // entries of the first packet conference that give a header
+    std::size_t refused;   // entries of it that are refused
+};
+
+class BrokenPacketTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenPacketTest, LoadsAsFarAsPossibleAndNeverReadsOutside) {
+    const BrokenCase& c = GetParam();
+    PacketHome home;
+    home.CopyFrom(std::string(ZOR_TEST_DATA) + "/broken/" + c.folder);
+    std::unique_ptr<Packet> packet;
+    ASSERT_EQ(home.Open(packet), c.code);
+    ASSERT_EQ(home.m_messages.size(), c.message == 0 ? 0u : 1u);
+    if (c.message != 0) {
+        EXPECT_EQ(home.m_messages[0].number, c.message);
+    }
+    if (c.code != 0) {
+        EXPECT_EQ(packet, nullptr);
+        return;
+    }
+    EXPECT_EQ(packet->m_messageCount, c.messages);
+    const auto& index = packet->m_conferences[FirstPacketConference].m_index;
+    std::size_t usable = 0;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const MessageHeader* header = nullptr;
+        if (GetHeader(std::as_const(*packet), FirstPacketConference, std::int32_t(i), header) ==
+            0) {
+            ++usable;
+            const std::int32_t block = index[i];
+            EXPECT_GE(header->BlockCount(), 1);
+            EXPECT_LE(block + header->BlockCount(), packet->m_blockCount);
+        }
+    }
+    EXPECT_EQ(usable, c.usable);
+    EXPECT_EQ(index.size() - usable, c.refused);
+    EXPECT_LE(std::size_t(packet->m_blockCount) * BlockSize, packet->m_messages.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BrokenPacketTest,
+                         ::testing::Values(BrokenCase{"truncated-messages", 0, 0, 1, 1, 0},
+                                           BrokenCase{"zero-block-count", 0, 0, 1, 1, 0},
+                                           BrokenCase{"huge-block-count", 0, 0, 1, 1, 0},
+                                           BrokenCase{"garbage-after-header", 0, 0, 1, 1, 0},
+                                           BrokenCase{"ndx-past-end", 0, 0, 1, 1, 3},
+                                           BrokenCase{"empty-messages", 0, 0, 0, 0, 0},
+                                           BrokenCase{"no-messages", -1, 69, 0, 0, 0},
+                                           BrokenCase{"control-cut-short", -6, 66, 0, 0, 0},
+                                           BrokenCase{"control-non-numeric", 0, 0, 1, 1, 0},
+                                           BrokenCase{"control-huge-count", -13, 66, 0, 0, 0}),
+                         [](const auto& info) {
+                             std::string name = info.param.folder;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+} // namespace
