@@ -1,16 +1,20 @@
 // ZOR Mail: start-up and shutdown of the program.
+#include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
+#include "external/PackerStatusDialog.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "platform/StringTable.h"
+#include "reading/MainWindow.h"
+#include "reading/PacketListing.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QFile>
 #include <QMessageBox>
-#include <cstdio>
+#include <iostream>
 
 namespace {
 
@@ -25,8 +29,13 @@ void RefuseSecondInstance() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     zor::InitPaths();
+    if (zor::IsListCommand(args)) {
+        return zor::RunListCommand(args, std::cout, std::cerr);
+    }
+
+    QApplication app(argc, argv);
     if (!zor::LockWorkDir()) {
         RefuseSecondInstance();
         return 1;
@@ -34,18 +43,24 @@ int main(int argc, char* argv[]) {
     zor::WriteStartupLog(argv[0]);
     zor::InstallQtMessageBackend();
     zor::InstallQtMessageBoxHook();
+    zor::InstallPackerStatusDialog();
 
-    const zor::CommandLine commandLine =
-        zor::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
+    std::vector<std::string> programArgs;
+    for (const QString& arg : QApplication::arguments().mid(1)) {
+        programArgs.push_back(QFile::encodeName(arg).toStdString());
+    }
+    const zor::CommandLine commandLine = zor::ParseCommandLine(programArgs);
     zor::OpenSettingsFile(zor::SettingsFilePath(commandLine));
     zor::CreateReplyQueue();
+    zor::LoadTwitList();
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MainWnd"));
-    window.setWindowTitle(QString::fromStdString(zor::LoadMessageString(9)));
-    window.resize(800, 600);
-    window.show();
-    const int result = app.exec();
+    int result = 0;
+    {
+        zor::MainWindow window(commandLine.packet);
+        window.show();
+        result = app.exec();
+    }
 
     zor::ShutDown(false);
     return result;

@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 
 #include "core/Paths.h"
+#include "compose/TwitList.h"
 #include "core/Settings.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
@@ -57,6 +58,7 @@ void OpenSettingsFile(const std::string& path) {
 void ShutDown(bool quickExit) {
     CloseSettings();
     CloseReplyQueue();
+    FreeTwitList();
     if (!quickExit) {
         CleanWorkDir(nullptr);
     }

@@ -25,7 +25,7 @@ std::string SettingsFilePath(const CommandLine& commandLine);
 // Opens the settings file; first offers (message 125) to make a read-only file writable.
 void OpenSettingsFile(const std::string& path);
 
-// The shutdown steps after the main window is gone: settings, reply queue, lists, and,
+// The shutdown steps after the main window is gone: settings, reply queue, twit list, and,
 // unless Quick Exit left a packet for the next session, the work directory.
 void ShutDown(bool quickExit);
 

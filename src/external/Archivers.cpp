@@ -22,7 +22,8 @@ const UnpackerRow UnpackerTable[ArchiveTypeCount] = {
     {"UnARJer", "arj e -y -i", {0x60, 0xEA}, 0, 2},
     {"UnLHAer", "lhasa xfi", {0x6C, 0x68}, 3, 2},
     {"UnZOOer", "unar -f -D", {0x5A, 0x4F, 0x4F}, 0, 3},
-    {"UnARCer", "arc xo", {0x1A, 0x08}, 0, 2},
+    // The marker byte; the method byte after it is checked by IsArcMethod.
+    {"UnARCer", "arc xo", {0x1A}, 0, 1},
 };
 
 const PackerRow PackerTable[ArchiveTypeCount] = {
@@ -46,10 +47,16 @@ bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize]) {
     return got == HeadSize;
 }
 
+// An ARC member may be stored (2), packed (3), squeezed (4), crunched (5 to 8) or squashed
+// (9); `arc a` itself stores small members, so matching only crunched (8) would refuse our
+// own reply packets. 1 is the old stored form; 0 ends an empty archive.
+bool IsArcMethod(std::uint8_t method) { return method >= 1 && method <= 9; }
+
 int MatchSignature(const std::uint8_t (&head)[HeadSize]) {
     for (int type = 0; type < ArchiveTypeCount; ++type) {
         const UnpackerRow& row = UnpackerTable[type];
-        if (std::memcmp(head + row.offset, row.signature, row.length) == 0) {
+        if (std::memcmp(head + row.offset, row.signature, row.length) == 0 &&
+            (type != ArchiveArc || IsArcMethod(head[1]))) {
             return type;
         }
     }

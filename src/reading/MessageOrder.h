@@ -1,0 +1,42 @@
+// The orders of a conference's messages (the Sort Options menu) and the two navigation
+// steps that follow subjects and references.
+#pragma once
+
+#include "packet/Packet.h"
+#include "platform/WindowMessage.h"
+
+namespace zor {
+
+// The sort commands; the number is also the saved "Sort Order".
+enum SortOrder : int {
+    OrderFrom = 414,
+    OrderTo = 415,
+    OrderSubject = 416,
+    OrderDate = 417,
+    OrderNumber = 418,
+    OrderSubjectNumber = 419,
+    OrderSubjectDate = 420,
+    OrderSubjectReference = 421,
+    OrderSubjectChain = 422,
+};
+
+// Sorts the index of every conference by `order`, telling `mainWindow` "Sorting..." first.
+// Positions keep their numbers, so the current position now names whatever message stands
+// there. -1 (and nothing sorted) for an unknown order.
+int SortMessages(Packet& packet, int order, WindowHandle mainWindow);
+
+// Selects the last (direction +1) or first (-1) message of the current message's subject
+// run in the current conference; 1 when that edge was found, else 0. Position 0 is never
+// examined.
+int MoveToSubjectEdge(Packet& packet, int direction);
+
+// Selects the first message from the current position on that answers the current message;
+// 1 when found, else 0.
+int FindFirstReply(Packet& packet);
+
+// Sounds the tone for a threaded run that has no root (hertz, milliseconds). The window
+// layer installs the desktop's beep; without a hook nothing sounds.
+using ToneHook = void (*)(int hertz, int milliseconds);
+void SetToneHook(ToneHook hook);
+
+} // namespace zor

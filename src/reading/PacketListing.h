@@ -1,0 +1,20 @@
+// The headless listing of a packet, for scripts and for checking packets:
+//   zormail --list PACKET [--order ID] [--bodies]
+// It opens the packet through the same code as the window, in a temporary program
+// directory of its own, answers every question No and changes no setting and no file.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zor {
+
+// True when the arguments ask for the listing (the first one is "--list").
+bool IsListCommand(const std::vector<std::string>& args);
+
+// Prints the listing (UTF-8, tab-separated) to `out`; message texts go to `err`.
+// Returns the exit code: 0, 1 when the packet failed, 2 for bad arguments.
+int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+} // namespace zor
