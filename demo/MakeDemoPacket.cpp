@@ -95,10 +95,17 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 }
 
 void WriteControl(const std::string& dir, const Description& d) {
-    std::vector<std::string> lines = {
-        d.bbs.at("bbs"), d.bbs.at("city"), d.bbs.at("phone"), d.bbs.at("sysop"),
-        "0," + d.bbs.at("id"), d.bbs.at("date"), d.bbs.at("user"), "", "0",
-        std::to_string(d.messages.size()), std::to_string(d.conferences.size() - 1)};
+    std::vector<std::string> lines = {d.bbs.at("bbs"),
+                                      d.bbs.at("city"),
+                                      d.bbs.at("phone"),
+                                      d.bbs.at("sysop"),
+                                      "0," + d.bbs.at("id"),
+                                      d.bbs.at("date"),
+                                      d.bbs.at("user"),
+                                      "",
+                                      "0",
+                                      std::to_string(d.messages.size()),
+                                      std::to_string(d.conferences.size() - 1)};
     for (const auto& [number, name] : d.conferences) {
         lines.push_back(std::to_string(number));
         lines.push_back(name);
@@ -107,9 +114,9 @@ void WriteControl(const std::string& dir, const Description& d) {
     lines.push_back(d.bbs.at("news"));
     lines.push_back(d.bbs.at("goodbye"));
     WriteLines(dir + "/CONTROL.DAT", lines);
-    WriteLines(dir + "/DOOR.ID", {"DOOR = ZORDEMO", "VERSION = 1.0", "SYSTEM = ZOR Demo BBS",
-                                  "CONTROLNAME = ZORDEMO", "CONTROLTYPE = ADD",
-                                  "CONTROLTYPE = DROP"});
+    WriteLines(dir + "/DOOR.ID",
+               {"DOOR = ZORDEMO", "VERSION = 1.0", "SYSTEM = ZOR Demo BBS", "CONTROLNAME = ZORDEMO",
+                "CONTROLTYPE = ADD", "CONTROLTYPE = DROP"});
 }
 
 // A left-justified, blank-padded field.

@@ -44,11 +44,15 @@ std::string DefaultProgramDir() {
     return WithSlash(Env("HOME")) + ".local/share/zormail/";
 }
 
-std::string WorkDirPath() { return GetProgramDir() + "ZORMAIL.$$$"; }
+std::string WorkDirPath() {
+    return GetProgramDir() + "ZORMAIL.$$$";
+}
 
 } // namespace
 
-void InitPaths() { SetProgramDir(DefaultProgramDir()); }
+void InitPaths() {
+    SetProgramDir(DefaultProgramDir());
+}
 
 void SetProgramDir(const std::string& programDir) {
     std::string dir = WithSlash(programDir);
@@ -99,7 +103,7 @@ void ReleaseWorkDirLock() {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
@@ -110,7 +114,7 @@ int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& da
     if (fd < 0) {
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     int result = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const auto size = static_cast<std::size_t>(st.st_size);

@@ -1,7 +1,7 @@
 #include "core/Startup.h"
 
-#include "core/Paths.h"
 #include "compose/TwitList.h"
+#include "core/Paths.h"
 #include "core/Settings.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
@@ -34,8 +34,8 @@ void WriteStartupLog(const std::string& arg0) {
     }
     const std::string logPath = GetProgramDir() + "ZORDIR.LOG";
     if (std::FILE* log = std::fopen(logPath.c_str(), "w")) {
-        std::fprintf(log, "Using '%s' as arg 0, temppath = '%s', startpath = '%s'\n",
-                     arg0.c_str(), GetWorkDir().c_str(), GetProgramDir().c_str());
+        std::fprintf(log, "Using '%s' as arg 0, temppath = '%s', startpath = '%s'\n", arg0.c_str(),
+                     GetWorkDir().c_str(), GetProgramDir().c_str());
         std::fclose(log);
     }
 }
@@ -46,7 +46,7 @@ std::string SettingsFilePath(const CommandLine& commandLine) {
 }
 
 void OpenSettingsFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     // The owner's write bit is the read-only attribute (root could write regardless).
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0 &&
         ShowMessage(nullptr, 125, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {

@@ -50,7 +50,9 @@ bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize]) {
 // An ARC member may be stored (2), packed (3), squeezed (4), crunched (5 to 8) or squashed
 // (9); `arc a` itself stores small members, so matching only crunched (8) would refuse our
 // own reply packets. 1 is the old stored form; 0 ends an empty archive.
-bool IsArcMethod(std::uint8_t method) { return method >= 1 && method <= 9; }
+bool IsArcMethod(std::uint8_t method) {
+    return method >= 1 && method <= 9;
+}
 
 int MatchSignature(const std::uint8_t (&head)[HeadSize]) {
     for (int type = 0; type < ArchiveTypeCount; ++type) {

@@ -6,9 +6,9 @@
 namespace zor {
 
 struct NationalSettings {
-    int dateOrder = 0;     // iDate: 0 month-day-year, 1 day-month-year, 2 year-month-day
+    int dateOrder = 0; // iDate: 0 month-day-year, 1 day-month-year, 2 year-month-day
     std::string dateSeparator;
-    bool hours24 = false;  // iTime 1
+    bool hours24 = false; // iTime 1
     std::string timeSeparator;
 };
 

@@ -2,7 +2,9 @@
 
 namespace zor {
 
-RecordingMessages::RecordingMessages() { SetMessageBackend(this); }
+RecordingMessages::RecordingMessages() {
+    SetMessageBackend(this);
+}
 
 RecordingMessages::~RecordingMessages() {
     if (GetMessageBackend() == this) {

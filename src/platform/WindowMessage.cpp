@@ -8,9 +8,13 @@ namespace {
 std::atomic<MessageBackend*> g_backend{nullptr};
 }
 
-void SetMessageBackend(MessageBackend* backend) { g_backend.store(backend); }
+void SetMessageBackend(MessageBackend* backend) {
+    g_backend.store(backend);
+}
 
-MessageBackend* GetMessageBackend() { return g_backend.load(); }
+MessageBackend* GetMessageBackend() {
+    return g_backend.load();
+}
 
 MsgParam SendMsg(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     MessageBackend* backend = g_backend.load();
@@ -36,8 +40,12 @@ namespace {
 std::atomic<WindowHandle> g_mainWindow{nullptr};
 }
 
-void SetMainWindow(WindowHandle window) { g_mainWindow.store(window); }
+void SetMainWindow(WindowHandle window) {
+    g_mainWindow.store(window);
+}
 
-WindowHandle GetMainWindow() { return g_mainWindow.load(); }
+WindowHandle GetMainWindow() {
+    return g_mainWindow.load();
+}
 
 } // namespace zor

@@ -38,7 +38,9 @@ constexpr MsgParam MakeParam(std::uint16_t low, std::uint16_t high) {
     return static_cast<MsgParam>(static_cast<std::uint32_t>(low) |
                                  (static_cast<std::uint32_t>(high) << 16));
 }
-constexpr std::uint16_t LowWord(MsgParam p) { return static_cast<std::uint16_t>(p & 0xFFFF); }
+constexpr std::uint16_t LowWord(MsgParam p) {
+    return static_cast<std::uint16_t>(p & 0xFFFF);
+}
 constexpr std::uint16_t HighWord(MsgParam p) {
     return static_cast<std::uint16_t>((static_cast<std::uint32_t>(p) >> 16) & 0xFFFF);
 }

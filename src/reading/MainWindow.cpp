@@ -60,8 +60,8 @@ void MainWindow::LoadStartupPacket() {
 
 void MainWindow::ShowPacketSummary() {
     const BbsInfo& bbs = m_packet->m_bbs;
-    setWindowTitle(QString::fromStdString(Cp437ToUtf8(LoadMessageString(9) + " - " +
-                                                      bbs.m_bbsName)));
+    setWindowTitle(
+        QString::fromStdString(Cp437ToUtf8(LoadMessageString(9) + " - " + bbs.m_bbsName)));
     statusBar()->showMessage(tr("%1 messages in %2 conferences for %3")
                                  .arg(m_packet->m_messageCount)
                                  .arg(m_packet->m_conferences.size() - 2)

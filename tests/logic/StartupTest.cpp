@@ -1,6 +1,7 @@
+#include "core/Startup.h"
+
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "core/Startup.h"
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
@@ -59,7 +60,9 @@ private:
     std::vector<int> m_asked;
 };
 
-void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+void Touch(const std::string& path) {
+    std::ofstream(path) << "x";
+}
 
 class WorkDirTest : public ::testing::Test {
 protected:
@@ -164,7 +167,7 @@ TEST_F(WorkDirTest, ReadOnlySettingsFileAnsweredNoStaysReadOnly) {
         OpenSettingsFile(path);
         EXPECT_EQ(answers.Asked(), std::vector<int>{125});
     }
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(QueryIntOption("Sort Order", 419), 420) << "still opened";

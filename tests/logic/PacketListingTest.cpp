@@ -1,0 +1,147 @@
+#include "reading/PacketListing.h"
+
+#include "core/Paths.h"
+#include "support/TempHome.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace zor;
+
+namespace {
+
+const std::string kPackets = ZOR_TEST_DATA "/packets/";
+
+struct Listing {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Listing List(std::vector<std::string> args) {
+    args.insert(args.begin(), "--list");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunListCommand(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PacketListingTest : public ::testing::Test {
+protected:
+    test::TempHome m_home;
+};
+
+TEST_F(PacketListingTest, ListsRealPacketsWithBodies) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"VISION3.QWK",
+         "BBS\tViSiON/3 BBS\tVISION3\ttestuser\n"
+         "CONF\t0\t65535\tPersonal\t1\n"
+         "CONF\t1\t65534\tReplies\t0\n"
+         "CONF\t2\t0\tEmail\t0\n"
+         "CONF\t3\t1\tGeneral\t2\n"
+         "MSG\t0\t0\t      1\t03-05-26\t10:00\tSysOp\tTestUser\tWelcome\t       0\t     2\t \n"
+         "TXT\tWelcome to ViSiON/3.\n"
+         "TXT\tEnjoy your stay.\n"
+         "MSG\t3\t0\t      2\t03-05-26\t11:00\tAlice\tAll\tHello world\t       0\t     2\t \n"
+         "TXT\tFirst post!\n"
+         "MSG\t3\t1\t      1\t03-05-26\t10:00\tSysOp\tTestUser\tWelcome\t       0\t     2\t \n"
+         "TXT\tWelcome to ViSiON/3.\n"
+         "TXT\tEnjoy your stay.\n"},
+        // The subject of 37 characters is cut to the header's 25.
+        {"TESTBBS.QWK",
+         "BBS\tAnother Fine ViSiON/3 BBS\tTESTBBS\tfelonius\n"
+         "CONF\t0\t65535\tPersonal\t0\n"
+         "CONF\t1\t65534\tReplies\t0\n"
+         "CONF\t2\t1\tGeneral Discussion\t1\n"
+         "CONF\t3\t0\tPrivate Mail\t0\n"
+         "MSG\t2\t0\t      4\t07-01-26\t02:44\tFelonius\tAll\tThis is a very long subje\t"
+         "       0\t     2\t \n"
+         "TXT\tDid this long subject line come through?\n"},
+    };
+    for (const auto& [packet, expected] : cases) {
+        const Listing listing = List({kPackets + packet, "--bodies"});
+        EXPECT_EQ(listing.code, 0) << listing.err;
+        EXPECT_EQ(listing.out, expected);
+    }
+}
+
+TEST_F(PacketListingTest, OrderOptionChoosesTheOrder) {
+    // By number (418) the first message of "General" comes first; by the default subject
+    // order "Hello world" does.
+    const Listing byNumber = List({kPackets + "VISION3.QWK", "--order", "418"});
+    EXPECT_NE(byNumber.out.find("MSG\t3\t0\t      1\t"), std::string::npos) << byNumber.out;
+    const Listing bySubject = List({kPackets + "VISION3.QWK"});
+    EXPECT_NE(bySubject.out.find("MSG\t3\t0\t      2\t"), std::string::npos) << bySubject.out;
+}
+
+TEST_F(PacketListingTest, FailingPacketPrintsItsMessageAndExits1) {
+    const Listing listing = List({kPackets + "DEMO1.QWK"});
+    EXPECT_EQ(listing.code, 1);
+    EXPECT_TRUE(listing.out.empty());
+    EXPECT_NE(listing.err.find("An error occurred decoding the 'CONTROL.DAT' QWK component "
+                               "file. (Error -16)"),
+              std::string::npos)
+        << listing.err;
+}
+
+TEST_F(PacketListingTest, BadArgumentsExit2) {
+    EXPECT_EQ(List({}).code, 2);
+    EXPECT_EQ(List({"A.QWK", "--order", "999"}).code, 2);
+    EXPECT_EQ(List({"A.QWK", "B.QWK"}).code, 2);
+}
+
+TEST_F(PacketListingTest, ChangesNoSettingAndNoFileOfTheUser) {
+    const std::string ini = m_home.Dir() + "ZORMAIL.INI";
+    std::ofstream(ini) << "[ZORMail]\nLast-Pkt=/old/PACKET.QWK\nSort Order=418\n";
+    const std::string before = ReadFile(ini);
+
+    const Listing listing = List({kPackets + "VISION3.QWK"});
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    EXPECT_NE(listing.out.find("MSG\t3\t0\t      1\t"), std::string::npos)
+        << "the user's Sort Order is used";
+    EXPECT_EQ(ReadFile(ini), before);
+    EXPECT_FALSE(fs::exists(m_home.Dir() + "ZORMAIL.$$$"));
+    EXPECT_EQ(GetProgramDir(), m_home.Dir());
+}
+
+// The demo packet, and the same files packed by the other archivers, list the same.
+class RepackTest : public PacketListingTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RepackTest, RepackedDemoPacketListsTheSame) {
+    const std::string command = GetParam();
+    const std::string program = command.substr(0, command.find(' '));
+    if (!FindOnPath(program)) {
+        GTEST_SKIP() << program << " is not installed";
+    }
+    const Listing zip = List({ZOR_DEMO_PACKET, "--bodies"});
+    ASSERT_EQ(zip.code, 0) << zip.err;
+    ASSERT_NE(zip.out.find("TXT\t"), std::string::npos);
+
+    const std::string files = m_home.Dir() + "files";
+    fs::create_directory(files);
+    ASSERT_EQ(std::system(("cd '" + files + "' && unzip -q '" ZOR_DEMO_PACKET "'").c_str()), 0);
+    const std::string repacked = m_home.Dir() + "DEMO.QWK";
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + files + "' && " + command + " '" + repacked + "' * >/dev/null 2>&1").c_str()),
+        0);
+    const Listing other = List({repacked, "--bodies"});
+    EXPECT_EQ(other.code, 0) << other.err;
+    EXPECT_EQ(other.out, zip.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archivers, RepackTest, ::testing::Values("arj a -e -y", "jlha a", "arc a"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find(' '));
+                         });
+
+} // namespace
