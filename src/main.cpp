@@ -9,6 +9,7 @@
 #include "platform/QtWindowMessage.h"
 #include "platform/StringTable.h"
 #include "reading/MainWindow.h"
+#include "reading/MessageOrder.h"
 #include "reading/PacketListing.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
     zor::InstallQtMessageBackend();
     zor::InstallQtMessageBoxHook();
     zor::InstallPackerStatusDialog();
+    zor::SetToneHook([](int, int) { QApplication::beep(); });
 
     // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
     std::vector<std::string> programArgs;

@@ -16,6 +16,8 @@ struct ControlCase {
     std::string text;
     int code;
 };
+// Test names show the case's name, not its bytes.
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
 
 class ControlFileCodeTest : public ::testing::TestWithParam<ControlCase> {};
 
@@ -110,6 +112,7 @@ struct DoorCase {
     std::string controlName;
     int flags;
 };
+void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorIdTest : public ::testing::TestWithParam<DoorCase> {};
 

@@ -277,6 +277,7 @@ struct BrokenCase {
     std::size_t usable;    // entries of the first packet conference that give a header
     std::size_t refused;   // entries of it that are refused
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.folder; }
 
 class BrokenPacketTest : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -26,6 +26,12 @@ struct CommandLineCase {
     std::string packet;
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) {
+        *os << '[' << arg << ']';
+    }
+}
+
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTest, LeftmostOfEachKindWins) {
