@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include "core/TextUtil.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -155,26 +157,6 @@ std::optional<std::vector<std::uint8_t>> FromHex(std::string_view text) {
         data[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
     return data;
-}
-
-// Decimal conversion as atol does it: leading white space, one sign, digits up to the first
-// non-digit; no digits give 0. Out-of-range values stop at the 32-bit limits.
-std::int32_t ParseDecimal(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), std::int64_t{INT32_MAX} + 1);
-    }
-    value = negative ? -value : value;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 bool IsSectionHeader(std::string_view trimmed) {

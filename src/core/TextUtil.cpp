@@ -35,31 +35,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// One "%ld" conversion of scanf: white space, a sign and digits. False when no digits came.
-bool ScanLong(std::string_view text, std::size_t& pos, long& value) {
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    const std::size_t digitsStart = pos;
-    long result = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        // Dates and times are short; keep absurd input from overflowing.
-        if (result < 100000000) {
-            result = result * 10 + (text[pos] - '0');
-        }
-    }
-    if (pos == digitsStart) {
-        return false;
-    }
-    value = negative ? -result : result;
-    return true;
-}
-
 // Reads numbers separated by `separator` like "%ld<sep>%ld..." does: stops at the first
 // mismatch, leaving the remaining values at 0.
 void ScanNumbers(std::string_view text, char separator, long* values, int count) {
@@ -71,9 +46,11 @@ void ScanNumbers(std::string_view text, char separator, long* values, int count)
             }
             ++pos;
         }
-        if (!ScanLong(text, pos, values[i])) {
+        std::int32_t value = 0;
+        if (!ScanDecimal(text, pos, value)) {
             return;
         }
+        values[i] = value;
     }
 }
 
@@ -112,6 +89,36 @@ std::string Initials(std::string_view author) {
 }
 
 } // namespace
+
+bool ScanDecimal(std::string_view text, std::size_t& pos, std::int32_t& value) {
+    std::size_t i = pos;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    const std::size_t digits = i;
+    constexpr std::int64_t limit = std::int64_t{INT32_MAX} + 1;
+    std::int64_t result = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        result = std::min(result * 10 + (text[i] - '0'), limit);
+    }
+    if (i == digits) {
+        return false;
+    }
+    pos = i;
+    value = static_cast<std::int32_t>(negative ? -result : std::min(result, limit - 1));
+    return true;
+}
+
+std::int32_t ParseDecimal(std::string_view text) {
+    std::size_t pos = 0;
+    std::int32_t value = 0;
+    ScanDecimal(text, pos, value);
+    return value;
+}
 
 std::string FormatNationalDate(std::string_view date) {
     long parts[3] = {0, 0, 0}; // month, day, year

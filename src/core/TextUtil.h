@@ -3,10 +3,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace zor {
+
+// Reads a decimal number at `pos` as atol and scanf's "%ld" do: white space, one sign, then
+// digits up to the first non-digit, saturating at the 32-bit limits. Advances `pos`; false
+// (and `value` untouched) when no digit came.
+bool ScanDecimal(std::string_view text, std::size_t& pos, std::int32_t& value);
+// The same from the start of `text`; text without digits gives 0.
+std::int32_t ParseDecimal(std::string_view text);
+// A NUL-terminated field of a fixed-size record, never read past its end.
+template <std::size_t N> std::int32_t ParseDecimalField(const char (&field)[N]) {
+    return ParseDecimal(std::string_view(field, strnlen(field, N)));
+}
 
 // "m-d-y" or "m/d/y" to the national form, e.g. "31.12.1993"; two-digit years are 19xx.
 std::string FormatNationalDate(std::string_view date);

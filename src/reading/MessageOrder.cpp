@@ -36,28 +36,6 @@ std::string_view NormalizedSubject(const MessageHeader& header) {
         std::string_view(header.m_subject, strnlen(header.m_subject, SubjectLength)));
 }
 
-// A decimal field as atoi reads it, never past the field.
-std::int32_t ParseDecimal(const char* field, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size && (field[i] == ' ' || field[i] == '\t')) {
-        ++i;
-    }
-    const bool negative = i < size && field[i] == '-';
-    if (i < size && (field[i] == '-' || field[i] == '+')) {
-        ++i;
-    }
-    std::int64_t value = 0;
-    for (; i < size && field[i] >= '0' && field[i] <= '9' && value < INT32_MAX; ++i) {
-        value = value * 10 + (field[i] - '0');
-    }
-    value = std::min<std::int64_t>(value, INT32_MAX);
-    return std::int32_t(negative ? -value : value);
-}
-
-template <std::size_t N> std::int32_t ParseDecimal(const char (&field)[N]) {
-    return ParseDecimal(field, N);
-}
-
 unsigned char LowerAscii(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
@@ -105,8 +83,8 @@ SortItem MakeItem(const MessageHeader& header, std::int32_t block, MainKey key) 
     CopyLower(item.m_date, header.m_date, sizeof header.m_date);
     CopyLower(item.m_date + sizeof header.m_date, header.m_time, sizeof header.m_time);
     item.m_block = block;
-    item.m_number = ParseDecimal(header.m_number);
-    item.m_reference = ParseDecimal(header.m_reference);
+    item.m_number = ParseDecimalField(header.m_number);
+    item.m_reference = ParseDecimalField(header.m_reference);
     return item;
 }
 
@@ -331,12 +309,12 @@ int FindFirstReply(Packet& packet) {
         return 0;
     }
     // Reference 0 means "answers nothing", so a message without a number has no replies.
-    const std::int32_t number = ParseDecimal(current->m_number);
+    const std::int32_t number = ParseDecimalField(current->m_number);
     if (number == 0) {
         return 0;
     }
     for (std::int32_t i = position; i > 0 && i < count; ++i) {
-        if (ParseDecimal(HeaderAt(packet, -1, i).m_reference) == number) {
+        if (ParseDecimalField(HeaderAt(packet, -1, i).m_reference) == number) {
             SelectMessage(packet, i);
             return 1;
         }
