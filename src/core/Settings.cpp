@@ -261,7 +261,11 @@ bool SaveFile(SettingsState& state) {
     }
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     fs::create_directories(dir, ec);
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden temporary beside the target, so that the rename stays on one file system.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (dir / name).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
