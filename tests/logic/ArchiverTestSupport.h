@@ -1,18 +1,17 @@
 // A program folder of its own for each archiver test: <root>/home is $ZORHOME with its
-// settings file open, and every message number shown is recorded.
+// settings file open, and every message shown is recorded.
 #pragma once
 
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "platform/ChildProcesses.h"
-#include "platform/MessageBox.h"
+#include "support/MessageRecorder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,24 +34,15 @@ protected:
         // Script archivers (jlha) run as sessions; "env" stands in for the terminal.
         CreateReplyQueue();
         WriteStringOption("Terminal", "env");
-        SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            std::lock_guard lock(m_mutex);
-            m_shown.push_back(request.number);
-            return DefaultAnswer(request.style);
-        });
     }
 
     void TearDown() override {
-        SetMessageBoxHook(nullptr);
         CloseSettings();
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
 
-    std::vector<int> Shown() {
-        std::lock_guard lock(m_mutex);
-        return m_shown;
-    }
+    std::vector<int> Shown() const { return m_messages.Numbers(); }
 
     static std::string Slurp(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -78,8 +68,7 @@ protected:
     std::string m_workDir;
 
 private:
-    std::mutex m_mutex;
-    std::vector<int> m_shown;
+    MessageRecorder m_messages;
 };
 
 } // namespace zor::test

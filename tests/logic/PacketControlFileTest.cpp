@@ -17,7 +17,9 @@ struct ControlCase {
     int code;
 };
 // Test names show the case's name, not its bytes.
-void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ControlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ControlFileCodeTest : public ::testing::TestWithParam<ControlCase> {};
 
@@ -112,7 +114,9 @@ struct DoorCase {
     std::string controlName;
     int flags;
 };
-void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DoorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DoorIdTest : public ::testing::TestWithParam<DoorCase> {};
 

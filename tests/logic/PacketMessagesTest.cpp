@@ -101,7 +101,9 @@ struct ChainCase {
     std::vector<std::string> blocks; // after block 0
     std::vector<std::string> counts; // the repaired count of each message found
 };
-void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChainCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChainRepairTest : public MessagesTest, public ::testing::WithParamInterface<ChainCase> {};
 

@@ -51,7 +51,7 @@ TEST_F(ModelTest, ResumeTakesPathAndTypesFromLastPacketSettings) {
     EXPECT_EQ(summary.m_dataSize, 5 * 128);
     EXPECT_EQ(summary.m_conferenceCount, 5);
     EXPECT_EQ(summary.m_messageCount, 3);
-    EXPECT_TRUE(m_home.m_messages.empty());
+    EXPECT_TRUE(m_home.Messages().empty());
 }
 
 TEST_F(ModelTest, SelectConferenceRefusesEmptyOrUnknownConference) {
@@ -160,11 +160,11 @@ TEST(OpenPacketTest, ControlFileFailuresShowTheirMessage) {
         std::unique_ptr<Packet> packet;
         EXPECT_EQ(home.Open(packet), c.code);
         EXPECT_EQ(packet, nullptr);
-        ASSERT_EQ(home.m_messages.size(), 1u);
-        EXPECT_EQ(home.m_messages[0].number, c.message);
-        EXPECT_EQ(home.m_messages[0].style, MB_OK | MB_WARNING | MB_MOVEABLE);
+        ASSERT_EQ(home.Messages().size(), 1u);
+        EXPECT_EQ(home.Messages()[0].number, c.message);
+        EXPECT_EQ(home.Messages()[0].style, MB_OK | MB_WARNING | MB_MOVEABLE);
         if (c.code != -1) {
-            EXPECT_NE(home.m_messages[0].text.find("(Error -6)"), std::string::npos);
+            EXPECT_NE(home.Messages()[0].text.find("(Error -6)"), std::string::npos);
         }
     }
 }
@@ -175,8 +175,8 @@ TEST(OpenPacketTest, MissingMessagesFileShowsMessage69) {
     std::unique_ptr<Packet> packet;
     EXPECT_EQ(home.Open(packet), -1);
     EXPECT_EQ(packet, nullptr);
-    ASSERT_EQ(home.m_messages.size(), 1u);
-    EXPECT_EQ(home.m_messages[0].number, 69);
+    ASSERT_EQ(home.Messages().size(), 1u);
+    EXPECT_EQ(home.Messages()[0].number, 69);
 }
 
 TEST(OpenPacketTest, UnpackFailureHandsOutNoPacket) {
@@ -257,8 +257,8 @@ TEST(SamplePacketTest, NonConformingPacketsLoadOrFailWithTheirMessage) {
         std::unique_ptr<Packet> packet;
         ASSERT_EQ(home.Open(packet), c.code) << c.folder;
         if (c.code != 0) {
-            ASSERT_EQ(home.m_messages.size(), 1u);
-            EXPECT_EQ(home.m_messages[0].number, 66);
+            ASSERT_EQ(home.Messages().size(), 1u);
+            EXPECT_EQ(home.Messages()[0].number, 66);
             continue;
         }
         EXPECT_EQ(Subjects(*packet, 2), c.mainSubjects) << c.folder;
@@ -277,7 +277,9 @@ struct BrokenCase {
     std::size_t usable;    // entries of the first packet conference that give a header
     std::size_t refused;   // entries of it that are refused
 };
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.folder; }
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.folder;
+}
 
 class BrokenPacketTest : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -287,9 +289,9 @@ TEST_P(BrokenPacketTest, LoadsAsFarAsPossibleAndNeverReadsOutside) {
     home.CopyFrom(std::string(ZOR_TEST_DATA) + "/broken/" + c.folder);
     std::unique_ptr<Packet> packet;
     ASSERT_EQ(home.Open(packet), c.code);
-    ASSERT_EQ(home.m_messages.size(), c.message == 0 ? 0u : 1u);
+    ASSERT_EQ(home.Messages().size(), c.message == 0 ? 0u : 1u);
     if (c.message != 0) {
-        EXPECT_EQ(home.m_messages[0].number, c.message);
+        EXPECT_EQ(home.Messages()[0].number, c.message);
     }
     if (c.code != 0) {
         EXPECT_EQ(packet, nullptr);

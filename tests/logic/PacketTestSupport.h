@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "packet/Packet.h"
 #include "platform/MessageBox.h"
+#include "support/MessageRecorder.h"
 #include "support/TempHome.h"
 
 #include <cstdint>
@@ -110,17 +111,8 @@ inline std::string ControlText(const std::vector<std::pair<int, std::string>>& c
 // are opened by resuming the files put into the work directory.
 class PacketHome {
 public:
-    PacketHome() {
-        OpenSettings(m_home.Dir() + "ZORMAIL.INI");
-        SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            m_messages.push_back(request);
-            return DefaultAnswer(request.style);
-        });
-    }
-    ~PacketHome() {
-        SetMessageBoxHook(nullptr);
-        CloseSettings();
-    }
+    PacketHome() { OpenSettings(m_home.Dir() + "ZORMAIL.INI"); }
+    ~PacketHome() { CloseSettings(); }
 
     std::filesystem::path WorkDir() const { return GetWorkDir(); }
     void Put(const std::string& name, const std::string& bytes) const {
@@ -140,10 +132,12 @@ public:
         return OpenPacket(nullptr, "", packet);
     }
 
-    std::vector<MessageBoxRequest> m_messages;
+    // The message boxes shown so far.
+    std::vector<MessageBoxRequest> Messages() const { return m_recorder.Requests(); }
 
 private:
     TempHome m_home;
+    MessageRecorder m_recorder;
 };
 
 } // namespace zor::test

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/Paths.h"
+#include "support/TempHome.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,20 +21,7 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zorsettings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        ::setenv("ZORHOME", m_dir.c_str(), 1);
-        zor::InitPaths();
-        m_ini = zor::GetProgramDir() + "ZORMAIL.INI";
-    }
-    void TearDown() override {
-        zor::CloseSettings();
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, ec);
-        fs::remove_all(m_dir, ec);
-    }
+    void TearDown() override { zor::CloseSettings(); }
 
     void WriteFile(const std::string& text) const {
         std::ofstream(m_ini, std::ios::binary) << text;
@@ -50,8 +38,9 @@ protected:
         zor::OpenSettings(m_ini);
     }
 
-    std::string m_dir;
-    std::string m_ini;
+    zor::test::TempHome m_home;
+    const std::string m_dir = m_home.Path();
+    const std::string m_ini = m_home.Dir() + "ZORMAIL.INI";
 };
 
 TEST_F(SettingsTest, QueryIntOptionParsesStoredTextLikeDecimalConversion) {

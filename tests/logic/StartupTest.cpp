@@ -5,6 +5,7 @@
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
+#include "support/MessageRecorder.h"
 #include "support/TempHome.h"
 
 #include <fcntl.h>
@@ -50,22 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // On Linux a leading slash is a path, never an option.
                       CommandLineCase{{"/home/u/PKT.QWK", "/iother"}, "", "/home/u/PKT.QWK"}));
 
-// Answers every message box with `answer` and records the numbers asked.
-class ScriptedMessages {
-public:
-    explicit ScriptedMessages(int answer) {
-        SetMessageBoxHook([this, answer](const MessageBoxRequest& request) {
-            m_asked.push_back(request.number);
-            return answer;
-        });
-    }
-    ~ScriptedMessages() { SetMessageBoxHook(nullptr); }
-    const std::vector<int>& Asked() const { return m_asked; }
-
-private:
-    std::vector<int> m_asked;
-};
-
 void Touch(const std::string& path) {
     std::ofstream(path) << "x";
 }
@@ -102,9 +87,9 @@ TEST_F(WorkDirTest, PreviousSessionAnsweredNoIsCleanedAway) {
     const std::string dir = GetWorkDir();
     Touch(dir + "/MESSAGES.DAT");
     Touch(dir + "/control.dat");
-    ScriptedMessages answers(MBID_NO);
+    test::MessageRecorder answers(MBID_NO);
     EXPECT_EQ(CheckPreviousSession(nullptr), 0);
-    EXPECT_EQ(answers.Asked(), std::vector<int>{12});
+    EXPECT_EQ(answers.Numbers(), std::vector<int>{12});
     EXPECT_FALSE(fs::exists(dir));
 }
 
@@ -112,7 +97,7 @@ TEST_F(WorkDirTest, PreviousSessionAnsweredYesIsKept) {
     const std::string dir = GetWorkDir();
     Touch(dir + "/MESSAGES.DAT");
     Touch(dir + "/CONTROL.DAT");
-    ScriptedMessages answers(MBID_YES);
+    test::MessageRecorder answers(MBID_YES);
     EXPECT_EQ(CheckPreviousSession(nullptr), 1);
     EXPECT_TRUE(fs::exists(dir + "/MESSAGES.DAT"));
 }
@@ -120,9 +105,9 @@ TEST_F(WorkDirTest, PreviousSessionAnsweredYesIsKept) {
 TEST_F(WorkDirTest, IncompletePacketIsCleanedWithoutAsking) {
     const std::string dir = GetWorkDir();
     Touch(dir + "/CONTROL.DAT");
-    ScriptedMessages answers(MBID_YES);
+    test::MessageRecorder answers(MBID_YES);
     EXPECT_EQ(CheckPreviousSession(nullptr), 0);
-    EXPECT_TRUE(answers.Asked().empty());
+    EXPECT_TRUE(answers.Numbers().empty());
     EXPECT_FALSE(fs::exists(dir));
 }
 
@@ -169,9 +154,9 @@ TEST_F(WorkDirTest, ReadOnlySettingsFileAnsweredNoStaysReadOnly) {
     std::ofstream(path) << "[ZORMail]\nSort Order=420\n";
     ::chmod(path.c_str(), 0444);
     {
-        ScriptedMessages answers(MBID_NO);
+        test::MessageRecorder answers(MBID_NO);
         OpenSettingsFile(path);
-        EXPECT_EQ(answers.Asked(), std::vector<int>{125});
+        EXPECT_EQ(answers.Numbers(), std::vector<int>{125});
     }
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -179,7 +164,7 @@ TEST_F(WorkDirTest, ReadOnlySettingsFileAnsweredNoStaysReadOnly) {
     EXPECT_EQ(QueryIntOption("Sort Order", 419), 420) << "still opened";
     CloseSettings();
 
-    ScriptedMessages answers(MBID_YES);
+    test::MessageRecorder answers(MBID_YES);
     OpenSettingsFile(path);
     ::stat(path.c_str(), &st);
     EXPECT_NE(st.st_mode & S_IWUSR, 0u);

@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "platform/National.h"
+#include "support/TempHome.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,19 +138,10 @@ TEST(CountChar, CountsWithinLimitAndText) {
 
 class TextUtilTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zortext-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        ::setenv("ZORHOME", m_dir.c_str(), 1);
-        zor::InitPaths();
-        zor::OpenSettings(zor::GetProgramDir() + "ZORMAIL.INI");
-    }
-    void TearDown() override {
-        zor::CloseSettings();
-        fs::remove_all(m_dir);
-    }
-    std::string m_dir;
+    void SetUp() override { zor::OpenSettings(zor::GetProgramDir() + "ZORMAIL.INI"); }
+    void TearDown() override { zor::CloseSettings(); }
+    zor::test::TempHome m_home;
+    const std::string m_dir = m_home.Path();
 };
 
 TEST_F(TextUtilTest, BuildQuotePrefixFollowsQuotingStyle) {

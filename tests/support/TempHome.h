@@ -30,6 +30,8 @@ public:
 
     // The program directory, ending in "/".
     std::string Dir() const { return m_path + "/"; }
+    // The same without the "/".
+    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;
