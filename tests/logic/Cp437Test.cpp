@@ -2,8 +2,22 @@
 
 #include <gtest/gtest.h>
 
-TEST(Cp437, RoundTripsLineDrawingCharacters) {
-    const std::string bytes = "\xC9\xCD\xBB \xE3 \xFE";
-    EXPECT_EQ(zor::Cp437ToUtf8(bytes), "╔═╗ π ■");
-    EXPECT_EQ(zor::Utf8ToCp437(zor::Cp437ToUtf8(bytes)), bytes);
+using namespace zor;
+
+TEST(Cp437, RoundTripsEveryByte) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);
+}
+
+TEST(Cp437, ConvertsLineDrawingAndKeepsControlBytes) {
+    EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB \xE3 \xFE"), "╔═╗ π ■");
+    EXPECT_EQ(Cp437ToUtf8("a\r\n\t\x1B[0m"), "a\r\n\t\x1B[0m");
+}
+
+TEST(Cp437, CharactersWithoutAFormBecomeQuestionMarks) {
+    EXPECT_EQ(Utf8ToCp437("Grüße €"), "Gr\x81\xE1" "e ?");
+    EXPECT_EQ(Utf8ToCp437("bad \xC3 and \xFF end"), "bad ? and ? end");
 }
