@@ -25,6 +25,7 @@ struct ArchiverRunState {
     bool childExited = false; // the child was waited for (or never started)
     bool stopping = false;    // the dialog is gone: readers stop at once
     bool closed = false;      // the user pressed Close: the ended child's code is not kept
+    bool introduced = false;  // the "Command:" and "Args:" lines are in the list
     pid_t pid = 0;            // the running child, 0 when there is none
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
@@ -169,12 +170,22 @@ void OutputReader(RunPtr run, ArchiverJob& job) {
     LinePoster post = MakePoster(run, job, kOutputReader);
     post(UM_ADDLINE, StatusLine("Command:  " + job.program));
     post(UM_ADDLINE, StatusLine("Args:  " + job.inputs));
+    {
+        std::lock_guard lock(run->mutex);
+        run->introduced = true;
+        run->changed.notify_all();
+    }
     OutputLineAssembler lines(job.workDir, post);
     ReadPipe(*run, run->outPipe[0], lines);
     EndThread(*run, true);
 }
 
 void ErrorReader(RunPtr run, ArchiverJob& job) {
+    // The program's first complaint comes after the lines that say what was run.
+    {
+        std::unique_lock lock(run->mutex);
+        run->changed.wait(lock, [&] { return run->introduced || run->stopping; });
+    }
     ErrorLineAssembler lines(MakePoster(run, job, kErrorReader));
     ReadPipe(*run, run->errPipe[0], lines);
     EndThread(*run, true);

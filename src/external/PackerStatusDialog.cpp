@@ -61,12 +61,16 @@ MsgParam PackerStatusDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgP
     switch (msg) {
     case UM_ADDLINE:
         m_list->addItem(ToScreen(mp1));
-        m_lastIndex = m_list->count() - 1;
-        m_list->scrollToItem(m_list->item(m_lastIndex));
+        if (mp2 == 1 || mp2 == 2) {
+            m_lastIndex[mp2 - 1] = m_list->count() - 1;
+        }
+        m_list->scrollToItem(m_list->item(m_list->count() - 1));
         AcknowledgeArchiverLine(m_job, mp2);
         return 0;
     case UM_REPLACELINE:
-        if (QListWidgetItem* item = m_list->item(m_lastIndex)) {
+        // A reader completes its own last line, even when the other stream wrote since.
+        if (QListWidgetItem* item =
+                (mp2 == 1 || mp2 == 2) ? m_list->item(m_lastIndex[mp2 - 1]) : nullptr) {
             item->setText(ToScreen(mp1));
         }
         AcknowledgeArchiverLine(m_job, mp2);

@@ -40,7 +40,7 @@ private:
     QPushButton* m_close;
     std::unique_ptr<DialogLayout> m_layout;
     QEventLoop m_sessionLoop;
-    int m_lastIndex = 0;
+    int m_lastIndex[2] = {}; // the last item each reader (token 1, 2) added
 };
 
 // The dialog hook of RunArchiver: one dialog per run, owned by the job's owner window.
