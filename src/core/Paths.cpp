@@ -3,6 +3,7 @@
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -139,6 +140,20 @@ int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& da
     return result;
 }
 
+std::vector<std::string> PathDirectories() {
+    const std::string path = Env("PATH");
+    std::vector<std::string> dirs;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        if (end > start) {
+            dirs.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return dirs;
+}
+
 bool FindOnPath(const std::string& name) {
     if (FileExists(name)) {
         return true;
@@ -146,20 +161,9 @@ bool FindOnPath(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos) {
         return false;
     }
-    const std::string path = Env("PATH");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        const std::string dir = path.substr(start, end - start);
-        if (!dir.empty() && FileExists(WithSlash(dir) + name)) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+    const std::vector<std::string> dirs = PathDirectories();
+    return std::any_of(dirs.begin(), dirs.end(),
+                       [&](const std::string& dir) { return FileExists(WithSlash(dir) + name); });
 }
 
 int CleanWorkDir(WindowHandle window) {

@@ -34,6 +34,8 @@ bool FileExists(const std::string& path);
 int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data);
 // True when the name exists as given or in one of the directories of $PATH.
 bool FindOnPath(const std::string& name);
+// The directories of $PATH in order, empty entries left out.
+std::vector<std::string> PathDirectories();
 
 // Deletes the plain files of the work directory, then removes it when empty. Sends
 // UM_STATUSTEXT to `window` while deleting. Returns 0 when the directory was removed.

@@ -205,9 +205,15 @@ int RunChild(ArchiverRunState& run, const ChildStart& start, int& status) {
     if (status != 0) {
         return 0;
     }
+    bool endNow = false;
     {
         std::lock_guard lock(run.mutex);
         run.pid = pid;
+        // Close, or the dialog's end, came while the child was being started.
+        endNow = run.stopping || run.closed;
+    }
+    if (endNow) {
+        EndChild(pid);
     }
     const int code = WaitChild(pid);
     std::lock_guard lock(run.mutex);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace fs = std::filesystem;
 
 namespace zor {
 
@@ -168,19 +171,18 @@ std::string ResolveProgram(const std::string& word) {
     if (word.empty()) {
         return {};
     }
+    // Absolute, because the child starts in another directory than ours.
+    std::error_code ec;
     if (word.find('/') != std::string::npos) {
-        return IsRunnableFile(word) ? word : std::string();
+        return IsRunnableFile(word) ? fs::absolute(word, ec).lexically_normal().string()
+                                    : std::string();
     }
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path != nullptr ? path : "";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && IsRunnableFile(dir + "/" + word)) {
-            return dir + "/" + word;
+    for (const std::string& dir : PathDirectories()) {
+        const std::string candidate = dir + "/" + word;
+        // As a shell does, a file that may not be executed is passed over.
+        if (IsRunnableFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) {
+            return fs::absolute(candidate, ec).lexically_normal().string();
         }
-        start = end + 1;
     }
     return {};
 }
@@ -220,6 +222,8 @@ int SpawnChild(const ChildStart& start, pid_t& pid) {
     if (start.stderrFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, start.stderrFd, 2);
     }
+    // Nothing of ours but the pipes reaches the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!start.workDir.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, start.workDir.c_str());
     }
@@ -262,7 +266,11 @@ int WaitChild(pid_t pid) {
         UnregisterChildProcess(pid);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = -1;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != pid) {
+        return WaitFailed; // reaped elsewhere: its result is unknown, so never a success
     }
     if (WIFSIGNALED(status)) {
         return 128 + WTERMSIG(status);

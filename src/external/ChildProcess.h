@@ -34,8 +34,9 @@ struct ChildStart {
 // Starts the child with standard input from /dev/null and registers its process group.
 // 0 and the pid, or the errno of the failed start.
 int SpawnChild(const ChildStart& start, pid_t& pid);
-// Waits for the child's end and unregisters it. Its exit code, or 128 + the signal that
-// ended it.
+// Waits for the child's end and unregisters it. Its exit code, 128 + the signal that ended
+// it, or WaitFailed when its end could not be learnt.
+constexpr int WaitFailed = 255;
 int WaitChild(pid_t pid);
 // Ends the child's process group if the child has not been waited for yet.
 void EndChild(pid_t pid);

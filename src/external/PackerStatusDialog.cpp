@@ -4,9 +4,11 @@
 #include "platform/Cp437.h"
 #include "ui/DialogUtil.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <array>
 
 namespace zor {
@@ -124,8 +126,16 @@ void PackerStatusDialog::reject() {
 }
 
 void RunPackerStatusDialog(ArchiverJob& job) {
-    PackerStatusDialog dialog(job, OwnerWidget(job));
-    dialog.Run();
+    // Widgets live on the GUI thread; a packet loading elsewhere waits for the dialog there.
+    const auto run = [&job] {
+        PackerStatusDialog dialog(job, OwnerWidget(job));
+        dialog.Run();
+    };
+    if (QThread::currentThread() == qApp->thread()) {
+        run();
+    } else {
+        QMetaObject::invokeMethod(qApp, run, Qt::BlockingQueuedConnection);
+    }
 }
 
 void InstallPackerStatusDialog() {

@@ -35,6 +35,8 @@ std::vector<fs::path> CollectFiles(const fs::path& root) {
         std::vector<fs::path> here;
         std::vector<fs::path> next;
         for (const fs::path& dir : level) {
+            // Archives may restore a folder as 0500 or 0000; we must read it and move out of it.
+            ::chmod(dir.c_str(), 0700);
             std::error_code ec;
             for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
                 const fs::file_status status = entry.symlink_status(ec);

@@ -91,14 +91,34 @@ bool IsPersonal(const Packet& packet, std::string_view to) {
     return strncasecmp(name.c_str(), packet.m_bbs.m_userName.c_str(), 26) == 0;
 }
 
+// The replies conference indexes the reply store, never the message image: for a block of
+// the image, a packet conference that shares its number (or none) takes the message.
+std::int32_t ImageTarget(const Packet& packet, std::int32_t target, std::uint16_t number) {
+    if (target != RepliesConference) {
+        return target;
+    }
+    for (std::size_t i = FirstPacketConference; i < packet.m_conferences.size(); ++i) {
+        if (packet.m_conferences[i].m_number == number) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+enum class BlockOf { Image, ReplyStore };
+
 int Assign(Packet& packet, const ConferenceLookup& lookup, std::string_view to,
-           std::uint16_t number, std::int32_t block, bool checkPersonal, bool secondPass) {
+           std::uint16_t number, std::int32_t block, bool checkPersonal, bool secondPass,
+           BlockOf source) {
     bool appended = false;
     if (checkPersonal && IsPersonal(packet, to) && !packet.m_conferences.empty()) {
         AppendToIndex(packet.m_conferences[PersonalConference], block);
         appended = true;
     }
     std::int32_t target = lookup.ByNumber(number);
+    if (source == BlockOf::Image) {
+        target = ImageTarget(packet, target, number);
+    }
     if (target < 0 && !appended && secondPass) {
         target = lookup.ByLowByte(number);
     }
@@ -177,7 +197,8 @@ void LoadMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptio
     if (assignFromHeaders && !twit && FieldNumber(header.m_number, sizeof header.m_number) > 0) {
         std::string to(header.m_to, strnlen(header.m_to, sizeof header.m_to));
         TrimTrailingControl(to);
-        Assign(packet, lookup, to, header.ConferenceNumber(), d, true, options.secondPass);
+        Assign(packet, lookup, to, header.ConferenceNumber(), d, true, options.secondPass,
+               BlockOf::Image);
     }
 }
 
@@ -206,7 +227,10 @@ int ReadIndexFilesIn(Packet& packet, const std::string& dir) {
         std::int32_t target = PersonalConference;
         if (strcasecmp(base.c_str(), "PERSONAL") != 0) {
             const std::int32_t number = ParseDecimal(base);
-            target = number >= 0 && number <= 0xFFFF ? lookup.ByNumber(std::uint16_t(number)) : -1;
+            target = number >= 0 && number <= 0xFFFF
+                         ? ImageTarget(packet, lookup.ByNumber(std::uint16_t(number)),
+                                       std::uint16_t(number))
+                         : -1;
         }
         if (target < 0 || std::size_t(target) >= packet.m_conferences.size()) {
             continue;
@@ -234,7 +258,8 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> i
     const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
     const LoadOptions options{(toggles & Toggle::TwitFilter) != 0, (toggles & Toggle::StripRe) != 0,
                               std::getenv("ZOR1CONFPASS") == nullptr};
-    constexpr std::size_t maxBlocks = std::numeric_limits<std::int32_t>::max();
+    // So that block count * 128 still fits the 32-bit size of the packet summary.
+    constexpr std::size_t maxBlocks = std::numeric_limits<std::int32_t>::max() / BlockSize;
     // Whole blocks only, and at least block 0 so that block count * 128 stays inside.
     image.resize(std::max<std::size_t>(std::min(image.size() / BlockSize, maxBlocks), 1) *
                  BlockSize);
@@ -303,7 +328,7 @@ int ResolveConference(const Packet& packet, MessageHeader& header) {
 int AssignToConferences(Packet& packet, std::string_view to, std::uint16_t conference,
                         std::int32_t block, bool checkPersonal) {
     return Assign(packet, ConferenceLookup(packet), to, conference, block, checkPersonal,
-                  std::getenv("ZOR1CONFPASS") == nullptr);
+                  std::getenv("ZOR1CONFPASS") == nullptr, BlockOf::ReplyStore);
 }
 
 } // namespace zor

@@ -56,7 +56,8 @@ void NormaliseHeader(char* block);
 // Resolves the header's conference number against the table and rewrites it; 1 when some
 // entry matches, else 0 (the number is kept).
 int ResolveConference(const Packet& packet, MessageHeader& header);
-// Appends `block` to the index of every matching conference; 1 when one took it.
+// Appends `block`, a block of the reply store, to the index of every matching conference;
+// 1 when one took it.
 int AssignToConferences(Packet& packet, std::string_view to, std::uint16_t conference,
                         std::int32_t block, bool checkPersonal);
 

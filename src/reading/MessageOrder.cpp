@@ -132,9 +132,9 @@ template <std::int32_t SortItem::*Key> void SortByKey(std::span<SortItem> items)
 using Sorter = void (*)(std::span<SortItem>);
 
 // By subject: equal subjects are ranked once, so the subject comparison runs over the
-// distinct subjects only and the messages are then sorted by rank. Stable, and safe with the
-// subject comparison, whose tolerance makes "same subject" not transitive (an unguarded
-// quicksort could run off the list).
+// distinct subjects only and the messages are then sorted by rank. The comparison's
+// tolerance makes "same subject" not transitive, so it is no strict weak order: an unguarded
+// quicksort can run off the list, while libstdc++'s merging stable_sort stays within it.
 void SortSubjects(std::span<SortItem> items) {
     std::unordered_map<std::string_view, std::int32_t> known;
     known.reserve(items.size());

@@ -1,5 +1,6 @@
 #include "reading/PacketListing.h"
 
+#include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "packet/Packet.h"
@@ -164,6 +165,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "zormail: cannot create a temporary directory\n";
         return 1;
     }
+    LoadTwitList(); // from the copied settings, as the window loads it at start-up
     SetMessageBoxHook([&err](const MessageBoxRequest& request) {
         std::string text = Cp437ToUtf8(request.text);
         std::replace(text.begin(), text.end(), '\r', '\n');
@@ -178,6 +180,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
         packet.reset(); // nothing to pack: the listing never changes the packet's replies
     }
     SetMessageBoxHook(nullptr);
+    FreeTwitList();
     return result == 0 ? 0 : 1;
 }
 

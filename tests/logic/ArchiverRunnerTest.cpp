@@ -7,7 +7,9 @@
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -260,6 +262,28 @@ TEST_F(ArchiverRunnerTest, KilledProgramCountsAsFailed) {
     EXPECT_THAT(m_questions[0].text, HasSubstr("errorlevel 137."));
 }
 
+TEST_F(ArchiverRunnerTest, ChildWhoseEndIsLostCountsAsFailed) {
+    // With SIGCHLD ignored the system reaps the child itself, and its exit code is gone.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &old);
+    const int result = RunShell("exit 0");
+    ::sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_EQ(result, -2);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].number, 79);
+}
+
+TEST_F(ArchiverRunnerTest, OurOpenFilesDoNotReachTheChild) {
+    const int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 3);
+    const std::string check =
+        "[ -e /proc/self/fd/" + std::to_string(leaked) + " ] && exit 7; exit 0";
+    EXPECT_EQ(RunShell(check), 0);
+    ::close(leaked);
+}
+
 TEST_F(ArchiverRunnerTest, FilesThatAreNoProgramsFailTheQueryWithoutRunning) {
     const std::string plain = m_work.File("plain", "#!/bin/sh\ntouch ran\n");
     const std::string junk = m_work.File("junk", "not a program at all", true);
@@ -294,9 +318,14 @@ TEST(ProgramLookup, BareWordsComeFromPathOnly) {
     const fs::path oldCwd = fs::current_path();
     fs::current_path(dir.Path());
     EXPECT_EQ(ResolveProgram("zorprog"), ""); // not from the current directory
-    EXPECT_EQ(ResolveProgram("./zorprog"), "./zorprog");
+    // Absolute, since the child starts in the work directory.
+    EXPECT_EQ(ResolveProgram("./zorprog"), dir.Path() + "/zorprog");
     ::setenv("PATH", ("/nonexistent::" + dir.Path()).c_str(), 1);
     EXPECT_EQ(ResolveProgram("zorprog"), dir.Path() + "/zorprog");
+    ::setenv("PATH", "/nonexistent:.", 1);
+    EXPECT_EQ(ResolveProgram("zorprog"), dir.Path() + "/zorprog");
+    dir.File("zorprog", "#!/bin/sh\n", false);
+    EXPECT_EQ(ResolveProgram("zorprog"), "") << "a file that may not run is passed over";
     ::setenv("PATH", oldPath.c_str(), 1);
     fs::current_path(oldCwd);
 }

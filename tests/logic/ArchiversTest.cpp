@@ -154,7 +154,7 @@ TEST_P(ArchiverRoundTrip, PacksTheBareMsgNameAndUnpacksTheSameBytes) {
             GTEST_SKIP() << tool << " is not installed";
         }
     }
-    // Text compresses, so every packer compresses (ARC is recognised only when crunched).
+    // A reply file of some length, as a real one is.
     std::string body;
     for (int i = 0; i < 40; ++i) {
         body += "TESTBBS     Reply number " + std::to_string(i) + " of the round trip.\xE3";

@@ -112,6 +112,25 @@ TEST_F(PacketListingTest, ChangesNoSettingAndNoFileOfTheUser) {
     EXPECT_EQ(GetProgramDir(), m_home.Dir());
 }
 
+TEST_F(PacketListingTest, HidesTwitsAsTheWindowDoes) {
+    // Without index files the conferences come from the headers, where the filter applies.
+    const std::string files = m_home.Dir() + "files";
+    fs::create_directory(files);
+    ASSERT_EQ(std::system(("cd '" + files +
+                           "' && unzip -q '" ZOR_DEMO_PACKET
+                           "' && rm -f *.NDX && zip -q ../NOINDEX.QWK *")
+                              .c_str()),
+              0);
+    std::ofstream(m_home.Dir() + "TWITS") << "BOB BAUD\n";
+    std::ofstream(m_home.Dir() + "ZORMAIL.INI")
+        << "[ZORMail]\nToggles=2\nTwit File=" << m_home.Dir() << "TWITS\n";
+
+    const Listing listing = List({m_home.Dir() + "NOINDEX.QWK"});
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    EXPECT_NE(listing.out.find("\tMARY MODEM\t"), std::string::npos);
+    EXPECT_EQ(listing.out.find("\tBOB BAUD\t"), std::string::npos) << listing.out;
+}
+
 // The demo packet, and the same files packed by the other archivers, list the same.
 class RepackTest : public PacketListingTest, public ::testing::WithParamInterface<const char*> {};
 

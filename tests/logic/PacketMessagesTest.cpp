@@ -238,6 +238,23 @@ TEST_F(MessagesTest, IndexFilesFillConferencesAndTwitFilterHasNoEffect) {
     EXPECT_EQ(Index(PersonalConference), std::vector<std::int32_t>{2});
 }
 
+TEST_F(MessagesTest, RepliesConferenceNeverTakesMessagesOfThePacket) {
+    // Its index addresses the reply store: an image block there would be read from the store.
+    const std::string image = FirstBlock() + RawHeader({.blocks = "1", .conference = 0xFFFE});
+    ASSERT_EQ(Load(image), 0);
+    m_home.Put("65534.NDX", NdxRecord(1));
+    ASSERT_EQ(ReadIndexFiles(m_packet), 0);
+    EXPECT_TRUE(Index(RepliesConference).empty());
+
+    // A packet conference with that number takes them instead.
+    Packet packet;
+    ASSERT_EQ(ParseControlText(packet, ControlText({{0, "Main"}, {65534, "Odd"}})), 0);
+    ASSERT_EQ(LoadMessageImage(packet, true, Bytes(image)), 0);
+    ASSERT_EQ(ReadIndexFiles(packet), 1);
+    EXPECT_TRUE(packet.m_conferences[RepliesConference].m_index.empty());
+    EXPECT_EQ(packet.m_conferences[3].m_index, (std::vector<std::int32_t>{1, 1}));
+}
+
 TEST_F(MessagesTest, NoIndexesVariableIgnoresIndexFiles) {
     m_home.Put("000.NDX", NdxRecord(1));
     ::setenv("ZORNOINDEXES", "", 1);
