@@ -1,5 +1,6 @@
 #include "core/Paths.h"
 
+#include "core/PacketFiles.h"
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 
@@ -192,19 +193,9 @@ int CleanWorkDir(WindowHandle window) {
 
 int CheckPreviousSession(WindowHandle window) {
     // A packet is left behind only by Quick Exit or a crash; ask whether to go on with it.
-    // The file names are matched without regard to case, as in any unpacked packet.
     const std::string dir = GetWorkDir();
-    bool haveMessages = false;
-    bool haveControl = false;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        std::string name = entry.path().filename().string();
-        for (char& c : name) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        haveMessages = haveMessages || name == "MESSAGES.DAT";
-        haveControl = haveControl || name == "CONTROL.DAT";
-    }
+    const bool haveMessages = !FindPacketFile(dir, "MESSAGES.DAT").empty();
+    const bool haveControl = !FindPacketFile(dir, "CONTROL.DAT").empty();
     if (haveMessages && haveControl &&
         ShowMessage(window, 12, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
         return 1;

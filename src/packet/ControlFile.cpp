@@ -2,7 +2,7 @@
 
 #include "core/Paths.h"
 #include "packet/Packet.h"
-#include "packet/PacketFiles.h"
+#include "core/PacketFiles.h"
 #include "packet/QwkText.h"
 
 #include <limits>

@@ -3,7 +3,7 @@
 #include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "packet/PacketFiles.h"
+#include "core/PacketFiles.h"
 #include "packet/QwkText.h"
 
 #include <algorithm>

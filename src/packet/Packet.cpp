@@ -4,7 +4,7 @@
 #include "core/Settings.h"
 #include "external/Archivers.h"
 #include "packet/MessageFile.h"
-#include "packet/PacketFiles.h"
+#include "core/PacketFiles.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>

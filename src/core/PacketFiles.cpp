@@ -1,4 +1,4 @@
-#include "packet/PacketFiles.h"
+#include "core/PacketFiles.h"
 
 #include <algorithm>
 #include <filesystem>

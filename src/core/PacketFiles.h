@@ -1,4 +1,4 @@
-// Files of an unpacked packet. DOS packets name them in any letter case (CONTROL.DAT,
+// Files of an unpacked packet in the work directory. DOS packets name them in any letter case (CONTROL.DAT,
 // control.dat), so every reader finds them through these helpers.
 #pragma once
 
