@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -44,6 +45,22 @@ std::string DefaultProgramDir() {
         return WithSlash(data) + "zormail/";
     }
     return WithSlash(Env("HOME")) + ".local/share/zormail/";
+}
+
+// Reads up to `size` bytes; fewer only at the end of the file or on an error.
+std::size_t ReadFully(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 std::string WorkDirPath() {
@@ -109,32 +126,54 @@ bool FileExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data) {
+int OpenRegularFile(const std::string& path, std::string& reason) {
+    // O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool CanReadRegularFile(const std::string& path, std::string& reason) {
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data,
+                  std::size_t maxSize, bool* cut) {
     data.clear();
     const std::string path = inWorkDir ? GetWorkDir() + "/" + name : name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string reason;
+    const int fd = OpenRegularFile(path, reason);
     if (fd < 0) {
         return -1;
     }
     struct stat st {};
     int result = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const auto size = static_cast<std::size_t>(st.st_size);
+    if (::fstat(fd, &st) == 0) {
+        const auto fileSize = static_cast<std::size_t>(st.st_size);
+        const std::size_t size = std::min(fileSize, maxSize);
         std::vector<char> buffer(size);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::read(fd, buffer.data() + done, size - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        const std::size_t done = ReadFully(fd, buffer.data(), size);
         if (done == size) {
             data = std::move(buffer);
             result = 0;
+            if (cut != nullptr) {
+                *cut = fileSize > size;
+            }
         }
     }
     ::close(fd);

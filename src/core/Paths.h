@@ -4,10 +4,14 @@
 
 #include "platform/WindowMessage.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace zor {
+
+// The most any file is read into memory: the largest image a 32-bit size can describe.
+constexpr std::size_t MaxFileSize = 0x7FFFFFFF;
 
 // Sets the program directory ($ZORHOME, else $XDG_DATA_HOME/zormail/, else
 // ~/.local/share/zormail/), creating it when missing. Call once at start-up (tests may call
@@ -29,9 +33,18 @@ bool LockWorkDir();
 void ReleaseWorkDirLock();
 
 bool FileExists(const std::string& path);
-// Reads the file (in the work directory when inWorkDir) into `data`. 0 on success, -1 on
-// any failure, and then `data` is empty.
-int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data);
+
+// Opens a regular file for reading without ever blocking: a FIFO, a device or a directory
+// is refused. The descriptor (close-on-exec), or -1 with `reason` saying why in words.
+int OpenRegularFile(const std::string& path, std::string& reason);
+// True when OpenRegularFile would succeed.
+bool CanReadRegularFile(const std::string& path, std::string& reason);
+
+// Reads the file (in the work directory when inWorkDir) into `data`, at most `maxSize`
+// bytes; `cut` (when given) tells whether the file held more. 0 on success, -1 on any
+// failure (not a regular file among them), and then `data` is empty.
+int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data,
+                  std::size_t maxSize = MaxFileSize, bool* cut = nullptr);
 // True when the name exists as given or in one of the directories of $PATH.
 bool FindOnPath(const std::string& name);
 // The directories of $PATH in order, empty entries left out.

@@ -1,14 +1,16 @@
 #include "core/Settings.h"
 
+#include "core/Paths.h"
 #include "core/TextUtil.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -41,8 +43,10 @@ struct IniLine {
 struct SettingsState {
     std::mutex mutex;
     bool open = false;
-    bool dirty = false;   // memory holds values the file does not
-    bool writable = true; // false when the existing file could not be read
+    bool dirty = false;           // memory holds values the file does not
+    bool writable = true;         // false when the existing file could not be read
+    bool failureReported = false; // the user has heard of a failed save in this run
+    std::string pendingReport;    // the reason of a failed save not yet reported
     std::string path;
     std::vector<IniLine> lines;
     std::size_t insertAt = 0; // where a new key goes: after the last entry of the section
@@ -245,19 +249,20 @@ bool IsReadOnlyFile(const std::string& path, mode_t& mode) {
 }
 
 // Writes the whole file to a temporary file beside it and renames that over the old one, so
-// a failure at any point leaves the old file as it was.
-bool SaveFile(SettingsState& state) {
+// a failure at any point leaves the old file as it was. Empty, or why the save failed; a
+// file we must leave alone (read-only, unreadable) is no failure to report.
+std::optional<std::string> SaveFile(SettingsState& state) {
     std::error_code ec;
     fs::path target = state.path;
     if (fs::is_symlink(target, ec)) {
         target = fs::canonical(target, ec);
         if (ec) {
-            return false;
+            return ec.message();
         }
     }
     mode_t mode = 0;
     if (!state.writable || IsReadOnlyFile(target.string(), mode)) {
-        return false;
+        return std::string();
     }
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     fs::create_directories(dir, ec);
@@ -268,20 +273,32 @@ bool SaveFile(SettingsState& state) {
     std::string temp = (dir / name).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return std::strerror(errno);
     }
     const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, Render(state)) && ::fsync(fd) == 0;
+    const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+        const std::string reason = std::strerror(written && closed ? errno : writeError);
         ::unlink(temp.c_str());
-        return false;
+        return reason;
     }
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return std::nullopt;
+}
+
+// Saves, and keeps the reason of the run's first real failure for the user.
+bool Save(SettingsState& state) {
+    const std::optional<std::string> failure = SaveFile(state);
+    if (failure && !failure->empty() && !state.failureReported) {
+        state.failureReported = true;
+        state.pendingReport = *failure;
+    }
+    return !failure;
 }
 
 const std::string* Find(const SettingsState& state, std::string_view key) {
@@ -309,7 +326,7 @@ bool Store(SettingsState& state, std::string_view key, std::string value) {
                            {it->first, true});
         ++state.insertAt;
     }
-    state.dirty = !SaveFile(state);
+    state.dirty = !Save(state);
     return !state.dirty;
 }
 
@@ -328,42 +345,80 @@ bool WriteInt(SettingsState& state, std::string_view key, std::int32_t value) {
     return Store(state, key, std::to_string(value));
 }
 
+// Tells the user of the run's first failed save, outside the lock: the message box may
+// itself read settings.
+void ReportSaveFailure() {
+    SettingsState& state = State();
+    std::string reason;
+    std::string path;
+    {
+        std::lock_guard lock(state.mutex);
+        reason.swap(state.pendingReport);
+        path = state.path;
+    }
+    if (!reason.empty()) {
+        ShowMessage(nullptr, 201, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str(), reason.c_str());
+    }
+}
+
+// Runs a write under the store's lock, then reports a failed save.
+template <class Write> bool Locked(Write write) {
+    bool result = false;
+    {
+        SettingsState& state = State();
+        std::lock_guard lock(state.mutex);
+        result = write(state);
+    }
+    ReportSaveFailure();
+    return result;
+}
+
 } // namespace
 
-void OpenSettings(const std::string& path) {
+int OpenSettings(const std::string& path, std::string* reason) {
     SettingsState& state = State();
     std::lock_guard lock(state.mutex);
     state.open = true;
     state.dirty = false;
     state.writable = true;
+    state.failureReported = false;
+    state.pendingReport.clear();
     state.path = path;
     state.lines.clear();
     state.values.clear();
     state.insertAt = 0;
     state.hasSection = false;
 
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        return; // created by the first write
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        return 0; // created by the first write
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path, ec)) {
+    std::string why;
+    std::vector<char> text;
+    if (!CanReadRegularFile(path, why) || ReadWholeFile(path, false, text) != 0) {
         // Never replace a file whose settings we could not see.
         state.writable = false;
-        return;
+        if (reason != nullptr) {
+            *reason = why.empty() ? std::strerror(EIO) : why;
+        }
+        return -1;
     }
     bool inSection = false;
-    for (std::string line; std::getline(in, line);) {
-        ParseLine(state, std::move(line), inSection);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = std::find(text.begin() + std::ptrdiff_t(start), text.end(), '\n');
+        const auto stop = std::size_t(end - text.begin());
+        ParseLine(state, std::string(text.data() + start, stop - start), inSection);
+        start = stop + 1;
     }
-    state.writable = !in.bad();
+    return 0;
 }
 
 void CloseSettings() {
     SettingsState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.open && state.dirty) {
-        SaveFile(state);
+        SaveFile(state); // a failure was reported with the first one
     }
     state.open = false;
     state.dirty = false;
@@ -416,38 +471,36 @@ bool QueryDataOption(std::string_view key, std::vector<std::uint8_t>& data, std:
 }
 
 bool WriteIntOption(std::string_view key, std::int32_t value) {
-    SettingsState& state = State();
-    std::lock_guard lock(state.mutex);
-    return WriteInt(state, key, value);
+    return Locked([&](SettingsState& state) { return WriteInt(state, key, value); });
 }
 
 bool WriteStringOption(std::string_view key, std::string_view text) {
-    SettingsState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (text.size() < kCompareLimit) {
-        // The whole stored text is compared, so a longer stored text that merely starts with
-        // the new one is still replaced.
-        const std::string* stored = Find(state, key);
-        if (text == (stored != nullptr ? std::string_view(*stored) : std::string_view())) {
-            return true;
-        }
-    }
-    return Store(state, key, std::string(text));
-}
-
-bool WriteDataOption(std::string_view key, std::span<const std::uint8_t> data) {
-    SettingsState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (data.size() <= kCompareLimit) {
-        const std::string* stored = Find(state, key);
-        if (stored != nullptr) {
-            const auto bytes = FromHex(*stored);
-            if (bytes && std::ranges::equal(*bytes, data)) {
+    return Locked([&](SettingsState& state) {
+        if (text.size() < kCompareLimit) {
+            // The whole stored text is compared, so a longer stored text that merely starts
+            // with the new one is still replaced.
+            const std::string* stored = Find(state, key);
+            if (text == (stored != nullptr ? std::string_view(*stored) : std::string_view())) {
                 return true;
             }
         }
-    }
-    return Store(state, key, ToHex(data));
+        return Store(state, key, std::string(text));
+    });
+}
+
+bool WriteDataOption(std::string_view key, std::span<const std::uint8_t> data) {
+    return Locked([&](SettingsState& state) {
+        if (data.size() <= kCompareLimit) {
+            const std::string* stored = Find(state, key);
+            if (stored != nullptr) {
+                const auto bytes = FromHex(*stored);
+                if (bytes && std::ranges::equal(*bytes, data)) {
+                    return true;
+                }
+            }
+        }
+        return Store(state, key, ToHex(data));
+    });
 }
 
 bool IsToggleSet(std::uint32_t bit) {
@@ -457,13 +510,13 @@ bool IsToggleSet(std::uint32_t bit) {
 }
 
 void SetToggle(std::uint32_t mask, bool on) {
-    SettingsState& state = State();
     // One lock over the read and the write, so two changes of different bits never lose
     // each other.
-    std::lock_guard lock(state.mutex);
-    auto toggles = static_cast<std::uint32_t>(QueryInt(state, "Toggles", 0));
-    toggles = on ? (toggles | mask) : (toggles & ~mask);
-    WriteInt(state, "Toggles", static_cast<std::int32_t>(toggles));
+    Locked([&](SettingsState& state) {
+        auto toggles = static_cast<std::uint32_t>(QueryInt(state, "Toggles", 0));
+        toggles = on ? (toggles | mask) : (toggles & ~mask);
+        return WriteInt(state, "Toggles", static_cast<std::int32_t>(toggles));
+    });
 }
 
 } // namespace zor

@@ -2,7 +2,8 @@
 // section [ZORMail]. Integers are decimal text, strings as they are, data values as hex.
 // All functions are safe to call from any thread; a write replaces the file atomically
 // (temporary file, flush, rename) and keeps lines it does not understand.
-// No function reports errors to the user: a failed write is silent.
+// The first save of a run that fails is reported to the user once (message 201); the
+// values stay in memory for the rest of the run.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,9 @@
 namespace zor {
 
 // Opens (or creates on first write) the settings file. Without an open file every query
-// returns its fallback and every write is dropped.
-void OpenSettings(const std::string& path);
+// returns its fallback and every write is dropped. -1 and `reason` when the file exists
+// but cannot be read (a FIFO, a directory, no access): then it is never written.
+int OpenSettings(const std::string& path, std::string* reason = nullptr);
 void CloseSettings();
 std::string SettingsPath();
 
@@ -60,8 +62,8 @@ constexpr std::uint32_t StripRe = 0x00080000;
 constexpr std::uint32_t SortByDate = 0x00100000;
 // What the code acting on the bits assumes while "Toggles" is absent.
 constexpr std::uint32_t Fallbacks = SaveWindowSettings | AutoFormatReplies | TaglinesEnabled |
-                                    RandomTagline | BeepOnMyMail | SaveBookmarks |
-                                    InternalEditor | ExpandTabs | SortByDate;
+                                    RandomTagline | BeepOnMyMail | SaveBookmarks | InternalEditor |
+                                    ExpandTabs | SortByDate;
 } // namespace Toggle
 
 // True when `bit` is set in "Toggles", or, while the key is absent, in Toggle::Fallbacks.

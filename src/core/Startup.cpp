@@ -52,7 +52,10 @@ void OpenSettingsFile(const std::string& path) {
         ShowMessage(nullptr, 125, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
         ::chmod(path.c_str(), st.st_mode | S_IWUSR);
     }
-    OpenSettings(path);
+    std::string reason;
+    if (OpenSettings(path, &reason) != 0) {
+        ShowMessage(nullptr, 203, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str(), reason.c_str());
+    }
 }
 
 void ShutDown(bool quickExit) {

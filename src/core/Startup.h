@@ -23,6 +23,7 @@ void WriteStartupLog(const std::string& arg0);
 std::string SettingsFilePath(const CommandLine& commandLine);
 
 // Opens the settings file; first offers (message 125) to make a read-only file writable.
+// A file that cannot be read (message 203) is left alone and the defaults apply.
 void OpenSettingsFile(const std::string& path);
 
 // The shutdown steps after the main window is gone: settings, reply queue, twit list, and,

@@ -430,8 +430,7 @@ int RunArchiver(WindowHandle owner, const std::string& command,
     if (const int error = QueryProgramKind(job.program, kind); error != 0) {
         return error;
     }
-    // A script stands where batch and command files stood: it gets a session of its own.
-    job.sessionWay = kind == ProgramKind::Script;
+    // Text and window programs alike run the pipe way; only program sessions use a terminal.
     job.sessionType = kind == ProgramKind::Window ? 3 : 2;
 
     if (ArchiverDialogHook hook = CopyHook(g_dialogHook)) {

@@ -1,5 +1,6 @@
 #include "external/Archivers.h"
 
+#include "core/Paths.h"
 #include "core/Settings.h"
 #include "external/ArchiverRunner.h"
 #include "external/WorkDirGuard.h"
@@ -7,11 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -37,13 +40,25 @@ constexpr std::size_t CommandBufferSize = 260;
 constexpr std::size_t HeadSize = 64;
 constexpr unsigned ErrorStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
-bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize]) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+// The file's first bytes; false when it has fewer. `reason` says why it cannot be read.
+bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize], std::string& reason) {
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
         return false;
     }
-    const std::size_t got = std::fread(head, 1, HeadSize, file);
-    std::fclose(file);
+    std::size_t got = 0;
+    while (got < HeadSize) {
+        const ssize_t n = ::read(fd, head + got, HeadSize - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            reason = n < 0 ? std::strerror(errno) : "";
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
     return got == HeadSize;
 }
 
@@ -99,7 +114,8 @@ std::string MemberArgument(const std::string& name) {
 
 int DetectPacketType(const std::string& packetPath, std::string& command, int& type) {
     std::uint8_t head[HeadSize];
-    if (!ReadHead(packetPath, head)) {
+    std::string reason;
+    if (!ReadHead(packetPath, head, reason)) {
         return -1;
     }
     const int found = MatchSignature(head);
@@ -123,6 +139,12 @@ int GetPackCommand(std::string& command, unsigned type) {
 
 int UnpackPacket(WindowHandle owner, const std::string& packetPath, const std::string& workDir,
                  int& type) {
+    // A file that cannot be read is no unknown archive: say so, with the system's reason.
+    std::string reason;
+    if (!CanReadRegularFile(packetPath, reason)) {
+        ShowMessage(owner, 200, ErrorStyle, packetPath.c_str(), reason.c_str());
+        return -43;
+    }
     std::string command;
     if (DetectPacketType(packetPath, command, type) != 0) {
         ShowMessage(owner, 20, ErrorStyle);

@@ -44,7 +44,8 @@ int DetectPacketType(const std::string& packetPath, std::string& command, int& t
 int GetPackCommand(std::string& command, unsigned type);
 
 // Unpacks the packet into `workDir` (only plain files directly inside it survive). 0, or the
-// code of the failure after its message was shown (-42: not recognised).
+// code of the failure after its message was shown (-42: not recognised, -43: the file cannot
+// be read).
 int UnpackPacket(WindowHandle owner, const std::string& packetPath, const std::string& workDir,
                  int& type);
 // Packs `msgPath` into `repPath` with the archiver of `type`. 0, or the failure's code after

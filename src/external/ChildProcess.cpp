@@ -200,7 +200,7 @@ int QueryProgramKind(const std::string& path, ProgramKind& kind) {
     int result = 0;
     ElfReader elf(fd);
     if (n >= 2 && ident[0] == '#' && ident[1] == '!') {
-        kind = ProgramKind::Script;
+        kind = ProgramKind::Text;
     } else if (n == static_cast<ssize_t>(sizeof ident) && elf.ReadHeader(ident)) {
         kind = elf.LinksWindowToolkit() ? ProgramKind::Window : ProgramKind::Text;
     } else {

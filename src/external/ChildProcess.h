@@ -15,8 +15,7 @@ std::string ResolveProgram(const std::string& word);
 
 enum class ProgramKind {
     Window, // an ELF program that links a window toolkit
-    Text,   // any other ELF program
-    Script, // a "#!" script
+    Text,   // any other ELF program, or a "#!" script
 };
 
 // Inspects the program file. 0, or the errno of the failed query (not executable, not a

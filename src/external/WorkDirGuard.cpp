@@ -4,8 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -56,26 +57,33 @@ std::vector<fs::path> CollectFiles(const fs::path& root) {
     return files;
 }
 
-// The entry of the work directory whose name matches `name` without regard to case.
-std::string ExistingName(const fs::path& workDir, const std::string& name) {
-    const std::string folded = Folded(name);
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(workDir, ec)) {
-        const std::string candidate = entry.path().filename().string();
-        if (Folded(candidate) == folded) {
-            return candidate;
+// The work directory's entries by folded name, so that a member replaces an existing file
+// whatever its letter case; listed once for the whole unpack.
+class WorkDirNames {
+public:
+    explicit WorkDirNames(const fs::path& workDir) {
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(workDir, ec)) {
+            const std::string name = entry.path().filename().string();
+            m_names.emplace(Folded(name), name);
         }
     }
-    return name;
-}
+    // The existing entry for `name`, or `name` itself, which is then recorded.
+    std::string Take(const std::string& name) {
+        return m_names.emplace(Folded(name), name).first->second;
+    }
 
-bool MoveUp(const fs::path& file, const fs::path& workDir) {
+private:
+    std::unordered_map<std::string, std::string> m_names;
+};
+
+bool MoveUp(const fs::path& file, const fs::path& workDir, WorkDirNames& names) {
     struct stat info;
     const std::string name = file.filename().string();
     if (name.empty() || name == "." || name == ".." || !IsPlainFile(file, info)) {
         return false;
     }
-    const fs::path target = workDir / ExistingName(workDir, name);
+    const fs::path target = workDir / names.Take(name);
     struct stat existing;
     if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         return false;
@@ -114,11 +122,12 @@ std::string CreateStagingDir(const std::string& workDir) {
 
 int ConfineUnpack(const std::string& workDir, const std::string& stagingDir) {
     const fs::path work(workDir);
-    std::set<std::string> taken;
+    WorkDirNames names(work);
+    std::unordered_set<std::string> taken;
     int moved = 0;
     for (const fs::path& file : CollectFiles(stagingDir)) {
         const std::string folded = Folded(file.filename().string());
-        if (taken.count(folded) == 0 && MoveUp(file, work)) {
+        if (taken.count(folded) == 0 && MoveUp(file, work, names)) {
             taken.insert(folded);
             ++moved;
         }

@@ -1,8 +1,8 @@
 #include "packet/ControlFile.h"
 
+#include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "packet/Packet.h"
-#include "core/PacketFiles.h"
 #include "packet/QwkText.h"
 
 #include <limits>
@@ -95,8 +95,14 @@ int ReadConferences(Packet& packet, LineReader& lines, std::int32_t listed) {
         if (!name) {
             return -16;
         }
+        // 65534 and 65535 are the numbers of Replies and Personal; a 16-bit field holds no
+        // more. Anything else would silently alias another conference.
+        const std::int32_t value = ParseDecimal(*number);
+        if (value < 0 || value >= Conference::RepliesNumber) {
+            return -15;
+        }
         Conference conference;
-        conference.m_number = static_cast<std::uint16_t>(ParseDecimal(*number));
+        conference.m_number = static_cast<std::uint16_t>(value);
         conference.m_name = FitField(*name, Conference::NameSize);
         packet.m_conferences.push_back(std::move(conference));
     }
@@ -189,7 +195,10 @@ void ParseDoorIdText(DoorInfo& door, std::string_view text) {
         if (equals == std::string::npos) {
             continue;
         }
-        TrimTrailingControl(line);
+        // Control characters only: blanks at the end are part of the value.
+        while (!line.empty() && static_cast<unsigned char>(line.back()) < ' ') {
+            line.pop_back();
+        }
         std::string value = line.size() > equals ? line.substr(equals + 1) : std::string();
         if (!value.empty() && value.front() == ' ') {
             value.erase(0, 1);

@@ -39,7 +39,8 @@ struct DoorInfo {
 
 // Clears the BBS information, then fills it and builds the conference table ("Personal",
 // "Replies", then the listed conferences) from the CONTROL.DAT-format file at `path`.
-// 0, -1 when the file cannot be opened, -2 .. -16 for the first line that is missing or bad.
+// 0, -1 when the file cannot be opened, -2 .. -16 for the first line that is missing or bad
+// (-15 also for a conference number outside 0 to 65533).
 int ReadControlFile(Packet& packet, const std::string& path);
 // The same over text already in memory (never -1).
 int ParseControlText(Packet& packet, std::string_view text);

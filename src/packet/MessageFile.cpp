@@ -1,13 +1,14 @@
 #include "packet/MessageFile.h"
 
 #include "compose/TwitList.h"
+#include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "core/PacketFiles.h"
 #include "packet/QwkText.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <strings.h>
+#include <unistd.h>
 
 namespace zor {
 
@@ -66,11 +68,36 @@ std::int32_t FieldNumber(const char* field, std::size_t size) {
     return ParseDecimal(std::string_view(field, strnlen(field, size)));
 }
 
-bool IsValidHeader(const RawMessageHeader& raw, const ConferenceLookup& lookup) {
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "NN-NN-NN" and "NN:NN".
+bool HasDateAndTimeShape(const RawMessageHeader& raw) {
+    const char* date = raw.m_date;
+    const char* time = raw.m_time;
+    return IsDigit(date[0]) && IsDigit(date[1]) && date[2] == '-' && IsDigit(date[3]) &&
+           IsDigit(date[4]) && date[5] == '-' && IsDigit(date[6]) && IsDigit(date[7]) &&
+           IsDigit(time[0]) && IsDigit(time[1]) && time[2] == ':' && IsDigit(time[3]) &&
+           IsDigit(time[4]);
+}
+
+// What a block of MESSAGES.DAT is: a message header, a record of another kind that doors
+// mix in (Synchronet's votes carry the status 'V'), or anything else, which is text.
+enum class BlockKind { Text, Message, OtherRecord };
+
+BlockKind Classify(const RawMessageHeader& raw, const ConferenceLookup& lookup) {
+    if (FieldNumber(raw.m_blocks, sizeof raw.m_blocks) <= 0 ||
+        !lookup.Resolve(ReadLittleEndian(raw.m_conference)).has_value()) {
+        return BlockKind::Text;
+    }
     constexpr std::string_view statuses = " *+-`~";
-    return statuses.find(raw.m_status) != std::string_view::npos &&
-           FieldNumber(raw.m_blocks, sizeof raw.m_blocks) > 0 &&
-           lookup.Resolve(ReadLittleEndian(raw.m_conference)).has_value();
+    if (statuses.find(raw.m_status) != std::string_view::npos) {
+        return BlockKind::Message;
+    }
+    // Without the six statuses only every other mark of a header tells a record from text.
+    const bool active = raw.m_active == 0xE1 || raw.m_active == 0xE2;
+    return active && HasDateAndTimeShape(raw) ? BlockKind::OtherRecord : BlockKind::Text;
 }
 
 const RawMessageHeader& RawAt(const std::vector<char>& image, std::int32_t block) {
@@ -157,15 +184,18 @@ void StripReplyPrefix(MessageHeader& header) {
     }
 }
 
-// The length of the message at block d in blocks, repairing a count that does not lead to
-// the next header. Never runs past the end.
+// The length in blocks of the message or record at block d, repairing a count that does not
+// lead to the next header or record. Never runs past the end.
 std::int32_t MessageLength(const std::vector<char>& image, std::int32_t d, std::int32_t total,
                            const ConferenceLookup& lookup) {
     const RawMessageHeader& raw = RawAt(image, d);
-    std::int32_t n = std::clamp(FieldNumber(raw.m_blocks, sizeof raw.m_blocks), 0, total - d);
-    if (d + n != total && !IsValidHeader(RawAt(image, d + n), lookup)) {
+    const std::int32_t count = FieldNumber(raw.m_blocks, sizeof raw.m_blocks);
+    // A count that runs past the end says nothing of where the message ends.
+    const bool pastEnd = count > total - d;
+    std::int32_t n = std::clamp(count, 0, total - d);
+    if (pastEnd || (d + n != total && Classify(RawAt(image, d + n), lookup) == BlockKind::Text)) {
         std::int32_t next = d + 1;
-        while (next < total && !IsValidHeader(RawAt(image, next), lookup)) {
+        while (next < total && Classify(RawAt(image, next), lookup) == BlockKind::Text) {
             ++next;
         }
         n = next - d;
@@ -179,6 +209,21 @@ struct LoadOptions {
     bool secondPass;
 };
 
+// Appends the normalised message at block d to its conferences, unless it is a twit's or
+// has no number.
+void AssignMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options,
+                   std::int32_t d) {
+    const auto& header = *reinterpret_cast<const MessageHeader*>(packet.m_messages.data() +
+                                                                 std::size_t(d) * BlockSize);
+    const bool twit = options.twitFilter && (IsTwit(header.m_from) || IsTwit(header.m_to));
+    if (!twit && FieldNumber(header.m_number, sizeof header.m_number) > 0) {
+        std::string to(header.m_to, strnlen(header.m_to, sizeof header.m_to));
+        TrimTrailingControl(to);
+        Assign(packet, lookup, to, header.ConferenceNumber(), d, true, options.secondPass,
+               BlockOf::Image);
+    }
+}
+
 void LoadMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options,
                  std::int32_t d, std::int32_t n, bool assignFromHeaders) {
     char* block = packet.m_messages.data() + std::size_t(d) * BlockSize;
@@ -187,19 +232,100 @@ void LoadMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptio
     if (header.BlockCount() != n) {
         WriteBlockCount(header, n);
     }
-    const bool twit = options.twitFilter && (IsTwit(header.m_from) || IsTwit(header.m_to));
     if (options.stripRe) {
         StripReplyPrefix(header);
     }
     if (const auto number = lookup.Resolve(header.ConferenceNumber())) {
         header.SetConferenceNumber(*number);
     }
-    if (assignFromHeaders && !twit && FieldNumber(header.m_number, sizeof header.m_number) > 0) {
-        std::string to(header.m_to, strnlen(header.m_to, sizeof header.m_to));
-        TrimTrailingControl(to);
-        Assign(packet, lookup, to, header.ConferenceNumber(), d, true, options.secondPass,
-               BlockOf::Image);
+    if (assignFromHeaders) {
+        AssignMessage(packet, lookup, options, d);
     }
+}
+
+// Keeps in each conference's index only the entries that name a message header, each once,
+// in their order: repeated or dangling index records must not list more than the packet
+// holds. The replies conference indexes the reply store and is left alone.
+void KeepIndexEntriesOfMessages(Packet& packet) {
+    std::vector<bool> seen(packet.m_headerBlocks.size(), false);
+    for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
+        if (c == RepliesConference) {
+            continue;
+        }
+        std::vector<std::int32_t>& index = packet.m_conferences[c].m_index;
+        const auto kept = std::remove_if(index.begin(), index.end(), [&](std::int32_t block) {
+            const auto at = std::size_t(block);
+            if (block < 0 || at >= seen.size() || !packet.m_headerBlocks[at] || seen[at]) {
+                return true;
+            }
+            seen[at] = true;
+            return false;
+        });
+        index.erase(kept, index.end());
+        index.shrink_to_fit();
+        for (const std::int32_t block : index) {
+            seen[std::size_t(block)] = false;
+        }
+    }
+}
+
+bool HasIndexEntries(const Packet& packet) {
+    for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
+        if (c != RepliesConference && !packet.m_conferences[c].m_index.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssignFromHeaders(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options) {
+    for (std::int32_t d = 1; d < packet.m_blockCount; ++d) {
+        if (packet.m_headerBlocks[std::size_t(d)]) {
+            AssignMessage(packet, lookup, options, d);
+        }
+    }
+}
+
+// Appends the header blocks of one NDX file, read in pieces. A block that no image can hold
+// is dropped, and so is a repeat within the file, so that a small archive holding a huge
+// repetitive index cannot take the memory of the machine.
+void AppendIndexFile(const std::string& path, Conference& conference) {
+    std::string reason;
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+        return;
+    }
+    std::vector<bool> seen;
+    std::array<char, 4096 * sizeof(IndexRecord)> buffer;
+    std::size_t held = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data() + held, buffer.size() - held)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        held += std::size_t(n);
+        const std::size_t whole = held - held % sizeof(IndexRecord);
+        for (std::size_t at = 0; at < whole; at += sizeof(IndexRecord)) {
+            const std::int32_t block =
+                DecodeIndexBlock(reinterpret_cast<const std::uint8_t*>(&buffer[at]));
+            if (block < 1 || std::size_t(block) >= MaxImageBlocks) {
+                continue;
+            }
+            if (seen.size() <= std::size_t(block)) {
+                seen.resize(std::size_t(block) + 1);
+            }
+            if (!seen[std::size_t(block)]) {
+                seen[std::size_t(block)] = true;
+                AppendToIndex(conference, block);
+            }
+        }
+        // A partial record waits for the rest of its bytes; one at the end is ignored.
+        std::memmove(buffer.data(), buffer.data() + whole, held - whole);
+        held -= whole;
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -236,16 +362,7 @@ int ReadIndexFilesIn(Packet& packet, const std::string& dir) {
             continue;
         }
         taken = 1;
-        std::vector<char> data;
-        if (ReadWholeFile(dir + "/" + name, false, data) != 0) {
-            continue;
-        }
-        Conference& conference = packet.m_conferences[std::size_t(target)];
-        for (std::size_t at = 0; at + sizeof(IndexRecord) <= data.size();
-             at += sizeof(IndexRecord)) {
-            AppendToIndex(conference,
-                          DecodeIndexBlock(reinterpret_cast<const std::uint8_t*>(&data[at])));
-        }
+        AppendIndexFile(dir + "/" + name, packet.m_conferences[std::size_t(target)]);
     }
     return taken;
 }
@@ -258,10 +375,8 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> i
     const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
     const LoadOptions options{(toggles & Toggle::TwitFilter) != 0, (toggles & Toggle::StripRe) != 0,
                               std::getenv("ZOR1CONFPASS") == nullptr};
-    // So that block count * 128 still fits the 32-bit size of the packet summary.
-    constexpr std::size_t maxBlocks = std::numeric_limits<std::int32_t>::max() / BlockSize;
     // Whole blocks only, and at least block 0 so that block count * 128 stays inside.
-    image.resize(std::max<std::size_t>(std::min(image.size() / BlockSize, maxBlocks), 1) *
+    image.resize(std::max<std::size_t>(std::min(image.size() / BlockSize, MaxImageBlocks), 1) *
                  BlockSize);
     const auto total = static_cast<std::int32_t>(image.size() / BlockSize);
     packet.m_messages = std::move(image);
@@ -274,22 +389,33 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> i
         if (n <= 0) {
             break;
         }
-        LoadMessage(packet, lookup, options, d, n, assignFromHeaders);
-        packet.m_headerBlocks[std::size_t(d)] = true;
-        ++packet.m_messageCount;
+        // A record of another kind is neither shown nor counted. The first block is a
+        // message whatever it holds (PCBoard starts with '%', a password-protected one).
+        if (d == 1 || Classify(RawAt(packet.m_messages, d), lookup) != BlockKind::OtherRecord) {
+            LoadMessage(packet, lookup, options, d, n, assignFromHeaders);
+            packet.m_headerBlocks[std::size_t(d)] = true;
+            ++packet.m_messageCount;
+        }
         d += n;
     }
     packet.m_blockCount = d;
+    KeepIndexEntriesOfMessages(packet);
+    // Index files that name no message at all say nothing of where the messages belong.
+    if (!assignFromHeaders && !HasIndexEntries(packet)) {
+        AssignFromHeaders(packet, lookup, options);
+    }
     return 0;
 }
 
 int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir) {
     const std::string path = FindPacketFile(dir, "MESSAGES.DAT");
     std::vector<char> image;
-    if (path.empty() || ReadWholeFile(path, false, image) != 0) {
+    bool cut = false;
+    if (path.empty() || ReadWholeFile(path, false, image, MaxImageBlocks * BlockSize, &cut) != 0) {
         return -1;
     }
-    return LoadMessageImage(packet, assignFromHeaders, std::move(image));
+    LoadMessageImage(packet, assignFromHeaders, std::move(image));
+    return cut ? 1 : 0;
 }
 
 int ReadMessages(Packet& packet, bool assignFromHeaders) {

@@ -44,11 +44,14 @@ std::int32_t DecodeIndexBlock(const std::uint8_t mbf[4]);
 int ReadIndexFiles(Packet& packet);
 int ReadIndexFilesIn(Packet& packet, const std::string& dir);
 
-// Loads MESSAGES.DAT of the work directory (or `dir`). 0, or -1 when it cannot be read.
-// With `assignFromHeaders` the conference indexes are filled from the headers.
+// Loads MESSAGES.DAT of the work directory (or `dir`). 0; 1 when the file is larger than
+// the image can hold and only its first MaxImageBlocks blocks were loaded; -1 when it cannot
+// be read. With `assignFromHeaders`, or when no index entry names a message header, the
+// conference indexes are filled from the headers; index entries that name no header, and
+// repeats, are dropped.
 int ReadMessages(Packet& packet, bool assignFromHeaders);
 int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir);
-// The same over a MESSAGES.DAT image that the packet takes over.
+// The same over a MESSAGES.DAT image that the packet takes over (always 0).
 int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> image);
 
 // Converts a raw header block (128 bytes) into the MessageHeader form in place.

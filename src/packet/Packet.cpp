@@ -1,10 +1,10 @@
 #include "packet/Packet.h"
 
+#include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "external/Archivers.h"
 #include "packet/MessageFile.h"
-#include "core/PacketFiles.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -69,9 +69,13 @@ int LoadUnpackedFiles(Packet& packet) {
         return r;
     }
     const bool indexed = ReadIndexFiles(packet) != 0;
-    if (ReadMessages(packet, !indexed) != 0) {
+    const int messages = ReadMessages(packet, !indexed);
+    if (messages < 0) {
         ShowMessage(packet.m_owner, 69, WarningStyle);
         return -1;
+    }
+    if (messages == 1) {
+        ShowMessage(packet.m_owner, 202, WarningStyle, int(packet.m_messageCount));
     }
     ReadDoorId(packet);
     UpdateReadPercents(packet);

@@ -17,6 +17,9 @@ namespace zor {
 
 constexpr std::size_t BlockSize = 128;
 constexpr char QwkLineEnd = static_cast<char>(0xE3);
+// The most blocks of MESSAGES.DAT held: 2^31 - 1 bytes of whole blocks, so that the
+// packet's byte size stays a 32-bit number.
+constexpr std::size_t MaxImageBlocks = 0x7FFFFFFF / BlockSize;
 
 // The first block of every message, in the message image and in the reply store, after
 // normalisation. Text fields are NUL-terminated with trailing blanks removed.

@@ -1,4 +1,5 @@
-// The numbered texts of the program (1 to 127), in code page 437. Text 9 is the title.
+// The numbered texts of the program (1 to 127, and 200 on for texts of our own), in code page
+// 437. Text 9 is the title.
 #pragma once
 
 #include <cstddef>

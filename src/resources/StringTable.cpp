@@ -195,6 +195,15 @@ constexpr MessageText kTexts[] = {
     // Unpack diagnostics with ZORDEBUG.
     {126, "Debug: DosSetDefaultDisk( '%c' ) returned %d before unpack."},
     {127, "Debug: chdir( '%s' ) returned %d before unpack."},
+    // Texts of our own, for failures the numbered texts above do not name.
+    {200, "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},
+    {201, "Your setup changes cannot be saved to the INI file '%s': %s.\r\rThe changes stay "
+          "in effect until you exit ZOR Mail/2, but they will be lost then.\r"},
+    {202, "The 'MESSAGE.DAT' QWK component file of this mail packet is larger than ZOR Mail/2 "
+          "can hold.\r\rOnly its first %d messages have been loaded; the rest of the file was "
+          "left out.\r\r"},
+    {203, "Your ZOR Mail/2 INI file '%s' cannot be read: %s.\r\rZOR Mail/2 runs with its "
+          "default setup and leaves that file alone.\r"},
 };
 
 constexpr bool StrictlyAscending() {
@@ -203,9 +212,9 @@ constexpr bool StrictlyAscending() {
             return false;
         }
     }
-    return kTexts[0].number >= 1 && kTexts[std::size(kTexts) - 1].number <= 127;
+    return kTexts[0].number >= 1 && kTexts[std::size(kTexts) - 1].number <= 255;
 }
-static_assert(StrictlyAscending(), "texts must be sorted by number, each number once, 1..127");
+static_assert(StrictlyAscending(), "texts must be sorted by number, each number once, 1..255");
 
 } // namespace
 

@@ -293,13 +293,14 @@ TEST_F(ArchiverRunnerTest, FilesThatAreNoProgramsFailTheQueryWithoutRunning) {
     EXPECT_TRUE(m_log.events.empty());
 }
 
-TEST(ProgramKind, TellsTextWindowAndScriptPrograms) {
+TEST(ProgramKind, TellsTextAndWindowPrograms) {
     TempDir dir;
     ProgramKind kind{};
     ASSERT_EQ(QueryProgramKind("/bin/sh", kind), 0);
     EXPECT_EQ(kind, ProgramKind::Text);
+    // The kernel runs a script's interpreter: its output pipes like any text program's.
     ASSERT_EQ(QueryProgramKind(dir.File("s", "#!/bin/sh\n", true), kind), 0);
-    EXPECT_EQ(kind, ProgramKind::Script);
+    EXPECT_EQ(kind, ProgramKind::Text);
     // Any ELF file whose direct dependencies include a toolkit counts, a library too.
     const std::string widgets = "/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6";
     if (fs::exists(widgets)) {
@@ -330,32 +331,15 @@ TEST(ProgramLookup, BareWordsComeFromPathOnly) {
     fs::current_path(oldCwd);
 }
 
-TEST_F(ArchiverRunnerTest, ScriptRunsAsSessionInTheTerminal) {
-    const std::string settings = m_work.Path() + "/ZORMAIL.INI";
-    OpenSettings(settings);
-    // A "terminal" that runs the program in place and leaves a mark.
-    const std::string terminal =
-        m_work.File("term", "#!/bin/sh\necho \"$@\" > term.log\nexec \"$@\"\n", true);
-    WriteStringOption("Terminal", terminal);
-    const std::string script = m_work.File("pack.sh", "#!/bin/sh\nexit $1\n", true);
-
+TEST_F(ArchiverRunnerTest, ScriptRunsThePipeWayWithItsOutputListed) {
+    const std::string script =
+        m_work.File("pack.sh", "#!/bin/sh\necho packing \"$1\"\nexit $2\n", true);
+    EXPECT_EQ(RunArchiver(nullptr, script, {"a b", "0"}, "t", m_work.Path()), 0);
+    EXPECT_EQ(OutputItems(), std::vector<std::string>{"packing a b"});
     m_answer = MBID_NO;
-    EXPECT_EQ(RunArchiver(nullptr, script, {"0"}, "t", m_work.Path()), 0);
-    EXPECT_EQ(RunArchiver(nullptr, script, {"4"}, "t", m_work.Path()), -2);
+    EXPECT_EQ(RunArchiver(nullptr, script, {"x", "4"}, "t", m_work.Path()), -2);
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0].number, 104);
-    EXPECT_THAT(m_questions[0].text, HasSubstr("errorlevel 4."));
-    m_answer = MBID_YES;
-    EXPECT_EQ(RunArchiver(nullptr, script, {"4"}, "t", m_work.Path()), 0);
-    std::string logged;
-    std::getline(std::ifstream(m_work.Path() + "/term.log"), logged);
-    EXPECT_EQ(logged, script + " 4");
-    EXPECT_TRUE(m_log.events.empty()); // a session's output is its terminal's
-
-    WriteStringOption("Terminal", "zor-no-such-terminal -e");
-    EXPECT_EQ(RunArchiver(nullptr, script, {"0"}, "t", m_work.Path()), ENOENT);
-    CloseReplyQueue();
-    EXPECT_EQ(RunArchiver(nullptr, script, {"0"}, "t", m_work.Path()), -1);
+    EXPECT_EQ(m_questions[0].number, 79);
 }
 
 // A dialog stand-in over the recording backend: it takes every line the way the real dialog
@@ -392,6 +376,44 @@ public:
     std::promise<void> m_started;
     std::promise<void> m_ended;
 };
+
+// No archiver needs a terminal any more, but the session way stays for program sessions.
+TEST_F(ArchiverRunnerTest, SessionWayRunsTheProgramInTheTerminal) {
+    OpenSettings(m_work.Path() + "/ZORMAIL.INI");
+    // A "terminal" that runs the program in place and leaves a mark.
+    const std::string terminal =
+        m_work.File("term", "#!/bin/sh\necho \"$@\" > term.log\nexec \"$@\"\n", true);
+    const std::string script = m_work.File("pack.sh", "#!/bin/sh\nexit $1\n", true);
+    const auto runInSession = [&](const std::string& code) {
+        FakeDialog dialog;
+        SetArchiverDialogHook([&](ArchiverJob& job) {
+            dialog.Attach(job);
+            job.sessionWay = true;
+            job.sessionType = 2;
+            ASSERT_EQ(StartArchiverRun(job), 0);
+            dialog.m_ended.get_future().wait();
+            ArchiverEnded(job);
+        });
+        return RunArchiver(nullptr, script, {code}, "t", m_work.Path());
+    };
+
+    WriteStringOption("Terminal", terminal);
+    m_answer = MBID_NO;
+    EXPECT_EQ(runInSession("0"), 0);
+    EXPECT_EQ(runInSession("4"), -2);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].number, 104);
+    EXPECT_THAT(m_questions[0].text, HasSubstr("errorlevel 4."));
+    std::string logged;
+    std::getline(std::ifstream(m_work.Path() + "/term.log"), logged);
+    EXPECT_EQ(logged, script + " 4");
+    EXPECT_TRUE(m_log.events.empty()); // a session's output is its terminal's
+
+    WriteStringOption("Terminal", "zor-no-such-terminal -e");
+    EXPECT_EQ(runInSession("0"), ENOENT);
+    CloseReplyQueue();
+    EXPECT_EQ(runInSession("0"), -1);
+}
 
 TEST_F(ArchiverRunnerTest, DialogGetsEveryLineBeforeTheEnd) {
     FakeDialog dialog;

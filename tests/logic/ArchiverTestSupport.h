@@ -31,9 +31,6 @@ protected:
         InitPaths();
         OpenSettings((m_home / "ZORMAIL.INI").string());
         m_workDir = GetWorkDir();
-        // Script archivers (jlha) run as sessions; "env" stands in for the terminal.
-        CreateReplyQueue();
-        WriteStringOption("Terminal", "env");
     }
 
     void TearDown() override {
@@ -43,6 +40,7 @@ protected:
     }
 
     std::vector<int> Shown() const { return m_messages.Numbers(); }
+    MessageBoxRequest LastShown() const { return m_messages.Requests().back(); }
 
     static std::string Slurp(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);

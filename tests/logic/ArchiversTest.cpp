@@ -3,6 +3,7 @@
 #include "ArchiverTestSupport.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "support/TestFifo.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -86,17 +87,40 @@ TEST_F(ArchiversTest, CommandsComeFromTheSettingsWithTheTableDefaults) {
     EXPECT_EQ(command, "untouched");
 }
 
-TEST_F(ArchiversTest, UnrecognisedOrMissingPacketShowsMessage20WithoutRunningAnything) {
+TEST_F(ArchiversTest, UnrecognisedPacketShowsMessage20WithoutRunningAnything) {
     // Were anything run, the missing unzipper would add message 17.
     WriteStringOption("UnZipper", "zor-no-such-unzipper");
-    const fs::path shortZip = Packet("PK\x03\x04", 63);
-    for (const fs::path& path : {shortZip, m_root / "MISSING.QWK", m_root}) {
-        SCOPED_TRACE(path.string());
+    int type = 99;
+    EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04", 63).string(), m_workDir, type), -42);
+    EXPECT_EQ(type, 99);
+    EXPECT_THAT(Shown(), ElementsAre(20));
+    EXPECT_THAT(Names(m_workDir), IsEmpty());
+}
+
+TEST_F(ArchiversTest, UnreadablePacketIsNamedWithTheSystemsReason) {
+    WriteStringOption("UnZipper", "zor-no-such-unzipper");
+    Write(m_root / "file", "x");
+    test::TestFifo fifo((m_root / "FIFO.QWK").string());
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {{m_root / "MISSING.QWK", "No such file or directory"},
+                 {m_root, "Is a directory"},
+                 {m_root / "file" / "x.qwk", "Not a directory"},
+                 {fifo.Path(), "not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
         int type = 99;
-        EXPECT_EQ(UnpackPacket(nullptr, path.string(), m_workDir, type), -42);
+        int result = 0;
+        ASSERT_TRUE(fifo.ReturnsInTime(
+            [&] { result = UnpackPacket(nullptr, c.path.string(), m_workDir, type); }));
+        EXPECT_EQ(result, -43);
         EXPECT_EQ(type, 99);
+        const MessageBoxRequest shown = LastShown();
+        EXPECT_EQ(shown.number, 200);
+        EXPECT_THAT(shown.text,
+                    testing::HasSubstr("'" + c.path.string() + "' cannot be read: " + c.reason));
     }
-    EXPECT_THAT(Shown(), ElementsAre(20, 20, 20));
     EXPECT_THAT(Names(m_workDir), IsEmpty());
 }
 

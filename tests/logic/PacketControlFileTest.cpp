@@ -43,6 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{"NegativeCount", kHeaderLines + "\n0\n1\n-5\n", -13},
                       ControlCase{"NumberLineMissing", kHeaderLines + "\n0\n1\n1\n0\nMain\n", -15},
                       ControlCase{"NameLineMissing", kHeaderLines + "\n0\n1\n0\n0\n", -16},
+                      // Numbers that would alias Personal (65535), Replies (65534) or, cut to
+                      // 16 bits, another conference.
+                      ControlCase{"NumberMinusOne", kHeaderLines + "\n0\n1\n0\n-1\nA\n", -15},
+                      ControlCase{"NumberOfPersonal", kHeaderLines + "\n0\n1\n0\n65535\nA\n", -15},
+                      ControlCase{"NumberOfReplies", kHeaderLines + "\n0\n1\n0\n65534\nA\n", -15},
+                      ControlCase{"NumberPast16Bits", kHeaderLines + "\n0\n1\n0\n70000\nA\n", -15},
+                      ControlCase{"HighestNumber", kHeaderLines + "\n0\n1\n0\n65533\nA\n", 0},
                       ControlCase{"NonNumericCountReadsZero", kHeaderLines + "\n0\n1\nxx\n0\nA\n",
                                   0},
                       ControlCase{"NoConferences", kHeaderLines + "\n0\n1\n-1\n", 0}),
@@ -134,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         DoorCase{"AddAndDrop", "CONTROLNAME = QMAIL\nCONTROLTYPE = ADD\nCONTROLTYPE = DROP\n",
                  "QMAIL", 0x03},
         DoorCase{"CrLf", "CONTROLNAME = QMAIL\r\nCONTROLTYPE = REQUEST\r\n", "QMAIL", 0x04},
+        DoorCase{"TrailingBlanksKept", "CONTROLNAME = QMAIL  \r\n", "QMAIL  ", 0},
         DoorCase{"DoorWordWins", "CONTROLNAME = MYDOOR\n", "", 0},
         DoorCase{"NoBlankAfterEquals", "CONTROLNAME=ZED\n", "ZED", 0},
         DoorCase{"NoEqualsIgnored", "CONTROLNAME QMAIL\nQWKGEN\n", "", 0},

@@ -120,6 +120,7 @@ TEST_P(ChainRepairTest, RepairsBlockCountsToTheNextValidHeader) {
         }
     }
     EXPECT_EQ(counts, GetParam().counts);
+    EXPECT_EQ(m_packet.m_messageCount, std::int32_t(counts.size()));
     EXPECT_EQ(m_packet.m_blockCount, std::int32_t(1 + GetParam().blocks.size()));
 }
 
@@ -141,8 +142,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {"2", "2"}},
         ChainCase{"HugeCount", {RawHeader({.blocks = "999999"}), T}, {"2"}},
         ChainCase{"NoFollowingHeader", {RawHeader({.blocks = "1"}), T, T}, {"3"}},
-        ChainCase{"BadStatusIsText",
-                  {RawHeader({.blocks = "1"}), RawHeader({.status = '%', .blocks = "1"}),
+        ChainCase{"CountPastEndFindsTheNextMessage",
+                  {RawHeader({.blocks = "9"}), T, RawHeader({.blocks = "1"}), T},
+                  {"2", "2"}},
+        // Synchronet's votes: every mark of a header but the status. They end the message
+        // before them and are neither shown nor counted.
+        ChainCase{"VoteRecordEndsTheMessageBefore",
+                  {RawHeader({.blocks = "1"}), RawHeader({.status = 'V', .blocks = "2"}), T,
+                   RawHeader({.blocks = "1"})},
+                  {"1", "1"}},
+        ChainCase{"VoteRecordWithACountPastTheEnd",
+                  {RawHeader({.blocks = "2"}), T, RawHeader({.status = 'V', .blocks = "7"}),
+                   RawHeader({.blocks = "1"})},
+                  {"2", "1"}},
+        ChainCase{"BadStatusWithoutActiveFlagIsText",
+                  {RawHeader({.blocks = "1"}),
+                   RawHeader({.status = '%', .blocks = "1", .active = 0x20}),
+                   RawHeader({.blocks = "1"})},
+                  {"2", "1"}},
+        ChainCase{"BadStatusWithoutTimeShapeIsText",
+                  {RawHeader({.blocks = "1"}),
+                   RawHeader({.status = 'V', .blocks = "1", .time = "1030 "}),
                    RawHeader({.blocks = "1"})},
                   {"2", "1"}},
         ChainCase{"UnknownConferenceIsText",
@@ -245,14 +265,39 @@ TEST_F(MessagesTest, RepliesConferenceNeverTakesMessagesOfThePacket) {
     m_home.Put("65534.NDX", NdxRecord(1));
     ASSERT_EQ(ReadIndexFiles(m_packet), 0);
     EXPECT_TRUE(Index(RepliesConference).empty());
+}
 
-    // A packet conference with that number takes them instead.
-    Packet packet;
-    ASSERT_EQ(ParseControlText(packet, ControlText({{0, "Main"}, {65534, "Odd"}})), 0);
-    ASSERT_EQ(LoadMessageImage(packet, true, Bytes(image)), 0);
-    ASSERT_EQ(ReadIndexFiles(packet), 1);
-    EXPECT_TRUE(packet.m_conferences[RepliesConference].m_index.empty());
-    EXPECT_EQ(packet.m_conferences[3].m_index, (std::vector<std::int32_t>{1, 1}));
+TEST_F(MessagesTest, IndexKeepsEachMessageOnceAndDropsRecordsOfNoHeader) {
+    m_home.Put("MESSAGES.DAT", FirstBlock() + RawHeader({.blocks = "2"}) + T +
+                                   RawHeader({.number = "2", .blocks = "1"}));
+    std::string repeated;
+    for (int i = 0; i < 100000; ++i) {
+        repeated += NdxRecord(3) + NdxRecord(1);
+    }
+    // 2 is message text, 9 lies past the end, 0 is the packet's own block.
+    m_home.Put("000.NDX", NdxRecord(2) + repeated + NdxRecord(9) + NdxRecord(0));
+    m_home.Put("0.NDX", NdxRecord(3)); // a second file for the same conference
+    m_home.Put("PERSONAL.NDX", NdxRecord(3) + NdxRecord(3));
+    ASSERT_EQ(ReadIndexFiles(m_packet), 1);
+    EXPECT_LE(Index(Main).size(), 5u) << "repeats are dropped while the file is read";
+    ASSERT_EQ(ReadMessages(m_packet, false), 0);
+    EXPECT_EQ(Index(Main), (std::vector<std::int32_t>{3, 1}));
+    EXPECT_EQ(Index(PersonalConference), std::vector<std::int32_t>{3});
+}
+
+TEST_F(MessagesTest, IndexFilesThatNameNoMessageAreAsNoIndexFiles) {
+    m_home.Put("MESSAGES.DAT", FirstBlock() +
+                                   RawHeader({.to = "DEMO USER", .blocks = "1", .conference = 7}) +
+                                   RawHeader({.number = "2", .blocks = "1", .conference = 300}));
+    m_home.Put("000.NDX", std::string(50, '\x7F'));
+    m_home.Put("7.NDX", "");
+    m_home.Put("PERSONAL.NDX", NdxRecord(40));
+    ASSERT_EQ(ReadIndexFiles(m_packet), 1);
+    ASSERT_EQ(ReadMessages(m_packet, false), 0);
+    EXPECT_EQ(Index(PersonalConference), std::vector<std::int32_t>{1});
+    EXPECT_EQ(Index(Seven), std::vector<std::int32_t>{1});
+    EXPECT_EQ(Index(Big), std::vector<std::int32_t>{2});
+    EXPECT_TRUE(Index(Main).empty());
 }
 
 TEST_F(MessagesTest, NoIndexesVariableIgnoresIndexFiles) {

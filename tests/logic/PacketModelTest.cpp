@@ -318,14 +318,18 @@ TEST_P(BrokenPacketTest, LoadsAsFarAsPossibleAndNeverReadsOutside) {
 INSTANTIATE_TEST_SUITE_P(Folders, BrokenPacketTest,
                          ::testing::Values(BrokenCase{"truncated-messages", 0, 0, 1, 1, 0},
                                            BrokenCase{"zero-block-count", 0, 0, 1, 1, 0},
-                                           BrokenCase{"huge-block-count", 0, 0, 1, 1, 0},
+                                           BrokenCase{"huge-block-count", 0, 0, 2, 2, 0},
                                            BrokenCase{"garbage-after-header", 0, 0, 1, 1, 0},
-                                           BrokenCase{"ndx-past-end", 0, 0, 1, 1, 3},
+                                           BrokenCase{"ndx-past-end", 0, 0, 1, 1, 0},
                                            BrokenCase{"empty-messages", 0, 0, 0, 0, 0},
                                            BrokenCase{"no-messages", -1, 69, 0, 0, 0},
                                            BrokenCase{"control-cut-short", -6, 66, 0, 0, 0},
                                            BrokenCase{"control-non-numeric", 0, 0, 1, 1, 0},
-                                           BrokenCase{"control-huge-count", -13, 66, 0, 0, 0}),
+                                           BrokenCase{"control-huge-count", -13, 66, 0, 0, 0},
+                                           BrokenCase{"vote-record", 0, 0, 2, 2, 0},
+                                           BrokenCase{"repeated-index", 0, 0, 1, 1, 0},
+                                           BrokenCase{"garbage-index", 0, 0, 1, 1, 0},
+                                           BrokenCase{"conference-65535", -15, 66, 0, 0, 0}),
                          [](const auto& info) {
                              std::string name = info.param.folder;
                              std::erase(name, '-');

@@ -27,6 +27,8 @@ struct RawHeaderFields {
     std::string blocks = "2";
     std::uint16_t conference = 0;
     std::uint8_t last = ' ';
+    std::uint8_t active = 0xE1;
+    std::string time = "10:30";
 };
 
 inline void PutField(std::string& block, std::size_t at, std::size_t width,
@@ -40,13 +42,13 @@ inline std::string RawHeader(const RawHeaderFields& fields) {
     block[0] = fields.status;
     PutField(block, 1, 7, fields.number);
     PutField(block, 8, 8, "01-02-26");
-    PutField(block, 16, 5, "10:30");
+    PutField(block, 16, 5, fields.time);
     PutField(block, 21, 25, fields.to);
     PutField(block, 46, 25, fields.from);
     PutField(block, 71, 25, fields.subject);
     PutField(block, 108, 8, "0");
     PutField(block, 116, 6, fields.blocks);
-    block[122] = static_cast<char>(0xE1);
+    block[122] = static_cast<char>(fields.active);
     block[123] = static_cast<char>(fields.conference & 0xFF);
     block[124] = static_cast<char>(fields.conference >> 8);
     block[125] = 0;

@@ -40,7 +40,8 @@ TEST(StringTable, NumbersAreUniqueAndInRange) {
     for (const zor::MessageText& entry : zor::MessageTextTable()) {
         EXPECT_TRUE(seen.insert(entry.number).second) << "text " << entry.number << " twice";
         EXPECT_GE(entry.number, 1);
-        EXPECT_LE(entry.number, 127);
+        EXPECT_TRUE(entry.number <= 127 || entry.number >= 200) << entry.number;
+        EXPECT_LE(entry.number, 255);
         EXPECT_EQ(zor::LoadMessageString(entry.number), entry.text);
     }
 }
@@ -61,12 +62,13 @@ std::string Conversions(const std::string& text) {
 
 TEST(StringTable, FormatArgumentsMatchTheirCallers) {
     const std::map<int, std::string> expected = {
-        {10, "%s"},  {15, "%d"},  {19, "%d"},     {29, "%s"},     {32, "%x"},   {33, "%x"},
-        {34, "%x"},  {35, "%x"},  {36, "%s"},     {66, "%d"},     {68, "%d"},   {70, "%s"},
-        {72, "%s"},  {79, "%d"},  {80, "%s%s%s"}, {81, "%s%s%s"}, {82, "%s%s"}, {84, "%s"},
-        {85, "%s"},  {104, "%d"}, {105, "%s"},    {106, "%s"},    {107, "%s"},  {108, "%s"},
-        {109, "%s"}, {110, "%s"}, {112, "%s"},    {113, "%s"},    {116, "%d"},  {118, "%s"},
-        {119, "%s"}, {120, "%s"}, {126, "%c%d"},  {127, "%s%d"},
+        {10, "%s"},  {15, "%d"},    {19, "%d"},     {29, "%s"},     {32, "%x"},    {33, "%x"},
+        {34, "%x"},  {35, "%x"},    {36, "%s"},     {66, "%d"},     {68, "%d"},    {70, "%s"},
+        {72, "%s"},  {79, "%d"},    {80, "%s%s%s"}, {81, "%s%s%s"}, {82, "%s%s"},  {84, "%s"},
+        {85, "%s"},  {104, "%d"},   {105, "%s"},    {106, "%s"},    {107, "%s"},   {108, "%s"},
+        {109, "%s"}, {110, "%s"},   {112, "%s"},    {113, "%s"},    {116, "%d"},   {118, "%s"},
+        {119, "%s"}, {120, "%s"},   {126, "%c%d"},  {127, "%s%d"},  {200, "%s%s"}, {201, "%s%s"},
+        {202, "%d"}, {203, "%s%s"},
     };
     for (const zor::MessageText& entry : zor::MessageTextTable()) {
         const auto it = expected.find(entry.number);
