@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <array>
+#include <cstdint>
 
 namespace zor {
 
@@ -18,10 +19,28 @@ namespace {
 constexpr int kListId = 430;
 constexpr int kCloseId = 431;
 
-// The list follows the dialog's size; the button keeps its place at the lower left.
+// The list follows the dialog's size; the button keeps its place at the lower left, which takes
+// a rule without flags (a control without a rule keeps its distance from the top edge).
 constexpr std::array kLayoutRules{
     LayoutItem{kListId, LayoutRule::GrowWidth | LayoutRule::GrowHeight, 1, 1, 0, 0},
+    LayoutItem{kCloseId, 0, 1, 1, 0, 0},
 };
+// No shrinking below the designed size, no maximum.
+constexpr std::uint8_t kTrackFlags = 0;
+
+// The designed geometry in dialog units (ui/DialogUtil.h); at the default 9-point font it is a
+// 480 x 240 dialog, the list at 6, 5 (468 x 189) and Close at 6, 201 (90 x 30).
+struct UnitRect {
+    int x, y, width, height;
+};
+constexpr int kDialogWidth = 320;
+constexpr int kDialogHeight = 137;
+constexpr UnitRect kListRect{4, 3, 312, 108};
+constexpr UnitRect kCloseRect{4, 115, 60, 17};
+
+void PlaceControl(QWidget* dialog, QWidget* control, const UnitRect& units) {
+    control->setGeometry(DialogRect(dialog, units.x, units.y, units.width, units.height));
+}
 
 QString ToScreen(MsgParam text) {
     return QString::fromStdString(Cp437ToUtf8(reinterpret_cast<const char*>(text)));
@@ -40,18 +59,18 @@ PackerStatusDialog::PackerStatusDialog(ArchiverJob& job, QWidget* parent)
     : QDialog(parent), m_job(job), m_list(new QListWidget(this)),
       m_close(new QPushButton(QStringLiteral("&Close"), this)) {
     setWindowTitle(QString::fromStdString(Cp437ToUtf8(job.title)));
-    resize(480, 240);
+    // The units follow the dialog's own font, not the list's fixed font.
+    resize(DialogSize(this, kDialogWidth, kDialogHeight));
     m_list->setObjectName(QStringLiteral("id%1").arg(kListId));
-    m_list->setGeometry(6, 6, 468, 188);
+    PlaceControl(this, m_list, kListRect);
     m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_list->setUniformItemSizes(true);
     m_close->setObjectName(QStringLiteral("id%1").arg(kCloseId));
-    m_close->setGeometry(6, 202, 90, 30);
+    PlaceControl(this, m_close, kCloseRect);
     m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &PackerStatusDialog::Close);
 
-    m_layout =
-        CreateDialogLayout(this, kLayoutRules, TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight);
+    m_layout = CreateDialogLayout(this, kLayoutRules, kTrackFlags);
     ReduceSystemMenu(this);
     CentreOnOwner(this);
     m_job.dialog = RegisterWindow(this, this);

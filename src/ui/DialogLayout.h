@@ -2,7 +2,10 @@
 // share of the change of the dialog's size, and the dialog may limit how far the user drags
 // its size. Controls are placed by hand in dialogs that use it (no QLayout on the dialog).
 // The directions are those of a lower-left origin: "move up" keeps a control at its distance
-// from the top edge, and a control without rules keeps its place at the lower left.
+// from the top edge, and a rule without flags keeps its control at its distance from the bottom
+// and left edges (in Qt's top-left coordinates its y follows the change of the dialog's height).
+// A control without a rule is left alone, so in Qt it keeps its distance from the top edge:
+// every control that is to keep its place at the lower left needs a rule without flags.
 #pragma once
 
 #include <QObject>
@@ -25,7 +28,7 @@ constexpr std::uint8_t GrowWidth = 0x40;  // width += dx / xDivisor
 constexpr std::uint8_t GrowHeight = 0x80; // height += dy / yDivisor, the top edge follows
 } // namespace LayoutRule
 
-// Tracking-limit flags.
+// Tracking-limit flags. Without any the dialog is at least its size at creation, with no maximum.
 namespace TrackLimit {
 constexpr std::uint8_t FixedMaxWidth = 0x01;  // no wider than at creation
 constexpr std::uint8_t FixedMaxHeight = 0x02; // no higher than at creation

@@ -1,9 +1,65 @@
 #include "ui/DialogUtil.h"
 
+#include <QFontMetrics>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 
 namespace zor {
+
+namespace {
+
+// The pixels per unit as a fraction: a quarter of the average character width across, an
+// eighth of the line height down. A font too small to measure still gives 1 pixel a unit.
+struct UnitBase {
+    int numerator;
+    int denominator;
+};
+
+UnitBase Horizontal(const QFontMetrics& metrics) {
+    return {std::max(metrics.averageCharWidth(), 1), 4};
+}
+
+UnitBase Vertical(const QFontMetrics& metrics) {
+    return {std::max(metrics.height(), 1), 8};
+}
+
+// One coordinate in pixels, rounded to the nearest pixel (halves away from zero).
+int ToPixels(int units, UnitBase base) {
+    const std::int64_t scaled = static_cast<std::int64_t>(units) * base.numerator;
+    const std::int64_t half = base.denominator / 2;
+    return static_cast<int>((scaled >= 0 ? scaled + half : scaled - half) / base.denominator);
+}
+
+// The pixel length between the edges at `start` and `start + length`.
+int Extent(int start, int length, UnitBase base) {
+    if (length <= 0) {
+        return 0;
+    }
+    return std::max(ToPixels(start + length, base) - ToPixels(start, base), 1);
+}
+
+} // namespace
+
+QRect DialogRect(const QFontMetrics& metrics, int x, int y, int width, int height) {
+    const UnitBase across = Horizontal(metrics);
+    const UnitBase down = Vertical(metrics);
+    return {ToPixels(x, across), ToPixels(y, down), Extent(x, width, across),
+            Extent(y, height, down)};
+}
+
+QSize DialogSize(const QFontMetrics& metrics, int width, int height) {
+    return {Extent(0, width, Horizontal(metrics)), Extent(0, height, Vertical(metrics))};
+}
+
+QRect DialogRect(const QWidget* dialog, int x, int y, int width, int height) {
+    return DialogRect(QFontMetrics(dialog->font()), x, y, width, height);
+}
+
+QSize DialogSize(const QWidget* dialog, int width, int height) {
+    return DialogSize(QFontMetrics(dialog->font()), width, height);
+}
 
 QWidget* FindControl(const QWidget* dialog, int id) {
     return dialog->findChild<QWidget*>(QStringLiteral("id%1").arg(id));

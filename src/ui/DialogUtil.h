@@ -1,12 +1,29 @@
 // Small helpers shared by the program's dialogs.
 #pragma once
 
+#include <QRect>
+#include <QSize>
+
+class QFontMetrics;
 class QWidget;
 
 namespace zor {
 
 // The control with the object name "id<N>" inside `dialog` (at any depth), or nullptr.
 QWidget* FindControl(const QWidget* dialog, int id);
+
+// Dialog units: every dialog gives its designed geometry (its own size and the place and size
+// of each control) in these units, so that it grows with the dialog's font. One horizontal unit
+// is a quarter of the font's average character width, one vertical unit an eighth of its line
+// height (QFontMetrics::height()). Both are in device-independent pixels, so that a device
+// pixel ratio scales them as it scales the font. Each edge is rounded to the nearest pixel, so
+// that neighbouring controls neither overlap nor leave gaps by rounding; a width or height of
+// at least one unit never comes out smaller than 1 pixel.
+QRect DialogRect(const QFontMetrics& metrics, int x, int y, int width, int height);
+QSize DialogSize(const QFontMetrics& metrics, int width, int height);
+// The same through the dialog's font (`dialog->font()`): convert after the dialog has its font.
+QRect DialogRect(const QWidget* dialog, int x, int y, int width, int height);
+QSize DialogSize(const QWidget* dialog, int width, int height);
 
 // Leaves the dialog's title bar with Move and Close only: no minimise, maximise or
 // context-help buttons. Resizing by the border stays as it was.

@@ -2,7 +2,9 @@
 
 #include "ui/DialogUtil.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QtTest>
 #include <initializer_list>
 #include <memory>
@@ -55,6 +57,26 @@ private slots:
         t.Resize(500, 350);
         QCOMPARE(list->geometry(), QRect(10, 10, 480, 290));
         QCOMPARE(close->geometry(), QRect(10, 310, 80, 30));
+    }
+
+    void RuleWithoutFlagsKeepsTheLowerLeftCornerBothWays() {
+        TestDialog t;
+        QWidget* close = t.Add(431, QRect(10, 260, 80, 30));
+        QWidget* unruled = t.Add(432, QRect(100, 260, 80, 30));
+        t.Show();
+        const LayoutItem rules[] = {{431, 0}};
+        auto layout = CreateDialogLayout(t.dialog.get(), rules,
+                                         TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight);
+
+        const QSize sizes[] = {{400, 380}, {470, 380}, {470, 300}, {350, 300},
+                               {350, 200}, {400, 200}, {380, 290}, {400, 300}};
+        for (const QSize& size : sizes) {
+            t.Resize(size.width(), size.height());
+            // 40 pixels from the bottom edge and 10 from the left, whatever the size.
+            QCOMPARE(close->geometry(), QRect(10, size.height() - 40, 80, 30));
+            // A control without a rule is left where it was.
+            QCOMPARE(unruled->geometry(), QRect(100, 260, 80, 30));
+        }
     }
 
     void MoveRulesFollowTheRightAndTopEdges() {
@@ -143,6 +165,46 @@ private slots:
         QCOMPARE(name->geometry(), QRect(10, 10, 300, 24));
         QCOMPARE(packets->geometry(), QRect(10, 40, 300, 260));
         QCOMPARE(ok->geometry(), QRect(10, 320, 80, 30));
+    }
+
+    void DialogUnitsAreQuarterCharactersAndEighthLines() {
+        QFont font = QApplication::font();
+        for (const int points : {6, 9, 11, 16, 24}) {
+            font.setPointSize(points);
+            QDialog dialog;
+            dialog.setFont(font);
+            const QFontMetrics metrics(dialog.font());
+            const int across = metrics.averageCharWidth();
+            const int down = metrics.height();
+            // Whole characters and lines come out exact.
+            QCOMPARE(DialogRect(&dialog, 4, 8, 40, 16), QRect(across, down, 10 * across, 2 * down));
+            QCOMPARE(DialogSize(&dialog, 400, 80), QSize(100 * across, 10 * down));
+            QCOMPARE(DialogRect(metrics, 0, 0, 4, 8), QRect(0, 0, across, down));
+            // Between them each edge takes the nearest pixel, so that rectangles that meet in
+            // units meet in pixels, and no size of a unit or more comes out as 0.
+            for (int x = 0; x < 24; ++x) {
+                for (int width = 1; width < 12; ++width) {
+                    const QRect left = DialogRect(metrics, x, x, width, width);
+                    const QRect right = DialogRect(metrics, x + width, x + width, 3, 3);
+                    QVERIFY(left.width() >= 1 && left.height() >= 1);
+                    QCOMPARE(left.right() + 1, right.left());
+                    QCOMPARE(left.bottom() + 1, right.top());
+                    QCOMPARE(left.x(), (x * across * 2 + 4) / 8);
+                    QCOMPARE(left.y(), (x * down * 2 + 8) / 16);
+                }
+            }
+        }
+    }
+
+    void DialogUnitsNeverShrinkASizeToZero() {
+        QFont font = QApplication::font();
+        font.setPixelSize(1);
+        QDialog dialog;
+        dialog.setFont(font);
+        const QRect tiny = DialogRect(&dialog, 0, 0, 1, 1);
+        QVERIFY(tiny.width() >= 1 && tiny.height() >= 1);
+        QVERIFY(!DialogSize(&dialog, 1, 1).isEmpty());
+        QCOMPARE(DialogSize(&dialog, 0, 0), QSize(0, 0));
     }
 
     void ReducedSystemMenuKeepsMoveAndClose() {
