@@ -186,7 +186,13 @@ private slots:
         QVERIFY(RegisteredChildProcesses().empty());
     }
 
+    // No archiver takes the session way now; it stays for program sessions.
     void SessionWayStaysHidden() {
+        SetArchiverDialogHook([](ArchiverJob& job) {
+            job.sessionWay = true;
+            job.sessionType = 2;
+            RunPackerStatusDialog(job);
+        });
         QTemporaryDir settings;
         OpenSettings(settings.filePath("ZORMAIL.INI").toStdString());
         WriteStringOption("Terminal", "env");
@@ -204,6 +210,7 @@ private slots:
         QVERIFY(!seen);
         CloseSettings();
         AnswerQuestions(); // the hook above refers to this function's locals
+        InstallPackerStatusDialog();
     }
 
     void LinesArriveAsWindowMessagesAndTheListFollowsTheSize() {
