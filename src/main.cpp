@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -33,7 +34,11 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     zor::InitPaths();
     if (zor::IsListCommand(args)) {
-        return zor::RunListCommand(args, std::cout, std::cerr);
+        std::ios::sync_with_stdio(false);
+        const int result = zor::RunListCommand(args, std::cout, std::cerr);
+        std::cout.flush();
+        // What is left (the packet) goes with the process.
+        std::_Exit(result);
     }
 
     QApplication app(argc, argv);

@@ -44,7 +44,7 @@ struct SettingsState {
     std::mutex mutex;
     bool open = false;
     bool dirty = false;           // memory holds values the file does not
-    bool writable = true;         // false when the existing file could not be read
+    bool writable = true;         // false when the file could not be read, or is only read
     bool failureReported = false; // the user has heard of a failed save in this run
     std::string pendingReport;    // the reason of a failed save not yet reported
     std::string path;
@@ -375,7 +375,7 @@ template <class Write> bool Locked(Write write) {
 
 } // namespace
 
-int OpenSettings(const std::string& path, std::string* reason) {
+int OpenSettings(const std::string& path, std::string* reason, SettingsWrites writes) {
     SettingsState& state = State();
     std::lock_guard lock(state.mutex);
     state.open = true;
@@ -391,6 +391,7 @@ int OpenSettings(const std::string& path, std::string* reason) {
 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        state.writable = writes == SettingsWrites::ToFile;
         return 0; // created by the first write
     }
     std::string why;
@@ -403,6 +404,7 @@ int OpenSettings(const std::string& path, std::string* reason) {
         }
         return -1;
     }
+    state.writable = writes == SettingsWrites::ToFile;
     bool inSection = false;
     std::size_t start = 0;
     while (start < text.size()) {

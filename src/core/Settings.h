@@ -18,7 +18,11 @@ namespace zor {
 // Opens (or creates on first write) the settings file. Without an open file every query
 // returns its fallback and every write is dropped. -1 and `reason` when the file exists
 // but cannot be read (a FIFO, a directory, no access): then it is never written.
-int OpenSettings(const std::string& path, std::string* reason = nullptr);
+// With SettingsWrites::MemoryOnly the file is read but never written: changes last until
+// CloseSettings.
+enum class SettingsWrites { ToFile, MemoryOnly };
+int OpenSettings(const std::string& path, std::string* reason = nullptr,
+                 SettingsWrites writes = SettingsWrites::ToFile);
 void CloseSettings();
 std::string SettingsPath();
 

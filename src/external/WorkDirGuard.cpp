@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -83,18 +84,16 @@ bool MoveUp(const fs::path& file, const fs::path& workDir, WorkDirNames& names) 
     if (name.empty() || name == "." || name == ".." || !IsPlainFile(file, info)) {
         return false;
     }
+    // rename never follows a link at the target, and cannot replace a folder.
     const fs::path target = workDir / names.Take(name);
-    struct stat existing;
-    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return false;
-    }
-    std::error_code ec;
-    fs::rename(file, target, ec);
-    if (ec) {
+    if (::rename(file.c_str(), target.c_str()) != 0) {
         return false;
     }
     // Archive modes may deny the reader, or carry execute and set-id bits it never needs.
-    ::chmod(target.c_str(), (info.st_mode & 0644) | 0600);
+    const mode_t mode = (info.st_mode & 0644) | 0600;
+    if ((info.st_mode & 07777) != mode) {
+        ::chmod(target.c_str(), mode);
+    }
     return true;
 }
 

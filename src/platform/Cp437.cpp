@@ -83,13 +83,24 @@ const std::unordered_map<char32_t, char>& ReverseTable() {
 
 } // namespace
 
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(cp437[i]);
+        if (byte >= 0x80) {
+            // ASCII runs go over as they are, in one piece.
+            out.append(cp437.data() + start, i - start);
+            AppendUtf8(out, kHighHalf[byte - 0x80]);
+            start = i + 1;
+        }
+    }
+    out.append(cp437.data() + start, cp437.size() - start);
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size() + cp437.size() / 4);
-    for (const char ch : cp437) {
-        const auto byte = static_cast<unsigned char>(ch);
-        AppendUtf8(out, byte < 0x80 ? char32_t{byte} : char32_t{kHighHalf[byte - 0x80]});
-    }
+    AppendCp437AsUtf8(out, cp437);
     return out;
 }
 

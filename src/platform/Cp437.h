@@ -10,6 +10,8 @@ namespace zor {
 // Every byte maps to one character; control bytes below 0x20 and 0x7F stay as they are
 // (line breaks, tabs and ESC keep their meaning).
 std::string Cp437ToUtf8(std::string_view cp437);
+// The same, appended to `out`.
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
 
 // Characters without a code page 437 form become '?'; invalid UTF-8 bytes too.
 std::string Utf8ToCp437(std::string_view utf8);

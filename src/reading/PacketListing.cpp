@@ -9,10 +9,13 @@
 #include "reading/MessageOrder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
+#include <pthread.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -22,21 +25,28 @@ namespace {
 
 struct ListOptions {
     std::string packet;
-    int order = 0; // 0: the "Sort Order" setting
+    std::string settings; // from "-i<path>"; empty for the user's own
+    int order = 0;        // 0: the "Sort Order" setting
     bool bodies = false;
 };
 
 bool ParseArguments(const std::vector<std::string>& args, ListOptions& options) {
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--bodies") {
+        const std::string& arg = args[i];
+        if (arg == "--bodies") {
             options.bodies = true;
-        } else if (args[i] == "--order" && i + 1 < args.size()) {
+        } else if (arg == "--order" && i + 1 < args.size()) {
             options.order = std::atoi(args[++i].c_str());
             if (options.order < 414 || options.order > 422) {
                 return false;
             }
-        } else if (options.packet.empty() && args[i].rfind("--", 0) != 0) {
-            options.packet = args[i];
+        } else if (arg.size() > 2 && (arg.starts_with("-i") || arg.starts_with("-I"))) {
+            // As the window takes it, the leftmost one wins.
+            if (options.settings.empty()) {
+                options.settings = arg.substr(2);
+            }
+        } else if (options.packet.empty() && !arg.starts_with("--")) {
+            options.packet = arg;
         } else {
             return false;
         }
@@ -44,9 +54,8 @@ bool ParseArguments(const std::vector<std::string>& args, ListOptions& options) 
     return !options.packet.empty();
 }
 
-// A program directory of our own for the run, holding a copy of the user's settings so
-// that the packet opens with the user's archivers and order, while nothing of theirs
-// changes. Restores the user's program directory when it ends.
+// A program directory of our own for the run, so that the user's work directory is never
+// touched. Restores the user's program directory when it ends.
 class ScratchHome {
 public:
     ScratchHome() : m_userDir(GetProgramDir()) {
@@ -56,7 +65,6 @@ public:
         }
     }
     ~ScratchHome() {
-        CloseSettings();
         SetProgramDir(m_userDir);
         std::error_code ec;
         fs::remove_all(m_dir, ec);
@@ -64,36 +72,117 @@ public:
     ScratchHome(const ScratchHome&) = delete;
     ScratchHome& operator=(const ScratchHome&) = delete;
 
-    bool Enter() {
-        if (m_dir.empty()) {
-            return false;
-        }
-        std::error_code ec;
-        const std::string copy = m_dir + "/ZORMAIL.INI";
-        fs::copy_file(m_userDir + "ZORMAIL.INI", copy, ec);
-        SetProgramDir(m_dir);
-        OpenSettings(copy);
-        return true;
-    }
+    const std::string& Dir() const { return m_dir; }
+    const std::string& UserDir() const { return m_userDir; }
 
 private:
     std::string m_userDir;
     std::string m_dir;
 };
 
-std::string Text(const char* field, std::size_t size) {
-    return Cp437ToUtf8(std::string(field, strnlen(field, size)));
-}
+// An interrupted listing must not leave its scratch folder behind (with a large packet it
+// holds gigabytes): SIGINT, SIGTERM and SIGHUP are taken by a thread of their own, which
+// ends the archiver, removes the folder and then ends the process as the signal would have.
+class InterruptCleanup {
+public:
+    explicit InterruptCleanup(std::string dir) : m_dir(std::move(dir)) {
+        sigemptyset(&m_signals);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, kStop}) {
+            sigaddset(&m_signals, sig);
+        }
+        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~InterruptCleanup() {
+        pthread_kill(m_thread.native_handle(), kStop);
+        m_thread.join();
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    InterruptCleanup(const InterruptCleanup&) = delete;
+    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+
+private:
+    static constexpr int kStop = SIGUSR2; // from the destructor: the listing is done
+
+    void Watch() {
+        int sig = 0;
+        while (sigwait(&m_signals, &sig) != 0) {
+        }
+        if (sig == kStop) {
+            return;
+        }
+        KillChildProcesses();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+        std::signal(sig, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        std::raise(sig);
+    }
+
+    std::string m_dir;
+    sigset_t m_signals;
+    sigset_t m_previous;
+    std::thread m_thread;
+};
+
+// The listing goes out through one buffer in large pieces: a packet of 100,000 messages
+// makes as many lines.
+class ListingWriter {
+public:
+    explicit ListingWriter(std::ostream& out) : m_out(out) { m_buffer.reserve(kChunk + 4096); }
+    ~ListingWriter() { Flush(); }
+    ListingWriter(const ListingWriter&) = delete;
+    ListingWriter& operator=(const ListingWriter&) = delete;
+
+    ListingWriter& Text(std::string_view cp437) {
+        AppendCp437AsUtf8(m_buffer, cp437);
+        return *this;
+    }
+    // A terminated header field of `size` bytes.
+    ListingWriter& Field(const char* field, std::size_t size) {
+        return Text(std::string_view(field, strnlen(field, size)));
+    }
+    ListingWriter& Number(std::int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        m_buffer.append(digits, end);
+        return *this;
+    }
+    ListingWriter& Tab() { return Put('\t'); }
+    void EndLine() {
+        Put('\n');
+        if (m_buffer.size() >= kChunk) {
+            Flush();
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+
+    ListingWriter& Put(char c) {
+        m_buffer += c;
+        return *this;
+    }
+    void Flush() {
+        m_out.write(m_buffer.data(), std::streamsize(m_buffer.size()));
+        m_buffer.clear();
+    }
+
+    std::ostream& m_out;
+    std::string m_buffer;
+};
 
 // The text lines of a body; the block fill after the last line break is left out.
-std::vector<std::string> BodyLines(const MessageHeader& header) {
+void PrintBody(ListingWriter& out, const MessageHeader& header) {
     const std::int32_t blocks = std::max<std::int32_t>(header.BlockCount(), 1);
     std::string_view body(header.Body(), static_cast<std::size_t>(blocks - 1) * BlockSize);
-    std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = body.find(QwkLineEnd, start)) != std::string_view::npos;
          start = end + 1) {
-        lines.push_back(Cp437ToUtf8(body.substr(start, end - start)));
+        out.Text("TXT\t").Text(body.substr(start, end - start)).EndLine();
     }
     // Text after the last break that is more than fill is still text.
     std::string_view rest = body.substr(start);
@@ -101,40 +190,37 @@ std::vector<std::string> BodyLines(const MessageHeader& header) {
         rest.remove_suffix(1);
     }
     if (!rest.empty()) {
-        lines.push_back(Cp437ToUtf8(rest));
+        out.Text("TXT\t").Text(rest).EndLine();
     }
-    return lines;
 }
 
-void PrintMessage(std::ostream& out, int conference, std::int32_t position, const MessageHeader& h,
+void PrintMessage(ListingWriter& out, int conference, std::int32_t position, const MessageHeader& h,
                   bool bodies) {
-    out << "MSG\t" << conference << '\t' << position << '\t' << Text(h.m_number, 8) << '\t'
-        << Text(h.m_date, 9) << '\t' << Text(h.m_time, 6) << '\t' << Text(h.m_from, 26) << '\t'
-        << Text(h.m_to, 26) << '\t' << Text(h.m_subject, 26) << '\t' << Text(h.m_reference, 9)
-        << '\t' << Text(h.m_blocks, 7) << '\t' << Cp437ToUtf8(std::string(1, h.m_status)) << '\n';
+    out.Text("MSG\t").Number(conference).Tab().Number(position).Tab();
+    out.Field(h.m_number, sizeof h.m_number).Tab().Field(h.m_date, sizeof h.m_date).Tab();
+    out.Field(h.m_time, sizeof h.m_time).Tab().Field(h.m_from, sizeof h.m_from).Tab();
+    out.Field(h.m_to, sizeof h.m_to).Tab().Field(h.m_subject, sizeof h.m_subject).Tab();
+    out.Field(h.m_reference, sizeof h.m_reference).Tab().Field(h.m_blocks, sizeof h.m_blocks);
+    out.Tab().Text(std::string_view(&h.m_status, 1)).EndLine();
     if (bodies) {
-        for (const std::string& line : BodyLines(h)) {
-            out << "TXT\t" << line << '\n';
-        }
+        PrintBody(out, h);
     }
 }
 
-void PrintPacket(std::ostream& out, Packet& packet, int order, bool bodies) {
-    const BbsInfo& bbs = packet.m_bbs;
-    out << "BBS\t" << Cp437ToUtf8(bbs.m_bbsName) << '\t' << Cp437ToUtf8(bbs.m_bbsId) << '\t'
-        << Cp437ToUtf8(bbs.m_userName) << '\n';
+void PrintPacket(std::ostream& stream, Packet& packet, int order, bool bodies) {
     SortMessages(packet, order, nullptr);
+    ListingWriter out(stream);
+    const BbsInfo& bbs = packet.m_bbs;
+    out.Text("BBS\t").Text(bbs.m_bbsName).Tab().Text(bbs.m_bbsId).Tab().Text(bbs.m_userName);
+    out.EndLine();
     const int count = static_cast<int>(packet.m_conferences.size());
     for (int k = 0; k < count; ++k) {
         const Conference& c = packet.m_conferences[k];
-        out << "CONF\t" << k << '\t' << c.m_number << '\t' << Cp437ToUtf8(c.m_name) << '\t'
-            << c.m_index.size() << '\n';
+        out.Text("CONF\t").Number(k).Tab().Number(c.m_number).Tab().Text(c.m_name).Tab();
+        out.Number(std::int64_t(c.m_index.size())).EndLine();
     }
     for (int k = 0; k < count; ++k) {
         const auto size = static_cast<std::int32_t>(packet.m_conferences[k].m_index.size());
-        if (size == 0) {
-            continue;
-        }
         for (std::int32_t p = 0; p < size; ++p) {
             const MessageHeader* header = nullptr;
             if (GetHeader(packet, k, p, header) == 0) {
@@ -142,6 +228,56 @@ void PrintPacket(std::ostream& out, Packet& packet, int order, bool bodies) {
             }
         }
     }
+}
+
+// Every message goes to `err`; a question is answered with its negative button, and the
+// answer is printed too, so that a script's log shows why a packet was refused.
+void PrintMessagesTo(std::ostream& err) {
+    SetMessageBoxHook([&err](const MessageBoxRequest& request) {
+        std::string text = Cp437ToUtf8(request.text);
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        const int answer = DefaultAnswer(request.style);
+        err << text << '\n';
+        if ((request.style & MB_BUTTONMASK) != MB_OK) {
+            err << "zormail: answered " << (answer == MBID_NO ? "No" : "Cancel") << " to message "
+                << request.number << '\n';
+        }
+        return answer;
+    });
+}
+
+int ListPacket(const ListOptions& options, const std::string& packetPath, std::ostream& out,
+               std::ostream& err) {
+    ScratchHome home;
+    if (home.Dir().empty()) {
+        err << "zormail: cannot create a temporary directory\n";
+        return 1;
+    }
+    InterruptCleanup cleanup(home.Dir());
+    // The user's settings choose the archivers and the order; what the packet writes to them
+    // stays in memory, so nothing of theirs changes.
+    const std::string settings =
+        options.settings.empty() ? home.UserDir() + "ZORMAIL.INI" : options.settings;
+    std::string reason;
+    if (OpenSettings(settings, &reason, SettingsWrites::MemoryOnly) != 0) {
+        ShowMessage(nullptr, 203, MB_OK | MB_WARNING | MB_MOVEABLE, settings.c_str(),
+                    reason.c_str());
+    }
+    SetProgramDir(home.Dir());
+    LoadTwitList(); // as the window loads it at start-up
+    std::unique_ptr<Packet> packet;
+    const int result = OpenPacket(nullptr, packetPath, packet);
+    if (result == 0) {
+        const int order = options.order != 0 ? options.order : QueryIntOption("Sort Order", 419);
+        PrintPacket(out, *packet, order, options.bodies);
+        // Nothing to pack: the listing never changes the packet's replies. Kept for the
+        // process end, which frees it at no cost (a later listing in the process frees it).
+        static std::unique_ptr<Packet> listed;
+        listed = std::move(packet);
+    }
+    FreeTwitList();
+    CloseSettings();
+    return result == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -153,35 +289,19 @@ bool IsListCommand(const std::vector<std::string>& args) {
 int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ListOptions options;
     if (!ParseArguments(args, options)) {
-        err << "usage: zormail --list PACKET [--order 414..422] [--bodies]\n";
+        err << "usage: zormail --list PACKET [-iSETTINGS] [--order 414..422] [--bodies]\n";
         return 2;
     }
-    // The packet path means the directory we were started in, whatever happens below.
+    // The paths mean the directory we were started in, whatever happens below.
     std::error_code ec;
     const std::string packetPath = fs::absolute(options.packet, ec).string();
-
-    ScratchHome home;
-    if (!home.Enter()) {
-        err << "zormail: cannot create a temporary directory\n";
-        return 1;
+    if (!options.settings.empty()) {
+        options.settings = fs::absolute(options.settings, ec).string();
     }
-    LoadTwitList(); // from the copied settings, as the window loads it at start-up
-    SetMessageBoxHook([&err](const MessageBoxRequest& request) {
-        std::string text = Cp437ToUtf8(request.text);
-        std::replace(text.begin(), text.end(), '\r', '\n');
-        err << text << '\n';
-        return DefaultAnswer(request.style);
-    });
-    std::unique_ptr<Packet> packet;
-    const int result = OpenPacket(nullptr, packetPath, packet);
-    if (result == 0) {
-        const int order = options.order != 0 ? options.order : QueryIntOption("Sort Order", 419);
-        PrintPacket(out, *packet, order, options.bodies);
-        packet.reset(); // nothing to pack: the listing never changes the packet's replies
-    }
+    PrintMessagesTo(err);
+    const int result = ListPacket(options, packetPath, out, err);
     SetMessageBoxHook(nullptr);
-    FreeTwitList();
-    return result == 0 ? 0 : 1;
+    return result;
 }
 
 } // namespace zor

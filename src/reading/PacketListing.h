@@ -1,7 +1,9 @@
 // The headless listing of a packet, for scripts and for checking packets:
-//   zormail --list PACKET [--order ID] [--bodies]
-// It opens the packet through the same code as the window, in a temporary program
-// directory of its own, answers every question No and changes no setting and no file.
+//   zormail --list PACKET [-iSETTINGS] [--order ID] [--bodies]
+// It opens the packet through the same code as the window, with the user's settings (or
+// those named by -i) and in a temporary program directory of its own, which is removed also
+// when the run is interrupted by SIGINT, SIGTERM or SIGHUP. It answers every question No
+// (and says so) and changes no setting and no file.
 #pragma once
 
 #include <ostream>

@@ -2,11 +2,14 @@
 
 #include "core/Paths.h"
 #include "support/TempHome.h"
+#include "support/TestFifo.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace zor;
@@ -129,6 +132,111 @@ TEST_F(PacketListingTest, HidesTwitsAsTheWindowDoes) {
     ASSERT_EQ(listing.code, 0) << listing.err;
     EXPECT_NE(listing.out.find("\tMARY MODEM\t"), std::string::npos);
     EXPECT_EQ(listing.out.find("\tBOB BAUD\t"), std::string::npos) << listing.out;
+}
+
+TEST_F(PacketListingTest, SettingsNamedWithIAreReadBeforeOrAfterThePacket) {
+    std::ofstream(m_home.Dir() + "ZORMAIL.INI") << "[ZORMail]\nSort Order=419\n";
+    const std::string other = m_home.Dir() + "OTHER.INI";
+    std::ofstream(other) << "[ZORMail]\nSort Order=418\n";
+    const std::string before = ReadFile(other);
+    for (const auto& args : {std::vector<std::string>{"-i" + other, kPackets + "VISION3.QWK"},
+                             std::vector<std::string>{kPackets + "VISION3.QWK", "-I" + other}}) {
+        const Listing listing = List(args);
+        ASSERT_EQ(listing.code, 0) << listing.err;
+        EXPECT_NE(listing.out.find("MSG\t3\t0\t      1\t"), std::string::npos)
+            << "number order from " << other;
+    }
+    EXPECT_EQ(ReadFile(other), before);
+}
+
+TEST_F(PacketListingTest, RefusedPacketIsNamedWithItsReason) {
+    test::TestFifo fifo(m_home.Dir() + "FIFO.QWK");
+    const std::pair<std::string, std::string> cases[] = {
+        {m_home.Dir() + "MISSING.QWK", "No such file or directory"},
+        {m_home.Path(), "Is a directory"},
+        {fifo.Path(), "not a regular file"}};
+    for (const auto& [path, reason] : cases) {
+        Listing listing;
+        ASSERT_TRUE(fifo.ReturnsInTime([&] { listing = List({path}); })) << path;
+        EXPECT_EQ(listing.code, 1);
+        EXPECT_NE(listing.err.find("'" + path + "' cannot be read: " + reason), std::string::npos)
+            << listing.err;
+    }
+}
+
+TEST_F(PacketListingTest, FifoSettingsFileIsReportedAndTheDefaultsApply) {
+    test::TestFifo fifo(m_home.Dir() + "FIFO.INI");
+    Listing listing;
+    ASSERT_TRUE(fifo.ReturnsInTime([&] { listing = List({"-i" + fifo.Path(), ZOR_DEMO_PACKET}); }));
+    EXPECT_EQ(listing.code, 0) << listing.err;
+    EXPECT_NE(listing.err.find("INI file '" + fifo.Path() + "' cannot be read: not a regular file"),
+              std::string::npos)
+        << listing.err;
+}
+
+TEST_F(PacketListingTest, AnsweredQuestionIsPrinted) {
+    const std::string unzipper = m_home.Dir() + "failing-unzip";
+    std::ofstream(unzipper) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(unzipper, fs::perms::owner_all);
+    std::ofstream(m_home.Dir() + "ZORMAIL.INI") << "[ZORMail]\nUnZipper=" << unzipper << "\n";
+    const Listing listing = List({ZOR_DEMO_PACKET});
+    EXPECT_EQ(listing.code, 1);
+    EXPECT_NE(listing.err.find("errorlevel 3"), std::string::npos) << listing.err;
+    EXPECT_NE(listing.err.find("zormail: answered No to message 79"), std::string::npos)
+        << listing.err;
+}
+
+// True when the process is gone (or a zombie) within two seconds.
+bool EndsSoon(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t state = stat.rfind(')');
+        if (stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0)) {
+            return true;
+        }
+        ::usleep(20000);
+    }
+    return false;
+}
+
+// Runs the listing in a child process with a slow unzipper, ends it with `sig` once the
+// unpack has begun, and returns how the child ended.
+int InterruptedListingStatus(const std::string& home, int sig) {
+    const std::string unzipper = home + "slow-unzip";
+    std::ofstream(unzipper) << "#!/bin/sh\necho $$ > '" << home << "unzip.pid'\nexec sleep 60\n";
+    fs::permissions(unzipper, fs::perms::owner_all);
+    std::ofstream(home + "ZORMAIL.INI") << "[ZORMail]\nUnZipper=" << unzipper << "\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ostringstream out;
+        std::ostringstream err;
+        ::_exit(RunListCommand({"--list", ZOR_DEMO_PACKET}, out, err));
+    }
+    for (int i = 0; i < 500 && !fs::exists(home + "unzip.pid"); ++i) {
+        ::usleep(20000);
+    }
+    ::usleep(100000);
+    ::kill(child, sig);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(PacketListingTest, InterruptedListingRemovesItsScratchFolder) {
+    const std::string tmp = m_home.Dir() + "tmp";
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::create_directory(tmp);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        const int status = InterruptedListingStatus(m_home.Dir(), sig);
+        ::unsetenv("TMPDIR");
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "scratch folder left in " << tmp;
+        const pid_t unzip = std::stoi(ReadFile(m_home.Dir() + "unzip.pid"));
+        EXPECT_TRUE(EndsSoon(unzip)) << "the archiver outlived the listing";
+        fs::remove_all(tmp);
+        fs::remove(m_home.Dir() + "unzip.pid");
+    }
 }
 
 // The demo packet, and the same files packed by the other archivers, list the same.

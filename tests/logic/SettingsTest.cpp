@@ -1,7 +1,10 @@
 #include "core/Settings.h"
 
 #include "core/Paths.h"
+#include "core/Startup.h"
+#include "support/MessageRecorder.h"
 #include "support/TempHome.h"
+#include "support/TestFifo.h"
 
 #include <algorithm>
 #include <csignal>
@@ -179,6 +182,7 @@ TEST_F(SettingsTest, FileWithoutOurSectionGetsOneAppended) {
 TEST_F(SettingsTest, FailedWriteLeavesOldFileIntactAndKeepsValueInMemory) {
     WriteFile("[ZORMail]\nQuoting=2\n");
     zor::OpenSettings(m_ini);
+    zor::test::MessageRecorder messages;
 
     // A file size limit makes every write of the new file fail, even for root.
     struct rlimit old {};
@@ -188,10 +192,17 @@ TEST_F(SettingsTest, FailedWriteLeavesOldFileIntactAndKeepsValueInMemory) {
     tiny.rlim_cur = 8;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     const bool written = zor::WriteStringOption("Reply Path", "/some/long/path/to/replies");
+    zor::WriteIntOption("Quoting", 3);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
 
     EXPECT_FALSE(written);
+    // The user hears of it once, with the file and the reason.
+    const auto shown = messages.Requests();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].number, 201);
+    EXPECT_NE(shown[0].text.find("'" + m_ini + "': File too large"), std::string::npos)
+        << shown[0].text;
     EXPECT_EQ(ReadFile(), "[ZORMail]\nQuoting=2\n");
     EXPECT_EQ(zor::QueryStringOption("Reply Path", "", 260), "/some/long/path/to/replies");
     for (const auto& entry : fs::directory_iterator(m_dir)) {
@@ -237,10 +248,33 @@ TEST_F(SettingsTest, MissingDirectoryIsCreatedOnFirstWrite) {
 
 TEST_F(SettingsTest, UnreadableSettingsPathIsNeverOverwritten) {
     fs::create_directory(m_ini); // a directory where the file should be
-    zor::OpenSettings(m_ini);
+    std::string reason;
+    EXPECT_EQ(zor::OpenSettings(m_ini, &reason), -1);
+    EXPECT_EQ(reason, "Is a directory");
     EXPECT_FALSE(zor::WriteIntOption("Quoting", 4));
     EXPECT_EQ(zor::QueryIntOption("Quoting", 1), 4);
     EXPECT_TRUE(fs::is_directory(m_ini));
+}
+
+TEST_F(SettingsTest, FifoSettingsFileIsRefusedWithoutWaitingForAWriter) {
+    zor::test::TestFifo fifo(m_ini);
+    zor::test::MessageRecorder messages;
+    ASSERT_TRUE(fifo.ReturnsInTime([&] { zor::OpenSettingsFile(m_ini); }));
+    ASSERT_EQ(messages.Numbers(), std::vector<int>{203});
+    EXPECT_NE(messages.Requests()[0].text.find("not a regular file"), std::string::npos);
+    EXPECT_FALSE(zor::WriteIntOption("Quoting", 4));
+    struct stat info {};
+    ASSERT_EQ(::lstat(m_ini.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(SettingsTest, MemoryOnlySettingsAreReadButNeverWritten) {
+    WriteFile("[ZORMail]\nQuoting=2\n");
+    ASSERT_EQ(zor::OpenSettings(m_ini, nullptr, zor::SettingsWrites::MemoryOnly), 0);
+    zor::WriteIntOption("Quoting", 5);
+    EXPECT_EQ(zor::QueryIntOption("Quoting", 0), 5);
+    zor::CloseSettings();
+    EXPECT_EQ(ReadFile(), "[ZORMail]\nQuoting=2\n");
 }
 
 TEST_F(SettingsTest, WithoutOpenFileQueriesGiveFallbacksAndWritesAreDropped) {

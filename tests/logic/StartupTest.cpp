@@ -7,6 +7,7 @@
 #include "platform/RecordingMessages.h"
 #include "support/MessageRecorder.h"
 #include "support/TempHome.h"
+#include "support/TestFifo.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -140,6 +141,26 @@ TEST_F(WorkDirTest, ReadWholeFileReadsEmptyAndMissingFiles) {
     EXPECT_TRUE(data.empty());
     EXPECT_EQ(ReadWholeFile(m_home.Dir() + "missing", false, data), -1);
     EXPECT_EQ(ReadWholeFile(m_home.Dir(), false, data), -1) << "a directory is no file";
+}
+
+TEST_F(WorkDirTest, ReadWholeFileRefusesAFifoAtOnce) {
+    test::TestFifo fifo(GetWorkDir() + "/CONTROL.DAT");
+    std::vector<char> data;
+    int result = 0;
+    ASSERT_TRUE(fifo.ReturnsInTime([&] { result = ReadWholeFile("CONTROL.DAT", true, data); }));
+    EXPECT_EQ(result, -1);
+}
+
+TEST_F(WorkDirTest, ReadWholeFileReadsNoMoreThanItsLimitAndSaysSo) {
+    std::ofstream(GetWorkDir() + "/BIG") << std::string(1000, 'b');
+    std::vector<char> data;
+    bool cut = false;
+    ASSERT_EQ(ReadWholeFile("BIG", true, data, 256, &cut), 0);
+    EXPECT_EQ(data.size(), 256u);
+    EXPECT_TRUE(cut);
+    ASSERT_EQ(ReadWholeFile("BIG", true, data, 1000, &cut), 0);
+    EXPECT_EQ(data.size(), 1000u);
+    EXPECT_FALSE(cut);
 }
 
 TEST_F(WorkDirTest, FindOnPathLooksInEveryPathDirectory) {
