@@ -11,7 +11,10 @@
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <zip.h>
 
@@ -21,16 +24,45 @@ namespace {
 
 // Deflate never packs more than 258 bytes into 2 bits: 1032 to 1 at the most.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// From this size on a member's CRC is computed on a thread of its own while it is written.
+constexpr std::uint64_t kParallelCrc = 4u << 20;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+// A member's bytes. Large buffers are fresh anonymous memory in huge pages where the kernel
+// has them: faulting in 70 MB page by page costs more than inflating it.
+class Buffer {
+public:
+    explicit Buffer(std::uint64_t size) : m_size(size == 0 ? 1 : size) {
+        if (m_size >= kHugeBuffer) {
+            void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+            if (p != MAP_FAILED) {
+                ::madvise(p, m_size, MADV_HUGEPAGE);
+                m_data = static_cast<unsigned char*>(p);
+                m_mapped = true;
+            }
+        } else {
+            m_data = static_cast<unsigned char*>(std::malloc(m_size)); // uninitialised
+        }
+    }
+    ~Buffer() {
+        if (m_mapped) {
+            ::munmap(m_data, m_size);
+        } else {
+            std::free(m_data);
+        }
+    }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    unsigned char* get() const { return m_data; }
+    explicit operator bool() const { return m_data != nullptr; }
+
+private:
+    static constexpr std::uint64_t kHugeBuffer = 2u << 20;
+    std::uint64_t m_size;
+    unsigned char* m_data = nullptr;
+    bool m_mapped = false;
 };
-using Buffer = std::unique_ptr<unsigned char, FreeDeleter>;
-
-// Uninitialised, so that only the pages written are touched.
-Buffer Allocate(std::uint64_t size) {
-    return Buffer(static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size)));
-}
 
 struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -92,10 +124,11 @@ bool ReadRaw(zip_t* archive, zip_uint64_t index, unsigned char* into, zip_uint64
 }
 
 // Writes `data` as `name` in `dirFd` through a fresh temporary file that is then renamed:
-// an existing file, or a link, of that name is replaced and never written through.
-// 0, or the errno of the failure.
+// an existing file, or a link, of that name is replaced and never written through. `keep`
+// has the last word before the rename. 0, ECANCELED when `keep` refused, or the errno of the
+// failure; the temporary file never stays.
 int WriteMember(int dirFd, const std::string& name, const unsigned char* data, std::size_t size,
-                std::time_t mtime) {
+                std::time_t mtime, const std::function<bool()>& keep) {
     static unsigned counter = 0;
     std::string temp;
     int fd = -1;
@@ -125,6 +158,9 @@ int WriteMember(int dirFd, const std::string& name, const unsigned char* data, s
     }
     if (::close(fd) != 0 && error == 0) {
         error = errno;
+    }
+    if (error == 0 && !keep()) {
+        error = ECANCELED;
     }
     if (error == 0 && ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
         error = errno;
@@ -241,8 +277,8 @@ private:
         if (m_out.lines) {
             m_out.line(MemberLine(stored ? " extract" : "  inflat", flat.name));
         }
-        const Buffer data = Allocate(st.size);
-        const Buffer packed = stored ? Buffer() : Allocate(st.comp_size);
+        const Buffer data(st.size);
+        const Buffer packed(stored ? 0 : st.comp_size);
         if (!data || (!stored && !packed)) {
             Refuse(shown, "out of memory", ExitNoMemory);
             return;
@@ -255,14 +291,36 @@ private:
         if (!stored && !Inflate(shown, packed.get(), st.comp_size, data.get(), st.size)) {
             return;
         }
-        const std::uint32_t crc = libdeflate_crc32(0, data.get(), st.size);
-        if (crc != st.crc) {
+        // A large member's CRC is computed while it is written; the file is kept only when
+        // the CRC is right.
+        std::uint32_t crc = 0;
+        std::thread crcThread;
+        if (st.size >= kParallelCrc) {
+            try {
+                crcThread = std::thread([&] { crc = libdeflate_crc32(0, data.get(), st.size); });
+            } catch (const std::system_error&) {
+            }
+        }
+        if (!crcThread.joinable()) {
+            crc = libdeflate_crc32(0, data.get(), st.size);
+        }
+        const auto crcRight = [&] {
+            if (crcThread.joinable()) {
+                crcThread.join();
+            }
+            return crc == st.crc;
+        };
+        const std::time_t mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+        const int error = crcThread.joinable() || crcRight()
+                              ? WriteMember(m_dirFd, flat.name, data.get(), st.size, mtime, crcRight)
+                              : ECANCELED;
+        if (crcThread.joinable()) {
+            crcThread.join();
+        }
+        if (error == ECANCELED) {
             Refuse(shown, Format("bad CRC %08" PRIx32 "  (should be %08" PRIx32 ")", crc,
                                  std::uint32_t(st.crc)));
-            return;
-        }
-        const std::time_t mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
-        if (const int error = WriteMember(m_dirFd, flat.name, data.get(), st.size, mtime)) {
+        } else if (error != 0) {
             Refuse(shown, std::string("cannot write: ") + std::strerror(error),
                    IsDiskError(error) ? ExitWriteError : ExitRefused);
         }

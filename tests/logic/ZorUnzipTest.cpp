@@ -210,9 +210,19 @@ TEST_F(ZorUnzipTest, BadCrcIsRefusedAndNotWritten) {
     ZipMember badStored{"STORED.DAT", "stored"};
     badStored.crc = 0;
     ZipMember good{"CONTROL.DAT", "BBS\r\n"};
-    const RunResult run = Unzip(Archive(ZipBytes({bad, badStored, good})));
+    // Large members have their CRC computed while they are written.
+    std::string large;
+    while (large.size() < (6u << 20)) {
+        large += kMessages;
+    }
+    ZipMember badLarge{"BADLARGE.DAT", large, 8};
+    badLarge.crc = 0x0BADC0DE;
+    ZipMember goodLarge{"LARGE.DAT", large, 8};
+    const RunResult run = Unzip(Archive(ZipBytes({bad, badStored, good, badLarge, goodLarge})));
     EXPECT_EQ(run.code, 1);
-    EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT"));
+    EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT", "LARGE.DAT"));
+    EXPECT_EQ(Slurp(m_dir / "LARGE.DAT"), large);
+    EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "BADLARGE.DAT") + "bad CRC"));
     EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "MESSAGES.DAT") + "bad CRC"));
     EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "STORED.DAT") + "bad CRC"));
 }
@@ -334,6 +344,12 @@ TEST_F(ZorUnzipTest, OptionsAndBadArchivesGetUnzipsExitCodes) {
     EXPECT_EQ(quiet.code, 0);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(Slurp(m_dir / "A"), "a");
+}
+
+TEST(ResolveProgram, LooksInTheRunningProgramsFolderBeforePath) {
+    // The test program's folder is not on PATH; zorunzip is found the same way beside zormail.
+    std::error_code ec;
+    EXPECT_EQ(ResolveProgram("zorlogic_tests"), fs::read_symlink("/proc/self/exe", ec).string());
 }
 
 TEST(ZorUnzipNames, FlattenAsUnzipDoes) {
