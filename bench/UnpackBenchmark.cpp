@@ -26,6 +26,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -93,6 +94,7 @@ template <typename Work> double TimeInFreshFolder(const char* name, Work&& work)
     const fs::path dir = BenchRoot() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
+    ::sync(); // no write-back of the run before in this one's time
     const Clock::time_point start = Clock::now();
     const bool ok = work(dir.string());
     const double seconds = Seconds(start);
@@ -158,6 +160,7 @@ void BM_UnpackVsUnzip(benchmark::State& state) {
             return RunIn(dir, {"zorunzip", "-o", "-j", "-qq", packet}) == 0;
         });
         zor::CleanWorkDir(nullptr);
+        ::sync();
         const Clock::time_point start = Clock::now();
         const bool loaded = UnpackLoadSort(packet, messages);
         const double c = Seconds(start);
