@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace zor {
 
 const UnpackerRow UnpackerTable[ArchiveTypeCount] = {
-    {"UnZipper", "unzip -o -j", {0x50, 0x4B}, 0, 2},
+    {"UnZipper", "zorunzip -o -j", {0x50, 0x4B}, 0, 2},
     {"UnARJer", "arj e -y -i", {0x60, 0xEA}, 0, 2},
     {"UnLHAer", "lhasa xfi", {0x6C, 0x68}, 3, 2},
     {"UnZOOer", "unar -f -D", {0x5A, 0x4F, 0x4F}, 0, 3},

@@ -177,7 +177,18 @@ std::string ResolveProgram(const std::string& word) {
         return IsRunnableFile(word) ? fs::absolute(word, ec).lexically_normal().string()
                                     : std::string();
     }
-    for (const std::string& dir : PathDirectories()) {
+    // The folder of the running program comes before PATH, so that the programs installed
+    // beside it (zorunzip) are found on a fresh machine and straight from the build folder.
+    static const std::string ownDir = [] {
+        std::error_code linkError;
+        const fs::path self = fs::read_symlink("/proc/self/exe", linkError);
+        return linkError ? std::string() : self.parent_path().string();
+    }();
+    std::vector<std::string> dirs = PathDirectories();
+    if (!ownDir.empty()) {
+        dirs.insert(dirs.begin(), ownDir);
+    }
+    for (const std::string& dir : dirs) {
         const std::string candidate = dir + "/" + word;
         // As a shell does, a file that may not be executed is passed over.
         if (IsRunnableFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) {

@@ -2,6 +2,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "external/Archivers.h"
+#include "external/ChildProcess.h"
 #include "external/WorkDirGuard.h"
 
 #include <gmock/gmock.h>
@@ -39,8 +40,8 @@ class HostileArchiveTest : public ArchiverFixture, public testing::WithParamInte
 
 TEST_P(HostileArchiveTest, UnpackLeavesOnlyPlainFilesInsideTheWorkDirectory) {
     const Hostile hostile = GetParam();
-    const std::string program = std::string(hostile.command).substr(0, 5);
-    if (!FindOnPath(program.substr(0, program.find(' ')))) {
+    const std::string command = hostile.command;
+    if (ResolveProgram(command.substr(0, command.find(' '))).empty()) {
         GTEST_SKIP() << hostile.command << " is not installed";
     }
     // The members aim at <root>/outside/victim.txt, <root>, the program folder and /tmp.
@@ -78,7 +79,8 @@ TEST_P(HostileArchiveTest, UnpackLeavesOnlyPlainFilesInsideTheWorkDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryUnpacker, HostileArchiveTest,
-                         testing::Values(Hostile{"hostile.zip", "UnZipper", "unzip -o -j", true},
+                         testing::Values(Hostile{"hostile.zip", "UnZipper", "zorunzip -o -j", true},
+                                         Hostile{"hostile.zip", "UnZipper", "unzip -o -j", true},
                                          Hostile{"hostile.zip", "UnZipper", "unar -f -D", true},
                                          Hostile{"hostile.lzh", "UnLHAer", "lhasa xfi", true},
                                          Hostile{"hostile.lzh", "UnLHAer", "unar -f -D", true},
