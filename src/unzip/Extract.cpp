@@ -94,7 +94,7 @@ std::string Printable(std::string_view raw) {
 
 // True when libzip reads the name as UTF-8: general-purpose bit 11 is set, or the name came
 // from a valid Unicode Path field (libzip then hides that field). A name that is not
-// UTF-8 for libzip is the CP437 of the specification, which libzip's strict reading
+// UTF-8 for libzip is the CP437 that the ZIP format prescribes, which libzip's strict reading
 // converts, so the two readings differ exactly when the name holds a byte above 0x7F.
 bool NameIsUtf8(zip_t* archive, zip_uint64_t index, std::string_view raw) {
     const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
