@@ -47,22 +47,6 @@ std::string DefaultProgramDir() {
     return WithSlash(Env("HOME")) + ".local/share/zormail/";
 }
 
-// Reads up to `size` bytes; fewer only at the end of the file or on an error.
-std::size_t ReadFully(int fd, char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
 std::string WorkDirPath() {
     return GetProgramDir() + "ZORMAIL.$$$";
 }
@@ -141,6 +125,21 @@ int OpenRegularFile(const std::string& path, std::string& reason) {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+std::size_t ReadFully(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 bool CanReadRegularFile(const std::string& path, std::string& reason) {

@@ -37,6 +37,8 @@ bool FileExists(const std::string& path);
 // Opens a regular file for reading without ever blocking: a FIFO, a device or a directory
 // is refused. The descriptor (close-on-exec), or -1 with `reason` saying why in words.
 int OpenRegularFile(const std::string& path, std::string& reason);
+// Reads up to `size` bytes from `fd`; fewer only at the end of the file or on an error.
+std::size_t ReadFully(int fd, char* buffer, std::size_t size);
 // True when OpenRegularFile would succeed.
 bool CanReadRegularFile(const std::string& path, std::string& reason);
 

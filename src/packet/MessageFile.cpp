@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zor {
@@ -86,21 +87,31 @@ bool HasDateAndTimeShape(const RawMessageHeader& raw) {
 // mix in (Synchronet's votes carry the status 'V'), or anything else, which is text.
 enum class BlockKind { Text, Message, OtherRecord };
 
-BlockKind Classify(const RawMessageHeader& raw, const ConferenceLookup& lookup) {
-    if (FieldNumber(raw.m_blocks, sizeof raw.m_blocks) <= 0 ||
-        !lookup.Resolve(ReadLittleEndian(raw.m_conference)).has_value()) {
-        return BlockKind::Text;
+// What the walk needs of a block, read from it once.
+struct BlockInfo {
+    BlockKind kind = BlockKind::Text;
+    std::int32_t count = 0;                  // the block count field
+    std::optional<std::uint16_t> conference; // resolved
+};
+
+BlockInfo Inspect(const RawMessageHeader& raw, const ConferenceLookup& lookup) {
+    BlockInfo info;
+    info.count = FieldNumber(raw.m_blocks, sizeof raw.m_blocks);
+    info.conference = lookup.Resolve(ReadLittleEndian(raw.m_conference));
+    if (info.count <= 0 || !info.conference) {
+        return info;
     }
     constexpr std::string_view statuses = " *+-`~";
     if (statuses.find(raw.m_status) != std::string_view::npos) {
-        return BlockKind::Message;
+        info.kind = BlockKind::Message;
+    } else if ((raw.m_active == 0xE1 || raw.m_active == 0xE2) && HasDateAndTimeShape(raw)) {
+        // Without the six statuses only every other mark of a header tells a record from text.
+        info.kind = BlockKind::OtherRecord;
     }
-    // Without the six statuses only every other mark of a header tells a record from text.
-    const bool active = raw.m_active == 0xE1 || raw.m_active == 0xE2;
-    return active && HasDateAndTimeShape(raw) ? BlockKind::OtherRecord : BlockKind::Text;
+    return info;
 }
 
-const RawMessageHeader& RawAt(const std::vector<char>& image, std::int32_t block) {
+const RawMessageHeader& RawAt(const MessageImage& image, std::int32_t block) {
     return *reinterpret_cast<const RawMessageHeader*>(image.data() +
                                                       std::size_t(block) * BlockSize);
 }
@@ -185,22 +196,23 @@ void StripReplyPrefix(MessageHeader& header) {
 }
 
 // The length in blocks of the message or record at block d, repairing a count that does not
-// lead to the next header or record. Never runs past the end.
-std::int32_t MessageLength(const std::vector<char>& image, std::int32_t d, std::int32_t total,
-                           const ConferenceLookup& lookup) {
-    const RawMessageHeader& raw = RawAt(image, d);
-    const std::int32_t count = FieldNumber(raw.m_blocks, sizeof raw.m_blocks);
+// lead to the next header or record; `next` receives what that block is. Never runs past the
+// end.
+std::int32_t MessageLength(const MessageImage& image, std::int32_t d, const BlockInfo& here,
+                           std::int32_t total, const ConferenceLookup& lookup, BlockInfo& next) {
     // A count that runs past the end says nothing of where the message ends.
-    const bool pastEnd = count > total - d;
-    std::int32_t n = std::clamp(count, 0, total - d);
-    if (pastEnd || (d + n != total && Classify(RawAt(image, d + n), lookup) == BlockKind::Text)) {
-        std::int32_t next = d + 1;
-        while (next < total && Classify(RawAt(image, next), lookup) == BlockKind::Text) {
-            ++next;
+    const bool pastEnd = here.count > total - d;
+    std::int32_t end = d + std::clamp(here.count, 0, total - d);
+    next = end < total ? Inspect(RawAt(image, end), lookup) : BlockInfo{};
+    if (pastEnd || (end != total && next.kind == BlockKind::Text)) {
+        for (end = d + 1; end < total; ++end) {
+            next = Inspect(RawAt(image, end), lookup);
+            if (next.kind != BlockKind::Text) {
+                break;
+            }
         }
-        n = next - d;
     }
-    return n;
+    return end - d;
 }
 
 struct LoadOptions {
@@ -225,18 +237,18 @@ void AssignMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOpt
 }
 
 void LoadMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options,
-                 std::int32_t d, std::int32_t n, bool assignFromHeaders) {
+                 std::int32_t d, std::int32_t n, const BlockInfo& info, bool assignFromHeaders) {
     char* block = packet.m_messages.data() + std::size_t(d) * BlockSize;
     NormaliseHeader(block);
     auto& header = *reinterpret_cast<MessageHeader*>(block);
-    if (header.BlockCount() != n) {
+    if (info.count != n) {
         WriteBlockCount(header, n);
     }
     if (options.stripRe) {
         StripReplyPrefix(header);
     }
-    if (const auto number = lookup.Resolve(header.ConferenceNumber())) {
-        header.SetConferenceNumber(*number);
+    if (info.conference) {
+        header.SetConferenceNumber(*info.conference);
     }
     if (assignFromHeaders) {
         AssignMessage(packet, lookup, options, d);
@@ -371,32 +383,35 @@ int ReadIndexFiles(Packet& packet) {
     return ReadIndexFilesIn(packet, GetWorkDir());
 }
 
-int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> image) {
+int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image) {
     const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
     const LoadOptions options{(toggles & Toggle::TwitFilter) != 0, (toggles & Toggle::StripRe) != 0,
                               std::getenv("ZOR1CONFPASS") == nullptr};
     // Whole blocks only, and at least block 0 so that block count * 128 stays inside.
-    image.resize(std::max<std::size_t>(std::min(image.size() / BlockSize, MaxImageBlocks), 1) *
-                 BlockSize);
+    const std::size_t given = image.size();
+    image.resize(std::max<std::size_t>(std::min(given / BlockSize, MaxImageBlocks), 1) * BlockSize);
+    if (image.size() > given) {
+        std::fill(image.begin() + std::ptrdiff_t(given), image.end(), '\0');
+    }
     const auto total = static_cast<std::int32_t>(image.size() / BlockSize);
     packet.m_messages = std::move(image);
     packet.m_headerBlocks.assign(std::size_t(total), false);
     packet.m_messageCount = 0;
     const ConferenceLookup lookup(packet);
     std::int32_t d = 1;
+    BlockInfo here = total > 1 ? Inspect(RawAt(packet.m_messages, 1), lookup) : BlockInfo{};
     while (d < total) {
-        const std::int32_t n = MessageLength(packet.m_messages, d, total, lookup);
-        if (n <= 0) {
-            break;
-        }
+        BlockInfo next;
+        const std::int32_t n = MessageLength(packet.m_messages, d, here, total, lookup, next);
         // A record of another kind is neither shown nor counted. The first block is a
         // message whatever it holds (PCBoard starts with '%', a password-protected one).
-        if (d == 1 || Classify(RawAt(packet.m_messages, d), lookup) != BlockKind::OtherRecord) {
-            LoadMessage(packet, lookup, options, d, n, assignFromHeaders);
+        if (d == 1 || here.kind != BlockKind::OtherRecord) {
+            LoadMessage(packet, lookup, options, d, n, here, assignFromHeaders);
             packet.m_headerBlocks[std::size_t(d)] = true;
             ++packet.m_messageCount;
         }
         d += n;
+        here = next;
     }
     packet.m_blockCount = d;
     KeepIndexEntriesOfMessages(packet);
@@ -407,11 +422,35 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> i
     return 0;
 }
 
+// MESSAGES.DAT in one read into memory that is not cleared first: whole blocks, at most as
+// many as the image can hold. False when it cannot be read.
+bool ReadImage(const std::string& path, MessageImage& image, bool& cut) {
+    std::string reason;
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool read = false;
+    if (::fstat(fd, &info) == 0) {
+        const auto fileSize = static_cast<std::size_t>(info.st_size);
+        const std::size_t size = std::min(fileSize / BlockSize, MaxImageBlocks) * BlockSize;
+        cut = fileSize / BlockSize > MaxImageBlocks;
+        try {
+            image.resize(size);
+            read = ReadFully(fd, image.data(), size) == size;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    ::close(fd);
+    return read;
+}
+
 int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir) {
     const std::string path = FindPacketFile(dir, "MESSAGES.DAT");
-    std::vector<char> image;
+    MessageImage image;
     bool cut = false;
-    if (path.empty() || ReadWholeFile(path, false, image, MaxImageBlocks * BlockSize, &cut) != 0) {
+    if (path.empty() || !ReadImage(path, image, cut)) {
         return -1;
     }
     LoadMessageImage(packet, assignFromHeaders, std::move(image));

@@ -52,7 +52,7 @@ int ReadIndexFilesIn(Packet& packet, const std::string& dir);
 int ReadMessages(Packet& packet, bool assignFromHeaders);
 int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir);
 // The same over a MESSAGES.DAT image that the packet takes over (always 0).
-int LoadMessageImage(Packet& packet, bool assignFromHeaders, std::vector<char> image);
+int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image);
 
 // Converts a raw header block (128 bytes) into the MessageHeader form in place.
 void NormaliseHeader(char* block);

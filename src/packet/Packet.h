@@ -5,6 +5,7 @@
 #pragma once
 
 #include "packet/ControlFile.h"
+#include "packet/MessageImage.h"
 #include "platform/WindowMessage.h"
 
 #include <cstddef>
@@ -87,13 +88,13 @@ struct Packet {
     std::vector<Conference> m_conferences;
     std::int16_t m_currentConference = -1;
     // All of MESSAGES.DAT (whole blocks; block 0 is the packet's own), headers normalised.
-    std::vector<char> m_messages;
+    MessageImage m_messages;
     std::int32_t m_messageCount = 0;
     std::int32_t m_blockCount = 0; // 1 + the blocks taken by messages
     // True at every block where the loader found a message header; index entries from NDX
     // files are checked against it before they are dereferenced.
     std::vector<bool> m_headerBlocks;
-    std::vector<char> m_replies; // the reply store: header and body blocks
+    MessageImage m_replies; // the reply store: header and body blocks
     std::int32_t m_replyCount = 0;
     std::int32_t m_replyBlockCount = 0;
     std::int32_t m_currentPosition = -1; // within the current conference's index

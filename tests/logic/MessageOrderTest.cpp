@@ -61,7 +61,7 @@ Packet MakePacket(const std::vector<Msg>& msgs, int conference = FirstPacketConf
     packet.m_conferences[1].m_number = Conference::RepliesNumber;
     packet.m_conferences[2].m_number = 7;
     const bool replies = conference == RepliesConference;
-    std::vector<char>& image = replies ? packet.m_replies : packet.m_messages;
+    MessageImage& image = replies ? packet.m_replies : packet.m_messages;
     const std::size_t first = replies ? 0 : 1;
     image.assign((first + msgs.size()) * BlockSize, 0);
     for (std::size_t i = 0; i < msgs.size(); ++i) {

@@ -89,7 +89,7 @@ inline std::string NdxRecord(std::int32_t block, std::uint8_t conference = 0) {
     return record;
 }
 
-inline std::vector<char> Bytes(const std::string& text) {
+inline MessageImage Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
