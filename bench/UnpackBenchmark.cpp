@@ -20,9 +20,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -55,8 +55,7 @@ const std::string& ZippedPacket(int messages) {
     zor::bench::PacketShape shape;
     shape.messages = messages;
     zor::bench::GeneratePacket(files.string(), shape);
-    const std::string zip =
-        "cd '" + files.string() + "' && zip -j -q '" + packet.string() + "' *";
+    const std::string zip = "cd '" + files.string() + "' && zip -j -q '" + packet.string() + "' *";
     if (std::system(zip.c_str()) != 0) {
         return made[messages] = std::string();
     }
@@ -166,9 +165,10 @@ void BM_UnpackVsUnzip(benchmark::State& state) {
         const double c = Seconds(start);
         zor::CleanWorkDir(nullptr);
         if (a < 0 || b < 0 || !loaded || home.failed) {
-            state.SkipWithError(a < 0   ? "unzip failed"
-                                : b < 0 ? "zorunzip failed"
-                                        : "the unpack and load through the default UnZipper failed");
+            state.SkipWithError(a < 0 ? "unzip failed"
+                                : b < 0
+                                    ? "zorunzip failed"
+                                    : "the unpack and load through the default UnZipper failed");
             return;
         }
         unzip += a;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,24 +39,14 @@ constexpr std::size_t CommandBufferSize = 260;
 constexpr std::size_t HeadSize = 64;
 constexpr unsigned ErrorStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
-// The file's first bytes; false when it has fewer. `reason` says why it cannot be read.
-bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize], std::string& reason) {
+// The file's first bytes; false when it has fewer or cannot be read.
+bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize]) {
+    std::string reason;
     const int fd = OpenRegularFile(path, reason);
     if (fd < 0) {
         return false;
     }
-    std::size_t got = 0;
-    while (got < HeadSize) {
-        const ssize_t n = ::read(fd, head + got, HeadSize - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            reason = n < 0 ? std::strerror(errno) : "";
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = ReadFully(fd, reinterpret_cast<char*>(head), HeadSize);
     ::close(fd);
     return got == HeadSize;
 }
@@ -114,8 +103,7 @@ std::string MemberArgument(const std::string& name) {
 
 int DetectPacketType(const std::string& packetPath, std::string& command, int& type) {
     std::uint8_t head[HeadSize];
-    std::string reason;
-    if (!ReadHead(packetPath, head, reason)) {
+    if (!ReadHead(packetPath, head)) {
         return -1;
     }
     const int found = MatchSignature(head);

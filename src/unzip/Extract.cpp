@@ -6,8 +6,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <memory>
@@ -33,8 +33,8 @@ class Buffer {
 public:
     explicit Buffer(std::uint64_t size) : m_size(size == 0 ? 1 : size) {
         if (m_size >= kHugeBuffer) {
-            void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                             -1, 0);
+            void* p =
+                ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p != MAP_FAILED) {
                 ::madvise(p, m_size, MADV_HUGEPAGE);
                 m_data = static_cast<unsigned char*>(p);
@@ -270,8 +270,8 @@ private:
         }
         if (st.comp_size > m_archiveSize || (stored && st.comp_size != st.size) ||
             (!stored && st.size / kMaxDeflateRatio > st.comp_size)) {
-            Refuse(shown, Format("sizes lie: %" PRIu64 " bytes from %" PRIu64, st.size,
-                                 st.comp_size));
+            Refuse(shown,
+                   Format("sizes lie: %" PRIu64 " bytes from %" PRIu64, st.size, st.comp_size));
             return;
         }
         if (m_out.lines) {
@@ -284,8 +284,8 @@ private:
             return;
         }
         if (!ReadRaw(m_archive, index, stored ? data.get() : packed.get(), st.comp_size)) {
-            Refuse(shown, Format("sizes lie: the data ends before %" PRIu64 " bytes",
-                                 st.comp_size));
+            Refuse(shown,
+                   Format("sizes lie: the data ends before %" PRIu64 " bytes", st.comp_size));
             return;
         }
         if (!stored && !Inflate(shown, packed.get(), st.comp_size, data.get(), st.size)) {
@@ -311,9 +311,10 @@ private:
             return crc == st.crc;
         };
         const std::time_t mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
-        const int error = crcThread.joinable() || crcRight()
-                              ? WriteMember(m_dirFd, flat.name, data.get(), st.size, mtime, crcRight)
-                              : ECANCELED;
+        const int error =
+            crcThread.joinable() || crcRight()
+                ? WriteMember(m_dirFd, flat.name, data.get(), st.size, mtime, crcRight)
+                : ECANCELED;
         if (crcThread.joinable()) {
             crcThread.join();
         }

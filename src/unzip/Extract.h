@@ -28,9 +28,9 @@ constexpr std::uint64_t MaxMemberSize = 0x7FFFFFFF;
 struct Output {
     std::function<void(const std::string&)> line;  // "  inflating: NAME" and the like
     std::function<void(const std::string&)> error; // refusals and warnings
-    std::string archiveName;                        // as named in the warnings
-    bool lines = true;                              // false for -q
-    bool warnings = true;                           // false for -qq
+    std::string archiveName;                       // as named in the warnings
+    bool lines = true;                             // false for -q
+    bool warnings = true;                          // false for -qq
     bool handOff = true; // false: members of other methods are refused, not handed to unzip
 };
 

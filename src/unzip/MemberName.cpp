@@ -52,7 +52,8 @@ FlatName FlattenName(std::string_view raw, std::uint8_t host, bool utf8) {
             flat += c;
         }
     }
-    if (const std::size_t semi = flat.rfind(';'); semi != std::string::npos &&
+    if (const std::size_t semi = flat.rfind(';');
+        semi != std::string::npos &&
         flat.find_first_not_of("0123456789", semi + 1) == std::string::npos) {
         flat.resize(semi);
     }

@@ -19,15 +19,15 @@ struct ZipMember {
           packed(std::move(packed_)), flags(flags_), host(host_) {}
 
     std::string name;
-    std::string data;                 // the uncompressed bytes
-    std::uint16_t method = 0;         // 0 stored, 8 deflated, else `packed` is used as is
-    std::string packed;               // the compressed bytes for other methods
-    std::uint16_t flags = 0;          // bit 11: UTF-8 name; bit 3 is set by `descriptor`
-    std::uint8_t host = 3;            // "version made by" host: 0 FAT, 3 Unix
+    std::string data;         // the uncompressed bytes
+    std::uint16_t method = 0; // 0 stored, 8 deflated, else `packed` is used as is
+    std::string packed;       // the compressed bytes for other methods
+    std::uint16_t flags = 0;  // bit 11: UTF-8 name; bit 3 is set by `descriptor`
+    std::uint8_t host = 3;    // "version made by" host: 0 FAT, 3 Unix
     std::uint32_t external = 0100644u << 16;
-    bool zip64 = false;               // sizes and offset in a ZIP64 extra field
-    bool descriptor = false;          // local header without CRC and sizes, data descriptor after
-    std::optional<std::uint64_t> size;       // the stored uncompressed size, when it lies
+    bool zip64 = false;                // sizes and offset in a ZIP64 extra field
+    bool descriptor = false;           // local header without CRC and sizes, data descriptor after
+    std::optional<std::uint64_t> size; // the stored uncompressed size, when it lies
     std::optional<std::uint64_t> packedSize; // the stored compressed size, when it lies
     std::optional<std::uint32_t> crc;        // the stored CRC, when it lies
 };
@@ -56,10 +56,10 @@ inline std::string Deflate(const std::string& data) {
 inline std::string ZipBytes(const std::vector<ZipMember>& members, bool zip64End = false) {
     std::string out, central;
     for (const ZipMember& m : members) {
-        const std::string packed =
-            m.method == 0 ? m.data : m.method == 8 ? Deflate(m.data) : m.packed;
-        const std::uint32_t crc =
-            m.crc.value_or(libdeflate_crc32(0, m.data.data(), m.data.size()));
+        const std::string packed = m.method == 0   ? m.data
+                                   : m.method == 8 ? Deflate(m.data)
+                                                   : m.packed;
+        const std::uint32_t crc = m.crc.value_or(libdeflate_crc32(0, m.data.data(), m.data.size()));
         const std::uint64_t size = m.size.value_or(m.data.size());
         const std::uint64_t packedSize = m.packedSize.value_or(packed.size());
         const std::uint16_t flags = std::uint16_t(m.flags | (m.descriptor ? 8 : 0));

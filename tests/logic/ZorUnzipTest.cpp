@@ -63,11 +63,11 @@ struct RunResult {
 // Runs `program` on `archive` in `dir` as the runner would: no shell of its own, the folder
 // as the current directory.
 RunResult RunIn(const fs::path& dir, const std::string& program, const fs::path& archive,
-          const std::string& options = "-o -j") {
+                const std::string& options = "-o -j") {
     const fs::path out = dir.parent_path() / "out.txt";
     const fs::path err = dir.parent_path() / "err.txt";
-    const std::string command = "cd " + Quote(dir) + " && " + Quote(program) + " " + options +
-                                " " + Quote(archive) + " >" + Quote(out) + " 2>" + Quote(err) +
+    const std::string command = "cd " + Quote(dir) + " && " + Quote(program) + " " + options + " " +
+                                Quote(archive) + " >" + Quote(out) + " 2>" + Quote(err) +
                                 " </dev/null";
     const int status = std::system(command.c_str());
     RunResult run;
@@ -256,7 +256,8 @@ TEST_F(ZorUnzipTest, SymlinkMembersAreRefusedAndLinksOnDiskNeverFollowed) {
     fs::create_symlink(m_root / "outside" / "VICTIM.TXT", m_dir / "CONTROL.DAT");
     Write(m_dir / "OLD.DAT", "old");
     fs::create_hard_link(m_dir / "OLD.DAT", m_root / "outside" / "HARDLINK");
-    const RunResult run = Unzip(Archive(ZipBytes({link, {"CONTROL.DAT", "new"}, {"OLD.DAT", "new"}})));
+    const RunResult run =
+        Unzip(Archive(ZipBytes({link, {"CONTROL.DAT", "new"}, {"OLD.DAT", "new"}})));
     EXPECT_EQ(run.code, 1);
     EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "LINK") + "symbolic link"));
     EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT", "OLD.DAT"));
@@ -276,9 +277,9 @@ TEST_F(ZorUnzipTest, ASymlinkThatZipStoresIsRefused) {
     Write(files / "CONTROL.DAT", "BBS");
     fs::create_symlink("/etc/passwd", files / "PASSWD");
     const fs::path archive = m_root / "LINK.ZIP";
-    ASSERT_EQ(std::system(("cd " + Quote(files) + " && zip -q -y " + Quote(archive) +
-                           " CONTROL.DAT PASSWD")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("cd " + Quote(files) + " && zip -q -y " + Quote(archive) + " CONTROL.DAT PASSWD")
+                      .c_str()),
               0);
     const RunResult run = Unzip(archive);
     EXPECT_EQ(run.code, 1);
@@ -359,7 +360,11 @@ TEST(ZorUnzipNames, FlattenAsUnzipDoes) {
     EXPECT_TRUE(FlattenName("a\\b\\C.TXT", 0, false).backslashes);
     EXPECT_EQ(FlattenName("a\\b\\C.TXT", 3, false).name, "a\\b\\C.TXT");
     EXPECT_EQ(FlattenName("/x\\C.TXT", 0, false).name, "x\\C.TXT");
-    EXPECT_EQ(FlattenName("A\x01" "B\x7F.TXT", 3, false).name, "AB.TXT");
+    EXPECT_EQ(FlattenName("A\x01"
+                          "B\x7F.TXT",
+                          3, false)
+                  .name,
+              "AB.TXT");
     EXPECT_EQ(FlattenName("FILE.TXT;12", 3, false).name, "FILE.TXT");
     EXPECT_EQ(FlattenName("A;B", 3, false).name, "A;B");
     EXPECT_EQ(FlattenName("\x98.TXT", 0, false).name, ".TXT"); // 0xFF, then dropped
@@ -408,10 +413,10 @@ TEST_F(UnzipperListingTest, EverySamplePacketListsTheSameAsThroughUnzip) {
     for (const fs::directory_entry& e : fs::directory_iterator(ZOR_TEST_DATA "/samples")) {
         if (e.is_directory()) {
             const std::string packet = zipped + "/" + e.path().filename().string() + ".QWK";
-            ASSERT_EQ(std::system(("cd " + Quote(e.path()) + " && zip -q -j -X " + Quote(packet) +
-                                   " *")
-                                      .c_str()),
-                      0);
+            ASSERT_EQ(
+                std::system(
+                    ("cd " + Quote(e.path()) + " && zip -q -j -X " + Quote(packet) + " *").c_str()),
+                0);
             packets.push_back(packet);
         }
     }
