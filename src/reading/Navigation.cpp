@@ -1,0 +1,62 @@
+#include "reading/Navigation.h"
+
+#include "platform/StringTable.h"
+
+namespace zor {
+
+namespace {
+
+const MessageHeader* CurrentHeader(const Packet& packet) {
+    const MessageHeader* header = nullptr;
+    return GetCurrentHeader(packet, header) == 0 ? header : nullptr;
+}
+
+// The first conference after (or before) the current one that has messages, made current;
+// false when there is none.
+bool JumpConference(Packet& packet, int direction) {
+    int count = 0;
+    GetConferenceCount(packet, count);
+    for (int c = packet.m_currentConference + direction; c >= 0 && c < count; c += direction) {
+        if (SelectConference(packet, c) != 0) {
+            continue;
+        }
+        if (direction < 0) {
+            std::int32_t messages = 0;
+            GetMessageCount(packet, -1, messages);
+            SelectMessage(packet, messages - 1);
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+StepResult StepMessage(Packet& packet, int direction, bool jumping) {
+    const MessageHeader* before = CurrentHeader(packet);
+    SelectMessage(packet, packet.m_currentPosition + direction);
+    const MessageHeader* after = CurrentHeader(packet);
+    if (before == nullptr || before != after) {
+        return StepResult::Moved;
+    }
+    if (jumping && JumpConference(packet, direction)) {
+        return StepResult::ConferenceChanged;
+    }
+    return StepResult::EndReached;
+}
+
+std::string PacketStatusText(const Packet* packet) {
+    if (packet == nullptr) {
+        return "No packet loaded.";
+    }
+    const BbsInfo& bbs = packet->m_bbs;
+    return bbs.m_bbsName + " " + bbs.m_bbsCity + ".  [" + bbs.m_packetDate.substr(0, 19) + ", " +
+           bbs.m_packetTime.substr(0, 19) + "]";
+}
+
+std::string WindowTitle(const Packet* packet, const std::string& packetPath) {
+    const std::string name = LoadMessageString(9, 64);
+    return packet != nullptr && !name.empty() ? name + " - " + packetPath : name;
+}
+
+} // namespace zor

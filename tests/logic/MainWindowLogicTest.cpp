@@ -1,0 +1,134 @@
+#include "PacketTestSupport.h"
+#include "packet/MessageFile.h"
+#include "reading/MainCommands.h"
+#include "reading/Navigation.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace zor;
+using namespace zor::test;
+
+namespace {
+
+// Conferences Main (2 messages), Seven (none) and Big (1 message), all from the headers.
+class NavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(
+            ParseControlText(m_packet, ControlText({{0, "Main"}, {7, "Seven"}, {300, "Big"}})), 0);
+        ASSERT_EQ(
+            LoadMessageImage(m_packet, true,
+                             Bytes(FirstBlock() + RawHeader({.number = "1", .blocks = "1"}) +
+                                   RawHeader({.number = "2", .blocks = "1"}) +
+                                   RawHeader({.number = "3", .blocks = "1", .conference = 300}))),
+            0);
+    }
+    int Current() const { return m_packet.m_currentConference; }
+    std::int32_t Position() const { return m_packet.m_currentPosition; }
+
+    PacketHome m_home;
+    Packet m_packet;
+};
+
+constexpr int Main = 2, Big = 4;
+
+TEST_F(NavigationTest, NextWalksTheConferenceThenJumpsOverEmptyConferences) {
+    ASSERT_EQ(SelectConference(m_packet, Main), 0);
+    ASSERT_EQ(SelectMessage(m_packet, 0), 0);
+    EXPECT_EQ(StepMessage(m_packet, +1, true), StepResult::Moved);
+    EXPECT_EQ(Position(), 1);
+    EXPECT_EQ(StepMessage(m_packet, +1, true), StepResult::ConferenceChanged);
+    EXPECT_EQ(Current(), Big) << "Seven has no messages";
+    EXPECT_EQ(Position(), -1) << "a conference not read yet has no current message";
+    EXPECT_EQ(StepMessage(m_packet, +1, true), StepResult::Moved);
+    EXPECT_EQ(Position(), 0);
+    // The last message of the last conference: nowhere to jump.
+    EXPECT_EQ(StepMessage(m_packet, +1, true), StepResult::EndReached);
+    EXPECT_EQ(Current(), Big);
+}
+
+TEST_F(NavigationTest, PreviousJumpsToTheLastMessageOfTheConferenceBefore) {
+    ASSERT_EQ(SelectConference(m_packet, Big), 0);
+    ASSERT_EQ(SelectMessage(m_packet, 0), 0);
+    EXPECT_EQ(StepMessage(m_packet, -1, true), StepResult::ConferenceChanged);
+    EXPECT_EQ(Current(), Main);
+    EXPECT_EQ(Position(), 1);
+}
+
+TEST_F(NavigationTest, WithoutJumpingTheEndOfAConferenceStaysPut) {
+    ASSERT_EQ(SelectConference(m_packet, Main), 0);
+    ASSERT_EQ(SelectMessage(m_packet, 1), 0);
+    EXPECT_EQ(StepMessage(m_packet, +1, false), StepResult::EndReached);
+    EXPECT_EQ(Current(), Main);
+    EXPECT_EQ(Position(), 1);
+    ASSERT_EQ(SelectMessage(m_packet, 0), 0);
+    EXPECT_EQ(StepMessage(m_packet, -1, false), StepResult::EndReached);
+}
+
+TEST_F(NavigationTest, StatusAndTitleNameThePacketOnlyWhileOneIsOpen) {
+    EXPECT_EQ(PacketStatusText(nullptr), "No packet loaded.");
+    EXPECT_EQ(PacketStatusText(&m_packet), "Test BBS Town.  [01-02-2026, 10:30:00]");
+    EXPECT_EQ(WindowTitle(nullptr, "/p/A.QWK"), "ZOR Mail/2");
+    EXPECT_EQ(WindowTitle(&m_packet, "/p/A.QWK"), "ZOR Mail/2 - /p/A.QWK");
+}
+
+TEST(MainCommandsTest, EveryMenuItemHasOneIdAndAText) {
+    std::set<int> ids;
+    const auto check = [&](auto&& self, std::span<const MenuEntry> entries) -> void {
+        for (const MenuEntry& entry : entries) {
+            if (entry.id == 0) {
+                EXPECT_EQ(entry.text, nullptr);
+                continue;
+            }
+            EXPECT_TRUE(ids.insert(entry.id).second) << entry.id << " twice";
+            ASSERT_NE(entry.text, nullptr) << entry.id;
+            self(self, entry.submenu);
+        }
+    };
+    for (const Menu& menu : MainMenu()) {
+        check(check, menu.entries);
+    }
+    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+        EXPECT_TRUE(ids.count(id)) << id;
+    }
+    std::set<int> buttons;
+    for (const int id : ToolBarOrder()) {
+        if (id != 0) {
+            EXPECT_TRUE(buttons.insert(id).second);
+        }
+    }
+    EXPECT_EQ(buttons.size(), 16u);
+    EXPECT_EQ(*buttons.begin(), 150);
+    EXPECT_EQ(*buttons.rbegin(), 165);
+}
+
+TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
+    const MenuState none{};
+    const MenuState loading{.packet = false, .loading = true};
+    const MenuState open{.packet = true, .sortOrder = 419, .texts = 0};
+    const MenuState byNumber{.packet = true, .sortOrder = 418};
+    const struct {
+        int id;
+        bool none, loading, open;
+    } cases[] = {
+        {Command::Open, true, false, true},
+        {Command::Close, false, false, true},
+        {Command::QuickExit, true, true, true},
+        {Command::ChooseMessage, false, false, true},
+        {Command::NextSubject, false, false, true},
+        {Command::NextMessage, true, false, true},
+        {Command::ShowWelcome, false, false, false},
+        {414, true, true, true},
+        {Command::AutoGoodbye, true, true, true},
+        {409, false, false, false}, // packing replies comes with the reply store
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsItemEnabled(c.id, none), c.none) << c.id;
+        EXPECT_EQ(IsItemEnabled(c.id, loading), c.loading) << c.id;
+        EXPECT_EQ(IsItemEnabled(c.id, open), c.open) << c.id;
+    }
+    EXPECT_FALSE(IsItemEnabled(Command::NextSubject, byNumber)) << "not a subject order";
+}
+
+} // namespace
