@@ -63,12 +63,14 @@ int main(int argc, char* argv[]) {
     zor::LoadTwitList();
 
     int result = 0;
+    bool quickExit = false;
     {
+        // It shows itself when its object window has started.
         zor::MainWindow window(commandLine.packet);
-        window.show();
         result = app.exec();
+        quickExit = window.QuickExitChosen();
     }
 
-    zor::ShutDown(false);
+    zor::ShutDown(quickExit);
     return result;
 }

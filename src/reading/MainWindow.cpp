@@ -1,78 +1,664 @@
 #include "reading/MainWindow.h"
 
 #include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "core/UserMessages.h"
+#include "core/WindowPlacement.h"
 #include "platform/Cp437.h"
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "reading/MessageOrder.h"
+#include "reading/Navigation.h"
+#include "reading/ObjectWindow.h"
+#include "ui/DialogUtil.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QStatusBar>
-#include <QTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QToolButton>
+#include <cstdlib>
+
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace zor {
 
-MainWindow::MainWindow(std::string packetPath)
-    : m_handle(RegisterWindow(this, this)), m_startupPacket(std::move(packetPath)) {
+namespace {
+
+// The designed client area and its controls, in dialog units.
+constexpr int kClientWidth = 328;
+constexpr int kClientHeight = 210;
+constexpr int kToolTop = 2, kToolWidth = 18, kToolHeight = 12, kToolGap = 4;
+constexpr QRect kSeparator{0, 15, kClientWidth, 1};
+constexpr QRect kHeaderArea{0, 17, kClientWidth, 44};
+constexpr QRect kMessageFrame{2, 62, kClientWidth - 4, 132};
+constexpr QRect kStatusFields[] = {{2, 196, 224, 12}, {228, 196, 60, 12}, {290, 196, 36, 12}};
+constexpr int kStatusIds[] = {209, 210, 211};
+
+constexpr int kTransientMs = 2000;
+constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
+
+// The keys of each command ("Keys" of the command table); letters in both cases.
+struct CommandKeys {
+    int id;
+    std::initializer_list<const char*> keys;
+};
+const CommandKeys kKeys[] = {
+    {401, {"Ctrl+O"}},
+    {402, {"Ctrl+Q"}},
+    {409, {"Ctrl+Z"}},
+    {403, {"Ctrl+S"}},
+    {406, {"Alt+X"}},
+    {452, {"I", "Shift+I", "Ins"}},
+    {451, {"Ctrl+C", "Del"}},
+    {472, {"Ctrl+R"}},
+    {453, {"R", "Shift+R"}},
+    {454, {"E", "Shift+E"}},
+    {456, {"K", "Shift+K"}},
+    {455, {"W", "Shift+W"}},
+    {457, {"Ctrl+Ins"}},
+    {458, {"Ctrl+T"}},
+    {471, {"Ctrl+V"}},
+    {481, {"F", "Shift+F"}},
+    {482, {"Ctrl+F"}},
+    {483, {"Ctrl+N"}},
+    {484, {"Ctrl+P"}},
+    {491, {"Ctrl+A"}},
+    {492, {"Ctrl+B"}},
+    {150, {"N", "Shift+N", "+", "=", "Return", "Enter"}},
+    {151, {"P", "Shift+P", "-"}},
+    {213, {"Space"}},
+    {461, {"Down"}},
+    {462, {"Up"}},
+    {463, {"PgDown"}},
+    {464, {"PgUp"}},
+    {465, {"Home"}},
+    {466, {"End"}},
+    {467, {"Right"}},
+    {468, {"Left"}},
+    {469, {"Ctrl+Right"}},
+    {470, {"Ctrl+Left"}},
+};
+
+// Menu texts mark mnemonics with "~"; Qt uses "&".
+QString MenuText(const char* text) {
+    QString shown = QString::fromStdString(Cp437ToUtf8(text));
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    shown.replace(QLatin1Char('~'), QLatin1Char('&'));
+    return shown;
+}
+
+QString Screen(const std::string& cp437) {
+    return QString::fromStdString(Cp437ToUtf8(cp437));
+}
+
+bool ConferenceJumping() {
+    return (static_cast<std::uint32_t>(QueryIntOption("Toggles", 0)) & Toggle::ConferenceJumping) !=
+           0;
+}
+
+// The "Automatically Show" items and their Toggles bits.
+constexpr std::pair<int, std::uint32_t> kAutoShow[] = {
+    {Command::AutoWelcome, Toggle::AutoWelcome},
+    {Command::AutoNews, Toggle::AutoNews},
+    {Command::AutoFiles, Toggle::AutoFiles},
+    {Command::AutoGoodbye, Toggle::AutoGoodbye},
+};
+
+} // namespace
+
+MainWindow::MainWindow(std::string packetPath) {
+    InitIconResources();
     setObjectName(QStringLiteral("MainWnd"));
-    setWindowTitle(QString::fromStdString(Cp437ToUtf8(LoadMessageString(9))));
-    statusBar()->setObjectName(QStringLiteral("statusLine"));
-    resize(800, 600);
-    SetMainWindow(m_handle);
+    m_state.mainWindow = RegisterWindow(this, this);
+    SetMainWindow(m_state.mainWindow);
+    m_state.packetPath = packetPath.substr(0, 259);
+    BuildMenus();
+    BuildClient();
+    m_transientTimer.setSingleShot(true);
+    connect(&m_transientTimer, &QTimer::timeout, this, [this] { m_statusFields[1]->clear(); });
+    SetTitle();
+    // The window shows itself once the object window reports (UM_STARTUP).
+    m_objectWindow = std::make_unique<ObjectWindow>(m_state.mainWindow);
 }
 
 MainWindow::~MainWindow() {
-    if (GetMainWindow() == m_handle) {
+    m_objectWindow.reset();
+    SaveOnDestroy();
+    if (GetMainWindow() == m_state.mainWindow) {
         SetMainWindow(nullptr);
     }
 }
 
-MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam /*mp2*/) {
+void MainWindow::BuildMenus() {
+    for (const Menu& menu : MainMenu()) {
+        AddMenuEntries(menuBar()->addMenu(MenuText(menu.title)), menu.entries);
+    }
+    auto* sortOrders = new QActionGroup(this);
+    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+        Action(id)->setCheckable(true);
+        sortOrders->addAction(Action(id));
+    }
+    for (const auto& [id, bit] : kAutoShow) {
+        Action(id)->setCheckable(true);
+    }
+    // Commands with keys but no menu item.
+    for (const int id : {150, 151, 213, 461, 462, 463, 464, 465, 466, 467, 468, 469, 470}) {
+        auto* action = new QAction(this);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+        addAction(action);
+        m_actions[id] = action;
+    }
+    for (const CommandKeys& entry : kKeys) {
+        QList<QKeySequence> keys;
+        for (const char* key : entry.keys) {
+            keys.append(QKeySequence(QString::fromLatin1(key)));
+        }
+        Action(entry.id)->setShortcuts(keys);
+        Action(entry.id)->setShortcutContext(Qt::WindowShortcut);
+    }
+}
+
+void MainWindow::AddMenuEntries(QMenu* menu, std::span<const MenuEntry> entries) {
+    for (const MenuEntry& entry : entries) {
+        if (entry.id == 0) {
+            menu->addSeparator();
+        } else if (!entry.submenu.empty()) {
+            QMenu* submenu = menu->addMenu(MenuText(entry.text));
+            submenu->menuAction()->setData(entry.id);
+            AddMenuEntries(submenu, entry.submenu);
+        } else {
+            // The key hint after "\t" is shown as the menu's own shortcut text.
+            const QString text = MenuText(entry.text).section(QLatin1Char('\t'), 0, 0);
+            QAction* action = menu->addAction(text);
+            action->setData(entry.id);
+            action->setObjectName(QStringLiteral("id%1").arg(entry.id));
+            const int id = entry.id;
+            connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+            m_actions[id] = action;
+        }
+    }
+}
+
+QAction* MainWindow::Action(int id) const {
+    const auto it = m_actions.find(id);
+    return it != m_actions.end() ? it->second : nullptr;
+}
+
+void MainWindow::BuildClient() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    client->resize(DialogSize(client, kClientWidth, kClientHeight));
+    BuildToolBar();
+
+    std::vector<LayoutItem> rules;
+    for (QToolButton* button : m_tools) {
+        rules.push_back({std::uint16_t(button->objectName().mid(2).toInt()), LayoutRule::MoveUp});
+    }
+    auto* separator = new QFrame(client);
+    separator->setObjectName(QStringLiteral("id204"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setGeometry(DialogRect(client, kSeparator.x(), kSeparator.y(), kSeparator.width(),
+                                      kSeparator.height()));
+    rules.push_back({204, LayoutRule::MoveUp | LayoutRule::GrowWidth});
+
+    auto* header = new QWidget(client);
+    header->setObjectName(QStringLiteral("headerArea"));
+    header->setGeometry(DialogRect(client, kHeaderArea.x(), kHeaderArea.y(), kHeaderArea.width(),
+                                   kHeaderArea.height()));
+
+    auto* frame = new QGroupBox(client);
+    frame->setObjectName(QStringLiteral("id610"));
+    frame->setGeometry(DialogRect(client, kMessageFrame.x(), kMessageFrame.y(),
+                                  kMessageFrame.width(), kMessageFrame.height()));
+    rules.push_back({610, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
+
+    const std::uint8_t statusRules[] = {LayoutRule::GrowWidth, LayoutRule::MoveRight,
+                                        LayoutRule::MoveRight};
+    QFont statusFont = QApplication::font();
+    statusFont.setPointSize(8);
+    for (std::size_t i = 0; i < m_statusFields.size(); ++i) {
+        auto* field = new QLabel(client);
+        field->setObjectName(QStringLiteral("id%1").arg(kStatusIds[i]));
+        field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        field->setFont(statusFont);
+        field->setIndent(9);
+        const QRect& r = kStatusFields[i];
+        field->setGeometry(DialogRect(client, r.x(), r.y(), r.width(), r.height()));
+        m_statusFields[i] = field;
+        rules.push_back({std::uint16_t(kStatusIds[i]), statusRules[i]});
+    }
+    m_layout =
+        CreateDialogLayout(client, rules, TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight);
+}
+
+void MainWindow::BuildToolBar() {
+    QWidget* client = centralWidget();
+    int x = 2;
+    std::size_t made = 0;
+    for (const int id : ToolBarOrder()) {
+        if (id == 0) {
+            x += kToolGap;
+            continue;
+        }
+        auto* button = new QToolButton(client);
+        button->setObjectName(QStringLiteral("id%1").arg(id));
+        button->setIcon(QIcon(QStringLiteral(":/icons/tool%1.svg").arg(id)));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        const QString hint = Screen(LoadMessageString(86 + (id - 150)));
+        button->setToolTip(hint);
+        button->setStatusTip(hint);
+        const QRect place = DialogRect(client, x, kToolTop, kToolWidth, kToolHeight);
+        button->setGeometry(place);
+        button->setIconSize(place.size() - QSize(4, 4));
+        connect(button, &QToolButton::clicked, this, [this, id] { Command(id); });
+        m_tools[made++] = button;
+        x += kToolWidth;
+    }
+}
+
+MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
-    case UM_STATUSTEXT:
-        statusBar()->showMessage(
-            QString::fromStdString(Cp437ToUtf8(reinterpret_cast<const char*>(mp1))));
+    case WM_COMMAND:
+        Command(LowWord(mp1));
+        return 0;
+    case UM_SETTITLE:
+        SetTitle();
+        return 0;
+    case UM_STARTUP:
+        Startup();
         return 0;
     case UM_QUERYPACKET:
-        return reinterpret_cast<MsgParam>(m_packet.get());
+        return reinterpret_cast<MsgParam>(m_state.packet.get());
+    case UM_SHOWMESSAGE:
+        ShowMessageCommand();
+        return 0;
+    case UM_CONFERENCECHANGED:
+        ConferenceChanged();
+        return 0;
+    case UM_QUERYSORTORDER:
+        return CheckedSortOrder();
+    case UM_LOADPACKET:
+        LoadCurrentPacket(m_state.mainWindow);
+        return 0;
+    case UM_STATUSTEXT:
+        SetStatus(reinterpret_cast<const char*>(mp1), STATUS_TRANSIENT);
+        return 0;
+    case UM_QUERYMAINWINDOW:
+        return reinterpret_cast<MsgParam>(m_state.mainWindow);
+    case UM_QUERYEDITORWINDOW:
+        return 0;
+    case UM_QUERYFOUNDDIALOG:
+        return reinterpret_cast<MsgParam>(m_state.foundDialog);
+    case UM_QUERYMESSAGEDIALOG:
+        return reinterpret_cast<MsgParam>(m_state.messageDialog);
+    case UM_QUERYBOOKMARKDIALOG:
+        return reinterpret_cast<MsgParam>(m_state.bookmarkDialog);
+    case UM_QUERYCONFERENCEDIALOG:
+        return reinterpret_cast<MsgParam>(m_state.conferenceDialog);
+    case UM_MESSAGEBOX: {
+        std::unique_ptr<char[]> text(reinterpret_cast<char*>(mp2));
+        ShowMessage(m_state.mainWindow, LowWord(mp1), HighWord(mp1), text ? text.get() : "");
+        return 0;
+    }
+    case UM_DISABLEPACKETITEMS:
+        UpdatePacketMenus();
+        return 0;
+    case UM_CLOCK: {
+        const std::string time = std::to_string(mp1) + ":" + std::to_string(mp2);
+        SetStatus(FormatNationalTime(time).c_str(), STATUS_CLOCK);
+        return 0;
+    }
+    case UM_LOADSTARTED:
+        return reinterpret_cast<MsgParam>(LoadStarted());
+    case UM_LOADFINISHED:
+        LoadFinished(int(mp1), reinterpret_cast<Packet*>(mp2));
+        return 0;
     default:
         return 0;
     }
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        // After the window is on the screen, so that questions and the packer status have
-        // their owner.
-        QTimer::singleShot(0, this, &MainWindow::LoadStartupPacket);
+void MainWindow::Command(int id) {
+    const bool packet = m_state.packet != nullptr;
+    if (!IsItemEnabled(id, {packet, m_state.loading, CheckedSortOrder(), 0})) {
+        return;
+    }
+    if (id >= Command::FirstSortOrder && id <= Command::LastSortOrder) {
+        ChooseSortOrder(id);
+        return;
+    }
+    switch (id) {
+    case Command::Open:
+        OpenMailPacket();
+        break;
+    case Command::Close:
+        ClosePacketCommand();
+        break;
+    case Command::QuickExit:
+        QuickExit();
+        break;
+    case Command::NextMessage:
+        StepMessage(+1);
+        break;
+    case Command::PreviousMessage:
+        StepMessage(-1);
+        break;
+    case Command::NextSubject:
+        MoveBySubject(+1, Command::NextMessage);
+        break;
+    case Command::PreviousSubject:
+        MoveBySubject(-1, Command::PreviousMessage);
+        break;
+    case Command::ReadReply:
+        ReadReply();
+        break;
+    case Command::ChooseConference:
+        ShowConferenceList();
+        break;
+    case Command::ChooseMessage:
+        ShowMessageList();
+        break;
+    case Command::ProductInformation:
+        ShowProductInformation();
+        break;
+    default:
+        break;
     }
 }
 
-void MainWindow::LoadStartupPacket() {
-    // A packet a Quick Exit left behind is resumed from the work directory (empty path).
-    const bool resume = CheckPreviousSession(m_handle) == 1;
-    const std::string path = resume ? std::string() : m_startupPacket;
-    if ((resume || !path.empty()) && OpenPacket(m_handle, path, m_packet) == 0) {
-        ShowPacketSummary();
+void MainWindow::Startup() {
+    PostMsg(m_state.mainWindow, WM_COMMAND, QueryIntOption("Sort Order", 419));
+    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 447));
+    for (const auto& [id, bit] : kAutoShow) {
+        Action(id)->setChecked((toggles & bit) != 0);
+    }
+    RestoreWindowSettings(this, 0, WindowName::MainWnd);
+    SetStatus(nullptr, STATUS_PACKET);
+    show();
+    const bool resume = CheckPreviousSession(m_state.mainWindow) == 1;
+    if (resume) {
+        m_state.packetPath.clear();
+    }
+    if (resume || !m_state.packetPath.empty()) {
+        RequestLoad();
+        return;
+    }
+    UpdatePacketMenus();
+    // After the sort command posted above, which enables the packet items.
+    PostMsg(m_state.mainWindow, UM_DISABLEPACKETITEMS);
+    PostMsg(m_state.mainWindow, WM_COMMAND, Command::Open);
+}
+
+void MainWindow::RequestLoad() {
+    const bool foreground = std::getenv("ZORLOADFORE") != nullptr;
+    PostMsg(foreground ? m_state.mainWindow : m_objectWindow->Handle(), UM_LOADPACKET);
+}
+
+const std::string* MainWindow::LoadStarted() {
+    m_state.loading = true;
+    UpdatePacketMenus();
+    m_transientTimesOut = false;
+    SetStatus("Reading...", STATUS_TRANSIENT);
+    return &m_state.packetPath;
+}
+
+void MainWindow::LoadFinished(int result, Packet* loaded) {
+    // Taken over here, on the window's thread, so that nothing else ever touches the packet
+    // while it is built.
+    m_state.packet.reset(loaded);
+    m_state.loading = false;
+    if (result == 0 && m_state.packet) {
+        Packet& packet = *m_state.packet;
+        UpdateReadPercents(packet);
+        SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
+        SortMessages(packet, CheckedSortOrder(), m_state.mainWindow);
+        if (packet.m_currentConference != -1) {
+            if (packet.m_currentPosition != -1) {
+                SendMsg(m_state.messageDialog, UM_REFILLMESSAGES);
+                SendMsg(m_state.mainWindow, UM_SHOWMESSAGE);
+            }
+            SendMsg(m_state.conferenceDialog, UM_SELECTCURRENTCONFERENCE);
+        } else {
+            ShowConferenceList();
+        }
+        SetStatus(nullptr, STATUS_PACKET);
+    }
+    PostMsg(m_state.mainWindow, UM_SETTITLE);
+    m_transientTimesOut = true;
+    SetStatus("", STATUS_TRANSIENT);
+    UpdatePacketMenus();
+}
+
+void MainWindow::UpdatePacketMenus() {
+    const MenuState state{m_state.packet != nullptr, m_state.loading, CheckedSortOrder(), 0};
+    for (const auto& [id, action] : m_actions) {
+        action->setEnabled(IsItemEnabled(id, state));
+    }
+    for (QToolButton* button : m_tools) {
+        button->setEnabled(IsItemEnabled(button->objectName().mid(2).toInt(), state));
     }
 }
 
-void MainWindow::ShowPacketSummary() {
-    const BbsInfo& bbs = m_packet->m_bbs;
-    setWindowTitle(
-        QString::fromStdString(Cp437ToUtf8(LoadMessageString(9) + " - " + bbs.m_bbsName)));
-    statusBar()->showMessage(tr("%1 messages in %2 conferences for %3")
-                                 .arg(m_packet->m_messageCount)
-                                 .arg(m_packet->m_conferences.size() - 2)
-                                 .arg(QString::fromStdString(Cp437ToUtf8(bbs.m_userName))));
+void MainWindow::SetStatus(const char* text, StatusMode mode) {
+    QLabel* field = nullptr;
+    QString shown;
+    if (mode == STATUS_PACKET || text == nullptr) {
+        field = m_statusFields[0];
+        shown = Screen(PacketStatusText(m_state.packet.get()));
+    } else {
+        field = m_statusFields[mode == STATUS_TRANSIENT ? 1 : 2];
+        shown = Screen(text);
+    }
+    if (field->text() != shown) {
+        field->setText(shown);
+    }
+    if (field == m_statusFields[1] && m_transientTimesOut) {
+        m_transientTimer.start(kTransientMs);
+    }
+}
+
+void MainWindow::ShowCurrentMessage() {
+    // The message display comes with its own window.
+}
+
+void MainWindow::ShowConferenceList() {
+    if (m_state.packet) {
+        ShowDialog(m_state.conferenceDialog);
+    }
+}
+
+void MainWindow::ShowMessageList() {
+    if (m_state.packet) {
+        ShowDialog(m_state.messageDialog);
+    }
+}
+
+void MainWindow::ShowDialog(WindowHandle dialog) {
+    if (QWidget* widget = WidgetOf(dialog)) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+void MainWindow::ShowMessageCommand() {
+    if (!m_state.packet) {
+        return;
+    }
+    PostMsg(m_state.messageDialog, UM_SELECTCURRENTMESSAGE);
+    PostMsg(m_state.conferenceDialog, UM_REFRESHSELECTEDCONFERENCE);
+    std::int32_t count = 0;
+    if (GetMessageCount(*m_state.packet, -1, count) != 0 || count == 0) {
+        ShowConferenceList();
+        return;
+    }
+    ShowCurrentMessage();
+}
+
+void MainWindow::ConferenceChanged() {
+    SendMsg(m_state.messageDialog, UM_REFILLMESSAGES);
+    SendMsg(m_state.mainWindow, UM_SHOWMESSAGE);
+    SendMsg(m_state.conferenceDialog, UM_SELECTCURRENTCONFERENCE);
+}
+
+void MainWindow::StepMessage(int direction) {
+    if (!m_state.packet || m_state.messageDialog == nullptr) {
+        return;
+    }
+    switch (zor::StepMessage(*m_state.packet, direction, ConferenceJumping())) {
+    case StepResult::Moved:
+        PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
+        break;
+    case StepResult::ConferenceChanged:
+        SendMsg(m_state.mainWindow, UM_CONFERENCECHANGED);
+        SetStatus("Conference Changed.", STATUS_TRANSIENT);
+        QApplication::beep();
+        break;
+    case StepResult::EndReached:
+        ShowConferenceList();
+        SendMsg(m_state.conferenceDialog,
+                direction > 0 ? UM_SELECTNEXTCONFERENCE : UM_SELECTPREVIOUSCONFERENCE);
+        break;
+    }
+}
+
+void MainWindow::MoveBySubject(int direction, int thenCommand) {
+    MoveToSubjectEdge(*m_state.packet, direction);
+    PostMsg(m_state.mainWindow, WM_COMMAND, thenCommand);
+}
+
+void MainWindow::ReadReply() {
+    if (FindFirstReply(*m_state.packet) == 1) {
+        PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
+    } else {
+        ShowMessage(m_state.mainWindow, 117, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+    }
+}
+
+void MainWindow::ChooseSortOrder(int order) {
+    Action(order)->setChecked(true);
+    UpdatePacketMenus();
+    if (m_state.packet) {
+        SortMessages(*m_state.packet, order, m_state.mainWindow);
+    }
+    if (m_state.messageDialog != nullptr) {
+        PostMsg(m_state.messageDialog, UM_CLEARMESSAGES);
+        PostMsg(m_state.messageDialog, UM_REFILLMESSAGES);
+    }
+}
+
+int MainWindow::CheckedSortOrder() const {
+    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+        if (Action(id)->isChecked()) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+void MainWindow::OpenMailPacket() {
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Mail Packet"), QString(),
+                                     QStringLiteral("QWK packets (*.qwk *.QWK);;All files (*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    ClosePacketCommand();
+    m_state.packetPath = QFile::encodeName(chosen).toStdString().substr(0, 259);
+    RequestLoad();
+}
+
+void MainWindow::ClosePacketCommand() {
+    ClosePacket(m_state.packet);
+    CleanWorkDir(m_state.mainWindow);
+    UpdatePacketMenus();
+    SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
+    SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
+    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
+    SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
+    ShowCurrentMessage();
+    SetStatus(nullptr, STATUS_PACKET);
+    PostMsg(m_state.mainWindow, UM_SETTITLE);
+}
+
+void MainWindow::QuickExit() {
+    ClosePacket(m_state.packet);
+    m_state.quickExit = true;
+    m_closing = true;
+    close();
+}
+
+bool MainWindow::ConfirmExit() {
+    if (m_state.packet) {
+        const std::string bbs = m_state.packet->m_bbs.m_bbsName;
+        if (ShowMessage(m_state.mainWindow, 36, MB_OKCANCEL | MB_QUERY | MB_MOVEABLE,
+                        bbs.c_str()) != MBID_OK) {
+            return false;
+        }
+        ClosePacket(m_state.packet);
+        CleanWorkDir(m_state.mainWindow);
+    }
+    ClosePacketCommand();
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_packet) {
-        ClosePacket(m_packet);
+    if (!m_closing && !ConfirmExit()) {
+        event->ignore();
+        return;
     }
+    m_closing = true;
     event->accept();
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab move by subject, not between controls.
+    PostMsg(m_state.mainWindow, WM_COMMAND, next ? Command::NextSubject : Command::PreviousSubject);
+    return true;
+}
+
+void MainWindow::SaveOnDestroy() {
+    if (m_state.packet) {
+        ClosePacket(m_state.packet);
+    }
+    WriteIntOption("Sort Order", CheckedSortOrder());
+    std::uint32_t bits = 0;
+    std::uint32_t mask = 0;
+    for (const auto& [id, bit] : kAutoShow) {
+        mask |= bit;
+        bits |= Action(id)->isChecked() ? bit : 0;
+    }
+    SetToggle(mask & ~bits, false);
+    SetToggle(bits, true);
+    SaveWindowSettings(this, 0, WindowName::MainWnd);
+}
+
+void MainWindow::ShowProductInformation() {
+    QMessageBox about(this);
+    about.setObjectName(QStringLiteral("productInformation"));
+    about.setWindowTitle(Screen(LoadMessageString(9)));
+    about.setText(Screen(LoadMessageString(9)) +
+                  QStringLiteral("\n\nA 32 Bit QWK-Compatible Message Reader For The Linux "
+                                 "Desktop."));
+    about.exec();
+}
+
+void MainWindow::SetTitle() {
+    setWindowTitle(Screen(WindowTitle(m_state.packet.get(), m_state.packetPath)));
 }
 
 } // namespace zor

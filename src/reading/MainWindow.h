@@ -1,38 +1,109 @@
-// The main window. For now it opens the packet it is given (or the one a Quick Exit left
-// in the work directory), shows what it holds in the status line, and closes it on exit.
+// The main window: the reading window of the program. It holds the open packet, runs every
+// command of the menu bar, the keys and the tool bar, and answers the private messages that
+// the other windows and threads send it.
 #pragma once
 
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
+#include "reading/MainCommands.h"
+#include "ui/DialogLayout.h"
 
 #include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
 
+class QAction;
+class QLabel;
+class QMenu;
+class QToolButton;
+
 namespace zor {
+
+class ObjectWindow;
+
+// The command message: first parameter, the command id in its low word.
+constexpr std::uint32_t WM_COMMAND = 0x0020;
+
+// The reading state of the program.
+struct MainState {
+    std::unique_ptr<Packet> packet; // null while no packet is open, and while one loads
+    WindowHandle mainWindow = nullptr;
+    WindowHandle messageDialog = nullptr;
+    WindowHandle conferenceDialog = nullptr;
+    WindowHandle foundDialog = nullptr;
+    WindowHandle bookmarkDialog = nullptr;
+    WindowHandle objectWindow = nullptr;
+    std::string packetPath; // the packet to load; empty resumes the one in the work directory
+    bool loading = false;
+    bool quickExit = false;
+};
+
+// The three fields of the status line.
+enum StatusMode { STATUS_PACKET = 1, STATUS_TRANSIENT = 2, STATUS_CLOCK = 3 };
 
 class MainWindow : public QMainWindow, public MessageWindow {
     Q_OBJECT
 public:
+    // `packetPath`: the packet named on the command line, or empty.
     explicit MainWindow(std::string packetPath);
     ~MainWindow() override;
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
-    WindowHandle Handle() const { return m_handle; }
-    const Packet* CurrentPacket() const { return m_packet.get(); }
+    WindowHandle Handle() const { return m_state.mainWindow; }
+    const Packet* CurrentPacket() const { return m_state.packet.get(); }
+    bool QuickExitChosen() const { return m_state.quickExit; }
+
+    // Writes one field of the status line; a null text rebuilds the packet field.
+    void SetStatus(const char* text, StatusMode mode);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void LoadStartupPacket();
-    void ShowPacketSummary();
+    void BuildMenus();
+    void AddMenuEntries(QMenu* menu, std::span<const MenuEntry> entries);
+    void BuildClient();
+    void BuildToolBar();
+    QAction* Action(int id) const;
 
-    WindowHandle m_handle;
-    std::string m_startupPacket;
-    std::unique_ptr<Packet> m_packet;
-    bool m_started = false;
+    void Command(int id);
+    void Startup();
+    void RequestLoad();
+    const std::string* LoadStarted();
+    void LoadFinished(int result, Packet* packet);
+    void UpdatePacketMenus();
+    void ShowCurrentMessage();
+    void ShowConferenceList();
+    void ShowMessageList();
+    void ShowDialog(WindowHandle dialog);
+    void ShowMessageCommand();
+    void ConferenceChanged();
+    void StepMessage(int direction);
+    void MoveBySubject(int direction, int thenCommand);
+    void ReadReply();
+    void ChooseSortOrder(int order);
+    int CheckedSortOrder() const;
+    void OpenMailPacket();
+    void ClosePacketCommand();
+    void QuickExit();
+    bool ConfirmExit();
+    void SaveOnDestroy();
+    void ShowProductInformation();
+    void SetTitle();
+
+    MainState m_state;
+    std::unique_ptr<ObjectWindow> m_objectWindow;
+    std::map<int, QAction*> m_actions;
+    std::array<QToolButton*, 16> m_tools{};
+    std::array<QLabel*, 3> m_statusFields{};
+    QTimer m_transientTimer;
+    bool m_transientTimesOut = true;
+    std::unique_ptr<DialogLayout> m_layout;
+    bool m_closing = false;
 };
 
 } // namespace zor
