@@ -12,6 +12,7 @@
 #include "reading/Navigation.h"
 #include "reading/ObjectWindow.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,6 +47,7 @@ constexpr QRect kStatusFields[] = {{2, 196, 224, 12}, {228, 196, 60, 12}, {290, 
 constexpr int kStatusIds[] = {209, 210, 211};
 
 constexpr int kTransientMs = 2000;
+constexpr int kMainWindowPanel = 400;
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // The keys of each command ("Keys" of the command table); letters in both cases.
@@ -135,6 +137,7 @@ MainWindow::MainWindow(std::string packetPath) {
 MainWindow::~MainWindow() {
     m_objectWindow.reset();
     SaveOnDestroy();
+    DestroyHelpInstance();
     if (GetMainWindow() == m_state.mainWindow) {
         SetMainWindow(nullptr);
     }
@@ -160,6 +163,11 @@ void MainWindow::BuildMenus() {
         addAction(action);
         m_actions[id] = action;
     }
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this,
+            [this] { PostMsg(m_state.mainWindow, WM_HELP, kMainWindowPanel); });
+    addAction(help);
     for (const CommandKeys& entry : kKeys) {
         QList<QKeySequence> keys;
         for (const char* key : entry.keys) {
@@ -314,6 +322,9 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ShowMessage(m_state.mainWindow, LowWord(mp1), HighWord(mp1), text ? text.get() : "");
         return 0;
     }
+    case WM_HELP:
+        ShowHelpPanel(mp1 > 4000 ? kMainWindowPanel : int(mp1));
+        return 0;
     case UM_DISABLEPACKETITEMS:
         UpdatePacketMenus();
         return 0;
@@ -375,6 +386,18 @@ void MainWindow::Command(int id) {
     case Command::ProductInformation:
         ShowProductInformation();
         break;
+    case Command::HelpIndex:
+        HelpIndex();
+        break;
+    case Command::HelpGeneral:
+        HelpGeneral(kMainWindowPanel);
+        break;
+    case Command::HelpUsing:
+        HelpUsing();
+        break;
+    case Command::HelpKeys:
+        HelpKeys();
+        break;
     default:
         break;
     }
@@ -389,6 +412,7 @@ void MainWindow::Startup() {
     RestoreWindowSettings(this, 0, WindowName::MainWnd);
     SetStatus(nullptr, STATUS_PACKET);
     show();
+    CreateHelpInstance(this);
     const bool resume = CheckPreviousSession(m_state.mainWindow) == 1;
     if (resume) {
         m_state.packetPath.clear();

@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
 #include <cstdlib>
@@ -31,6 +33,15 @@ QAction* ActionOf(const MainWindow& window, int id) {
 
 QString StatusField(const MainWindow& window, int id) {
     return window.findChild<QLabel*>(QStringLiteral("id%1").arg(id))->text();
+}
+
+QWidget* HelpWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("helpWindow") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 void SendCommand(const MainWindow& window, int id) {
@@ -52,6 +63,9 @@ private slots:
     void init() {
         m_home = std::make_unique<test::TempHome>();
         OpenSettings(GetProgramDir() + "ZORMAIL.INI");
+        // The help pages, where the program looks for them last.
+        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
+                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
         m_shown.clear();
         m_answer = MBID_NO;
         SetMessageBoxHook([this](const MessageBoxRequest& request) {
@@ -142,6 +156,26 @@ private slots:
         QVERIFY(window.close());
         QVERIFY(window.CurrentPacket() == nullptr);
         QCOMPARE(m_shown, (std::vector<int>{36, 36}));
+    }
+
+    void HelpOpensAtThePanelAndMissingPagesAreReported() {
+        {
+            MainWindow window(kVision3);
+            QTRY_VERIFY(window.CurrentPacket() != nullptr);
+            SendMsg(window.Handle(), WM_HELP, 4100);
+            auto* help = qobject_cast<QTextBrowser*>(HelpWindow());
+            QVERIFY(help != nullptr);
+            QCOMPARE(help->source().fragment(), QStringLiteral("panel400"));
+            SendCommand(window, 503);
+            QCOMPARE(help->source().fragment(), QStringLiteral("panel200"));
+            QVERIFY(m_shown.empty());
+        }
+        QFile::remove(QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
+        MainWindow window("");
+        QTRY_VERIFY(window.isVisible());
+        QTRY_COMPARE(m_shown, std::vector<int>{37});
+        SendMsg(window.Handle(), WM_HELP, 400);
+        QVERIFY(HelpWindow() == nullptr);
     }
 
     void ToolBarShowsEveryButtonWithItsHint() {
