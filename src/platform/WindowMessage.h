@@ -13,6 +13,8 @@ using WindowHandle = WindowObject*;
 using MsgParam = std::intptr_t;
 
 constexpr std::uint32_t WM_USER = 0x1000;
+// A help request; first: the help panel to show.
+constexpr std::uint32_t WM_HELP = 0x0022;
 
 class MessageBackend {
 public:
