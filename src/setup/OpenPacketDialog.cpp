@@ -234,9 +234,8 @@ void OpenPacketDialog::CreateControls() {
     connect(m_packets, &QTreeView::doubleClicked, this, &OpenPacketDialog::Open);
     connect(m_directories, &QListWidget::itemDoubleClicked, this,
             &OpenPacketDialog::EnterListedDirectory);
-    connect(m_drive, &QComboBox::activated, this,
-            [this] { ChangeDirectory(WithSlash(FromScreen(m_drive->currentText()))); });
-    connect(m_fileType, &QComboBox::activated, this, [this] { ChangeDirectory(m_directory); });
+    connect(m_drive, &QComboBox::activated, this, &OpenPacketDialog::EnterDrive);
+    connect(m_fileType, &QComboBox::activated, this, &OpenPacketDialog::ChangeFileType);
     for (QWidget* control :
          std::initializer_list<QWidget*>{m_packets, m_directories, m_drive, m_fileType}) {
         control->installEventFilter(this);
@@ -260,9 +259,10 @@ bool OpenPacketDialog::eventFilter(QObject* watched, QEvent* event) {
         // Enter acts on the list or box it is pressed in, never on the default button.
         if (watched == m_directories) {
             EnterListedDirectory();
+        } else if (watched == m_drive) {
+            EnterDrive();
         } else {
-            emit static_cast<QComboBox*>(watched)->activated(
-                static_cast<QComboBox*>(watched)->currentIndex());
+            ChangeFileType();
         }
         return true;
     }
@@ -342,6 +342,15 @@ void OpenPacketDialog::EnterListedDirectory() {
     if (const QListWidgetItem* item = m_directories->currentItem()) {
         ChangeDirectory(FromScreen(item->data(Qt::UserRole).toString()));
     }
+}
+
+void OpenPacketDialog::EnterDrive() {
+    ChangeDirectory(WithSlash(FromScreen(m_drive->currentText())));
+}
+
+// Every file is of the one type there is; the list is filled again all the same.
+void OpenPacketDialog::ChangeFileType() {
+    ChangeDirectory(m_directory);
 }
 
 void OpenPacketDialog::RestoreFileName() {

@@ -34,7 +34,6 @@ public:
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     // The full path of the chosen file, once the dialog was accepted.
     const std::string& ChosenPath() const { return m_chosen; }
-    WindowHandle Handle() const { return m_handle; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +46,8 @@ private:
     void FillDirectoryList();
     void FillDrives();
     void EnterListedDirectory();
+    void EnterDrive();
+    void ChangeFileType();
     void RestoreFileName();
     void Open();
     void DeleteSelected();

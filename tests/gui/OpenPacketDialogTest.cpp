@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -76,6 +77,9 @@ private:
         PacketRequest request;
         PreparePacketRequest(request);
         auto dialog = std::make_unique<OpenPacketDialog>(request, nullptr);
+        QAbstractItemModel* model = Packets(dialog.get())->model();
+        new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     model);
         dialog->show();
         dialog->activateWindow();
         if (!QTest::qWaitForWindowActive(dialog.get())) {
@@ -133,8 +137,6 @@ private slots:
         fs::create_directory(m_dir + "DIR.QWK");
         auto dialog = Show();
         const QAbstractItemModel* model = Packets(dialog.get())->model();
-        QAbstractItemModelTester tester(const_cast<QAbstractItemModel*>(model),
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Open QWK Mail Packet"));
         QStringList titles;
         for (int column = 0; column < model->columnCount(); ++column) {
@@ -290,6 +292,11 @@ private slots:
         OpenName(dialog.get(), QStringLiteral("*.ZIP"));
         QTRY_COMPARE(Names(dialog.get()), QStringList{"INNER.ZIP"});
         QCOMPARE(FileName(dialog.get()), QStringLiteral("*.ZIP"));
+        // Enter in the file type box lists again and puts the pattern back; it opens nothing.
+        Control<QLineEdit>(dialog.get(), 258)->setText(QStringLiteral("typed"));
+        QTest::keyClick(Control<QComboBox>(dialog.get(), 262), Qt::Key_Return);
+        QCOMPARE(FileName(dialog.get()), QStringLiteral("*.ZIP"));
+        QVERIFY(dialog->isVisible());
         OpenName(dialog.get(), QStringLiteral(".."));
         QTRY_COMPARE(Names(dialog.get()), QStringList{});
         QCOMPARE(Control<QListWidget>(dialog.get(), 264)->currentItem()->text().trimmed(),
@@ -317,8 +324,9 @@ private slots:
         QTimer::singleShot(0, [&listed] {
             QWidget* dialog = QApplication::activeModalWidget();
             // No QTRY here: a failing one would leave the dialog open.
-            QTest::qWaitFor([dialog] { return !Names(dialog).isEmpty(); });
-            listed = Names(dialog).join(',').toStdString();
+            if (QTest::qWaitFor([dialog] { return !Names(dialog).isEmpty(); })) {
+                listed = Names(dialog).join(',').toStdString();
+            }
             dialog->close();
         });
         QCOMPARE(ChooseMailPacket(nullptr, path, request), -1);
