@@ -74,7 +74,7 @@ constexpr std::uint8_t kTrackFlags = TrackLimit::FixedMaxWidth;
 struct UnitRect {
     int x, y, width, height;
 };
-constexpr int kDialogWidth = 300;
+constexpr int kDialogWidth = 330;
 constexpr int kDialogHeight = 196;
 constexpr UnitRect kFileNameLabelRect{6, 6, 118, 8};
 constexpr UnitRect kFileNameRect{6, 15, 118, 12};
@@ -84,16 +84,16 @@ constexpr UnitRect kDriveLabelRect{6, 57, 118, 8};
 constexpr UnitRect kDriveRect{6, 66, 118, 13};
 constexpr UnitRect kDirectoryLabelRect{6, 83, 118, 8};
 constexpr UnitRect kDirectoryListRect{6, 92, 118, 64};
-constexpr UnitRect kPacketsLabelRect{132, 6, 162, 8};
-constexpr UnitRect kFrameRect{132, 15, 162, 141};
-constexpr UnitRect kPacketListRect{133, 16, 160, 139};
-constexpr UnitRect kSortByDateRect{132, 160, 162, 10};
+constexpr UnitRect kPacketsLabelRect{132, 6, 192, 8};
+constexpr UnitRect kFrameRect{132, 15, 192, 141};
+constexpr UnitRect kPacketListRect{133, 16, 190, 139};
+constexpr UnitRect kSortByDateRect{132, 160, 192, 10};
 constexpr UnitRect kOpenRect{6, 176, 50, 14};
 constexpr UnitRect kDeleteRect{62, 176, 50, 14};
 constexpr UnitRect kCancelRect{118, 176, 50, 14};
 constexpr UnitRect kHelpRect{174, 176, 50, 14};
 // Name, Size, Date, Time.
-constexpr std::array kColumnWidths{60, 20, 38, 34};
+constexpr std::array kColumnWidths{60, 22, 56, 46};
 
 template <typename Control> Control* Place(QWidget* dialog, Control* control, int id, UnitRect r) {
     control->setObjectName(QStringLiteral("id%1").arg(id));
