@@ -139,17 +139,19 @@ std::string FormatNationalDate(std::string_view date) {
 }
 
 std::string FormatNationalTime(std::string_view time) {
-    long parts[2] = {0, 0}; // hours, minutes
-    ScanNumbers(time, ':', parts, 2);
+    long parts[3] = {0, 0, -1}; // hours, minutes, seconds when given
+    ScanNumbers(time, ':', parts, 3);
     const long hours = parts[0];
     const long minutes = parts[1];
     const NationalSettings national = QueryNationalSettings();
     const char* sep = national.timeSeparator.c_str();
+    const std::string seconds = parts[2] >= 0 ? Format("%s%02ld", sep, parts[2]) : std::string();
     if (national.hours24) {
-        return Format("%ld%s%02ld", hours, sep, minutes);
+        return Format("%ld%s%02ld%s", hours, sep, minutes, seconds.c_str());
     }
     const long shown = hours > 12 ? hours - 12 : (hours == 0 ? 12 : hours);
-    return Format("%ld%s%02ld %s", shown, sep, minutes, hours >= 12 ? "PM" : "AM");
+    return Format("%ld%s%02ld%s %s", shown, sep, minutes, seconds.c_str(),
+                  hours >= 12 ? "PM" : "AM");
 }
 
 std::string_view SkipReplyPrefix(std::string_view subject) {

@@ -23,7 +23,7 @@ template <std::size_t N> std::int32_t ParseDecimalField(const char (&field)[N]) 
 
 // "m-d-y" or "m/d/y" to the national form, e.g. "31.12.1993"; two-digit years are 19xx.
 std::string FormatNationalDate(std::string_view date);
-// "h:m" to the national 24-hour or 12-hour form, e.g. "1:00 PM".
+// "h:m" or "h:m:s" to the national 24-hour or 12-hour form, e.g. "1:00 PM", "1:00:05 PM".
 std::string FormatNationalTime(std::string_view time);
 
 // Skips one "RE: ", "RE:" or "(R)" prefix (any letter case).

@@ -47,8 +47,14 @@ TEST(NationalTime, TwelveAndTwentyFourHourForms) {
         const char* expected;
     };
     const Case cases[] = {
-        {false, "0:5", "12:05 AM"},   {false, "12:30", "12:30 PM"}, {false, "13:00", "1:00 PM"},
-        {false, "11:59", "11:59 AM"}, {true, "0:5", "0:05"},        {true, "23:07", "23:07"},
+        {false, "0:5", "12:05 AM"},
+        {false, "12:30", "12:30 PM"},
+        {false, "13:00", "1:00 PM"},
+        {false, "11:59", "11:59 AM"},
+        {true, "0:5", "0:05"},
+        {true, "23:07", "23:07"},
+        {false, "13:00:05", "1:00:05 PM"},
+        {true, "7:08:09", "7:08:09"},
     };
     for (const Case& c : cases) {
         ScopedNational national({0, "/", c.hours24, ":"});
