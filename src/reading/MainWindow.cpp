@@ -11,6 +11,8 @@
 #include "reading/MessageOrder.h"
 #include "reading/Navigation.h"
 #include "reading/ObjectWindow.h"
+#include "setup/OpenPacketDialog.h"
+#include "setup/PacketDrop.h"
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
 
@@ -18,8 +20,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -130,6 +130,7 @@ MainWindow::MainWindow(std::string packetPath) {
     m_transientTimer.setSingleShot(true);
     connect(&m_transientTimer, &QTimer::timeout, this, [this] { m_statusFields[1]->clear(); });
     SetTitle();
+    InstallPacketDrop(this, [this](const std::string& path) { OpenChosenPacket(path); });
     // The window shows itself once the object window reports (UM_STARTUP).
     m_objectWindow = std::make_unique<ObjectWindow>(m_state.mainWindow);
 }
@@ -595,14 +596,18 @@ int MainWindow::CheckedSortOrder() const {
 }
 
 void MainWindow::OpenMailPacket() {
-    const QString chosen =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open Mail Packet"), QString(),
-                                     QStringLiteral("QWK packets (*.qwk *.QWK);;All files (*)"));
-    if (chosen.isEmpty()) {
+    std::string chosen = m_state.packetPath;
+    if (ChooseMailPacket(m_state.mainWindow, chosen) == 0) {
+        OpenChosenPacket(chosen);
+    }
+}
+
+void MainWindow::OpenChosenPacket(const std::string& path) {
+    if (m_state.loading) {
         return;
     }
     ClosePacketCommand();
-    m_state.packetPath = QFile::encodeName(chosen).toStdString().substr(0, 259);
+    m_state.packetPath = path.substr(0, 259);
     RequestLoad();
 }
 

@@ -88,6 +88,7 @@ private:
     void ChooseSortOrder(int order);
     int CheckedSortOrder() const;
     void OpenMailPacket();
+    void OpenChosenPacket(const std::string& path);
     void ClosePacketCommand();
     void QuickExit();
     bool ConfirmExit();

@@ -11,10 +11,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <cstdlib>
@@ -43,6 +45,22 @@ QWidget* HelpWindow() {
     }
     return nullptr;
 }
+
+// Cancels every modal dialog that opens while it lives.
+class CancelModalDialogs {
+public:
+    CancelModalDialogs() {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 void SendCommand(const MainWindow& window, int id) {
     SendMsg(window.Handle(), WM_COMMAND, id);
@@ -170,7 +188,9 @@ private slots:
             QCOMPARE(help->source().fragment(), QStringLiteral("panel200"));
             QVERIFY(m_shown.empty());
         }
+        CleanWorkDir(nullptr); // as the shutdown does
         QFile::remove(QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
+        CancelModalDialogs cancel; // without a packet the open-packet dialog comes up
         MainWindow window("");
         QTRY_VERIFY(window.isVisible());
         QTRY_COMPARE(m_shown, std::vector<int>{37});
