@@ -19,9 +19,9 @@ struct UnitRect {
 
 constexpr int kHeaderBoxId = 202;
 constexpr int kFlagBoxId = 203;
-constexpr int kWidth = 400;
-constexpr int kHeight = 40;
-constexpr int kRowHeight = 9;
+constexpr int kWidth = 440;
+constexpr int kHeight = 45;
+constexpr int kRowHeight = 10;
 constexpr int kFirstRow = 2;
 constexpr char kValueFont[] = "10.Helv";
 
@@ -58,37 +58,37 @@ struct LabelSpec {
 // Labels, then the values beside them: left column Date, From, To, Subject; right column
 // Number, Ref#, Received, Conference.
 constexpr std::array kLabels{
-    LabelSpec{601, "Date:", {6, RowY(0), 34, kRowHeight}},
-    LabelSpec{602, "From:", {6, RowY(1), 34, kRowHeight}},
-    LabelSpec{603, "To:", {6, RowY(2), 34, kRowHeight}},
-    LabelSpec{604, "Subject:", {6, RowY(3), 34, kRowHeight}},
-    LabelSpec{605, "Number:", {168, RowY(0), 44, kRowHeight}},
-    LabelSpec{606, "Ref#:", {168, RowY(1), 44, kRowHeight}},
-    LabelSpec{607, "Received:", {168, RowY(2), 44, kRowHeight}},
-    LabelSpec{608, "Conference:", {168, RowY(3), 44, kRowHeight}},
+    LabelSpec{601, "Date:", {6, RowY(0), 36, kRowHeight}},
+    LabelSpec{602, "From:", {6, RowY(1), 36, kRowHeight}},
+    LabelSpec{603, "To:", {6, RowY(2), 36, kRowHeight}},
+    LabelSpec{604, "Subject:", {6, RowY(3), 36, kRowHeight}},
+    LabelSpec{605, "Number:", {180, RowY(0), 52, kRowHeight}},
+    LabelSpec{606, "Ref#:", {180, RowY(1), 52, kRowHeight}},
+    LabelSpec{607, "Received:", {180, RowY(2), 52, kRowHeight}},
+    LabelSpec{608, "Conference:", {180, RowY(3), 52, kRowHeight}},
 };
 constexpr std::array kValues{
-    LabelSpec{FieldDate, "", {42, RowY(0), 124, kRowHeight}},
-    LabelSpec{FieldFrom, "", {42, RowY(1), 124, kRowHeight}},
-    LabelSpec{FieldTo, "", {42, RowY(2), 124, kRowHeight}},
-    LabelSpec{FieldSubject, "", {42, RowY(3), 124, kRowHeight}},
-    LabelSpec{FieldNumber, "", {214, RowY(0), 112, kRowHeight}},
-    LabelSpec{FieldReference, "", {214, RowY(1), 112, kRowHeight}},
-    LabelSpec{FieldReceived, "", {214, RowY(2), 112, kRowHeight}},
-    LabelSpec{FieldConference, "", {214, RowY(3), 112, kRowHeight}},
+    LabelSpec{FieldDate, "", {44, RowY(0), 134, kRowHeight}},
+    LabelSpec{FieldFrom, "", {44, RowY(1), 134, kRowHeight}},
+    LabelSpec{FieldTo, "", {44, RowY(2), 134, kRowHeight}},
+    LabelSpec{FieldSubject, "", {44, RowY(3), 134, kRowHeight}},
+    LabelSpec{FieldNumber, "", {234, RowY(0), 112, kRowHeight}},
+    LabelSpec{FieldReference, "", {234, RowY(1), 112, kRowHeight}},
+    LabelSpec{FieldReceived, "", {234, RowY(2), 112, kRowHeight}},
+    LabelSpec{FieldConference, "", {234, RowY(3), 112, kRowHeight}},
 };
 struct FlagSpec {
     LabelSpec label;
     Qt::GlobalColor colour;
 };
 constexpr std::array kFlags{
-    FlagSpec{{FlagPrivate, "Message Private", {336, RowY(0), 62, kRowHeight}}, Qt::red},
-    FlagSpec{{FlagToYou, "Message To You", {336, RowY(1), 62, kRowHeight}}, Qt::blue},
-    FlagSpec{{FlagRead, "Message Read", {336, RowY(2), 62, kRowHeight}}, Qt::black},
-    FlagSpec{{MessageCounter, "No Message", {336, RowY(3), 62, kRowHeight}}, Qt::black},
+    FlagSpec{{FlagPrivate, "Message Private", {358, RowY(0), 78, kRowHeight}}, Qt::red},
+    FlagSpec{{FlagToYou, "Message To You", {358, RowY(1), 78, kRowHeight}}, Qt::blue},
+    FlagSpec{{FlagRead, "Message Read", {358, RowY(2), 78, kRowHeight}}, Qt::black},
+    FlagSpec{{MessageCounter, "No Message", {358, RowY(3), 78, kRowHeight}}, Qt::black},
 };
-constexpr UnitRect kHeaderBoxRect{0, 0, 330, kHeight};
-constexpr UnitRect kFlagBoxRect{332, 0, 68, kHeight};
+constexpr UnitRect kHeaderBoxRect{0, 0, 350, kHeight};
+constexpr UnitRect kFlagBoxRect{352, 0, 88, kHeight};
 
 using namespace LayoutRule;
 // As the main window's rules: the right values and the header box take the change of width,

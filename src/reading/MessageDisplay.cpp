@@ -74,7 +74,7 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
         QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
         bar->setEnabled(false);
@@ -170,10 +170,12 @@ int MessageDisplay::LayoutMessageText(const char* text, std::size_t length) {
 }
 
 int MessageDisplay::HighlightText(const char* text, unsigned flags) {
+    if (m_textHighlight) {
+        viewport()->update();
+    }
     m_textHighlight = false;
     m_highlight.clear();
     if (text == nullptr) {
-        viewport()->update();
         return 0;
     }
     const std::string_view pattern(text, strnlen(text, kMaxHighlight));

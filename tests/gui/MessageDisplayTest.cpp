@@ -4,9 +4,11 @@
 #include "logic/PacketTestSupport.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
+#include "ui/DialogUtil.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QtTest>
 #include <memory>
@@ -284,6 +286,36 @@ private slots:
         QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(0, 255, 0));
         const auto [top, bottom] = f.Band(1);
         QVERIFY(CountPixels(image, top, bottom, IsRed) > 0);
+
+        // A colour dropped on the window becomes the background and is kept.
+        QMimeData colour;
+        colour.setColorData(QColor(0x12, 0x34, 0x56));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &colour, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(f.m_display->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &colour, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.m_display->viewport(), &drop);
+        QCOMPARE(QueryIntOption("MsgTxtBkGnd", 0), 0x123456);
+        const QImage dropped = f.Grab();
+        QCOMPARE(dropped.pixelColor(dropped.width() - 1, dropped.height() - 1),
+                 QColor(0x12, 0x34, 0x56));
+    }
+
+    void HeaderBoxWidensItsRightColumnAndKeepsTheFlagsRight() {
+        HeaderBox header;
+        header.show();
+        const auto geometry = [&](int id) { return FindControl(&header, id)->geometry(); };
+        const QRect from = geometry(FieldFrom);
+        const QRect conference = geometry(FieldConference);
+        const QRect read = geometry(FlagRead);
+        const QRect box = geometry(202);
+        header.resize(header.width() + 100, header.height());
+        QCOMPARE(geometry(FieldFrom), from);
+        QCOMPARE(geometry(FieldConference).width(), conference.width() + 100);
+        QCOMPARE(geometry(FlagRead).x(), read.x() + 100);
+        QCOMPARE(geometry(203).right(), header.width() - 1);
+        QCOMPARE(geometry(202).width(), box.width() + 100);
     }
 
     void HighlightInvertsTheMatchesOfTheText() {
