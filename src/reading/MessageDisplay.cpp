@@ -85,8 +85,9 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
     // A monospace face until the user chooses one: QWK text is laid out in columns.
     setFont(
         QueryFontOption(kFontKey).value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
-    for (const ColourSetting& setting : kColourSettings) {
-        m_colours[std::size_t(&setting - kColourSettings.data())] = FromRgb(setting.fallback);
+    // The defaults until UM_LOADCOLOURS reads the settings.
+    for (std::size_t i = 0; i < kColourSettings.size(); ++i) {
+        m_colours[i] = FromRgb(kColourSettings[i].fallback);
     }
     PostMsg(m_handle, UM_LOADCOLOURS);
     PostMsg(m_handle, UM_FONTCHANGED);
