@@ -397,6 +397,47 @@ private slots:
         QCOMPARE(std::string(saved.begin(), saved.end()), std::string("11.Helv Bold"));
     }
 
+    // Every message of the real sample packets that load shows and pages to its end, its
+    // lines inside its own text.
+    void RealPacketsShowAndPageThrough() {
+        for (const char* sample : {"ANSI_DEMO", "PCBOARD15", "TESTBBS", "VISION3"}) {
+            PacketHome home;
+            home.CopyFrom(std::string(ZOR_TEST_DATA) + "/samples/" + sample);
+            std::unique_ptr<Packet> packet;
+            QCOMPARE(home.Open(packet), 0);
+            HeaderBox header;
+            MessageDisplay display(&header);
+            display.resize(400, 200);
+            display.show();
+            ProcessPosted();
+            int shown = 0;
+            for (int c = 0; c < int(packet->m_conferences.size()); ++c) {
+                if (SelectConference(*packet, c) != 0) {
+                    continue;
+                }
+                for (std::int32_t p = 0; SelectMessage(*packet, p) == 0; ++p) {
+                    display.ShowCurrentMessage(packet.get());
+                    const MessageHeader* current = nullptr;
+                    QCOMPARE(GetCurrentHeader(*packet, current), 0);
+                    const char* body = current->Body();
+                    const char* end = body + std::size_t(current->BlockCount() - 1) * BlockSize;
+                    for (const DisplayLine& line : display.Layout().m_lines) {
+                        QVERIFY(line.m_start >= body && line.m_start + line.m_length <= end);
+                    }
+                    int steps = 0;
+                    while (SendMsg(display.Handle(), WM_VSCROLL, 0, MakeParam(0, SB_PAGEDOWN)) ==
+                           1) {
+                        QVERIFY(++steps <= int(display.Layout().m_lines.size()));
+                    }
+                    display.viewport()->grab();
+                    ++shown;
+                }
+            }
+            QVERIFY2(shown > 0, sample);
+            display.ShowCurrentMessage(nullptr);
+        }
+    }
+
     void MouseButtonTwoGoesToTheMainWindow() {
         Fixture f;
         QTest::mouseClick(f.m_display->viewport(), Qt::RightButton);
