@@ -229,6 +229,13 @@ private slots:
         f.m_display->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(f.m_display->View().m_topLine, per - 1);
         QCOMPARE(f.m_display->verticalScrollBar()->value(), per - 1);
+        // So does the wheel, which moves the slider.
+        QWheelEvent wheel(QPointF(10, 10), f.m_display->viewport()->mapToGlobal(QPointF(10, 10)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.m_display->viewport(), &wheel);
+        QCOMPARE(f.m_display->View().m_topLine, per - 1 + QApplication::wheelScrollLines());
+        QCOMPARE(f.m_display->verticalScrollBar()->value(), f.m_display->View().m_topLine);
 
         // A short message does not scroll.
         f.Show(0);
