@@ -49,7 +49,7 @@ protected:
     }
 };
 
-struct LabelSpec {
+struct LabelPlace {
     int id;
     const char* text;
     UnitRect rect;
@@ -58,34 +58,34 @@ struct LabelSpec {
 // Labels, then the values beside them: left column Date, From, To, Subject; right column
 // Number, Ref#, Received, Conference.
 constexpr std::array kLabels{
-    LabelSpec{601, "Date:", {6, RowY(0), 36, kRowHeight}},
-    LabelSpec{602, "From:", {6, RowY(1), 36, kRowHeight}},
-    LabelSpec{603, "To:", {6, RowY(2), 36, kRowHeight}},
-    LabelSpec{604, "Subject:", {6, RowY(3), 36, kRowHeight}},
-    LabelSpec{605, "Number:", {180, RowY(0), 52, kRowHeight}},
-    LabelSpec{606, "Ref#:", {180, RowY(1), 52, kRowHeight}},
-    LabelSpec{607, "Received:", {180, RowY(2), 52, kRowHeight}},
-    LabelSpec{608, "Conference:", {180, RowY(3), 52, kRowHeight}},
+    LabelPlace{601, "Date:", {6, RowY(0), 36, kRowHeight}},
+    LabelPlace{602, "From:", {6, RowY(1), 36, kRowHeight}},
+    LabelPlace{603, "To:", {6, RowY(2), 36, kRowHeight}},
+    LabelPlace{604, "Subject:", {6, RowY(3), 36, kRowHeight}},
+    LabelPlace{605, "Number:", {180, RowY(0), 52, kRowHeight}},
+    LabelPlace{606, "Ref#:", {180, RowY(1), 52, kRowHeight}},
+    LabelPlace{607, "Received:", {180, RowY(2), 52, kRowHeight}},
+    LabelPlace{608, "Conference:", {180, RowY(3), 52, kRowHeight}},
 };
 constexpr std::array kValues{
-    LabelSpec{FieldDate, "", {44, RowY(0), 134, kRowHeight}},
-    LabelSpec{FieldFrom, "", {44, RowY(1), 134, kRowHeight}},
-    LabelSpec{FieldTo, "", {44, RowY(2), 134, kRowHeight}},
-    LabelSpec{FieldSubject, "", {44, RowY(3), 134, kRowHeight}},
-    LabelSpec{FieldNumber, "", {234, RowY(0), 112, kRowHeight}},
-    LabelSpec{FieldReference, "", {234, RowY(1), 112, kRowHeight}},
-    LabelSpec{FieldReceived, "", {234, RowY(2), 112, kRowHeight}},
-    LabelSpec{FieldConference, "", {234, RowY(3), 112, kRowHeight}},
+    LabelPlace{FieldDate, "", {44, RowY(0), 134, kRowHeight}},
+    LabelPlace{FieldFrom, "", {44, RowY(1), 134, kRowHeight}},
+    LabelPlace{FieldTo, "", {44, RowY(2), 134, kRowHeight}},
+    LabelPlace{FieldSubject, "", {44, RowY(3), 134, kRowHeight}},
+    LabelPlace{FieldNumber, "", {234, RowY(0), 112, kRowHeight}},
+    LabelPlace{FieldReference, "", {234, RowY(1), 112, kRowHeight}},
+    LabelPlace{FieldReceived, "", {234, RowY(2), 112, kRowHeight}},
+    LabelPlace{FieldConference, "", {234, RowY(3), 112, kRowHeight}},
 };
-struct FlagSpec {
-    LabelSpec label;
+struct FlagPlace {
+    LabelPlace label;
     Qt::GlobalColor colour;
 };
 constexpr std::array kFlags{
-    FlagSpec{{FlagPrivate, "Message Private", {358, RowY(0), 78, kRowHeight}}, Qt::red},
-    FlagSpec{{FlagToYou, "Message To You", {358, RowY(1), 78, kRowHeight}}, Qt::blue},
-    FlagSpec{{FlagRead, "Message Read", {358, RowY(2), 78, kRowHeight}}, Qt::black},
-    FlagSpec{{MessageCounter, "No Message", {358, RowY(3), 78, kRowHeight}}, Qt::black},
+    FlagPlace{{FlagPrivate, "Message Private", {358, RowY(0), 78, kRowHeight}}, Qt::red},
+    FlagPlace{{FlagToYou, "Message To You", {358, RowY(1), 78, kRowHeight}}, Qt::blue},
+    FlagPlace{{FlagRead, "Message Read", {358, RowY(2), 78, kRowHeight}}, Qt::black},
+    FlagPlace{{MessageCounter, "No Message", {358, RowY(3), 78, kRowHeight}}, Qt::black},
 };
 constexpr UnitRect kHeaderBoxRect{0, 0, 350, kHeight};
 constexpr UnitRect kFlagBoxRect{352, 0, 88, kHeight};
@@ -118,11 +118,11 @@ constexpr std::array kLayoutRules{
     LayoutItem{kFlagBoxId, MoveRight | MoveUp},
 };
 
-QLabel* AddLabel(QWidget* box, const LabelSpec& spec) {
-    auto* label = new QLabel(QString::fromLatin1(spec.text), box);
-    label->setObjectName(QStringLiteral("id%1").arg(spec.id));
+QLabel* AddLabel(QWidget* box, const LabelPlace& place) {
+    auto* label = new QLabel(QString::fromLatin1(place.text), box);
+    label->setObjectName(QStringLiteral("id%1").arg(place.id));
     label->setGeometry(
-        DialogRect(box, spec.rect.x, spec.rect.y, spec.rect.width, spec.rect.height));
+        DialogRect(box, place.rect.x, place.rect.y, place.rect.width, place.rect.height));
     ForwardButton2ToMain(label);
     return label;
 }
@@ -143,17 +143,17 @@ HeaderBox::HeaderBox(QWidget* parent) : QWidget(parent) {
         box->setGeometry(DialogRect(this, rect.x, rect.y, rect.width, rect.height));
         ForwardButton2ToMain(box);
     }
-    for (const LabelSpec& label : kLabels) {
+    for (const LabelPlace& label : kLabels) {
         AddLabel(this, label);
     }
     const QFont valueFont = FontFromText(kValueFont).value_or(font());
-    for (const LabelSpec& value : kValues) {
+    for (const LabelPlace& value : kValues) {
         QLabel* field = AddLabel(this, value);
         field->setFont(valueFont);
         field->setAutoFillBackground(true);
         field->setTextFormat(Qt::PlainText);
     }
-    for (const FlagSpec& flag : kFlags) {
+    for (const FlagPlace& flag : kFlags) {
         QLabel* label = AddLabel(this, flag.label);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, flag.colour);
@@ -188,7 +188,7 @@ void HeaderBox::Clear() {
     for (const int flag : {FlagRead, FlagToYou, FlagPrivate}) {
         ShowFlag(flag, false);
     }
-    for (const LabelSpec& value : kValues) {
+    for (const LabelPlace& value : kValues) {
         SetField(value.id, {});
     }
 }
