@@ -53,6 +53,11 @@ constexpr std::uint32_t UM_FINDPREVIOUS = WM_USER + 23;
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;
 constexpr std::uint32_t UM_SAVEBOOKMARKS = WM_USER + 44;
+// Message display window; the scroll messages are in platform/StandardMessages.h.
+constexpr std::uint32_t UM_NEWTEXT = WM_USER + 220;
+constexpr std::uint32_t UM_UPDATESCROLL = WM_USER + 221;
+constexpr std::uint32_t UM_FONTCHANGED = WM_USER + 222; // first: 0, the window's own font
+constexpr std::uint32_t UM_LOADCOLOURS = WM_USER + 223;
 // Found list and bookmark dialog.
 constexpr std::uint32_t UM_REPLYKILLED = WM_USER + 224;
 

@@ -83,24 +83,6 @@ void WritePlacement(std::string_view name, const QRect& placement, bool maximize
     WriteDataOption(Key(name, " Size"), size);
 }
 
-std::optional<QFont> ReadFont(const std::string& key) {
-    std::vector<std::uint8_t> data;
-    if (!QueryDataOption(key, data, kMaxFontText)) {
-        return std::nullopt;
-    }
-    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    return FontFromText(text.substr(0, text.find('\0')));
-}
-
-// A font text that does not fit is not stored: cut, it would name another face.
-void WriteFont(const std::string& key, const QFont& font) {
-    const QByteArray text = FontToText(font).toUtf8();
-    if (static_cast<std::size_t>(text.size()) <= kMaxFontText) {
-        WriteDataOption(key, std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
-                                       static_cast<std::size_t>(text.size())));
-    }
-}
-
 QString HelvFamily() {
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
@@ -161,6 +143,24 @@ QWidget* ListControl(const QWidget* window, int listId) {
 
 } // namespace
 
+std::optional<QFont> QueryFontOption(std::string_view key) {
+    std::vector<std::uint8_t> data;
+    if (!QueryDataOption(key, data, kMaxFontText)) {
+        return std::nullopt;
+    }
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    return FontFromText(text.substr(0, text.find('\0')));
+}
+
+// A font text that does not fit is not stored: cut, it would name another face.
+void WriteFontOption(std::string_view key, const QFont& font) {
+    const QByteArray text = FontToText(font).toUtf8();
+    if (static_cast<std::size_t>(text.size()) <= kMaxFontText) {
+        WriteDataOption(key, std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                                       static_cast<std::size_t>(text.size())));
+    }
+}
+
 void RestoreWindowSettings(QWidget* window, int listId, std::string_view name) {
     const bool maximized = ReadMaximized(name);
     if (const std::optional<QRect> geometry = StoredGeometry(window, name, maximized)) {
@@ -173,11 +173,11 @@ void RestoreWindowSettings(QWidget* window, int listId, std::string_view name) {
         if (const std::int32_t rgb = QueryIntOption(Key(name, " BkGnd"), 0); rgb != 0) {
             ApplyBackgroundColour(list, static_cast<std::uint32_t>(rgb));
         }
-        if (const std::optional<QFont> font = ReadFont(Key(name, " Font"))) {
+        if (const std::optional<QFont> font = QueryFontOption(Key(name, " Font"))) {
             list->setFont(*font);
         }
     }
-    if (const std::optional<QFont> font = ReadFont(Key(name, " BaseFont"))) {
+    if (const std::optional<QFont> font = QueryFontOption(Key(name, " BaseFont"))) {
         window->setFont(*font);
     }
 }
@@ -193,11 +193,11 @@ void SaveWindowSettings(QWidget* window, int listId, std::string_view name) {
             WriteIntOption(Key(name, " BkGnd"), static_cast<std::int32_t>(*rgb));
         }
         if (list->testAttribute(Qt::WA_SetFont)) {
-            WriteFont(Key(name, " Font"), list->font());
+            WriteFontOption(Key(name, " Font"), list->font());
         }
     }
     if (window->testAttribute(Qt::WA_SetFont)) {
-        WriteFont(Key(name, " BaseFont"), window->font());
+        WriteFontOption(Key(name, " BaseFont"), window->font());
     }
 }
 

@@ -56,6 +56,11 @@ QString FontToText(const QFont& font);
 // nullopt when the text holds no positive point size or no face.
 std::optional<QFont> FontFromText(std::string_view text);
 
+// A font stored in the font text form under `key` ("MainWnd Font"); nullopt when absent or
+// unreadable. A font whose text does not fit the 64 bytes of the key is not stored.
+std::optional<QFont> QueryFontOption(std::string_view key);
+void WriteFontOption(std::string_view key, const QFont& font);
+
 // The background colour a control carries of its own (its QPalette::Base brush), as
 // 0xRRGGBB; nullopt when it inherits its colour.
 std::optional<std::uint32_t> QueryBackgroundColour(const QWidget* control);

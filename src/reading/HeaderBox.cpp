@@ -1,0 +1,224 @@
+#include "reading/HeaderBox.h"
+
+#include "core/WindowPlacement.h"
+#include "platform/Cp437.h"
+#include "reading/MouseForwarding.h"
+#include "ui/DialogUtil.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <array>
+
+namespace zor {
+
+namespace {
+
+struct UnitRect {
+    int x, y, width, height;
+};
+
+constexpr int kHeaderBoxId = 202;
+constexpr int kFlagBoxId = 203;
+constexpr int kWidth = 440;
+constexpr int kHeight = 45;
+constexpr int kRowHeight = 10;
+constexpr int kFirstRow = 2;
+constexpr char kValueFont[] = "10.Helv";
+
+constexpr int RowY(int row) {
+    return kFirstRow + row * kRowHeight;
+}
+
+// A box drawn sunken: dark grey left and top edges, white bottom and right edges.
+class SunkenBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        // Inset horizontally so that neighbouring boxes keep a gap between their edges.
+        constexpr int kInset = 2;
+        QPainter painter(this);
+        const QRect box = rect().adjusted(kInset, 0, -kInset - 1, -1);
+        painter.setPen(Qt::darkGray);
+        painter.drawLine(box.bottomLeft(), box.topLeft());
+        painter.drawLine(box.topLeft(), box.topRight());
+        painter.setPen(Qt::white);
+        painter.drawLine(box.topRight(), box.bottomRight());
+        painter.drawLine(box.bottomRight(), box.bottomLeft());
+    }
+};
+
+struct LabelPlace {
+    int id;
+    const char* text;
+    UnitRect rect;
+};
+
+// Labels, then the values beside them: left column Date, From, To, Subject; right column
+// Number, Ref#, Received, Conference.
+constexpr std::array kLabels{
+    LabelPlace{601, "Date:", {6, RowY(0), 36, kRowHeight}},
+    LabelPlace{602, "From:", {6, RowY(1), 36, kRowHeight}},
+    LabelPlace{603, "To:", {6, RowY(2), 36, kRowHeight}},
+    LabelPlace{604, "Subject:", {6, RowY(3), 36, kRowHeight}},
+    LabelPlace{605, "Number:", {180, RowY(0), 52, kRowHeight}},
+    LabelPlace{606, "Ref#:", {180, RowY(1), 52, kRowHeight}},
+    LabelPlace{607, "Received:", {180, RowY(2), 52, kRowHeight}},
+    LabelPlace{608, "Conference:", {180, RowY(3), 52, kRowHeight}},
+};
+constexpr std::array kValues{
+    LabelPlace{FieldDate, "", {44, RowY(0), 134, kRowHeight}},
+    LabelPlace{FieldFrom, "", {44, RowY(1), 134, kRowHeight}},
+    LabelPlace{FieldTo, "", {44, RowY(2), 134, kRowHeight}},
+    LabelPlace{FieldSubject, "", {44, RowY(3), 134, kRowHeight}},
+    LabelPlace{FieldNumber, "", {234, RowY(0), 112, kRowHeight}},
+    LabelPlace{FieldReference, "", {234, RowY(1), 112, kRowHeight}},
+    LabelPlace{FieldReceived, "", {234, RowY(2), 112, kRowHeight}},
+    LabelPlace{FieldConference, "", {234, RowY(3), 112, kRowHeight}},
+};
+struct FlagPlace {
+    LabelPlace label;
+    Qt::GlobalColor colour;
+};
+constexpr std::array kFlags{
+    FlagPlace{{FlagPrivate, "Message Private", {358, RowY(0), 78, kRowHeight}}, Qt::red},
+    FlagPlace{{FlagToYou, "Message To You", {358, RowY(1), 78, kRowHeight}}, Qt::blue},
+    FlagPlace{{FlagRead, "Message Read", {358, RowY(2), 78, kRowHeight}}, Qt::black},
+    FlagPlace{{MessageCounter, "No Message", {358, RowY(3), 78, kRowHeight}}, Qt::black},
+};
+constexpr UnitRect kHeaderBoxRect{0, 0, 350, kHeight};
+constexpr UnitRect kFlagBoxRect{352, 0, 88, kHeight};
+
+using namespace LayoutRule;
+// As the main window's rules: the right values and the header box take the change of width,
+// the flag box and its flags keep their distance from the right edge.
+constexpr std::array kLayoutRules{
+    LayoutItem{601, MoveUp},
+    LayoutItem{602, MoveUp},
+    LayoutItem{603, MoveUp},
+    LayoutItem{604, MoveUp},
+    LayoutItem{605, MoveUp},
+    LayoutItem{606, MoveUp},
+    LayoutItem{607, MoveUp},
+    LayoutItem{608, MoveUp},
+    LayoutItem{FieldDate, MoveUp},
+    LayoutItem{FieldFrom, MoveUp},
+    LayoutItem{FieldTo, MoveUp},
+    LayoutItem{FieldSubject, MoveUp},
+    LayoutItem{FieldNumber, MoveUp | GrowWidth},
+    LayoutItem{FieldReference, MoveUp | GrowWidth},
+    LayoutItem{FieldReceived, MoveUp | GrowWidth},
+    LayoutItem{FieldConference, MoveUp | GrowWidth},
+    LayoutItem{kHeaderBoxId, MoveUp | GrowWidth},
+    LayoutItem{FlagRead, MoveRight | MoveUp},
+    LayoutItem{FlagToYou, MoveRight | MoveUp},
+    LayoutItem{FlagPrivate, MoveRight | MoveUp},
+    LayoutItem{MessageCounter, MoveRight | MoveUp},
+    LayoutItem{kFlagBoxId, MoveRight | MoveUp},
+};
+
+QLabel* AddLabel(QWidget* box, const LabelPlace& place) {
+    auto* label = new QLabel(QString::fromLatin1(place.text), box);
+    label->setObjectName(QStringLiteral("id%1").arg(place.id));
+    label->setGeometry(
+        DialogRect(box, place.rect.x, place.rect.y, place.rect.width, place.rect.height));
+    ForwardButton2ToMain(label);
+    return label;
+}
+
+QString ToScreen(const std::string& cp437) {
+    return QString::fromStdString(Cp437ToUtf8(cp437));
+}
+
+} // namespace
+
+HeaderBox::HeaderBox(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("HeaderBox"));
+    resize(DialogSize(this, kWidth, kHeight));
+    for (const auto& [id, rect] :
+         {std::pair{kHeaderBoxId, kHeaderBoxRect}, std::pair{kFlagBoxId, kFlagBoxRect}}) {
+        auto* box = new SunkenBox(this);
+        box->setObjectName(QStringLiteral("id%1").arg(id));
+        box->setGeometry(DialogRect(this, rect.x, rect.y, rect.width, rect.height));
+        ForwardButton2ToMain(box);
+    }
+    for (const LabelPlace& label : kLabels) {
+        AddLabel(this, label);
+    }
+    const QFont valueFont = FontFromText(kValueFont).value_or(font());
+    for (const LabelPlace& value : kValues) {
+        QLabel* field = AddLabel(this, value);
+        field->setFont(valueFont);
+        field->setAutoFillBackground(true);
+        field->setTextFormat(Qt::PlainText);
+    }
+    for (const FlagPlace& flag : kFlags) {
+        QLabel* label = AddLabel(this, flag.label);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, flag.colour);
+        label->setPalette(palette);
+        label->setVisible(flag.label.id == MessageCounter);
+    }
+    setMinimumHeight(height());
+    m_layout = CreateDialogLayout(this, kLayoutRules, TrackLimit::ShrinkWidth);
+}
+
+HeaderBox::~HeaderBox() = default;
+
+QLabel* HeaderBox::Control(int id) const {
+    return static_cast<QLabel*>(FindControl(this, id));
+}
+
+void HeaderBox::ShowFields(const HeaderFields& fields) {
+    SetField(FieldTo, fields.m_to);
+    ShowFlag(FlagToYou, fields.m_toYou);
+    ShowFlag(FlagPrivate, fields.m_private);
+    ShowFlag(FlagRead, fields.m_read);
+    SetField(FieldFrom, fields.m_from);
+    SetField(FieldSubject, fields.m_subject);
+    SetField(FieldDate, fields.m_date);
+    SetField(FieldReference, fields.m_reference);
+    SetField(FieldNumber, fields.m_number);
+    SetField(FieldReceived, fields.m_received);
+    SetField(FieldConference, fields.m_conference);
+}
+
+void HeaderBox::Clear() {
+    for (const int flag : {FlagRead, FlagToYou, FlagPrivate}) {
+        ShowFlag(flag, false);
+    }
+    for (const LabelPlace& value : kValues) {
+        SetField(value.id, {});
+    }
+}
+
+void HeaderBox::SetCounter(const QString& text) {
+    Control(MessageCounter)->setText(text);
+}
+
+std::string HeaderBox::FieldText(int id) const {
+    return Utf8ToCp437(Control(id)->text().toStdString());
+}
+
+void HeaderBox::HighlightField(int id) {
+    QLabel* field = Control(id);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    field->setPalette(palette);
+}
+
+void HeaderBox::SetField(int id, const std::string& cp437) {
+    QLabel* field = Control(id);
+    if (m_highlighted) {
+        field->setPalette(QPalette());
+    }
+    field->setText(ToScreen(cp437));
+}
+
+void HeaderBox::ShowFlag(int id, bool shown) {
+    Control(id)->setVisible(shown);
+}
+
+} // namespace zor

@@ -1,0 +1,59 @@
+#include "reading/HeaderFields.h"
+
+#include "core/TextUtil.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace zor {
+
+namespace {
+
+constexpr std::size_t kNameCompare = 26;
+constexpr std::size_t kDateField = 32;
+
+template <std::size_t N> std::string FieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+bool IsPublic(char status) {
+    return status == '-' || status == ' ';
+}
+
+} // namespace
+
+int FillHeaderFields(const Packet& packet, const MessageHeader& header, HeaderFields& fields) {
+    BbsInfo bbs;
+    const char* conference = nullptr;
+    if (strnlen(header.m_blocks, sizeof header.m_blocks) == 0 || header.BlockCount() < 1 ||
+        ParseDecimalField(header.m_number) < 0 || GetBbsInfo(packet, bbs) != 0 ||
+        GetCurrentConferenceName(packet, conference) != 0) {
+        return -1;
+    }
+    fields.m_to = FieldText(header.m_to);
+    fields.m_toYou = strncasecmp(fields.m_to.c_str(), bbs.m_userName.c_str(), kNameCompare) == 0;
+    fields.m_private = !IsPublic(header.m_status);
+    fields.m_read = header.IsMarkedRead();
+    fields.m_from = FieldText(header.m_from);
+    fields.m_subject = FieldText(header.m_subject);
+    fields.m_date = (FormatNationalDate(FieldText(header.m_date)) + ", " +
+                     FormatNationalTime(FieldText(header.m_time)))
+                        .substr(0, kDateField - 1);
+    fields.m_reference = FieldText(header.m_reference);
+    fields.m_number = FieldText(header.m_number);
+    fields.m_received = header.m_status == '-' ? "Yes" : "No";
+    fields.m_conference = conference;
+    return 0;
+}
+
+std::string MessageCounterText(const Packet* packet) {
+    std::int32_t position = -1;
+    std::int32_t count = 0;
+    if (packet == nullptr || GetCurrentPosition(*packet, position) != 0 ||
+        GetMessageCount(*packet, -1, count) != 0 || position < 0 || count == 0) {
+        return "No Message";
+    }
+    return "Message " + std::to_string(position + 1) + " of " + std::to_string(count);
+}
+
+} // namespace zor

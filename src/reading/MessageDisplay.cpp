@@ -1,0 +1,365 @@
+#include "reading/MessageDisplay.h"
+
+#include "core/Settings.h"
+#include "core/WindowPlacement.h"
+#include "platform/Cp437.h"
+#include "reading/HeaderBox.h"
+#include "reading/HeaderFields.h"
+#include "reading/MouseForwarding.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace zor {
+
+namespace {
+
+constexpr int kDisplayId = 201;
+constexpr char kFontKey[] = "MainWnd Font";
+constexpr std::size_t kMaxHighlight = 255;
+// The shown text of a header field that a highlight looks at.
+constexpr std::size_t kMaxFieldText = 31;
+
+struct ColourSetting {
+    const char* key;
+    std::int32_t fallback;
+};
+// In the order of MessageDisplay::Colour.
+constexpr std::array<ColourSetting, 4> kColourSettings{{
+    {"MsgTxtNormal", 0x000000},
+    {"MsgTxtQuote", 0x0000FF},
+    {"MsgTxtTagline", 0xFF0000},
+    {"MsgTxtBkGnd", 0xFFFFFF},
+}};
+
+QColor FromRgb(std::int32_t rgb) {
+    return QColor::fromRgb(static_cast<QRgb>(rgb) & 0xFFFFFF);
+}
+
+// The scroll code of a scroll bar action; 0 for none.
+std::uint16_t ScrollCode(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        return SB_LINEUP;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return SB_LINEDOWN;
+    case QAbstractSlider::SliderPageStepSub:
+        return SB_PAGEUP;
+    case QAbstractSlider::SliderPageStepAdd:
+        return SB_PAGEDOWN;
+    case QAbstractSlider::SliderMove:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+        return SB_SLIDERTRACK;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
+    : QAbstractScrollArea(parent), m_header(header), m_handle(RegisterWindow(this, this)) {
+    setObjectName(QStringLiteral("id%1").arg(kDisplayId));
+    viewport()->setObjectName(QStringLiteral("ZORMsgWnd"));
+    // The reading window keeps the keyboard; the display only shows.
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAcceptDrops(true);
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+        bar->setEnabled(false);
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, orientation](int action) { OnScrollAction(orientation, action); });
+    }
+    ForwardButton2ToMain(viewport());
+    // A monospace face until the user chooses one: QWK text is laid out in columns.
+    setFont(
+        QueryFontOption(kFontKey).value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    // The defaults until UM_LOADCOLOURS reads the settings.
+    for (std::size_t i = 0; i < kColourSettings.size(); ++i) {
+        m_colours[i] = FromRgb(kColourSettings[i].fallback);
+    }
+    PostMsg(m_handle, UM_LOADCOLOURS);
+    PostMsg(m_handle, UM_FONTCHANGED);
+}
+
+MessageDisplay::~MessageDisplay() {
+    if (IsToggleSet(Toggle::SaveWindowSettings)) {
+        WriteFontOption(kFontKey, font());
+    }
+}
+
+MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam /*mp1*/, MsgParam mp2) {
+    switch (msg) {
+    case UM_NEWTEXT:
+        m_view.m_lineCount = static_cast<int>(m_layout.m_lines.size());
+        m_view.m_longest = m_layout.m_longest;
+        m_view.m_topLine = 0;
+        m_view.m_offset = 0;
+        m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
+        SendMsg(m_handle, UM_UPDATESCROLL);
+        viewport()->update();
+        return 0;
+    case UM_UPDATESCROLL:
+        if (HasScrollMetrics(m_view)) {
+            UpdateScrollLimits(m_view);
+            UpdateScrollBars();
+        }
+        return 0;
+    case UM_FONTCHANGED:
+        QueryFontMetrics();
+        return 0;
+    case UM_LOADCOLOURS:
+        LoadColours();
+        viewport()->update();
+        return 0;
+    case WM_VSCROLL:
+        return ScrollVertically(HighWord(mp2), static_cast<std::int16_t>(LowWord(mp2)));
+    case WM_HSCROLL:
+        return ScrollHorizontally(HighWord(mp2), static_cast<std::int16_t>(LowWord(mp2)));
+    default:
+        return 0;
+    }
+}
+
+void MessageDisplay::ShowCurrentMessage(Packet* packet) {
+    MessageHeader* header = nullptr;
+    if (packet != nullptr && GetCurrentHeader(*packet, header) == 0) {
+        if (header != m_shown) {
+            m_textHighlight = false;
+            FillHeader(*packet, *header);
+            MarkRead(*packet, -1, -1, 1);
+            if (QWidget* main = WidgetOf(GetMainWindow())) {
+                main->setFocus();
+            }
+            m_header->SetFieldsHighlighted(false);
+            m_searchFlags = 0;
+        }
+        m_shown = header;
+    } else {
+        m_shown = nullptr;
+        m_header->Clear();
+        LayoutMessageText(nullptr, 0);
+    }
+    m_header->SetCounter(QString::fromStdString(MessageCounterText(packet)));
+}
+
+void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
+    HeaderFields fields;
+    if (FillHeaderFields(packet, header, fields) != 0) {
+        return;
+    }
+    m_header->ShowFields(fields);
+    if (fields.m_toYou && IsToggleSet(Toggle::BeepOnMyMail)) {
+        QApplication::beep();
+    }
+    LayoutMessageText(header.Body(), std::size_t(header.BlockCount() - 1) * BlockSize);
+}
+
+int MessageDisplay::LayoutMessageText(const char* text, std::size_t length) {
+    return zor::LayoutMessageText(m_layout, GetMainWindow(), m_handle, text, length);
+}
+
+int MessageDisplay::HighlightText(const char* text, unsigned flags) {
+    if (m_textHighlight) {
+        viewport()->update();
+    }
+    m_textHighlight = false;
+    m_highlight.clear();
+    if (text == nullptr) {
+        return 0;
+    }
+    const std::string_view pattern(text, strnlen(text, kMaxHighlight));
+    const unsigned mask = (flags & HighlightField::All) != 0
+                              ? HighlightField::To | HighlightField::From |
+                                    HighlightField::Subject | HighlightField::Text
+                              : flags;
+    int result = 0;
+    for (const auto& [id, bit] : {std::pair{int(FieldTo), HighlightField::To},
+                                  std::pair{int(FieldFrom), HighlightField::From},
+                                  std::pair{int(FieldSubject), HighlightField::Subject}}) {
+        std::size_t hit = 0;
+        const std::string field = m_header->FieldText(id).substr(0, kMaxFieldText);
+        if ((mask & bit) != 0 && m_matcher && m_matcher(pattern, field, flags, hit)) {
+            m_header->HighlightField(id);
+            result = 1;
+        }
+    }
+    if ((mask & HighlightField::Text) != 0) {
+        m_textHighlight = true;
+        m_highlight.assign(pattern);
+        const int found =
+            FindMatchingLine(m_layout, m_view.m_topLine, m_highlight, flags, m_matcher);
+        const int top = found >= 0 ? TopLineForMatch(m_view, found) : m_view.m_topLine;
+        if (top != m_view.m_topLine) {
+            m_view.m_topLine = top;
+            UpdateScrollBars();
+        }
+        viewport()->update();
+        result = 1;
+    }
+    if (result == 1) {
+        m_header->SetFieldsHighlighted(true);
+        m_searchFlags = flags;
+    }
+    return result;
+}
+
+void MessageDisplay::QueryFontMetrics() {
+    const QFontMetrics metrics(font());
+    m_view.m_charWidth = metrics.averageCharWidth();
+    m_view.m_emIncrement = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_view.m_descender = metrics.descent();
+    m_view.m_lineHeight = metrics.height();
+    m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
+}
+
+void MessageDisplay::LoadColours() {
+    for (std::size_t i = 0; i < kColourSettings.size(); ++i) {
+        m_colours[i] = FromRgb(QueryIntOption(kColourSettings[i].key, kColourSettings[i].fallback));
+    }
+}
+
+void MessageDisplay::UpdateScrollBars() {
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, m_view.m_largestOffset);
+    horizontal->setPageStep(m_view.m_width);
+    horizontal->setSingleStep(std::max(1, m_view.m_emIncrement));
+    horizontal->setValue(m_view.m_offset);
+    horizontal->setEnabled(m_view.m_largestOffset > 0);
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, m_view.m_largestTopLine);
+    vertical->setPageStep(LinesPerPage(m_view));
+    vertical->setValue(m_view.m_topLine);
+    vertical->setEnabled(m_view.m_largestTopLine != 0);
+}
+
+MsgParam MessageDisplay::ScrollVertically(std::uint16_t code, std::int16_t position) {
+    const int step = VerticalStep(m_view, code, position);
+    if (step == 0) {
+        return 0;
+    }
+    m_view.m_topLine += step;
+    const int pixels = std::clamp(step * m_view.m_lineHeight, -m_view.m_height, m_view.m_height);
+    viewport()->scroll(0, -pixels);
+    verticalScrollBar()->setValue(m_view.m_topLine);
+    return 1;
+}
+
+MsgParam MessageDisplay::ScrollHorizontally(std::uint16_t code, std::int16_t position) {
+    const int step = HorizontalStep(m_view, code, position);
+    if (step == 0) {
+        return 0;
+    }
+    m_view.m_offset += step;
+    viewport()->scroll(-std::clamp(step, -m_view.m_width, m_view.m_width), 0);
+    horizontalScrollBar()->setValue(m_view.m_offset);
+    return 1;
+}
+
+void MessageDisplay::OnScrollAction(Qt::Orientation orientation, int action) {
+    QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    const std::uint16_t code = ScrollCode(action);
+    if (code != 0) {
+        const auto position = static_cast<std::uint16_t>(bar->sliderPosition());
+        SendMsg(m_handle, orientation == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL, 0,
+                MakeParam(position, code));
+    }
+    // The window decides where the view goes, not the bar.
+    bar->setSliderPosition(orientation == Qt::Vertical ? m_view.m_topLine : m_view.m_offset);
+}
+
+void MessageDisplay::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    // The scroll messages move the contents themselves.
+}
+
+void MessageDisplay::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    m_view.m_width = viewport()->width();
+    m_view.m_height = viewport()->height();
+    SendMsg(m_handle, UM_UPDATESCROLL);
+}
+
+void MessageDisplay::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        SendMsg(m_handle, UM_FONTCHANGED);
+        SendMsg(m_handle, UM_UPDATESCROLL);
+        viewport()->update();
+    }
+}
+
+// A colour dragged onto the window (from a colour dialog's swatch) becomes the background.
+void MessageDisplay::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasColor()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MessageDisplay::dropEvent(QDropEvent* event) {
+    const QColor colour = qvariant_cast<QColor>(event->mimeData()->colorData());
+    if (!colour.isValid()) {
+        return;
+    }
+    m_colours[Background] = colour;
+    WriteIntOption(kColourSettings[Background].key,
+                   static_cast<std::int32_t>(colour.rgb() & 0xFFFFFF));
+    event->acceptProposedAction();
+    viewport()->update();
+}
+
+void MessageDisplay::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect band = event->rect();
+    painter.fillRect(band, m_colours[Background]);
+    const LineRange range = LinesToPaint(m_view, band.top(), band.bottom() + 1);
+    const bool expandTabs = IsToggleSet(Toggle::ExpandTabs);
+    const int tabBlanks = QueryIntOption("ExpandTabsTo", 4);
+    for (int i = range.m_first; i < range.m_end; ++i) {
+        DrawLine(painter, m_layout.m_lines[std::size_t(i)], i, expandTabs, tabBlanks);
+    }
+}
+
+void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int index,
+                              bool expandTabs, int tabBlanks) {
+    if (line.m_length == 0) {
+        return;
+    }
+    const std::string_view text = PrepareLineText(line, expandTabs, tabBlanks, m_work);
+    const QString shown = QString::fromStdString(Cp437ToUtf8(text));
+    const int baseline = LineBaseline(m_view, index);
+    int x = LineStartX(m_view);
+    painter.setPen(m_colours[std::min<std::size_t>(line.m_class, Tagline)]);
+    if (!m_textHighlight) {
+        painter.drawText(x, baseline, shown);
+        return;
+    }
+    // One character per byte of code page 437, so the runs index the shown text as well.
+    SplitHighlightRuns(text, m_highlight, m_searchFlags, m_matcher, m_runs);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int h = m_view.m_lineHeight;
+    for (const TextRun& run : m_runs) {
+        const QString piece = shown.mid(qsizetype(run.m_start), qsizetype(run.m_length));
+        painter.drawText(x, baseline, piece);
+        const int width = metrics.horizontalAdvance(piece);
+        if (run.m_match) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Difference);
+            painter.fillRect(QRect(x, baseline - h * 4 / 5, width, h), Qt::white);
+            painter.restore();
+        }
+        x += width;
+    }
+}
+
+} // namespace zor

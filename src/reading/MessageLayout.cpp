@@ -1,0 +1,272 @@
+#include "reading/MessageLayout.h"
+
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace zor {
+
+namespace {
+
+constexpr char kLineEnd = static_cast<char>(0xE3);
+// Lines this far from the last line end may start the tagline.
+constexpr int kTaglineZone = 8;
+// Quote marks count only in the first columns, so that a '>' inside a sentence does not.
+constexpr std::size_t kQuoteColumns = 8;
+constexpr int kPageColumns = 16;
+
+bool IsQuoteMark(char c) {
+    switch (static_cast<unsigned char>(c)) {
+    case '>':
+    case '}':
+    case ']':
+    case '|':
+    case 0xB3: // │
+    case 0xBA: // ║
+    case 0xB0: // ░
+    case 0xB1: // ▒
+    case 0xB2: // ▓
+    case 0xDB: // █
+        return true;
+    default:
+        return false;
+    }
+}
+
+// How tear lines and signatures begin; a trailing 0xE3 means the line is exactly that.
+constexpr std::array<std::string_view, 16> kTaglineStarts{
+    "--- ", "---\xE3", "___ ", "___\xE3", "=== ",  "===\xE3", " * ",  " x ",
+    " X ",  " \xFE ",  "...",  "..",      "\xFE ", "  ___",   " ___", " ---",
+};
+
+bool StartsTagline(std::string_view rest) {
+    return std::any_of(kTaglineStarts.begin(), kTaglineStarts.end(),
+                       [rest](std::string_view start) { return rest.starts_with(start); });
+}
+
+std::string_view TrimTrailingBlanks(std::string_view piece) {
+    const std::size_t end = piece.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : piece.substr(0, end + 1);
+}
+
+bool IsQuoteLine(std::string_view line) {
+    if ((!line.empty() && line[0] == ':') || (line.size() > 1 && line[1] == ':')) {
+        return true;
+    }
+    const std::string_view head = line.substr(0, kQuoteColumns);
+    return std::any_of(head.begin(), head.end(), IsQuoteMark);
+}
+
+} // namespace
+
+int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length) {
+    layout.m_lines.clear();
+    layout.m_longest = 0;
+    if (text == nullptr || length == 0) {
+        return 0;
+    }
+    const std::string_view all(text, length);
+    const auto ends = std::count(all.begin(), all.end() - 1, kLineEnd);
+    const auto taglineZone = static_cast<std::size_t>(std::max<long>(0, ends - kTaglineZone));
+    bool tagline = false;
+    std::size_t at = 0;
+    while (at < all.size() && layout.m_lines.size() < MaxDisplayLines) {
+        const std::string_view rest = all.substr(at);
+        const std::size_t end = rest.find(kLineEnd);
+        std::string_view line = rest.substr(0, end);
+        if (end == std::string_view::npos) {
+            line = TrimTrailingBlanks(line);
+            if (line.empty()) {
+                break;
+            }
+        }
+        if (!tagline && layout.m_lines.size() >= taglineZone) {
+            tagline = StartsTagline(rest);
+        }
+        const std::uint16_t lineClass =
+            tagline ? LineTagline : (IsQuoteLine(line) ? LineQuote : LineNormal);
+        layout.m_lines.push_back({line.data(), static_cast<std::uint32_t>(line.size()), lineClass});
+        layout.m_longest = std::max(layout.m_longest, static_cast<std::uint32_t>(line.size()));
+        at = end == std::string_view::npos ? all.size() : at + end + 1;
+    }
+    // Blanks that fill the last block are no line of their own.
+    return TrimTrailingBlanks(all.substr(at)).empty() ? 0 : 1;
+}
+
+int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle display,
+                      const char* text, std::size_t length) {
+    const int cut = SplitMessageText(layout, text, length);
+    if (cut != 0) {
+        ShowMessage(owner, 116, MB_OK | MB_WARNING | MB_MOVEABLE,
+                    static_cast<int>(MaxDisplayLines));
+    }
+    SendMsg(display, UM_NEWTEXT);
+    return cut;
+}
+
+std::string_view PrepareLineText(const DisplayLine& line, bool expandTabs, int tabBlanks,
+                                 std::string& work) {
+    work.clear();
+    const std::string_view source(line.m_start, strnlen(line.m_start, line.m_length));
+    if (!expandTabs) {
+        work.assign(source.substr(0, LineWorkArea));
+        return work;
+    }
+    for (const char c : source) {
+        if (work.size() >= LineWorkArea) {
+            break;
+        }
+        if (c == '\t') {
+            work.append(std::min<std::size_t>(std::max(tabBlanks, 0), LineWorkArea - work.size()),
+                        ' ');
+        } else {
+            work.push_back(c);
+        }
+    }
+    return work;
+}
+
+int DocumentWidth(int charWidth, std::uint32_t longest) {
+    return charWidth * (static_cast<int>(longest) + 20);
+}
+
+int LinesPerPage(const DisplayView& view) {
+    return view.m_lineHeight > 0 ? std::max(1, view.m_height / view.m_lineHeight) : 1;
+}
+
+int LargestTopLine(int count, int per) {
+    int rest = count;
+    if (per <= count) {
+        rest = std::min(per, count % per + (count / per) % per);
+    }
+    return std::max(0, rest == 0 ? count - per : count - rest);
+}
+
+bool HasScrollMetrics(const DisplayView& view) {
+    return view.m_lineHeight > 0 && view.m_height > 0 && view.m_charWidth > 0 && view.m_width > 0;
+}
+
+void UpdateScrollLimits(DisplayView& view) {
+    view.m_largestOffset = std::max(0, view.m_documentWidth - view.m_width);
+    view.m_offset = std::clamp(view.m_offset, 0, view.m_largestOffset);
+    view.m_largestTopLine = LargestTopLine(view.m_lineCount, LinesPerPage(view));
+    view.m_topLine = std::clamp(view.m_topLine, 0, view.m_largestTopLine);
+}
+
+int VerticalStep(const DisplayView& view, std::uint16_t code, std::int16_t position) {
+    const int page = std::max(1, LinesPerPage(view) - 1);
+    int step = 0;
+    switch (code) {
+    case SB_LINEUP:
+        step = -1;
+        break;
+    case SB_LINEDOWN:
+        step = 1;
+        break;
+    case SB_PAGEUP:
+        step = -page;
+        break;
+    case SB_PAGEDOWN:
+        step = page;
+        break;
+    case SB_SLIDERTRACK:
+        step = position - view.m_topLine;
+        break;
+    default:
+        return 0;
+    }
+    // The last line is never the only one left on the page.
+    if (view.m_topLine + step == view.m_lineCount - 1) {
+        return 0;
+    }
+    return std::clamp(view.m_topLine + step, 0, view.m_largestTopLine) - view.m_topLine;
+}
+
+int HorizontalStep(const DisplayView& view, std::uint16_t code, std::int16_t position) {
+    int step = 0;
+    switch (code) {
+    case SB_LINELEFT:
+        step = -view.m_emIncrement;
+        break;
+    case SB_LINERIGHT:
+        step = view.m_emIncrement;
+        break;
+    case SB_PAGELEFT:
+        step = -kPageColumns * view.m_emIncrement;
+        break;
+    case SB_PAGERIGHT:
+        step = kPageColumns * view.m_emIncrement;
+        break;
+    case SB_SLIDERTRACK:
+        step = position - view.m_offset;
+        break;
+    default:
+        return 0;
+    }
+    return std::clamp(view.m_offset + step, 0, view.m_largestOffset) - view.m_offset;
+}
+
+LineRange LinesToPaint(const DisplayView& view, int bandTop, int bandBottom) {
+    if (view.m_lineHeight <= 0) {
+        return {0, 0};
+    }
+    const int first = std::max(0, bandTop / view.m_lineHeight + view.m_topLine);
+    const int end = std::min(view.m_lineCount, bandBottom / view.m_lineHeight + view.m_topLine + 1);
+    return {first, std::max(first, end)};
+}
+
+int LineBaseline(const DisplayView& view, int line) {
+    return view.m_lineHeight * (line - view.m_topLine + 1) - view.m_descender;
+}
+
+int LineStartX(const DisplayView& view) {
+    return view.m_charWidth - view.m_offset;
+}
+
+void SplitHighlightRuns(std::string_view line, std::string_view pattern, unsigned flags,
+                        const TextMatcher& matcher, std::vector<TextRun>& runs) {
+    runs.clear();
+    std::size_t at = 0;
+    std::size_t hit = 0;
+    // An empty pattern would match everywhere without moving on.
+    while (!pattern.empty() && matcher && at < line.size() &&
+           matcher(pattern, line.substr(at), flags, hit)) {
+        const std::size_t start = at + hit;
+        const std::size_t length = std::min(pattern.size(), line.size() - start);
+        if (start > at) {
+            runs.push_back({at, start - at, false});
+        }
+        runs.push_back({start, length, true});
+        at = start + length;
+    }
+    if (at < line.size()) {
+        runs.push_back({at, line.size() - at, false});
+    }
+}
+
+int FindMatchingLine(const MessageLayout& layout, int from, std::string_view pattern,
+                     unsigned flags, const TextMatcher& matcher) {
+    if (pattern.empty() || !matcher) {
+        return -1;
+    }
+    std::size_t hit = 0;
+    for (int i = std::max(0, from); i < static_cast<int>(layout.m_lines.size()); ++i) {
+        const DisplayLine& line = layout.m_lines[std::size_t(i)];
+        if (matcher(pattern, std::string_view(line.m_start, line.m_length), flags, hit)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int TopLineForMatch(const DisplayView& view, int found) {
+    const int per = LinesPerPage(view);
+    if (found <= view.m_topLine + per) {
+        return view.m_topLine;
+    }
+    return std::min(found - per / 2, view.m_largestTopLine);
+}
+
+} // namespace zor

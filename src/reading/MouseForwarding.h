@@ -1,0 +1,13 @@
+// Button 2 clicks and chords on the reading window's controls open the message list and the
+// conference list: the controls hand them to the main window.
+#pragma once
+
+class QWidget;
+
+namespace zor {
+
+// Posts WM_BUTTON2CLICK (button 2 released without a chord) and WM_CHORD (both buttons down)
+// to the main window; the control still handles the mouse as it would.
+void ForwardButton2ToMain(QWidget* control);
+
+} // namespace zor

@@ -1,0 +1,467 @@
+#include "reading/MessageDisplay.h"
+
+#include "core/Settings.h"
+#include "logic/PacketTestSupport.h"
+#include "platform/QtWindowMessage.h"
+#include "reading/HeaderBox.h"
+#include "ui/DialogUtil.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+using namespace zor;
+using namespace zor::test;
+
+namespace {
+
+// A stand-in for the main window: it only records what reaches it.
+class OwnerWindow : public QWidget, public MessageWindow {
+public:
+    OwnerWindow() : m_handle(RegisterWindow(this, this)) { SetMainWindow(m_handle); }
+    ~OwnerWindow() override { SetMainWindow(nullptr); }
+    MsgParam HandleMessage(std::uint32_t msg, MsgParam, MsgParam) override {
+        m_messages.push_back(msg);
+        return 0;
+    }
+    WindowHandle m_handle;
+    std::vector<std::uint32_t> m_messages;
+};
+
+// A header and its text lines (each ended by 0xE3), padded to whole blocks.
+std::string Message(RawHeaderFields fields, const std::vector<std::string>& lines) {
+    std::string body;
+    for (const std::string& line : lines) {
+        body += line + "\xE3";
+    }
+    body.append((BlockSize - body.size() % BlockSize) % BlockSize, ' ');
+    fields.blocks = std::to_string(1 + body.size() / BlockSize);
+    return RawHeader(fields) + body;
+}
+
+std::vector<std::string> Numbered(int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back("Line " + std::to_string(i));
+    }
+    return lines;
+}
+
+// Lines of the quoted message: 0 normal, 1-2 quotes, 3 normal, 5-6 tagline.
+const std::vector<std::string> kQuoted{
+    "Hello Jane,", "JD> You wrote this",         "JD> and this too.", "Here is my answer.", "",
+    "---",         " * Origin: Test BBS (1:2/3)"};
+
+// The find's rule for the tests: plain substring search.
+bool Substring(std::string_view pattern, std::string_view field, unsigned, std::size_t& at) {
+    at = field.find(pattern);
+    return at != std::string_view::npos;
+}
+
+// How many pixels of a band of lines (window rows from the top) pass the test.
+template <class Test> int CountPixels(const QImage& image, int top, int bottom, Test test) {
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += test(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool IsBlue(const QColor& c) {
+    return c.blue() > 150 && c.red() < 100 && c.green() < 100;
+}
+bool IsRed(const QColor& c) {
+    return c.red() > 150 && c.blue() < 100 && c.green() < 100;
+}
+bool IsDark(const QColor& c) {
+    return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+}
+
+void ProcessPosted() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class MessageDisplayTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        Fixture() {
+            m_home.Put("CONTROL.DAT", ControlText({{0, "Main"}}));
+            m_home.Put(
+                "MESSAGES.DAT",
+                FirstBlock() +
+                    Message({.number = "1",
+                             .to = "Demo User",
+                             .from = "Jane Doe",
+                             .subject = "Quoting"},
+                            kQuoted) +
+                    Message({.status = '*', .number = "2", .from = "Long Writer"}, Numbered(60)) +
+                    Message({.number = "3", .from = "Tabs"},
+                            {"a\tb", std::string(300, 'w') + " wide line"}));
+            if (m_home.Open(m_packet) != 0 ||
+                SelectConference(*m_packet, FirstPacketConference) != 0) {
+                qFatal("test packet did not open");
+            }
+            m_header = std::make_unique<HeaderBox>();
+            m_display = std::make_unique<MessageDisplay>(m_header.get());
+            m_display->SetTextMatcher(Substring);
+            m_display->resize(500, 300);
+            m_display->show();
+            if (!QTest::qWaitForWindowExposed(m_display.get())) {
+                qFatal("display not exposed");
+            }
+            ProcessPosted();
+        }
+        void Show(std::int32_t position) {
+            SelectMessage(*m_packet, position);
+            m_display->ShowCurrentMessage(m_packet.get());
+        }
+        QString Field(int id) const { return m_header->findChild<QLabel*>(Id(id))->text(); }
+        bool FlagShown(int id) const { return !m_header->findChild<QLabel*>(Id(id))->isHidden(); }
+        static QString Id(int id) { return QStringLiteral("id%1").arg(id); }
+        MsgParam Scroll(std::uint32_t msg, std::uint16_t code, std::int16_t position = 0) {
+            return SendMsg(m_display->Handle(), msg, 0,
+                           MakeParam(static_cast<std::uint16_t>(position), code));
+        }
+        int Per() const { return LinesPerPage(m_display->View()); }
+        QImage Grab() const { return m_display->viewport()->grab().toImage(); }
+        // The rows of line i on the screen.
+        std::pair<int, int> Band(int line) const {
+            const DisplayView& view = m_display->View();
+            const int top = (line - view.m_topLine) * view.m_lineHeight;
+            return {top, top + view.m_lineHeight};
+        }
+
+        PacketHome m_home;
+        OwnerWindow m_owner;
+        std::unique_ptr<Packet> m_packet;
+        std::unique_ptr<HeaderBox> m_header;
+        std::unique_ptr<MessageDisplay> m_display;
+    };
+
+private slots:
+    void initTestCase() { InstallQtMessageBackend(); }
+
+    void ShowingAMessageFillsTheHeaderAndMarksItRead() {
+        Fixture f;
+        f.Show(0);
+        QCOMPARE(f.Field(FieldTo), QStringLiteral("Demo User"));
+        QCOMPARE(f.Field(FieldFrom), QStringLiteral("Jane Doe"));
+        QCOMPARE(f.Field(FieldSubject), QStringLiteral("Quoting"));
+        QCOMPARE(f.Field(FieldNumber), QStringLiteral("1"));
+        QCOMPARE(f.Field(FieldReceived), QStringLiteral("No"));
+        QCOMPARE(f.Field(FieldConference), QStringLiteral("Main"));
+        QCOMPARE(f.Field(MessageCounter), QStringLiteral("Message 1 of 3"));
+        QVERIFY(f.FlagShown(FlagToYou));
+        QVERIFY(!f.FlagShown(FlagPrivate));
+        QVERIFY(!f.FlagShown(FlagRead));
+        QCOMPARE(f.m_display->Layout().m_lines.size(), kQuoted.size());
+        int read = 0;
+        QCOMPARE(IsRead(*f.m_packet, -1, read), 0);
+        QCOMPARE(read, 1);
+
+        f.Show(1);
+        QVERIFY(!f.FlagShown(FlagToYou));
+        QVERIFY(f.FlagShown(FlagPrivate));
+        QCOMPARE(f.Field(MessageCounter), QStringLiteral("Message 2 of 3"));
+        // Back to the first: it was read before this showing.
+        f.Show(0);
+        QVERIFY(f.FlagShown(FlagRead));
+    }
+
+    void NoPacketClearsTheHeaderAndTheText() {
+        Fixture f;
+        f.Show(1);
+        f.m_display->ShowCurrentMessage(nullptr);
+        for (const int id : {FieldDate, FieldFrom, FieldTo, FieldSubject, FieldNumber,
+                             FieldReference, FieldReceived, FieldConference}) {
+            QVERIFY2(f.Field(id).isEmpty(), qPrintable(Fixture::Id(id)));
+        }
+        for (const int id : {FlagRead, FlagToYou, FlagPrivate}) {
+            QVERIFY(!f.FlagShown(id));
+        }
+        QCOMPARE(f.Field(MessageCounter), QStringLiteral("No Message"));
+        QVERIFY(f.m_display->Layout().m_lines.empty());
+        QVERIFY(!f.m_display->verticalScrollBar()->isEnabled());
+    }
+
+    void TheSameMessageAgainKeepsItsPlace() {
+        Fixture f;
+        f.Show(1);
+        QCOMPARE(f.Scroll(WM_VSCROLL, SB_SLIDERTRACK, 5), 1);
+        f.m_display->ShowCurrentMessage(f.m_packet.get());
+        QCOMPARE(f.m_display->View().m_topLine, 5);
+        f.Show(0);
+        f.Show(1);
+        QCOMPARE(f.m_display->View().m_topLine, 0);
+    }
+
+    void PagingStopsOnTheLastPage() {
+        Fixture f;
+        f.Show(1);
+        const int per = f.Per();
+        const int largest = LargestTopLine(60, per);
+        QCOMPARE(f.m_display->View().m_largestTopLine, largest);
+        QVERIFY(f.m_display->verticalScrollBar()->isEnabled());
+        QCOMPARE(f.m_display->verticalScrollBar()->maximum(), largest);
+        int pages = 0;
+        while (f.Scroll(WM_VSCROLL, SB_PAGEDOWN) == 1) {
+            ++pages;
+            QCOMPARE(f.m_display->verticalScrollBar()->value(), f.m_display->View().m_topLine);
+        }
+        QCOMPARE(f.m_display->View().m_topLine, largest);
+        QVERIFY(pages > 1);
+        QCOMPARE(f.Scroll(WM_VSCROLL, SB_LINEDOWN), 0);
+        QCOMPARE(f.Scroll(WM_VSCROLL, SB_SLIDERTRACK, -10000), 1);
+        QCOMPARE(f.m_display->View().m_topLine, 0);
+        QCOMPARE(f.Scroll(WM_VSCROLL, SB_PAGEUP), 0);
+
+        // The scroll bar's own page step goes through the same rule.
+        f.m_display->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(f.m_display->View().m_topLine, per - 1);
+        QCOMPARE(f.m_display->verticalScrollBar()->value(), per - 1);
+        // So does the wheel, which moves the slider.
+        QWheelEvent wheel(QPointF(10, 10), f.m_display->viewport()->mapToGlobal(QPointF(10, 10)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.m_display->viewport(), &wheel);
+        QCOMPARE(f.m_display->View().m_topLine, per - 1 + QApplication::wheelScrollLines());
+        QCOMPARE(f.m_display->verticalScrollBar()->value(), f.m_display->View().m_topLine);
+
+        // A short message does not scroll.
+        f.Show(0);
+        QVERIFY(!f.m_display->verticalScrollBar()->isEnabled());
+        QCOMPARE(f.Scroll(WM_VSCROLL, SB_PAGEDOWN), 0);
+    }
+
+    void ScrollsSidewaysOverTheLongestLine() {
+        Fixture f;
+        f.Show(2);
+        const DisplayView& view = f.m_display->View();
+        QCOMPARE(view.m_documentWidth, view.m_charWidth * (310 + 20));
+        QVERIFY(f.m_display->horizontalScrollBar()->isEnabled());
+        QCOMPARE(f.Scroll(WM_HSCROLL, SB_LINERIGHT), 1);
+        QCOMPARE(view.m_offset, view.m_emIncrement);
+        QCOMPARE(f.Scroll(WM_HSCROLL, SB_PAGERIGHT), 1);
+        QCOMPARE(view.m_offset, 17 * view.m_emIncrement);
+        QCOMPARE(f.Scroll(WM_HSCROLL, SB_SLIDERTRACK, 10000), 1);
+        QCOMPARE(view.m_offset, view.m_largestOffset);
+        QCOMPARE(f.m_display->horizontalScrollBar()->value(), view.m_largestOffset);
+        QCOMPARE(f.Scroll(WM_HSCROLL, SB_LINERIGHT), 0);
+        // A new message starts at the left edge again.
+        f.Show(1);
+        QCOMPARE(view.m_offset, 0);
+        QVERIFY(!f.m_display->horizontalScrollBar()->isEnabled());
+    }
+
+    void PaintsQuotesAndTaglineInTheirColours() {
+        Fixture f;
+        f.Show(0);
+        const QImage image = f.Grab();
+        image.save(QCoreApplication::applicationDirPath() + "/MessageDisplayTest-quoted.png");
+        const auto count = [&](int line, auto test) {
+            const auto [top, bottom] = f.Band(line);
+            return CountPixels(image, top, bottom, test);
+        };
+        QVERIFY(count(0, IsDark) > 0);
+        QCOMPARE(count(0, IsBlue), 0);
+        QVERIFY(count(1, IsBlue) > 0);
+        QVERIFY(count(2, IsBlue) > 0);
+        QCOMPARE(count(3, IsBlue), 0);
+        QVERIFY(count(5, IsRed) > 0);
+        QVERIFY(count(6, IsRed) > 0);
+        QCOMPARE(count(3, IsRed), 0);
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::white));
+    }
+
+    void ColoursComeFromTheSettingsOnLoadColours() {
+        Fixture f;
+        f.Show(0);
+        WriteIntOption("MsgTxtBkGnd", 0x00FF00);
+        WriteIntOption("MsgTxtQuote", 0xFF0000);
+        SendMsg(f.m_display->Handle(), UM_LOADCOLOURS);
+        const QImage image = f.Grab();
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(0, 255, 0));
+        const auto [top, bottom] = f.Band(1);
+        QVERIFY(CountPixels(image, top, bottom, IsRed) > 0);
+
+        // A colour dropped on the window becomes the background and is kept.
+        QMimeData colour;
+        colour.setColorData(QColor(0x12, 0x34, 0x56));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &colour, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(f.m_display->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &colour, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.m_display->viewport(), &drop);
+        QCOMPARE(QueryIntOption("MsgTxtBkGnd", 0), 0x123456);
+        const QImage dropped = f.Grab();
+        QCOMPARE(dropped.pixelColor(dropped.width() - 1, dropped.height() - 1),
+                 QColor(0x12, 0x34, 0x56));
+    }
+
+    void HeaderBoxWidensItsRightColumnAndKeepsTheFlagsRight() {
+        HeaderBox header;
+        header.show();
+        const auto geometry = [&](int id) { return FindControl(&header, id)->geometry(); };
+        const QRect from = geometry(FieldFrom);
+        const QRect conference = geometry(FieldConference);
+        const QRect read = geometry(FlagRead);
+        const QRect box = geometry(202);
+        header.resize(header.width() + 100, header.height());
+        QCOMPARE(geometry(FieldFrom), from);
+        QCOMPARE(geometry(FieldConference).width(), conference.width() + 100);
+        QCOMPARE(geometry(FlagRead).x(), read.x() + 100);
+        QCOMPARE(geometry(203).right(), header.width() - 1);
+        QCOMPARE(geometry(202).width(), box.width() + 100);
+    }
+
+    void HighlightInvertsTheMatchesOfTheText() {
+        Fixture f;
+        f.Show(0);
+        const auto [top, bottom] = f.Band(3);
+        const int before = CountPixels(f.Grab(), top, bottom, IsDark);
+        QCOMPARE(f.m_display->HighlightText("answer", HighlightField::Text), 1);
+        const QImage image = f.Grab();
+        image.save(QCoreApplication::applicationDirPath() + "/MessageDisplayTest-highlight.png");
+        const DisplayView& view = f.m_display->View();
+        // "answer" stands at column 11 of "Here is my answer.": its box turns dark.
+        const QFontMetrics metrics(f.m_display->font());
+        const int x = LineStartX(view) + metrics.horizontalAdvance(QStringLiteral("Here is my "));
+        const int boxWidth = 6 * view.m_charWidth;
+        QVERIFY(CountPixels(image, top, bottom, IsDark) >
+                before + boxWidth * view.m_lineHeight / 2);
+        // The box reaches four fifths of a line above the baseline.
+        const int boxTop = LineBaseline(view, 3) - view.m_lineHeight * 4 / 5 + 1;
+        QVERIFY(IsDark(image.pixelColor(x + 2, boxTop)));
+        QVERIFY(!IsDark(image.pixelColor(x - 2, boxTop)));
+        // Lines without a match look as before.
+        const auto [otherTop, otherBottom] = f.Band(0);
+        QCOMPARE(CountPixels(image, otherTop, otherBottom, IsDark) > boxWidth * 4, false);
+
+        QCOMPARE(f.m_display->HighlightText(nullptr, HighlightField::Text), 0);
+        QCOMPARE(CountPixels(f.Grab(), top, bottom, IsDark), before);
+    }
+
+    void HighlightScrollsAFarMatchIntoView() {
+        Fixture f;
+        f.Show(1);
+        const int per = f.Per();
+        QCOMPARE(f.m_display->HighlightText("Line 50", HighlightField::Text), 1);
+        QCOMPARE(f.m_display->View().m_topLine,
+                 std::min(50 - per / 2, f.m_display->View().m_largestTopLine));
+        QCOMPARE(f.m_display->verticalScrollBar()->value(), f.m_display->View().m_topLine);
+        // A match already on the page leaves the view where it is.
+        const int top = f.m_display->View().m_topLine;
+        QCOMPARE(f.m_display->HighlightText("Line 5", HighlightField::Text), 1);
+        QCOMPARE(f.m_display->View().m_topLine, top);
+    }
+
+    void HighlightedFieldsGetTheirColoursBackWithTheNextMessage() {
+        Fixture f;
+        f.Show(0);
+        const auto* from = f.m_header->findChild<QLabel*>(Fixture::Id(FieldFrom));
+        const auto* to = f.m_header->findChild<QLabel*>(Fixture::Id(FieldTo));
+        const QColor normal = from->palette().color(QPalette::WindowText);
+        QCOMPARE(f.m_display->HighlightText("Jane", HighlightField::All), 1);
+        QCOMPARE(from->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(from->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(to->palette().color(QPalette::WindowText), normal);
+        QCOMPARE(f.m_display->HighlightText("nobody", HighlightField::To), 0);
+
+        f.Show(1);
+        QCOMPARE(from->palette().color(QPalette::WindowText), normal);
+    }
+
+    void FontComesFromTheSettingsAndIsSavedWithTheWindow() {
+        Fixture f;
+        const std::string text = "15.Helv Bold";
+        WriteDataOption("MainWnd Font",
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        {
+            HeaderBox header;
+            MessageDisplay display(&header);
+            QCOMPARE(display.font().pointSize(), 15);
+            QVERIFY(display.font().bold());
+            ProcessPosted();
+            QCOMPARE(display.View().m_lineHeight, QFontMetrics(display.font()).height());
+            QFont font = display.font();
+            font.setPointSize(11);
+            display.setFont(font);
+            QCOMPARE(display.View().m_lineHeight, QFontMetrics(font).height());
+        }
+        std::vector<std::uint8_t> saved;
+        QVERIFY(QueryDataOption("MainWnd Font", saved, 64));
+        QCOMPARE(std::string(saved.begin(), saved.end()), std::string("11.Helv Bold"));
+    }
+
+    // Every message of the real sample packets that load shows and pages to its end, its
+    // lines inside its own text.
+    void RealPacketsShowAndPageThrough() {
+        for (const char* sample : {"ANSI_DEMO", "PCBOARD15", "TESTBBS", "VISION3"}) {
+            PacketHome home;
+            home.CopyFrom(std::string(ZOR_TEST_DATA) + "/samples/" + sample);
+            std::unique_ptr<Packet> packet;
+            QCOMPARE(home.Open(packet), 0);
+            HeaderBox header;
+            MessageDisplay display(&header);
+            display.resize(400, 200);
+            display.show();
+            ProcessPosted();
+            int shown = 0;
+            for (int c = 0; c < int(packet->m_conferences.size()); ++c) {
+                if (SelectConference(*packet, c) != 0) {
+                    continue;
+                }
+                for (std::int32_t p = 0; SelectMessage(*packet, p) == 0; ++p) {
+                    display.ShowCurrentMessage(packet.get());
+                    const MessageHeader* current = nullptr;
+                    QCOMPARE(GetCurrentHeader(*packet, current), 0);
+                    const char* body = current->Body();
+                    const char* end = body + std::size_t(current->BlockCount() - 1) * BlockSize;
+                    for (const DisplayLine& line : display.Layout().m_lines) {
+                        QVERIFY(line.m_start >= body && line.m_start + line.m_length <= end);
+                    }
+                    int steps = 0;
+                    while (SendMsg(display.Handle(), WM_VSCROLL, 0, MakeParam(0, SB_PAGEDOWN)) ==
+                           1) {
+                        QVERIFY(++steps <= int(display.Layout().m_lines.size()));
+                    }
+                    display.viewport()->grab();
+                    ++shown;
+                }
+            }
+            QVERIFY2(shown > 0, sample);
+            display.ShowCurrentMessage(nullptr);
+        }
+    }
+
+    void MouseButtonTwoGoesToTheMainWindow() {
+        Fixture f;
+        QTest::mouseClick(f.m_display->viewport(), Qt::RightButton);
+        QTest::mouseClick(f.m_header->findChild<QWidget*>(Fixture::Id(202)), Qt::RightButton);
+        ProcessPosted();
+        QCOMPARE(f.m_owner.m_messages,
+                 (std::vector<std::uint32_t>{WM_BUTTON2CLICK, WM_BUTTON2CLICK}));
+        f.m_owner.m_messages.clear();
+        QWidget* flags = f.m_header->findChild<QWidget*>(Fixture::Id(203));
+        QTest::mousePress(flags, Qt::LeftButton);
+        QTest::mousePress(flags, Qt::RightButton);
+        QTest::mouseRelease(flags, Qt::RightButton);
+        QTest::mouseRelease(flags, Qt::LeftButton);
+        ProcessPosted();
+        QCOMPARE(f.m_owner.m_messages, (std::vector<std::uint32_t>{WM_CHORD}));
+    }
+};
+
+QTEST_MAIN(MessageDisplayTest)
+#include "MessageDisplayTest.moc"
