@@ -31,25 +31,31 @@ constexpr std::array Rules{
     LayoutItem{ShowAllId, Buttons},
 };
 
-// 55/64 of the designed width, never lower than designed.
-constexpr ListDialogDesign Design{
-    "Conferences", WindowName::ConfDlg,    ListId,           300,
-    160,           {4, 4, 232, 152},       {6, 6, 228, 148}, Toggle::ShowAllConferences,
-    Rules,         TrackLimit::ShrinkWidth};
+// The dialog shrinks to 55/64 of its designed width, never lower than designed.
+constexpr ListDialogDesign Design{.title = "Conferences",
+                                  .windowName = WindowName::ConfDlg,
+                                  .listId = ListId,
+                                  .width = 330,
+                                  .height = 160,
+                                  .frame = {4, 4, 262, 152},
+                                  .list = {6, 6, 258, 148},
+                                  .checkToggle = Toggle::ShowAllConferences,
+                                  .rules = Rules,
+                                  .trackFlags = TrackLimit::ShrinkWidth};
 
 } // namespace
 
 ConferenceListDialog::ConferenceListDialog(WindowHandle owner) : ListDialog(owner, Design) {
-    QPushButton* go = AddButton(GotoId, "&Goto", {242, 6, 54, 14});
+    QPushButton* go = AddButton(GotoId, "&Goto", {272, 6, 54, 14});
     go->setDefault(true);
     connect(go, &QPushButton::clicked, this, &ConferenceListDialog::Goto);
-    connect(AddButton(AddId, "&Add", {242, 24, 54, 14}), &QPushButton::clicked, this,
+    connect(AddButton(AddId, "&Add", {272, 24, 54, 14}), &QPushButton::clicked, this,
             [this] { RequestMembership(RequestAdd); });
-    connect(AddButton(DropId, "&Drop", {242, 42, 54, 14}), &QPushButton::clicked, this,
+    connect(AddButton(DropId, "&Drop", {272, 42, 54, 14}), &QPushButton::clicked, this,
             [this] { RequestMembership(RequestDrop); });
-    connect(AddButton(CancelId, "Cancel", {242, 60, 54, 14}), &QPushButton::clicked, this,
+    connect(AddButton(CancelId, "Cancel", {272, 60, 54, 14}), &QPushButton::clicked, this,
             &ConferenceListDialog::reject);
-    m_showAll = AddCheckBox(ShowAllId, "Show All", {242, 80, 56, 12});
+    m_showAll = AddCheckBox(ShowAllId, "Show All", {272, 80, 56, 12});
     connect(m_showAll, &QCheckBox::clicked, this,
             [this] { PostMsg(m_handle, UM_FILLCONFERENCES); });
     connect(m_list, &ListView::RowChosen, this, &ConferenceListDialog::Goto);

@@ -1,5 +1,6 @@
 #include "reading/ListView.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -13,7 +14,7 @@ namespace {
 
 // Column widths in average characters of the list's font.
 const std::vector<int> MessageWidths{4, 18, 18, 26, 18, 7, 10, 8};
-const std::vector<int> ConferenceWidths{7, 32, 6, 7};
+const std::vector<int> ConferenceWidths{7, 28, 6, 7};
 constexpr int MessageSplitColumn = int(MessageColumn::Conference);
 constexpr int DefaultSplitCharacters = 75;
 
@@ -97,6 +98,12 @@ void ListView::SplitPanes(int splitColumn, int splitBar) {
             &QScrollBar::setValue);
     connect(trailing->verticalScrollBar(), &QScrollBar::valueChanged, leading->verticalScrollBar(),
             &QScrollBar::setValue);
+    // A pane scrolled before the other had laid out its rows is caught up with.
+    const auto catchUp = [leading, trailing] {
+        trailing->verticalScrollBar()->setValue(leading->verticalScrollBar()->value());
+    };
+    connect(leading->verticalScrollBar(), &QScrollBar::rangeChanged, this, catchUp);
+    connect(trailing->verticalScrollBar(), &QScrollBar::rangeChanged, this, catchUp);
     const int left =
         splitBar > 0 ? splitBar : DefaultSplitCharacters * fontMetrics().averageCharWidth();
     m_splitter->setStretchFactor(0, 0);

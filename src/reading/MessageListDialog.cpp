@@ -27,16 +27,16 @@ constexpr std::array Rules{
     LayoutItem{KeepOpenId, 0},
 };
 
-constexpr ListDialogDesign Design{"Messages",
-                                  WindowName::MsgDlg,
-                                  ListId,
-                                  420,
-                                  200,
-                                  {4, 4, 412, 170},
-                                  {6, 6, 408, 166},
-                                  Toggle::KeepMessageListOpen,
-                                  Rules,
-                                  TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight};
+constexpr ListDialogDesign Design{.title = "Messages",
+                                  .windowName = WindowName::MsgDlg,
+                                  .listId = ListId,
+                                  .width = 480,
+                                  .height = 200,
+                                  .frame = {4, 4, 472, 170},
+                                  .list = {6, 6, 468, 166},
+                                  .checkToggle = Toggle::KeepMessageListOpen,
+                                  .rules = Rules,
+                                  .trackFlags = TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight};
 
 } // namespace
 

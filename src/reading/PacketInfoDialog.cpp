@@ -13,12 +13,12 @@ namespace zor {
 
 namespace {
 
-constexpr int Width = 240;
-constexpr int Height = 196;
+constexpr int Width = 260;
+constexpr int Height = 194;
 constexpr int LabelX = 6;
-constexpr int LabelWidth = 82;
-constexpr int ValueX = 90;
-constexpr int ValueWidth = 142;
+constexpr int LabelWidth = 96;
+constexpr int ValueX = 104;
+constexpr int ValueWidth = 148;
 constexpr int Line = 11;
 
 // A text field of CONTROL.DAT, cut to the width the dialog keeps; "N/A" when empty.
@@ -33,8 +33,8 @@ public:
 
     void Group(const char* title, int y, int lines) {
         auto* group = new QGroupBox(QString::fromLatin1(title), m_dialog);
-        group->setGeometry(DialogRect(m_dialog, 2, y, Width - 4, lines * Line + 14));
-        m_y = y + 10;
+        group->setGeometry(DialogRect(m_dialog, 2, y, Width - 4, lines * Line + 16));
+        m_y = y + 12;
     }
     // One label and its value; a wrapping value takes `lines` lines.
     void Field(int id, const char* label, const QString& value, int lines = 1) {
@@ -68,7 +68,7 @@ PacketInfoDialog::PacketInfoDialog(const BbsInfo& bbs, const PacketSummary& summ
     info.Field(300, "Number Of Conferences:", QString::number(summary.m_conferenceCount));
     info.Field(304, "Date Created:", FieldText(bbs.m_packetDate, 19));
     info.Field(305, "Time Created:", FieldText(bbs.m_packetTime, 19));
-    info.Group(" From BBS: ", 84, 6);
+    info.Group(" From BBS: ", 88, 6);
     info.Field(306, "Name:", FieldText(bbs.m_bbsName, 79), 3);
     info.Field(307, "Address:", FieldText(bbs.m_bbsCity, 79));
     info.Field(308, "System Operator:", FieldText(bbs.m_sysop, 29));

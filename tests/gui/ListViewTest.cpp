@@ -22,7 +22,7 @@ struct ShownList {
     std::unique_ptr<Packet> packet = BuildPacket({{7, "General", NumberedMessages(Rows)}});
     ListView list;
 
-    explicit ShownList(int splitBar = 0) {
+    explicit ShownList(int splitBar = 0, int selectBeforeShown = -1) {
         list.resize(900, 300);
         list.Setup(ListKind::Messages, splitBar);
         auto batch = AllocateRows<MessageRow>(Rows);
@@ -30,6 +30,7 @@ struct ShownList {
             FillMessageRow(*batch, Ordinary, position, OrderSubject);
         }
         list.Messages()->InsertRows(*packet, *batch);
+        list.SelectRow(selectBeforeShown);
         list.show();
     }
 
@@ -127,6 +128,14 @@ private slots:
 
         // Without a saved position the bar stands at 75 average characters.
         QCOMPARE(shown.list.SplitBarPosition(), 75 * shown.list.fontMetrics().averageCharWidth());
+    }
+
+    void PanesAgreeWhenScrolledBeforeShown() {
+        ShownList shown(0, 150);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.list));
+        for (const QTreeView* pane : shown.list.findChildren<QTreeView*>()) {
+            QCOMPARE(pane->indexAt(QPoint(2, 2)).row(), 150);
+        }
     }
 
     void SavedSplitBarPositionIsUsed() {
