@@ -60,7 +60,7 @@ ConferenceListDialog::ConferenceListDialog(WindowHandle owner) : ListDialog(owne
             [this] { PostMsg(m_handle, UM_FILLCONFERENCES); });
     connect(m_list, &ListView::RowChosen, this, &ConferenceListDialog::Goto);
     FinishSetup(m_showAll);
-    m_list->Setup(ListKind::Conferences, -1);
+    m_list->SetupListView(ListKind::Conferences, -1);
 }
 
 MsgParam ConferenceListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {

@@ -3,8 +3,10 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
 
@@ -13,10 +15,36 @@ namespace zor {
 namespace {
 
 // Column widths in average characters of the list's font.
-const std::vector<int> MessageWidths{4, 18, 18, 26, 18, 7, 10, 8};
+const std::vector<int> MessageWidths{4, 20, 20, 28, 18, 7, 12, 8};
 const std::vector<int> ConferenceWidths{7, 28, 6, 7};
 constexpr int MessageSplitColumn = int(MessageColumn::Conference);
 constexpr int DefaultSplitCharacters = 75;
+
+// Each cell is one line of text drawn in one call: the standard delegate lays every cell's
+// text out anew on each paint, too slow for a page of a large list. The read mark is drawn
+// the same way, in the highlight colours on a selected row, else black.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        const QPalette::ColorGroup group =
+            (option.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        }
+        painter->setPen(
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const int margin = option.fontMetrics.averageCharWidth() / 2 + 1;
+        const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+        const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        painter->drawText(
+            area, int(alignment | Qt::TextSingleLine),
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width()));
+    }
+};
 
 } // namespace
 
@@ -39,12 +67,13 @@ QTreeView* ListView::AddPane() {
     pane->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pane->header()->setSectionsMovable(false);
     pane->header()->setStretchLastSection(false);
+    pane->setItemDelegate(new CellDelegate(pane));
     connect(pane, &QTreeView::doubleClicked, this, &ListView::RowChosen);
     m_panes.push_back(pane);
     return pane;
 }
 
-int ListView::Setup(ListKind kind, int splitBar) {
+int ListView::SetupListView(ListKind kind, int splitBar) {
     switch (kind) {
     case ListKind::Messages:
         m_messages = new MessageRowModel(this);

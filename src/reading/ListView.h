@@ -22,10 +22,10 @@ class ListView : public QWidget {
 public:
     explicit ListView(QWidget* parent = nullptr);
 
-    // SetupListView: gives the empty list the columns of `kind`. `splitBar` is the width of
+    // Gives the empty list the columns of `kind`. `splitBar` is the width of
     // the left pane in pixels as the dialog saved it, 0 for 75 average characters of the
     // list's font, -1 for no split. Kinds without a model here are refused (-1).
-    int Setup(ListKind kind, int splitBar);
+    int SetupListView(ListKind kind, int splitBar);
 
     // The models of kinds 1 and 3; nullptr for the other kinds.
     MessageRowModel* Messages() const { return m_messages; }

@@ -49,7 +49,7 @@ MessageListDialog::MessageListDialog(WindowHandle owner) : ListDialog(owner, Des
     m_keepOpen = AddCheckBox(KeepOpenId, "&Keep Dialog Open", {124, 182, 100, 10});
     connect(m_list, &ListView::RowChosen, this, &MessageListDialog::Goto);
     FinishSetup(m_keepOpen);
-    m_list->Setup(ListKind::Messages, QueryIntOption(SplitBarKey, 0));
+    m_list->SetupListView(ListKind::Messages, QueryIntOption(SplitBarKey, 0));
 }
 
 MessageListDialog::~MessageListDialog() {

@@ -24,7 +24,7 @@ struct ShownList {
 
     explicit ShownList(int splitBar = 0, int selectBeforeShown = -1) {
         list.resize(900, 300);
-        list.Setup(ListKind::Messages, splitBar);
+        list.SetupListView(ListKind::Messages, splitBar);
         auto batch = AllocateRows<MessageRow>(Rows);
         for (std::int32_t position = 0; position < Rows; ++position) {
             FillMessageRow(*batch, Ordinary, position, OrderSubject);
@@ -146,7 +146,7 @@ private slots:
 
     void ConferenceRowsAreNotSplit() {
         ListView list;
-        QCOMPARE(list.Setup(ListKind::Conferences, 0), 0);
+        QCOMPARE(list.SetupListView(ListKind::Conferences, 0), 0);
         QCOMPARE(list.SplitBarPosition(), -1);
         QCOMPARE(list.findChildren<QTreeView*>().size(), 1);
         QVERIFY(list.Conferences());
