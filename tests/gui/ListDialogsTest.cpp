@@ -356,6 +356,21 @@ private slots:
         QVERIFY(QueryIntOption("MsgDlg VBar", 0) > 0);
     }
 
+    void ListAppearanceAndSplitBarAreRestored() {
+        WriteIntOption("MsgDlg BkGnd", 0x123456);
+        const std::string font = "14.Helv Bold";
+        WriteDataOption("MsgDlg Font",
+                        std::span(reinterpret_cast<const std::uint8_t*>(font.data()), font.size()));
+        WriteIntOption("MsgDlg VBar", 250);
+        auto dialog = Create<MessageListDialog>();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QWidget* viewport = dialog->List()->LeadingPane()->viewport();
+        QCOMPARE(viewport->palette().color(QPalette::Base).rgb() & 0xFFFFFFu, 0x123456u);
+        QCOMPARE(viewport->font().pointSize(), 14);
+        QCOMPARE(dialog->List()->SplitBarPosition(), 250);
+    }
+
     void HundredThousandMessagesListAtOnce() {
         auto packet = BuildPacket({{7, "Huge", NumberedMessages(100000)}});
         m_owner->packet = packet.get();
