@@ -57,7 +57,7 @@ QVariant TitleCell(const std::array<int, N>& titles, int section, Qt::Orientatio
 }
 
 // "m/d/y" or "m-d-y" (two-digit year as written) as one number that orders by date.
-int DateOrder(std::string_view date) {
+std::int64_t DateOrder(std::string_view date) {
     const char separator = date.find('/') != std::string_view::npos ? '/' : '-';
     std::array<std::int32_t, 3> parts{};
     for (std::int32_t& part : parts) {
@@ -65,7 +65,7 @@ int DateOrder(std::string_view date) {
         part = ParseDecimal(date.substr(0, end));
         date = end == std::string_view::npos ? std::string_view() : date.substr(end + 1);
     }
-    return parts[2] * 10000 + parts[0] * 100 + parts[1];
+    return std::int64_t{parts[2]} * 10000 + std::int64_t{parts[0]} * 100 + parts[1];
 }
 
 int TimeOrder(std::string_view time) {
@@ -140,7 +140,7 @@ QVariant MessageSortValue(const Packet& packet, const MessageRow& row, const Mes
     case MessageColumn::Number:
         return MessageNumber(header);
     case MessageColumn::Date:
-        return DateOrder(FieldText(header.m_date));
+        return qint64{DateOrder(FieldText(header.m_date))};
     case MessageColumn::Time:
         return TimeOrder(FieldText(header.m_time));
     default:

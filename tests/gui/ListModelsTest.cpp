@@ -89,6 +89,21 @@ private slots:
                  QStringLiteral("Msg#:"));
     }
 
+    void HugeDateAndTimeFieldsStillOrder() {
+        auto packet = BuildPacket({{7,
+                                    "General",
+                                    {{"A", "1", "X", "Y", "99999999", "99999"},
+                                     {"B", "2", "X", "Y", "1/2/9999", "9:999"}}}});
+        MessageRowModel model;
+        FillConference(model, *packet, Ordinary);
+        QCOMPARE(model.data(model.index(0, int(MessageColumn::Date)), SortRole).toLongLong(),
+                 99999999LL * 100);
+        QCOMPARE(model.data(model.index(1, int(MessageColumn::Date)), SortRole).toLongLong(),
+                 9999LL * 10000 + 102);
+        QCOMPARE(model.data(model.index(1, int(MessageColumn::Time)), SortRole).toInt(),
+                 9 * 60 + 999);
+    }
+
     void ReadMarkIsReadFromThePacketWhenDrawn() {
         auto packet = BuildPacket({{7, "General", NumberedMessages(2)}});
         MessageRowModel model;
