@@ -144,6 +144,23 @@ private slots:
         QCOMPARE(shown.list.SplitBarPosition(), 321);
     }
 
+    void TypingJumpsToTheRowWhoseKeyStartsSo() {
+        auto packet = BuildPacket(
+            {{7, "General", {{"Apples", "1"}, {"RE: Bananas", "2"}, {"Cherries", "3"}}}});
+        ListView list;
+        list.SetupListView(ListKind::Messages, 0);
+        auto batch = AllocateRows<MessageRow>(3);
+        for (std::int32_t position = 0; position < 3; ++position) {
+            FillMessageRow(*batch, Ordinary, position, OrderSubject);
+        }
+        list.Messages()->InsertRows(*packet, *batch);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.SelectRow(0);
+        QTest::keyClicks(list.LeadingPane(), QStringLiteral("ba"));
+        QCOMPARE(list.SelectedRowIndex(), 1);
+    }
+
     void ConferenceRowsAreNotSplit() {
         ListView list;
         QCOMPARE(list.SetupListView(ListKind::Conferences, 0), 0);
