@@ -53,6 +53,8 @@ constexpr std::uint32_t UM_FINDPREVIOUS = WM_USER + 23;
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;
 constexpr std::uint32_t UM_SAVEBOOKMARKS = WM_USER + 44;
+// Every list dialog, posted to itself: first, the id of the control to focus.
+constexpr std::uint32_t UM_FOCUSCONTROL = WM_USER + 200;
 // Message display window; the scroll messages are in platform/StandardMessages.h.
 constexpr std::uint32_t UM_NEWTEXT = WM_USER + 220;
 constexpr std::uint32_t UM_UPDATESCROLL = WM_USER + 221;

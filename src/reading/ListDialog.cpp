@@ -1,0 +1,109 @@
+#include "reading/ListDialog.h"
+
+#include "core/Settings.h"
+#include "core/UserMessages.h"
+#include "core/WindowPlacement.h"
+#include "ui/DialogUtil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QPushButton>
+
+namespace zor {
+
+namespace {
+
+constexpr int FrameId = 601;
+
+} // namespace
+
+ListDialog::ListDialog(WindowHandle owner, const ListDialogDesign& design)
+    : QDialog(WidgetOf(owner)), m_owner(owner), m_handle(RegisterWindow(this, this)),
+      m_list(new ListView(this)), m_design(design) {
+    setWindowTitle(QString::fromLatin1(design.title));
+    resize(DialogSize(this, design.width, design.height));
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    PlaceControl(frame, FrameId, design.frame);
+    PlaceControl(m_list, design.listId, design.list);
+}
+
+ListDialog::~ListDialog() {
+    if (m_check) {
+        SetToggle(m_design.checkToggle, m_check->isChecked());
+    }
+    SaveWindowSettings(this, m_design.listId, m_design.windowName);
+}
+
+void ListDialog::PlaceControl(QWidget* control, int id, const UnitRect& units) {
+    control->setObjectName(QStringLiteral("id%1").arg(id));
+    control->setGeometry(DialogRect(this, units.x, units.y, units.width, units.height));
+}
+
+QPushButton* ListDialog::AddButton(int id, const char* text, const UnitRect& units) {
+    auto* button = new QPushButton(QString::fromLatin1(text), this);
+    PlaceControl(button, id, units);
+    return button;
+}
+
+QCheckBox* ListDialog::AddCheckBox(int id, const char* text, const UnitRect& units) {
+    auto* check = new QCheckBox(QString::fromLatin1(text), this);
+    PlaceControl(check, id, units);
+    return check;
+}
+
+void ListDialog::FinishSetup(QCheckBox* check) {
+    m_check = check;
+    m_layout = CreateDialogLayout(this, m_design.rules, m_design.trackFlags);
+    ReduceSystemMenu(this);
+    check->setChecked(IsToggleSet(m_design.checkToggle));
+    RestoreWindowSettings(this, m_design.listId, m_design.windowName);
+}
+
+Packet* ListDialog::QueryPacket() const {
+    return reinterpret_cast<Packet*>(SendMsg(m_owner, UM_QUERYPACKET));
+}
+
+void ListDialog::ReturnToOwner(bool hide) {
+    if (hide) {
+        QDialog::hide();
+    }
+    if (QWidget* owner = WidgetOf(m_owner)) {
+        owner->activateWindow();
+        owner->setFocus();
+    }
+}
+
+void ListDialog::FocusControl(MsgParam id) {
+    if (QWidget* control = FindControl(this, int(id))) {
+        control->setFocus();
+    }
+}
+
+void ListDialog::SoundErrorAlarm() {
+    QApplication::beep();
+}
+
+void ListDialog::reject() {
+    ReturnToOwner();
+}
+
+void ListDialog::PostFocusList() {
+    PostMsg(m_handle, UM_FOCUSCONTROL, m_design.listId);
+}
+
+void ListDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    PostFocusList();
+}
+
+void ListDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        PostFocusList();
+    }
+}
+
+} // namespace zor

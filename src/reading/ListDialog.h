@@ -1,0 +1,80 @@
+// What the conference and message lists share: a modeless dialog owned by the main window,
+// created hidden, with one list, one check box kept in "Toggles", its placement kept under
+// its window name, and the focus moved to the list whenever it is shown or activated.
+#pragma once
+
+#include "packet/Packet.h"
+#include "platform/QtWindowMessage.h"
+#include "reading/ListView.h"
+#include "ui/DialogLayout.h"
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+class QCheckBox;
+class QPushButton;
+
+namespace zor {
+
+// A control's designed place in dialog units.
+struct UnitRect {
+    int x, y, width, height;
+};
+
+struct ListDialogDesign {
+    const char* title;
+    std::string_view windowName; // placement name ("ConfDlg", "MsgDlg")
+    int listId;
+    int width, height; // dialog units
+    UnitRect frame, list;
+    std::uint32_t checkToggle; // the "Toggles" bit of the check box
+    std::span<const LayoutItem> rules;
+    std::uint8_t trackFlags;
+};
+
+class ListDialog : public QDialog, public MessageWindow {
+    Q_OBJECT
+public:
+    WindowHandle Handle() const { return m_handle; }
+    ListView* List() const { return m_list; }
+
+protected:
+    ListDialog(WindowHandle owner, const ListDialogDesign& design);
+    // Saves the check box and the placement.
+    ~ListDialog() override;
+
+    // Call at the end of the subclass's constructor, when every control exists: installs the
+    // resize rules and restores the check box and placement.
+    void FinishSetup(QCheckBox* check);
+    QPushButton* AddButton(int id, const char* text, const UnitRect& units);
+    QCheckBox* AddCheckBox(int id, const char* text, const UnitRect& units);
+
+    // The owner's open packet, or nullptr.
+    Packet* QueryPacket() const;
+    // Hides the dialog (unless told not to) and gives the main window the focus.
+    void ReturnToOwner(bool hide = true);
+    void FocusControl(MsgParam id);
+    static void SoundErrorAlarm();
+
+    // Cancel, Escape and the title bar's close button hide the dialog.
+    void reject() override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    WindowHandle m_owner;
+    WindowHandle m_handle;
+    ListView* m_list;
+
+private:
+    void PlaceControl(QWidget* control, int id, const UnitRect& units);
+    void PostFocusList();
+
+    const ListDialogDesign& m_design;
+    QCheckBox* m_check = nullptr;
+    std::unique_ptr<DialogLayout> m_layout;
+};
+
+} // namespace zor

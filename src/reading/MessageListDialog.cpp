@@ -1,0 +1,145 @@
+#include "reading/MessageListDialog.h"
+
+#include "core/Settings.h"
+#include "core/UserMessages.h"
+#include "core/WindowPlacement.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <array>
+
+namespace zor {
+
+namespace {
+
+constexpr int ListId = 236;
+constexpr int GotoId = 230;
+constexpr int KeepOpenId = 231;
+constexpr int CancelId = 2;
+constexpr const char* SplitBarKey = "MsgDlg VBar";
+
+// The buttons keep their place at the lower left: rules without flags.
+constexpr std::array Rules{
+    LayoutItem{ListId, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
+    LayoutItem{601, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
+    LayoutItem{GotoId, 0},
+    LayoutItem{CancelId, 0},
+    LayoutItem{KeepOpenId, 0},
+};
+
+constexpr ListDialogDesign Design{.title = "Messages",
+                                  .windowName = WindowName::MsgDlg,
+                                  .listId = ListId,
+                                  .width = 480,
+                                  .height = 200,
+                                  .frame = {4, 4, 472, 170},
+                                  .list = {6, 6, 468, 166},
+                                  .checkToggle = Toggle::KeepMessageListOpen,
+                                  .rules = Rules,
+                                  .trackFlags = TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight};
+
+} // namespace
+
+MessageListDialog::MessageListDialog(WindowHandle owner) : ListDialog(owner, Design) {
+    QPushButton* go = AddButton(GotoId, "Goto", {4, 180, 54, 14});
+    go->setDefault(true);
+    connect(go, &QPushButton::clicked, this, &MessageListDialog::Goto);
+    connect(AddButton(CancelId, "Cancel", {62, 180, 54, 14}), &QPushButton::clicked, this,
+            &MessageListDialog::reject);
+    m_keepOpen = AddCheckBox(KeepOpenId, "&Keep Dialog Open", {124, 182, 100, 10});
+    connect(m_list, &ListView::RowChosen, this, &MessageListDialog::Goto);
+    FinishSetup(m_keepOpen);
+    m_list->SetupListView(ListKind::Messages, QueryIntOption(SplitBarKey, 0));
+}
+
+MessageListDialog::~MessageListDialog() {
+    WriteIntOption(SplitBarKey, m_list->SplitBarPosition());
+}
+
+MsgParam MessageListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
+    switch (msg) {
+    case UM_REFILLMESSAGES:
+        RefillMessages();
+        return 0;
+    case UM_CLEARMESSAGES:
+        m_list->Messages()->RemoveAllRows();
+        m_shownConference = -1;
+        return 0;
+    case UM_SELECTCURRENTMESSAGE:
+        SelectCurrentMessage();
+        return 0;
+    case UM_FOCUSCONTROL:
+        FocusControl(mp1);
+        m_list->SelectRow(-1);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void MessageListDialog::RefillMessages() {
+    const Packet* packet = QueryPacket();
+    int conference = -1;
+    if (!packet || GetCurrentConference(*packet, conference) != 0 ||
+        conference == m_shownConference) {
+        return;
+    }
+    m_shownConference = conference;
+    std::int32_t count = 0;
+    if (GetMessageCount(*packet, conference, count) == 0) {
+        FillMessages(*packet, conference, count);
+    }
+}
+
+// Rows are only references into the packet, so even the largest conference lists at once
+// on this thread.
+void MessageListDialog::FillMessages(const Packet& packet, int conference, std::int32_t count) {
+    const int order = LowWord(SendMsg(m_owner, UM_QUERYSORTORDER));
+    MessageRowModel& rows = *m_list->Messages();
+    rows.RemoveAllRows();
+    auto batch = AllocateRows<MessageRow>(std::size_t(count));
+    if (!batch) {
+        return;
+    }
+    ShowStatus("Adding...");
+    for (std::int32_t position = 0; position < count; ++position) {
+        FillMessageRow(*batch, conference, position, order);
+    }
+    ShowStatus("Merging...");
+    rows.InsertRows(packet, *batch);
+    ShowStatus("Done!");
+    SendMsg(m_owner, UM_SHOWMESSAGE);
+    SelectCurrentMessage();
+}
+
+void MessageListDialog::SelectCurrentMessage() {
+    Packet* packet = QueryPacket();
+    std::int32_t position = -1;
+    if (!packet || GetCurrentPosition(*packet, position) != 0) {
+        return;
+    }
+    if (position == -1) {
+        SelectMessage(*packet, 0);
+    }
+    m_list->SelectRow(position);
+}
+
+void MessageListDialog::Goto() {
+    const MessageRow* row = m_list->SelectedRow();
+    Packet* packet = QueryPacket();
+    if (!row || !packet) {
+        return;
+    }
+    if (SelectMessage(*packet, row->position) != 0) {
+        SoundErrorAlarm();
+        return;
+    }
+    PostMsg(m_owner, UM_SHOWMESSAGE);
+    ReturnToOwner(!m_keepOpen->isChecked());
+}
+
+void MessageListDialog::ShowStatus(const char* text) const {
+    SendMsg(m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>(text));
+}
+
+} // namespace zor

@@ -1,0 +1,34 @@
+// The "Messages" dialog: the messages of the current conference in the current sort order;
+// Goto makes one current. It lists one conference at a time and lists it again only when
+// the current conference changes or after it was cleared.
+#pragma once
+
+#include "reading/ListDialog.h"
+
+namespace zor {
+
+class MessageListDialog : public ListDialog {
+    Q_OBJECT
+public:
+    // Created hidden, owned by the main window `owner`.
+    explicit MessageListDialog(WindowHandle owner);
+    // Also saves "MsgDlg VBar".
+    ~MessageListDialog() override;
+
+    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+
+    // The conference the list shows, -1 for none.
+    int ShownConference() const { return m_shownConference; }
+
+private:
+    void RefillMessages();
+    void FillMessages(const Packet& packet, int conference, std::int32_t count);
+    void SelectCurrentMessage();
+    void Goto();
+    void ShowStatus(const char* text) const;
+
+    QCheckBox* m_keepOpen;
+    int m_shownConference = -1;
+};
+
+} // namespace zor

@@ -1,0 +1,95 @@
+#include "reading/PacketInfoDialog.h"
+
+#include "core/WindowPlacement.h"
+#include "platform/Cp437.h"
+#include "ui/DialogUtil.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <string>
+
+namespace zor {
+
+namespace {
+
+constexpr int Width = 260;
+constexpr int Height = 194;
+constexpr int LabelX = 6;
+constexpr int LabelWidth = 96;
+constexpr int ValueX = 104;
+constexpr int ValueWidth = 148;
+constexpr int Line = 11;
+
+// A text field of CONTROL.DAT, cut to the width the dialog keeps; "N/A" when empty.
+QString FieldText(const std::string& text, std::size_t maxLength) {
+    const std::string cut = text.substr(0, maxLength);
+    return cut.empty() ? QStringLiteral("N/A") : QString::fromStdString(Cp437ToUtf8(cut));
+}
+
+class InfoBuilder {
+public:
+    explicit InfoBuilder(QDialog* dialog) : m_dialog(dialog) {}
+
+    void Group(const char* title, int y, int lines) {
+        auto* group = new QGroupBox(QString::fromLatin1(title), m_dialog);
+        group->setGeometry(DialogRect(m_dialog, 2, y, Width - 4, lines * Line + 16));
+        m_y = y + 12;
+    }
+    // One label and its value; a wrapping value takes `lines` lines.
+    void Field(int id, const char* label, const QString& value, int lines = 1) {
+        auto* caption = new QLabel(QString::fromLatin1(label), m_dialog);
+        caption->setGeometry(DialogRect(m_dialog, LabelX, m_y, LabelWidth, Line));
+        auto* text = new QLabel(value, m_dialog);
+        text->setObjectName(QStringLiteral("id%1").arg(id));
+        text->setWordWrap(lines > 1);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->setGeometry(DialogRect(m_dialog, ValueX, m_y, ValueWidth, lines * Line));
+        m_y += lines * Line;
+    }
+
+private:
+    QDialog* m_dialog;
+    int m_y = 0;
+};
+
+} // namespace
+
+PacketInfoDialog::PacketInfoDialog(const BbsInfo& bbs, const PacketSummary& summary, QWidget* owner)
+    : QDialog(owner) {
+    setWindowTitle(QStringLiteral("Packet Information"));
+    setFixedSize(DialogSize(this, Width, Height));
+    InfoBuilder info(this);
+    info.Group(" Packet: ", 2, 6);
+    info.Field(301, "Size (In Bytes):",
+               QStringLiteral("%1 Bytes").arg(static_cast<std::uint32_t>(summary.m_dataSize)));
+    info.Field(302, "Number Of Messages:", QString::number(summary.m_messageCount));
+    info.Field(303, "Number Of Replies:", QString::number(summary.m_replyCount));
+    info.Field(300, "Number Of Conferences:", QString::number(summary.m_conferenceCount));
+    info.Field(304, "Date Created:", FieldText(bbs.m_packetDate, 19));
+    info.Field(305, "Time Created:", FieldText(bbs.m_packetTime, 19));
+    info.Group(" From BBS: ", 88, 6);
+    info.Field(306, "Name:", FieldText(bbs.m_bbsName, 79), 3);
+    info.Field(307, "Address:", FieldText(bbs.m_bbsCity, 79));
+    info.Field(308, "System Operator:", FieldText(bbs.m_sysop, 29));
+    info.Field(309, "Phone Number:", FieldText(bbs.m_bbsPhone, 19));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("id1"));
+    ok->setDefault(true);
+    ok->setGeometry(DialogRect(this, (Width - 50) / 2, Height - 18, 50, 14));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ReduceSystemMenu(this);
+    CentreOnOwner(this);
+}
+
+void RunPacketInfoDialog(const Packet& packet, QWidget* owner) {
+    BbsInfo bbs;
+    PacketSummary summary;
+    if (GetBbsInfo(packet, bbs) != 0 || GetPacketSummary(packet, summary) != 0) {
+        return;
+    }
+    PacketInfoDialog dialog(bbs, summary, owner);
+    dialog.exec();
+}
+
+} // namespace zor

@@ -1,0 +1,96 @@
+#include "reading/PacketInfoDialog.h"
+
+#include "logic/PacketTestSupport.h"
+#include "support/PacketBuilder.h"
+#include "ui/DialogUtil.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <string>
+
+using namespace zor;
+using namespace zor::test;
+
+namespace {
+
+QString Field(const QWidget& dialog, int id) {
+    const auto* label = qobject_cast<const QLabel*>(FindControl(&dialog, id));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+class PacketInfoDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void SamplePacketIsSummarised() {
+        PacketHome home;
+        home.CopyFrom(ZOR_TEST_DATA "/samples/VISION3");
+        std::unique_ptr<Packet> packet;
+        QCOMPARE(home.Open(packet), 0);
+        PacketSummary summary;
+        GetPacketSummary(*packet, summary);
+
+        PacketInfoDialog dialog(packet->m_bbs, summary, nullptr);
+        QCOMPARE(Field(dialog, 301),
+                 QStringLiteral("%1 Bytes").arg(packet->m_blockCount * int(BlockSize)));
+        QCOMPARE(Field(dialog, 302), QString::number(packet->m_messageCount));
+        QCOMPARE(Field(dialog, 303), QStringLiteral("0"));
+        // "Personal" and "Replies" count too.
+        QCOMPARE(Field(dialog, 300), QString::number(packet->m_conferences.size()));
+        QCOMPARE(Field(dialog, 306), QString::fromStdString(packet->m_bbs.m_bbsName.substr(0, 79)));
+        QCOMPARE(Field(dialog, 304), QString::fromStdString(packet->m_bbs.m_packetDate));
+        QStringList frames;
+        for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+            frames << group->title();
+        }
+        frames.sort();
+        QCOMPARE(frames, (QStringList{" From BBS: ", " Packet: "}));
+    }
+
+    void EmptyTextsReadNotAvailable() {
+        auto packet = BuildPacket({{7, "General", NumberedMessages(3)}}, {{"Reply"}});
+        PacketSummary summary;
+        GetPacketSummary(*packet, summary);
+        PacketInfoDialog dialog(BbsInfo{}, summary, nullptr);
+        for (const int id : {304, 305, 306, 307, 308, 309}) {
+            QCOMPARE(Field(dialog, id), QStringLiteral("N/A"));
+        }
+        QCOMPARE(Field(dialog, 302), QStringLiteral("3"));
+        QCOMPARE(Field(dialog, 303), QStringLiteral("1"));
+        QCOMPARE(Field(dialog, 300), QStringLiteral("3"));
+        QCOMPARE(Field(dialog, 301), QStringLiteral("512 Bytes"));
+    }
+
+    void LongTextsAreCut() {
+        BbsInfo bbs;
+        bbs.m_bbsName = std::string(90, 'N');
+        bbs.m_sysop = std::string(40, 'S');
+        bbs.m_bbsPhone = std::string(30, '5');
+        bbs.m_packetDate = std::string(25, '1');
+        PacketInfoDialog dialog(bbs, PacketSummary{}, nullptr);
+        QCOMPARE(Field(dialog, 306).size(), 79);
+        QCOMPARE(Field(dialog, 308).size(), 29);
+        QCOMPARE(Field(dialog, 309).size(), 19);
+        QCOMPARE(Field(dialog, 304).size(), 19);
+    }
+
+    void OkCloses() {
+        auto packet = BuildPacket({});
+        QWidget owner;
+        QTimer::singleShot(0, [&owner] {
+            auto* dialog = owner.findChild<PacketInfoDialog*>();
+            QVERIFY(dialog && dialog->isModal() && dialog->isVisible());
+            qobject_cast<QPushButton*>(FindControl(dialog, 1))->click();
+        });
+        RunPacketInfoDialog(*packet, &owner);
+        QVERIFY(!owner.findChild<PacketInfoDialog*>());
+    }
+};
+
+QTEST_MAIN(PacketInfoDialogTest)
+#include "PacketInfoDialogTest.moc"
