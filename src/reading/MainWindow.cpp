@@ -7,8 +7,15 @@
 #include "core/WindowPlacement.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
+#include "platform/StandardMessages.h"
 #include "platform/StringTable.h"
+#include "reading/ConferenceListDialog.h"
+#include "reading/HeaderBox.h"
+#include "reading/MessageDisplay.h"
+#include "reading/MessageListDialog.h"
 #include "reading/MessageOrder.h"
+#include "reading/MouseForwarding.h"
+#include "reading/PacketInfoDialog.h"
 #include "reading/Navigation.h"
 #include "reading/ObjectWindow.h"
 #include "setup/OpenPacketDialog.h"
@@ -45,6 +52,7 @@ constexpr QRect kHeaderArea{0, 17, kClientWidth, 44};
 constexpr QRect kMessageFrame{2, 62, kClientWidth - 4, 132};
 constexpr QRect kStatusFields[] = {{2, 196, 224, 12}, {228, 196, 60, 12}, {290, 196, 36, 12}};
 constexpr int kStatusIds[] = {209, 210, 211};
+constexpr std::uint16_t kHeaderBoxId = 200; // no control of the window has this id
 
 constexpr int kTransientMs = 2000;
 constexpr int kMainWindowPanel = 400;
@@ -223,16 +231,26 @@ void MainWindow::BuildClient() {
                                       kSeparator.height()));
     rules.push_back({204, LayoutRule::MoveUp | LayoutRule::GrowWidth});
 
-    auto* header = new QWidget(client);
-    header->setObjectName(QStringLiteral("headerArea"));
-    header->setGeometry(DialogRect(client, kHeaderArea.x(), kHeaderArea.y(), kHeaderArea.width(),
-                                   kHeaderArea.height()));
+    // The header and flag boxes (202, 203) with their labels and values, as one control.
+    m_header = new HeaderBox(client);
+    m_header->setObjectName(QStringLiteral("id%1").arg(kHeaderBoxId));
+    m_header->setGeometry(DialogRect(client, kHeaderArea.x(), kHeaderArea.y(),
+                                     kHeaderArea.width(), kHeaderArea.height()));
+    rules.push_back({kHeaderBoxId, LayoutRule::MoveUp | LayoutRule::GrowWidth});
 
     auto* frame = new QGroupBox(client);
     frame->setObjectName(QStringLiteral("id610"));
     frame->setGeometry(DialogRect(client, kMessageFrame.x(), kMessageFrame.y(),
                                   kMessageFrame.width(), kMessageFrame.height()));
     rules.push_back({610, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
+    // The display lies over the group box: 1 pixel in, 2 up, 4 narrower and 11 lower.
+    m_display = new MessageDisplay(m_header, client);
+    m_display->setObjectName(QStringLiteral("id201"));
+    m_display->setGeometry(frame->geometry().adjusted(1, 9, -3, -2));
+    rules.push_back({201, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
+    for (QWidget* control : std::initializer_list<QWidget*>{frame, separator, m_header, m_display}) {
+        ForwardButton2ToMain(control);
+    }
 
     const std::uint8_t statusRules[] = {LayoutRule::GrowWidth, LayoutRule::MoveRight,
                                         LayoutRule::MoveRight};
@@ -310,6 +328,19 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         return reinterpret_cast<MsgParam>(m_state.mainWindow);
     case UM_QUERYEDITORWINDOW:
         return 0;
+    case UM_QUERYMESSAGEWINDOW:
+        return reinterpret_cast<MsgParam>(m_display->Handle());
+    case UM_QUERYMESSAGELIST:
+    case UM_QUERYCONFERENCELIST:
+    case UM_QUERYFOUNDLIST:
+    case UM_QUERYBOOKMARKLIST:
+        return 0; // the lists are models of their dialogs, not windows of their own
+    case WM_BUTTON2CLICK:
+        PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseMessage);
+        return 0;
+    case WM_CHORD:
+        PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseConference);
+        return 0;
     case UM_QUERYFOUNDDIALOG:
         return reinterpret_cast<MsgParam>(m_state.foundDialog);
     case UM_QUERYMESSAGEDIALOG:
@@ -384,6 +415,16 @@ void MainWindow::Command(int id) {
     case Command::ChooseMessage:
         ShowMessageList();
         break;
+    case Command::Information:
+        RunPacketInfoDialog(*m_state.packet, this);
+        break;
+    case Command::PageDownOrNext:
+    case Command::SpaceKey:
+        PageDownOrNext();
+        break;
+    case Command::PageUpButton:
+        ScrollMessage(Command::PageUp);
+        break;
     case Command::ProductInformation:
         ShowProductInformation();
         break;
@@ -398,9 +439,6 @@ void MainWindow::Command(int id) {
         break;
     case Command::HelpKeys:
         HelpKeys();
-        break;
-    default:
-        break;
     }
 }
 
@@ -413,6 +451,7 @@ void MainWindow::Startup() {
     RestoreWindowSettings(this, 0, WindowName::MainWnd);
     SetStatus(nullptr, STATUS_PACKET);
     show();
+    CreateListDialogs();
     CreateHelpInstance(this);
     const bool resume = CheckPreviousSession(m_state.mainWindow) == 1;
     if (resume) {
@@ -426,6 +465,17 @@ void MainWindow::Startup() {
     // After the sort command posted above, which enables the packet items.
     PostMsg(m_state.mainWindow, UM_DISABLEPACKETITEMS);
     PostMsg(m_state.mainWindow, WM_COMMAND, Command::Open);
+}
+
+void MainWindow::CreateListDialogs() {
+    if (m_messageList == nullptr) {
+        m_messageList = std::make_unique<MessageListDialog>(m_state.mainWindow);
+        m_state.messageDialog = m_messageList->Handle();
+    }
+    if (m_conferenceList == nullptr) {
+        m_conferenceList = std::make_unique<ConferenceListDialog>(m_state.mainWindow);
+        m_state.conferenceDialog = m_conferenceList->Handle();
+    }
 }
 
 void MainWindow::RequestLoad() {
@@ -497,7 +547,37 @@ void MainWindow::SetStatus(const char* text, StatusMode mode) {
 }
 
 void MainWindow::ShowCurrentMessage() {
-    // The message display comes with its own window.
+    m_display->ShowCurrentMessage(m_state.packet.get());
+}
+
+void MainWindow::ScrollMessage(int command) {
+    struct Scroll {
+        int command;
+        std::uint32_t msg;
+        std::uint16_t code;
+        std::int16_t position;
+    };
+    static constexpr Scroll scrolls[] = {
+        {461, WM_VSCROLL, SB_LINEDOWN, 0},       {462, WM_VSCROLL, SB_LINEUP, 0},
+        {463, WM_VSCROLL, SB_PAGEDOWN, 0},       {464, WM_VSCROLL, SB_PAGEUP, 0},
+        {465, WM_VSCROLL, SB_SLIDERTRACK, -10000}, {466, WM_VSCROLL, SB_SLIDERTRACK, 10000},
+        {467, WM_HSCROLL, SB_LINERIGHT, 0},      {468, WM_HSCROLL, SB_LINELEFT, 0},
+        {469, WM_HSCROLL, SB_PAGERIGHT, 0},      {470, WM_HSCROLL, SB_PAGELEFT, 0},
+    };
+    for (const Scroll& scroll : scrolls) {
+        if (scroll.command == command) {
+            SendMsg(m_display->Handle(), scroll.msg, 0,
+                    MakeParam(static_cast<std::uint16_t>(scroll.position), scroll.code));
+        }
+    }
+}
+
+void MainWindow::PageDownOrNext() {
+    const MsgParam moved =
+        SendMsg(m_display->Handle(), WM_VSCROLL, 0, MakeParam(0, SB_PAGEDOWN));
+    if (moved == 0) {
+        PostMsg(m_state.mainWindow, WM_COMMAND, Command::NextMessage);
+    }
 }
 
 void MainWindow::ShowConferenceList() {

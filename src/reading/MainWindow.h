@@ -22,6 +22,10 @@ class QToolButton;
 
 namespace zor {
 
+class ConferenceListDialog;
+class HeaderBox;
+class MessageDisplay;
+class MessageListDialog;
 class ObjectWindow;
 
 // The command message: first parameter, the command id in its low word.
@@ -76,7 +80,10 @@ private:
     const std::string* LoadStarted();
     void LoadFinished(int result, Packet* packet);
     void UpdatePacketMenus();
+    void CreateListDialogs();
     void ShowCurrentMessage();
+    void ScrollMessage(int command);
+    void PageDownOrNext();
     void ShowConferenceList();
     void ShowMessageList();
     void ShowDialog(WindowHandle dialog);
@@ -98,6 +105,10 @@ private:
 
     MainState m_state;
     std::unique_ptr<ObjectWindow> m_objectWindow;
+    HeaderBox* m_header = nullptr;
+    MessageDisplay* m_display = nullptr;
+    std::unique_ptr<MessageListDialog> m_messageList;
+    std::unique_ptr<ConferenceListDialog> m_conferenceList;
     std::map<int, QAction*> m_actions;
     std::array<QToolButton*, 16> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};
