@@ -15,9 +15,9 @@
 #include "reading/MessageListDialog.h"
 #include "reading/MessageOrder.h"
 #include "reading/MouseForwarding.h"
-#include "reading/PacketInfoDialog.h"
 #include "reading/Navigation.h"
 #include "reading/ObjectWindow.h"
+#include "reading/PacketInfoDialog.h"
 #include "setup/OpenPacketDialog.h"
 #include "setup/PacketDrop.h"
 #include "ui/DialogUtil.h"
@@ -234,8 +234,8 @@ void MainWindow::BuildClient() {
     // The header and flag boxes (202, 203) with their labels and values, as one control.
     m_header = new HeaderBox(client);
     m_header->setObjectName(QStringLiteral("id%1").arg(kHeaderBoxId));
-    m_header->setGeometry(DialogRect(client, kHeaderArea.x(), kHeaderArea.y(),
-                                     kHeaderArea.width(), kHeaderArea.height()));
+    m_header->setGeometry(DialogRect(client, kHeaderArea.x(), kHeaderArea.y(), kHeaderArea.width(),
+                                     kHeaderArea.height()));
     rules.push_back({kHeaderBoxId, LayoutRule::MoveUp | LayoutRule::GrowWidth});
 
     auto* frame = new QGroupBox(client);
@@ -248,7 +248,8 @@ void MainWindow::BuildClient() {
     m_display->setObjectName(QStringLiteral("id201"));
     m_display->setGeometry(frame->geometry().adjusted(1, 9, -3, -2));
     rules.push_back({201, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
-    for (QWidget* control : std::initializer_list<QWidget*>{frame, separator, m_header, m_display}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{frame, separator, m_header, m_display}) {
         ForwardButton2ToMain(control);
     }
 
@@ -439,6 +440,12 @@ void MainWindow::Command(int id) {
         break;
     case Command::HelpKeys:
         HelpKeys();
+        break;
+    default:
+        if (id >= Command::LineDown && id <= Command::ColumnLeft) {
+            ScrollMessage(id);
+        }
+        break;
     }
 }
 
@@ -558,11 +565,11 @@ void MainWindow::ScrollMessage(int command) {
         std::int16_t position;
     };
     static constexpr Scroll scrolls[] = {
-        {461, WM_VSCROLL, SB_LINEDOWN, 0},       {462, WM_VSCROLL, SB_LINEUP, 0},
-        {463, WM_VSCROLL, SB_PAGEDOWN, 0},       {464, WM_VSCROLL, SB_PAGEUP, 0},
+        {461, WM_VSCROLL, SB_LINEDOWN, 0},         {462, WM_VSCROLL, SB_LINEUP, 0},
+        {463, WM_VSCROLL, SB_PAGEDOWN, 0},         {464, WM_VSCROLL, SB_PAGEUP, 0},
         {465, WM_VSCROLL, SB_SLIDERTRACK, -10000}, {466, WM_VSCROLL, SB_SLIDERTRACK, 10000},
-        {467, WM_HSCROLL, SB_LINERIGHT, 0},      {468, WM_HSCROLL, SB_LINELEFT, 0},
-        {469, WM_HSCROLL, SB_PAGERIGHT, 0},      {470, WM_HSCROLL, SB_PAGELEFT, 0},
+        {467, WM_HSCROLL, SB_LINERIGHT, 0},        {468, WM_HSCROLL, SB_LINELEFT, 0},
+        {469, WM_HSCROLL, SB_PAGERIGHT, 0},        {470, WM_HSCROLL, SB_PAGELEFT, 0},
     };
     for (const Scroll& scroll : scrolls) {
         if (scroll.command == command) {
@@ -573,8 +580,7 @@ void MainWindow::ScrollMessage(int command) {
 }
 
 void MainWindow::PageDownOrNext() {
-    const MsgParam moved =
-        SendMsg(m_display->Handle(), WM_VSCROLL, 0, MakeParam(0, SB_PAGEDOWN));
+    const MsgParam moved = SendMsg(m_display->Handle(), WM_VSCROLL, 0, MakeParam(0, SB_PAGEDOWN));
     if (moved == 0) {
         PostMsg(m_state.mainWindow, WM_COMMAND, Command::NextMessage);
     }
