@@ -44,13 +44,15 @@ namespace zor {
 namespace {
 
 // The designed client area and its controls, in dialog units.
-constexpr int kClientWidth = 328;
+constexpr int kClientWidth = 444; // the header box is 440 units wide
 constexpr int kClientHeight = 210;
 constexpr int kToolTop = 2, kToolWidth = 18, kToolHeight = 12, kToolGap = 4;
 constexpr QRect kSeparator{0, 15, kClientWidth, 1};
-constexpr QRect kHeaderArea{0, 17, kClientWidth, 44};
-constexpr QRect kMessageFrame{2, 62, kClientWidth - 4, 132};
-constexpr QRect kStatusFields[] = {{2, 196, 224, 12}, {228, 196, 60, 12}, {290, 196, 36, 12}};
+constexpr QRect kHeaderArea{2, 17, 440, 45};
+constexpr QRect kMessageFrame{2, 63, kClientWidth - 4, 131};
+constexpr QRect kStatusFields[] = {{2, 196, kClientWidth - 128, 12},
+                                   {kClientWidth - 124, 196, 80, 12},
+                                   {kClientWidth - 42, 196, 40, 12}};
 constexpr int kStatusIds[] = {209, 210, 211};
 constexpr std::uint16_t kHeaderBoxId = 200; // no control of the window has this id
 
@@ -213,8 +215,19 @@ QAction* MainWindow::Action(int id) const {
     return it != m_actions.end() ? it->second : nullptr;
 }
 
+namespace {
+
+// The client area places its controls by hand; its natural size is the designed one.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(QWidget* parent) : QWidget(parent) {}
+    QSize sizeHint() const override { return DialogSize(this, kClientWidth, kClientHeight); }
+};
+
+} // namespace
+
 void MainWindow::BuildClient() {
-    auto* client = new QWidget(this);
+    auto* client = new ClientArea(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
     client->resize(DialogSize(client, kClientWidth, kClientHeight));
@@ -455,6 +468,8 @@ void MainWindow::Startup() {
     for (const auto& [id, bit] : kAutoShow) {
         Action(id)->setChecked((toggles & bit) != 0);
     }
+    // As designed, until a stored placement says otherwise.
+    resize(centralWidget()->sizeHint() + QSize(0, menuBar()->sizeHint().height()));
     RestoreWindowSettings(this, 0, WindowName::MainWnd);
     SetStatus(nullptr, STATUS_PACKET);
     show();

@@ -5,8 +5,11 @@
 
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
+#include "reading/ConferenceListDialog.h"
+#include "reading/HeaderBox.h"
 #include "support/TempHome.h"
 
 #include <QAction>
@@ -28,6 +31,60 @@ using namespace zor;
 namespace {
 
 const std::string kVision3 = ZOR_TEST_DATA "/packets/VISION3.QWK";
+const std::string kDemo = ZOR_DEMO_PACKET;
+
+// The demo packet's conferences: Main Board (2 messages), QWK Readers (3, one thread),
+// Programming (2), Quiet Corner (none).
+constexpr int MainBoard = 2, QwkReaders = 3, Programming = 4;
+
+Packet& OpenedPacket(const MainWindow& window) {
+    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+}
+
+std::string Subject(const MainWindow& window) {
+    return window.findChild<HeaderBox*>()->FieldText(FieldSubject);
+}
+
+void GoToConference(const MainWindow& window, int conference) {
+    QCOMPARE(SelectConference(OpenedPacket(window), conference), 0);
+    SendMsg(window.Handle(), UM_CONFERENCECHANGED);
+}
+
+bool ConferenceListShown() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<ConferenceListDialog*>(widget) && widget->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void HideConferenceList() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<ConferenceListDialog*>(widget)) {
+            widget->hide();
+        }
+    }
+}
+
+// No two of the window's own controls overlap, and each lies inside the client area.
+void CheckControlsFit(const MainWindow& window) {
+    const QWidget* client = window.centralWidget();
+    std::vector<QWidget*> controls;
+    for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(client) && child->objectName() != QStringLiteral("id201")) {
+            controls.push_back(child);
+        }
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        QVERIFY2(client->rect().contains(controls[i]->geometry()),
+                 qPrintable(controls[i]->objectName()));
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                     qPrintable(controls[i]->objectName() + " / " + controls[j]->objectName()));
+        }
+    }
+}
 
 QAction* ActionOf(const MainWindow& window, int id) {
     return window.findChild<QAction*>(QStringLiteral("id%1").arg(id));
@@ -196,6 +253,87 @@ private slots:
         QTRY_COMPARE(m_shown, std::vector<int>{37});
         SendMsg(window.Handle(), WM_HELP, 400);
         QVERIFY(HelpWindow() == nullptr);
+    }
+
+    void NextAndPreviousWalkTheConferenceAndJumpWhenAsked() {
+        MainWindow window(kDemo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QTRY_VERIFY(ConferenceListShown()); // no reading position yet
+        HideConferenceList();
+        // The refilled message list makes the first message current.
+        GoToConference(window, MainBoard);
+        QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
+        SendCommand(window, 150);
+        QTRY_COMPARE(Subject(window), std::string("Your new reader"));
+        // The end of the conference without jumping: the conference list comes up.
+        SendCommand(window, 150);
+        QVERIFY(ConferenceListShown());
+        QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
+
+        WriteIntOption("Toggles", Toggle::ConferenceJumping);
+        SendCommand(window, 150);
+        QCOMPARE(int(window.CurrentPacket()->m_currentConference), QwkReaders);
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("id210"))->text(),
+                 QStringLiteral("Conference Changed."));
+        QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+        SendCommand(window, 151);
+        QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
+        QTRY_COMPARE(Subject(window), std::string("Your new reader")); // its last message
+    }
+
+    void SubjectAndReplyStepsAndASortOrder() {
+        MainWindow window(kDemo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, QwkReaders);
+        QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+        SendCommand(window, 472); // never from position 0
+        QCOMPARE(m_shown, std::vector<int>{117});
+        SendCommand(window, 150);
+        SendCommand(window, 472); // message 203 answers 202
+        QCOMPARE(window.CurrentPacket()->m_currentPosition, 2);
+        // Next Subject goes to the end of the thread, then on, here into the next conference.
+        WriteIntOption("Toggles", Toggle::ConferenceJumping);
+        SendCommand(window, 459);
+        QTRY_COMPARE(int(window.CurrentPacket()->m_currentConference), Programming);
+
+        SendCommand(window, 418);
+        GoToConference(window, 0);
+        // The personal mail by number.
+        QTRY_COMPARE(window.findChild<HeaderBox*>()->FieldText(FieldNumber), std::string("102"));
+    }
+
+    void ReadingWindowFitsItsFontAndIsPictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("16 points") << 16;
+    }
+
+    void ReadingWindowFitsItsFontAndIsPictured() {
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        if (points != 0) {
+            QFont font = before;
+            font.setPointSize(points);
+            QApplication::setFont(font);
+        }
+        {
+            MainWindow window(kDemo);
+            QTRY_VERIFY(window.CurrentPacket() != nullptr);
+            GoToConference(window, QwkReaders);
+            SendCommand(window, 150);
+            SendCommand(window, 150);
+            QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
+            CheckControlsFit(window);
+            QVERIFY(window.centralWidget()->width() >= window.centralWidget()->sizeHint().width());
+            const QString name = QStringLiteral("MainWindowTest-%1pt-dpr%2.png")
+                                     .arg(points)
+                                     .arg(window.devicePixelRatio());
+            QVERIFY(window.grab().save(QDir::current().filePath(name)));
+            window.resize(window.size() + QSize(120, 80));
+            QTRY_VERIFY(window.centralWidget()->width() > 0);
+            CheckControlsFit(window);
+        }
+        QApplication::setFont(before);
     }
 
     void ToolBarShowsEveryButtonWithItsHint() {
