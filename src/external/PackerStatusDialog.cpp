@@ -30,17 +30,10 @@ constexpr std::uint8_t kTrackFlags = 0;
 
 // The designed geometry in dialog units (ui/DialogUtil.h); at the default 9-point font it is a
 // 480 x 240 dialog, the list at 6, 5 (468 x 189) and Close at 6, 201 (90 x 30).
-struct UnitRect {
-    int x, y, width, height;
-};
 constexpr int kDialogWidth = 320;
 constexpr int kDialogHeight = 137;
 constexpr UnitRect kListRect{4, 3, 312, 108};
 constexpr UnitRect kCloseRect{4, 115, 60, 17};
-
-void PlaceControl(QWidget* dialog, QWidget* control, const UnitRect& units) {
-    control->setGeometry(DialogRect(dialog, units.x, units.y, units.width, units.height));
-}
 
 QString ToScreen(MsgParam text) {
     return QString::fromStdString(Cp437ToUtf8(reinterpret_cast<const char*>(text)));
@@ -61,12 +54,10 @@ PackerStatusDialog::PackerStatusDialog(ArchiverJob& job, QWidget* parent)
     setWindowTitle(QString::fromStdString(Cp437ToUtf8(job.title)));
     // The units follow the dialog's own font, not the list's fixed font.
     resize(DialogSize(this, kDialogWidth, kDialogHeight));
-    m_list->setObjectName(QStringLiteral("id%1").arg(kListId));
-    PlaceControl(this, m_list, kListRect);
+    PlaceControl(this, m_list, kListId, kListRect);
     m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_list->setUniformItemSizes(true);
-    m_close->setObjectName(QStringLiteral("id%1").arg(kCloseId));
-    PlaceControl(this, m_close, kCloseRect);
+    PlaceControl(this, m_close, kCloseId, kCloseRect);
     m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &PackerStatusDialog::Close);
 

@@ -13,10 +13,6 @@ namespace zor {
 
 namespace {
 
-struct UnitRect {
-    int x, y, width, height;
-};
-
 constexpr int kHeaderBoxId = 202;
 constexpr int kFlagBoxId = 203;
 constexpr int kWidth = 440;
@@ -121,8 +117,7 @@ constexpr std::array kLayoutRules{
 QLabel* AddLabel(QWidget* box, const LabelPlace& place) {
     auto* label = new QLabel(QString::fromLatin1(place.text), box);
     label->setObjectName(QStringLiteral("id%1").arg(place.id));
-    label->setGeometry(
-        DialogRect(box, place.rect.x, place.rect.y, place.rect.width, place.rect.height));
+    label->setGeometry(DialogRect(box, place.rect));
     ForwardButton2ToMain(label);
     return label;
 }
@@ -140,7 +135,7 @@ HeaderBox::HeaderBox(QWidget* parent) : QWidget(parent) {
          {std::pair{kHeaderBoxId, kHeaderBoxRect}, std::pair{kFlagBoxId, kFlagBoxRect}}) {
         auto* box = new SunkenBox(this);
         box->setObjectName(QStringLiteral("id%1").arg(id));
-        box->setGeometry(DialogRect(this, rect.x, rect.y, rect.width, rect.height));
+        box->setGeometry(DialogRect(this, rect));
         ForwardButton2ToMain(box);
     }
     for (const LabelPlace& label : kLabels) {

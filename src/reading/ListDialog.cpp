@@ -26,8 +26,8 @@ ListDialog::ListDialog(WindowHandle owner, const ListDialogDesign& design)
     resize(DialogSize(this, design.width, design.height));
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    PlaceControl(frame, FrameId, design.frame);
-    PlaceControl(m_list, design.listId, design.list);
+    PlaceControl(this, frame, FrameId, design.frame);
+    PlaceControl(this, m_list, design.listId, design.list);
 }
 
 ListDialog::~ListDialog() {
@@ -37,20 +37,15 @@ ListDialog::~ListDialog() {
     SaveWindowSettings(this, m_design.listId, m_design.windowName);
 }
 
-void ListDialog::PlaceControl(QWidget* control, int id, const UnitRect& units) {
-    control->setObjectName(QStringLiteral("id%1").arg(id));
-    control->setGeometry(DialogRect(this, units.x, units.y, units.width, units.height));
-}
-
 QPushButton* ListDialog::AddButton(int id, const char* text, const UnitRect& units) {
     auto* button = new QPushButton(QString::fromLatin1(text), this);
-    PlaceControl(button, id, units);
+    PlaceControl(this, button, id, units);
     return button;
 }
 
 QCheckBox* ListDialog::AddCheckBox(int id, const char* text, const UnitRect& units) {
     auto* check = new QCheckBox(QString::fromLatin1(text), this);
-    PlaceControl(check, id, units);
+    PlaceControl(this, check, id, units);
     return check;
 }
 

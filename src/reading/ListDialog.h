@@ -5,6 +5,7 @@
 
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
+#include "ui/DialogUtil.h"
 #include "reading/ListView.h"
 #include "ui/DialogLayout.h"
 
@@ -18,11 +19,6 @@ class QCheckBox;
 class QPushButton;
 
 namespace zor {
-
-// A control's designed place in dialog units.
-struct UnitRect {
-    int x, y, width, height;
-};
 
 struct ListDialogDesign {
     const char* title;
@@ -69,7 +65,6 @@ protected:
     ListView* m_list;
 
 private:
-    void PlaceControl(QWidget* control, int id, const UnitRect& units);
     void PostFocusList();
 
     const ListDialogDesign& m_design;

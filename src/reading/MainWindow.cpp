@@ -47,12 +47,12 @@ namespace {
 constexpr int kClientWidth = 444; // the header box is 440 units wide
 constexpr int kClientHeight = 210;
 constexpr int kToolTop = 2, kToolWidth = 18, kToolHeight = 12, kToolGap = 4;
-constexpr QRect kSeparator{0, 15, kClientWidth, 1};
-constexpr QRect kHeaderArea{2, 17, 440, 45};
-constexpr QRect kMessageFrame{2, 63, kClientWidth - 4, 131};
-constexpr QRect kStatusFields[] = {{2, 196, kClientWidth - 128, 12},
-                                   {kClientWidth - 124, 196, 80, 12},
-                                   {kClientWidth - 42, 196, 40, 12}};
+constexpr UnitRect kSeparator{0, 15, kClientWidth, 1};
+constexpr UnitRect kHeaderArea{2, 17, 440, 45};
+constexpr UnitRect kMessageFrame{2, 63, kClientWidth - 4, 131};
+constexpr UnitRect kStatusFields[] = {{2, 196, kClientWidth - 128, 12},
+                                      {kClientWidth - 124, 196, 80, 12},
+                                      {kClientWidth - 42, 196, 40, 12}};
 constexpr int kStatusIds[] = {209, 210, 211};
 constexpr std::uint16_t kHeaderBoxId = 200; // no control of the window has this id
 
@@ -237,24 +237,15 @@ void MainWindow::BuildClient() {
     for (QToolButton* button : m_tools) {
         rules.push_back({std::uint16_t(button->objectName().mid(2).toInt()), LayoutRule::MoveUp});
     }
-    auto* separator = new QFrame(client);
-    separator->setObjectName(QStringLiteral("id204"));
+    auto* separator = PlaceControl(client, new QFrame(client), 204, kSeparator);
     separator->setFrameShape(QFrame::HLine);
-    separator->setGeometry(DialogRect(client, kSeparator.x(), kSeparator.y(), kSeparator.width(),
-                                      kSeparator.height()));
     rules.push_back({204, LayoutRule::MoveUp | LayoutRule::GrowWidth});
 
     // The header and flag boxes (202, 203) with their labels and values, as one control.
-    m_header = new HeaderBox(client);
-    m_header->setObjectName(QStringLiteral("id%1").arg(kHeaderBoxId));
-    m_header->setGeometry(DialogRect(client, kHeaderArea.x(), kHeaderArea.y(), kHeaderArea.width(),
-                                     kHeaderArea.height()));
+    m_header = PlaceControl(client, new HeaderBox(client), kHeaderBoxId, kHeaderArea);
     rules.push_back({kHeaderBoxId, LayoutRule::MoveUp | LayoutRule::GrowWidth});
 
-    auto* frame = new QGroupBox(client);
-    frame->setObjectName(QStringLiteral("id610"));
-    frame->setGeometry(DialogRect(client, kMessageFrame.x(), kMessageFrame.y(),
-                                  kMessageFrame.width(), kMessageFrame.height()));
+    auto* frame = PlaceControl(client, new QGroupBox(client), 610, kMessageFrame);
     rules.push_back({610, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
     // The display lies over the group box: 1 pixel in, 2 up, 4 narrower and 11 lower.
     m_display = new MessageDisplay(m_header, client);
@@ -271,13 +262,10 @@ void MainWindow::BuildClient() {
     QFont statusFont = QApplication::font();
     statusFont.setPointSize(8);
     for (std::size_t i = 0; i < m_statusFields.size(); ++i) {
-        auto* field = new QLabel(client);
-        field->setObjectName(QStringLiteral("id%1").arg(kStatusIds[i]));
+        auto* field = PlaceControl(client, new QLabel(client), kStatusIds[i], kStatusFields[i]);
         field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         field->setFont(statusFont);
         field->setIndent(9);
-        const QRect& r = kStatusFields[i];
-        field->setGeometry(DialogRect(client, r.x(), r.y(), r.width(), r.height()));
         m_statusFields[i] = field;
         rules.push_back({std::uint16_t(kStatusIds[i]), statusRules[i]});
     }
@@ -294,17 +282,15 @@ void MainWindow::BuildToolBar() {
             x += kToolGap;
             continue;
         }
-        auto* button = new QToolButton(client);
-        button->setObjectName(QStringLiteral("id%1").arg(id));
+        auto* button = PlaceControl(client, new QToolButton(client), id,
+                                    {x, kToolTop, kToolWidth, kToolHeight});
         button->setIcon(QIcon(QStringLiteral(":/icons/tool%1.svg").arg(id)));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         const QString hint = Screen(LoadMessageString(86 + (id - 150)));
         button->setToolTip(hint);
         button->setStatusTip(hint);
-        const QRect place = DialogRect(client, x, kToolTop, kToolWidth, kToolHeight);
-        button->setGeometry(place);
-        button->setIconSize(place.size() - QSize(4, 4));
+        button->setIconSize(button->size() - QSize(4, 4));
         connect(button, &QToolButton::clicked, this, [this, id] { Command(id); });
         m_tools[made++] = button;
         x += kToolWidth;

@@ -71,9 +71,6 @@ constexpr std::array kLayoutRules{
 constexpr std::uint8_t kTrackFlags = TrackLimit::FixedMaxWidth;
 
 // The designed geometry in dialog units (ui/DialogUtil.h).
-struct UnitRect {
-    int x, y, width, height;
-};
 constexpr int kDialogWidth = 330;
 constexpr int kDialogHeight = 196;
 constexpr UnitRect kFileNameLabelRect{6, 6, 118, 8};
@@ -95,14 +92,9 @@ constexpr UnitRect kHelpRect{174, 176, 50, 14};
 // Name, Size, Date, Time.
 constexpr std::array kColumnWidths{60, 22, 56, 46};
 
-template <typename Control> Control* Place(QWidget* dialog, Control* control, int id, UnitRect r) {
-    control->setObjectName(QStringLiteral("id%1").arg(id));
-    control->setGeometry(DialogRect(dialog, r.x, r.y, r.width, r.height));
-    return control;
-}
-
 QPushButton* AddButton(QWidget* dialog, const char* text, int id, UnitRect rect) {
-    auto* button = Place(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, rect);
+    auto* button =
+        PlaceControl(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, rect);
     button->setAutoDefault(false);
     return button;
 }
@@ -183,23 +175,24 @@ OpenPacketDialog::~OpenPacketDialog() {
 }
 
 void OpenPacketDialog::CreateControls() {
-    Place(this, new QLabel(QStringLiteral("Open File Name:"), this), kFileNameLabelId,
-          kFileNameLabelRect);
-    m_fileName = Place(this, new QLineEdit(this), kFileNameId, kFileNameRect);
-    Place(this, new QLabel(QStringLiteral("Type of file:"), this), kTypeLabelId, kTypeLabelRect);
-    m_fileType = Place(this, new QComboBox(this), kTypeId, kTypeRect);
+    PlaceControl(this, new QLabel(QStringLiteral("Open File Name:"), this), kFileNameLabelId,
+                 kFileNameLabelRect);
+    m_fileName = PlaceControl(this, new QLineEdit(this), kFileNameId, kFileNameRect);
+    PlaceControl(this, new QLabel(QStringLiteral("Type of file:"), this), kTypeLabelId,
+                 kTypeLabelRect);
+    m_fileType = PlaceControl(this, new QComboBox(this), kTypeId, kTypeRect);
     m_fileType->addItem(QStringLiteral("<All Files>"));
-    Place(this, new QLabel(QStringLiteral("Drive"), this), kDriveLabelId, kDriveLabelRect);
-    m_drive = Place(this, new QComboBox(this), kDriveId, kDriveRect);
-    Place(this, new QLabel(QStringLiteral("Directory:"), this), kDirectoryLabelId,
-          kDirectoryLabelRect);
-    m_directories = Place(this, new QListWidget(this), kDirectoryListId, kDirectoryListRect);
-    Place(this, new QLabel(QStringLiteral("Mail Packets:"), this), kPacketsLabelId,
-          kPacketsLabelRect);
-    auto* frame = Place(this, new QFrame(this), kFrameId, kFrameRect);
+    PlaceControl(this, new QLabel(QStringLiteral("Drive"), this), kDriveLabelId, kDriveLabelRect);
+    m_drive = PlaceControl(this, new QComboBox(this), kDriveId, kDriveRect);
+    PlaceControl(this, new QLabel(QStringLiteral("Directory:"), this), kDirectoryLabelId,
+                 kDirectoryLabelRect);
+    m_directories = PlaceControl(this, new QListWidget(this), kDirectoryListId, kDirectoryListRect);
+    PlaceControl(this, new QLabel(QStringLiteral("Mail Packets:"), this), kPacketsLabelId,
+                 kPacketsLabelRect);
+    auto* frame = PlaceControl(this, new QFrame(this), kFrameId, kFrameRect);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     // The list's background is the entry-field colour (QPalette::Base) already.
-    m_packets = Place(this, new QTreeView(this), kPacketListId, kPacketListRect);
+    m_packets = PlaceControl(this, new QTreeView(this), kPacketListId, kPacketListRect);
     m_packets->setModel(m_model);
     m_packets->setRootIsDecorated(false);
     m_packets->setUniformRowHeights(true);
@@ -214,8 +207,8 @@ void OpenPacketDialog::CreateControls() {
         m_packets->header()->resizeSection(
             column, DialogSize(this, kColumnWidths[static_cast<std::size_t>(column)], 1).width());
     }
-    m_sortByDate = Place(this, new QCheckBox(QStringLiteral("&Sort by Date"), this), kSortByDateId,
-                         kSortByDateRect);
+    m_sortByDate = PlaceControl(this, new QCheckBox(QStringLiteral("&Sort by Date"), this),
+                                kSortByDateId, kSortByDateRect);
     QPushButton* open = AddButton(this, "&Open", kOpenId, kOpenRect);
     open->setDefault(true);
     QPushButton* remove = AddButton(this, "&Delete", kDeleteId, kDeleteRect);

@@ -65,6 +65,15 @@ QWidget* FindControl(const QWidget* dialog, int id) {
     return dialog->findChild<QWidget*>(QStringLiteral("id%1").arg(id));
 }
 
+QRect DialogRect(const QWidget* dialog, const UnitRect& units) {
+    return DialogRect(dialog, units.x, units.y, units.width, units.height);
+}
+
+void NameAndPlaceControl(QWidget* dialog, QWidget* control, int id, const UnitRect& units) {
+    control->setObjectName(QStringLiteral("id%1").arg(id));
+    control->setGeometry(DialogRect(dialog, units));
+}
+
 void ReduceSystemMenu(QWidget* dialog) {
     constexpr Qt::WindowFlags removed = Qt::WindowMinimizeButtonHint |
                                         Qt::WindowMaximizeButtonHint |

@@ -25,6 +25,19 @@ QSize DialogSize(const QFontMetrics& metrics, int width, int height);
 QRect DialogRect(const QWidget* dialog, int x, int y, int width, int height);
 QSize DialogSize(const QWidget* dialog, int width, int height);
 
+// A control's designed place and size, in dialog units.
+struct UnitRect {
+    int x, y, width, height;
+};
+QRect DialogRect(const QWidget* dialog, const UnitRect& units);
+// Names the control "id<N>" and puts it at its designed place in `dialog`; returns it.
+void NameAndPlaceControl(QWidget* dialog, QWidget* control, int id, const UnitRect& units);
+template <class Control>
+Control* PlaceControl(QWidget* dialog, Control* control, int id, const UnitRect& units) {
+    NameAndPlaceControl(dialog, control, id, units);
+    return control;
+}
+
 // Leaves the dialog's title bar with Move and Close only: no minimise, maximise or
 // context-help buttons. Resizing by the border stays as it was.
 void ReduceSystemMenu(QWidget* dialog);
