@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <cstdlib>
 
@@ -289,7 +290,8 @@ void MainWindow::BuildToolBar() {
         button->setFocusPolicy(Qt::NoFocus);
         const QString hint = Screen(LoadMessageString(86 + (id - 150)));
         button->setToolTip(hint);
-        button->setStatusTip(hint);
+        button->setProperty("hint", hint);
+        button->installEventFilter(this);
         button->setIconSize(button->size() - QSize(4, 4));
         connect(button, &QToolButton::clicked, this, [this, id] { Command(id); });
         m_tools[made++] = button;
@@ -739,6 +741,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     m_closing = true;
     event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A tool button's hint shows in the status line while the mouse rests on it, and on
+    // button 2 as before.
+    const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+    const bool button2 = mouse != nullptr && mouse->button() == Qt::RightButton;
+    if (event->type() == QEvent::Enter || button2) {
+        const QString hint = watched->property("hint").toString();
+        SetStatus(Utf8ToCp437(hint.toStdString()).c_str(), STATUS_TRANSIENT);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {

@@ -343,6 +343,8 @@ private slots:
         QCOMPARE(buttons.size(), 16);
         const auto* next = window.findChild<QToolButton*>(QStringLiteral("id150"));
         QCOMPARE(next->toolTip(), QStringLiteral("Next Message"));
+        QTest::mouseClick(const_cast<QToolButton*>(next), Qt::RightButton);
+        QCOMPARE(StatusField(window, 210), QStringLiteral("Next Message"));
         QVERIFY(!next->icon().isNull());
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
     }
