@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StandardMessages.h"
 #include "platform/StringTable.h"
+#include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/HeaderBox.h"
 #include "reading/MessageDisplay.h"
@@ -485,6 +486,10 @@ void MainWindow::CreateListDialogs() {
     if (m_conferenceList == nullptr) {
         m_conferenceList = std::make_unique<ConferenceListDialog>(m_state.mainWindow);
         m_state.conferenceDialog = m_conferenceList->Handle();
+    }
+    if (m_bookmarks == nullptr) {
+        m_bookmarks = std::make_unique<BookmarkDialog>(m_state.mainWindow);
+        m_state.bookmarkDialog = m_bookmarks->Handle();
     }
 }
 

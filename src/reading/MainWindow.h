@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace zor {
 
+class BookmarkDialog;
 class ConferenceListDialog;
 class HeaderBox;
 class MessageDisplay;
@@ -110,6 +111,7 @@ private:
     MessageDisplay* m_display = nullptr;
     std::unique_ptr<MessageListDialog> m_messageList;
     std::unique_ptr<ConferenceListDialog> m_conferenceList;
+    std::unique_ptr<BookmarkDialog> m_bookmarks;
     std::map<int, QAction*> m_actions;
     std::array<QToolButton*, 16> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};

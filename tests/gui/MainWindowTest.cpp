@@ -8,8 +8,10 @@
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
+#include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/HeaderBox.h"
+#include "reading/MessageListDialog.h"
 #include "support/TempHome.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -48,6 +51,15 @@ std::string Subject(const MainWindow& window) {
 void GoToConference(const MainWindow& window, int conference) {
     QCOMPARE(SelectConference(OpenedPacket(window), conference), 0);
     SendMsg(window.Handle(), UM_CONFERENCECHANGED);
+}
+
+template <class Dialog> Dialog* TopLevel() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<Dialog*>(widget)) {
+            return dialog;
+        }
+    }
+    return nullptr;
 }
 
 bool ConferenceListShown() {
@@ -300,6 +312,22 @@ private slots:
         GoToConference(window, 0);
         // The personal mail by number.
         QTRY_COMPARE(window.findChild<HeaderBox*>()->FieldText(FieldNumber), std::string("102"));
+    }
+
+    void PickingFromTheMessageListShowsThatMessage() {
+        MainWindow window(kDemo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, QwkReaders);
+        SendCommand(window, 452);
+        auto* list = TopLevel<MessageListDialog>();
+        QVERIFY(list != nullptr && list->isVisible());
+        QVERIFY(list->List()->SelectRow(2) != 0);
+        QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("id230")), Qt::LeftButton);
+        QTRY_COMPARE(window.CurrentPacket()->m_currentPosition, 2);
+        QTRY_COMPARE(window.findChild<HeaderBox*>()->FieldText(FieldNumber), std::string("203"));
+        QVERIFY(!list->isVisible());
+        // The bookmark list waits hidden for its commands.
+        QVERIFY(TopLevel<BookmarkDialog>() != nullptr && !TopLevel<BookmarkDialog>()->isVisible());
     }
 
     void ReadingWindowFitsItsFontAndIsPictured_data() {
