@@ -719,6 +719,10 @@ void MainWindow::ClosePacketCommand() {
 }
 
 void MainWindow::QuickExit() {
+    if (m_state.loading) {
+        QApplication::beep(); // see closeEvent
+        return;
+    }
     ClosePacket(m_state.packet);
     m_state.quickExit = true;
     m_closing = true;
@@ -740,6 +744,12 @@ bool MainWindow::ConfirmExit() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The loading thread hands its packet back to this window: it must be there to take it.
+    if (m_state.loading) {
+        event->ignore();
+        QApplication::beep();
+        return;
+    }
     if (!m_closing && !ConfirmExit()) {
         event->ignore();
         return;

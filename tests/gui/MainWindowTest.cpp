@@ -233,6 +233,26 @@ private slots:
         QCOMPARE(resumed.CurrentPacket()->m_bbs.m_bbsId, std::string("VISION3"));
     }
 
+    void ExitWaitsForALoadToEnd() {
+        // An unzipper slow enough to close the window while it runs.
+        const std::string slow = GetProgramDir() + "slow-unzip";
+        {
+            QFile script(QString::fromStdString(slow));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nsleep 1\nexec unzip -o -j \"$@\"\n");
+        }
+        QFile::setPermissions(QString::fromStdString(slow), QFile::ReadOwner | QFile::ExeOwner);
+        WriteStringOption("UnZipper", slow);
+        MainWindow window(kDemo);
+        QTRY_COMPARE(StatusField(window, 210), QStringLiteral("Reading..."));
+        QVERIFY(!window.close());
+        SendCommand(window, 406);
+        QVERIFY(!window.QuickExitChosen());
+        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        m_answer = MBID_OK;
+        QVERIFY(window.close());
+    }
+
     void ExitWithAPacketAsksFirst() {
         MainWindow window(kVision3);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
