@@ -14,16 +14,16 @@ namespace zor {
 namespace {
 
 constexpr int ListId = 232;
-constexpr int GotoId = 230;
+constexpr int GotoId = ListControl::Goto;
 constexpr int AddId = 233;
 constexpr int DropId = 234;
-constexpr int CancelId = 2;
+constexpr int CancelId = ListControl::Cancel;
 constexpr int ShowAllId = 235;
 
 constexpr std::uint8_t Buttons = LayoutRule::MoveRight | LayoutRule::MoveUp;
 constexpr std::array Rules{
     LayoutItem{ListId, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
-    LayoutItem{601, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
+    LayoutItem{ListControl::Frame, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
     LayoutItem{GotoId, Buttons},
     LayoutItem{AddId, Buttons},
     LayoutItem{DropId, Buttons},

@@ -13,12 +13,6 @@
 
 namespace zor {
 
-namespace {
-
-constexpr int FrameId = 601;
-
-} // namespace
-
 ListDialog::ListDialog(WindowHandle owner, const ListDialogDesign& design)
     : QDialog(WidgetOf(owner)), m_owner(owner), m_handle(RegisterWindow(this, this)),
       m_list(new ListView(this)), m_design(design) {
@@ -26,7 +20,7 @@ ListDialog::ListDialog(WindowHandle owner, const ListDialogDesign& design)
     resize(DialogSize(this, design.width, design.height));
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    PlaceControl(this, frame, FrameId, design.frame);
+    PlaceControl(this, frame, ListControl::Frame, design.frame);
     PlaceControl(this, m_list, design.listId, design.list);
 }
 
@@ -47,6 +41,15 @@ QCheckBox* ListDialog::AddCheckBox(int id, const char* text, const UnitRect& uni
     auto* check = new QCheckBox(QString::fromLatin1(text), this);
     PlaceControl(this, check, id, units);
     return check;
+}
+
+QPushButton* ListDialog::AddMessageRowsButtons(QCheckBox*& keepOpen) {
+    QPushButton* go = AddButton(ListControl::Goto, "Goto", {4, 180, 54, 14});
+    go->setDefault(true);
+    connect(AddButton(ListControl::Cancel, "Cancel", {62, 180, 54, 14}), &QPushButton::clicked,
+            this, &ListDialog::reject);
+    keepOpen = AddCheckBox(ListControl::KeepOpen, "&Keep Dialog Open", {124, 182, 100, 10});
+    return go;
 }
 
 void ListDialog::FinishSetup(QCheckBox* check) {

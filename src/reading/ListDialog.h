@@ -5,11 +5,12 @@
 
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
-#include "ui/DialogUtil.h"
 #include "reading/ListView.h"
 #include "ui/DialogLayout.h"
+#include "ui/DialogUtil.h"
 
 #include <QDialog>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,6 +20,14 @@ class QCheckBox;
 class QPushButton;
 
 namespace zor {
+
+// Controls every list dialog has.
+namespace ListControl {
+constexpr int Frame = 601;
+constexpr int Goto = 230;
+constexpr int KeepOpen = 231;
+constexpr int Cancel = 2;
+} // namespace ListControl
 
 struct ListDialogDesign {
     const char* title;
@@ -30,6 +39,30 @@ struct ListDialogDesign {
     std::span<const LayoutItem> rules;
     std::uint8_t trackFlags;
 };
+
+// The dialogs that list message rows (messages, bookmarks) share one layout: the list and
+// its frame grow with the dialog; Goto, Cancel and "Keep Dialog Open" keep their place at the
+// lower left (rules without flags).
+constexpr std::array<LayoutItem, 5> MessageRowsRules(std::uint16_t listId) {
+    return {LayoutItem{listId, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
+            LayoutItem{ListControl::Frame, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
+            LayoutItem{ListControl::Goto, 0}, LayoutItem{ListControl::Cancel, 0},
+            LayoutItem{ListControl::KeepOpen, 0}};
+}
+constexpr ListDialogDesign MessageRowsDesign(const char* title, std::string_view windowName,
+                                             int listId, std::uint32_t checkToggle,
+                                             std::span<const LayoutItem> rules) {
+    return {.title = title,
+            .windowName = windowName,
+            .listId = listId,
+            .width = 480,
+            .height = 200,
+            .frame = {4, 4, 472, 170},
+            .list = {6, 6, 468, 166},
+            .checkToggle = checkToggle,
+            .rules = rules,
+            .trackFlags = TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight};
+}
 
 class ListDialog : public QDialog, public MessageWindow {
     Q_OBJECT
@@ -47,6 +80,9 @@ protected:
     void FinishSetup(QCheckBox* check);
     QPushButton* AddButton(int id, const char* text, const UnitRect& units);
     QCheckBox* AddCheckBox(int id, const char* text, const UnitRect& units);
+    // The controls of the message-rows layout: Goto (the default button, returned), Cancel
+    // and "Keep Dialog Open" (into `keepOpen`).
+    QPushButton* AddMessageRowsButtons(QCheckBox*& keepOpen);
 
     // The owner's open packet, or nullptr.
     Packet* QueryPacket() const;

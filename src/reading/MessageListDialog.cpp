@@ -6,47 +6,23 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <array>
 
 namespace zor {
 
 namespace {
 
 constexpr int ListId = 236;
-constexpr int GotoId = 230;
-constexpr int KeepOpenId = 231;
-constexpr int CancelId = 2;
 constexpr const char* SplitBarKey = "MsgDlg VBar";
 
-// The buttons keep their place at the lower left: rules without flags.
-constexpr std::array Rules{
-    LayoutItem{ListId, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
-    LayoutItem{601, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
-    LayoutItem{GotoId, 0},
-    LayoutItem{CancelId, 0},
-    LayoutItem{KeepOpenId, 0},
-};
-
-constexpr ListDialogDesign Design{.title = "Messages",
-                                  .windowName = WindowName::MsgDlg,
-                                  .listId = ListId,
-                                  .width = 480,
-                                  .height = 200,
-                                  .frame = {4, 4, 472, 170},
-                                  .list = {6, 6, 468, 166},
-                                  .checkToggle = Toggle::KeepMessageListOpen,
-                                  .rules = Rules,
-                                  .trackFlags = TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight};
+constexpr auto Rules = MessageRowsRules(ListId);
+constexpr ListDialogDesign Design =
+    MessageRowsDesign("Messages", WindowName::MsgDlg, ListId, Toggle::KeepMessageListOpen, Rules);
 
 } // namespace
 
 MessageListDialog::MessageListDialog(WindowHandle owner) : ListDialog(owner, Design) {
-    QPushButton* go = AddButton(GotoId, "Goto", {4, 180, 54, 14});
-    go->setDefault(true);
-    connect(go, &QPushButton::clicked, this, &MessageListDialog::Goto);
-    connect(AddButton(CancelId, "Cancel", {62, 180, 54, 14}), &QPushButton::clicked, this,
-            &MessageListDialog::reject);
-    m_keepOpen = AddCheckBox(KeepOpenId, "&Keep Dialog Open", {124, 182, 100, 10});
+    connect(AddMessageRowsButtons(m_keepOpen), &QPushButton::clicked, this,
+            &MessageListDialog::Goto);
     connect(m_list, &ListView::RowChosen, this, &MessageListDialog::Goto);
     FinishSetup(m_keepOpen);
     m_list->SetupListView(ListKind::Messages, QueryIntOption(SplitBarKey, 0));
