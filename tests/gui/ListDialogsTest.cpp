@@ -1,9 +1,11 @@
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "logic/PacketTestSupport.h"
+#include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/MessageListDialog.h"
 #include "reading/MessageOrder.h"
+#include "support/LayoutChecks.h"
 #include "support/PacketBuilder.h"
 #include "ui/DialogUtil.h"
 
@@ -369,6 +371,50 @@ private slots:
         QCOMPARE(viewport->palette().color(QPalette::Base).rgb() & 0xFFFFFFu, 0x123456u);
         QCOMPARE(viewport->font().pointSize(), 14);
         QCOMPARE(dialog->List()->SplitBarPosition(), 250);
+    }
+
+    void ListDialogsFitTheirFontAndArePictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("kind");
+        for (const int points : {0, 16}) {
+            for (const char* kind : {"ConferenceList", "MessageList", "BookmarkList"}) {
+                QTest::addRow("%s %dpt", kind, points) << points << QString::fromLatin1(kind);
+            }
+        }
+    }
+
+    void ListDialogsFitTheirFontAndArePictured() {
+        QFETCH(int, points);
+        QFETCH(QString, kind);
+        const test::FontPoints font(points);
+        m_home->CopyFrom(ZOR_TEST_DATA "/samples/VISION3");
+        std::unique_ptr<Packet> packet;
+        QCOMPARE(m_home->Open(packet), 0);
+        m_owner->packet = packet.get();
+        int conference = Ordinary;
+        while (SelectConference(*packet, conference) != 0) {
+            QVERIFY(++conference < int(packet->m_conferences.size()));
+        }
+        std::unique_ptr<QDialog> dialog;
+        if (kind == QStringLiteral("ConferenceList")) {
+            auto list = Create<ConferenceListDialog>();
+            SendMsg(list->Handle(), UM_FILLCONFERENCES);
+            dialog = std::move(list);
+        } else if (kind == QStringLiteral("MessageList")) {
+            auto list = Create<MessageListDialog>();
+            SendMsg(list->Handle(), UM_REFILLMESSAGES);
+            dialog = std::move(list);
+        } else {
+            dialog = std::make_unique<BookmarkDialog>(m_owner->m_handle);
+        }
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        Drain();
+        test::CheckControlsFit(dialog.get());
+        test::SavePicture(*dialog, kind, points);
+        dialog->resize(dialog->size() + QSize(120, 80));
+        Drain();
+        test::CheckControlsFit(dialog.get());
     }
 
     void HundredThousandMessagesListAtOnce() {

@@ -12,6 +12,7 @@
 #include "reading/ConferenceListDialog.h"
 #include "reading/HeaderBox.h"
 #include "reading/MessageListDialog.h"
+#include "support/LayoutChecks.h"
 #include "support/TempHome.h"
 
 #include <QAction>
@@ -79,23 +80,9 @@ void HideConferenceList() {
     }
 }
 
-// No two of the window's own controls overlap, and each lies inside the client area.
+// The window's own controls fit its client area; the frame 201 lies under the display.
 void CheckControlsFit(const MainWindow& window) {
-    const QWidget* client = window.centralWidget();
-    std::vector<QWidget*> controls;
-    for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isVisibleTo(client) && child->objectName() != QStringLiteral("id201")) {
-            controls.push_back(child);
-        }
-    }
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        QVERIFY2(client->rect().contains(controls[i]->geometry()),
-                 qPrintable(controls[i]->objectName()));
-        for (std::size_t j = i + 1; j < controls.size(); ++j) {
-            QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
-                     qPrintable(controls[i]->objectName() + " / " + controls[j]->objectName()));
-        }
-    }
+    test::CheckControlsFit(window.centralWidget(), {QStringLiteral("id201")});
 }
 
 QAction* ActionOf(const MainWindow& window, int id) {
@@ -358,12 +345,7 @@ private slots:
 
     void ReadingWindowFitsItsFontAndIsPictured() {
         QFETCH(int, points);
-        const QFont before = QApplication::font();
-        if (points != 0) {
-            QFont font = before;
-            font.setPointSize(points);
-            QApplication::setFont(font);
-        }
+        test::FontPoints font(points);
         {
             MainWindow window(kDemo);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
@@ -373,15 +355,11 @@ private slots:
             QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
             CheckControlsFit(window);
             QVERIFY(window.centralWidget()->width() >= window.centralWidget()->sizeHint().width());
-            const QString name = QStringLiteral("MainWindowTest-%1pt-dpr%2.png")
-                                     .arg(points)
-                                     .arg(window.devicePixelRatio());
-            QVERIFY(window.grab().save(QDir::current().filePath(name)));
+            test::SavePicture(window, QStringLiteral("MainWindowTest"), points);
             window.resize(window.size() + QSize(120, 80));
             QTRY_VERIFY(window.centralWidget()->width() > 0);
             CheckControlsFit(window);
         }
-        QApplication::setFont(before);
     }
 
     void ToolBarShowsEveryButtonWithItsHint() {

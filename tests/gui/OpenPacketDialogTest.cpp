@@ -4,6 +4,7 @@
 #include "platform/QtWindowMessage.h"
 #include "setup/PacketDrop.h"
 #include "setup/PacketFileModel.h"
+#include "support/LayoutChecks.h"
 #include "support/MessageRecorder.h"
 #include "support/TempHome.h"
 #include "ui/DialogUtil.h"
@@ -339,6 +340,24 @@ private slots:
         Click(dialog.get(), 267);
         QTRY_COMPARE(main.received.size(), 1u);
         QCOMPARE(main.received.front(), (std::pair<std::uint32_t, MsgParam>{WM_HELP, 530}));
+    }
+
+    void FitsItsFontAndIsPictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("16 points") << 16;
+    }
+
+    void FitsItsFontAndIsPictured() {
+        QFETCH(int, points);
+        const test::FontPoints font(points);
+        Write("SMALL.QWK", 1023);
+        auto dialog = Show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        test::CheckControlsFit(dialog.get());
+        test::SavePicture(*dialog, QStringLiteral("OpenPacket"), points);
+        dialog->resize(dialog->width(), dialog->height() + 60);
+        test::CheckControlsFit(dialog.get());
     }
 
     void GrowsOnlyInHeightAndReopensWithItsPlacement() {

@@ -1,6 +1,7 @@
 #include "reading/PacketInfoDialog.h"
 
 #include "logic/PacketTestSupport.h"
+#include "support/LayoutChecks.h"
 #include "support/PacketBuilder.h"
 #include "ui/DialogUtil.h"
 
@@ -50,6 +51,28 @@ private slots:
         }
         frames.sort();
         QCOMPARE(frames, (QStringList{" From BBS: ", " Packet: "}));
+    }
+
+    void FitsItsFontAndIsPictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("16 points") << 16;
+    }
+
+    void FitsItsFontAndIsPictured() {
+        QFETCH(int, points);
+        const test::FontPoints font(points);
+        PacketHome home;
+        home.CopyFrom(ZOR_TEST_DATA "/samples/VISION3");
+        std::unique_ptr<Packet> packet;
+        QCOMPARE(home.Open(packet), 0);
+        PacketSummary summary;
+        GetPacketSummary(*packet, summary);
+        PacketInfoDialog dialog(packet->m_bbs, summary, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        test::CheckControlsFit(&dialog);
+        test::SavePicture(dialog, QStringLiteral("PacketInfo"), points);
     }
 
     void EmptyTextsReadNotAvailable() {
