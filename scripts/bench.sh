@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them; arguments go to Google Benchmark.
+# Builds the benchmarks in Release and runs them: the logic's (zorbench), then the windows'
+# (zorbench_gui, offscreen). Arguments go to Google Benchmark, for example
+# --benchmark_filter=FirstScreen.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOR_BUILD_BENCH=ON \
-  -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_GUI=OFF
+  -DZOR_BUILD_TESTS=OFF
 cmake --build "$top/build-bench"
-exec "$top/build-bench/bench/zorbench" "$@"
+"$top/build-bench/bench/zorbench" "$@"
+QT_QPA_PLATFORM=offscreen "$top/build-bench/bench/zorbench_gui" "$@"

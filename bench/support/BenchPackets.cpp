@@ -1,0 +1,108 @@
+#include "support/BenchPackets.h"
+
+#include "PacketGenerator.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "platform/MessageBox.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zor::bench {
+
+namespace fs = std::filesystem;
+
+const fs::path& BenchRoot() {
+    static const fs::path root = fs::temp_directory_path() / "zorbench-unpack";
+    return root;
+}
+
+const std::string& ZippedPacket(int messages) {
+    static std::map<int, std::string> made;
+    auto found = made.find(messages);
+    if (found != made.end()) {
+        return found->second;
+    }
+    const fs::path files = BenchRoot() / ("files-" + std::to_string(messages));
+    const fs::path packet = BenchRoot() / ("BENCH" + std::to_string(messages) + ".QWK");
+    fs::remove_all(files);
+    fs::remove(packet);
+    PacketShape shape;
+    shape.messages = messages;
+    GeneratePacket(files.string(), shape);
+    const std::string zip = "cd '" + files.string() + "' && zip -j -q '" + packet.string() + "' *";
+    if (std::system(zip.c_str()) != 0) {
+        return made[messages] = std::string();
+    }
+    fs::remove_all(files);
+    return made[messages] = packet.string();
+}
+
+int RunIn(const std::string& dir, const std::vector<std::string>& args, std::string* output) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
+    if (output != nullptr && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    }
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) {
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        ssize_t got = 0;
+        while (started == 0 && (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+            output->append(buffer, std::size_t(got));
+        }
+        ::close(pipeFds[0]);
+    }
+    int status = 0;
+    if (started != 0 || ::waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void SyncDisks() {
+    ::sync();
+}
+
+ProgramHome::ProgramHome() {
+    const fs::path home = BenchRoot() / "home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    ::setenv("ZORHOME", home.c_str(), 1);
+    // The default UnZipper is found beside zormail; the benchmarks live elsewhere.
+    const std::string path = std::string(ZOR_PROGRAM_DIR) + ":" + std::getenv("PATH");
+    ::setenv("PATH", path.c_str(), 1);
+    InitPaths();
+    OpenSettings((home / "ZORMAIL.INI").string());
+    SetMessageBoxHook([this](const MessageBoxRequest& request) {
+        failed = true;
+        return DefaultAnswer(request.style);
+    });
+}
+
+ProgramHome::~ProgramHome() {
+    SetMessageBoxHook(nullptr);
+    CloseSettings();
+}
+
+} // namespace zor::bench
