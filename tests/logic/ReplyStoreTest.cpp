@@ -5,6 +5,7 @@
 #include "core/TextUtil.h"
 #include "packet/MessageFile.h"
 
+#include <chrono>
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -295,6 +296,21 @@ INSTANTIATE_TEST_SUITE_P(Vision3, SampleReplyPacketTest,
                              return std::string(info.param.file).substr(0, 5);
                          });
 
+TEST_F(ReplyStoreTest, ReplyPacketOlderThanThePacketIsOfferedForDeletion) {
+    for (const int answer : {MBID_YES, MBID_NO}) {
+        m_shown.clear();
+        m_answers[10] = answer;
+        const fs::path rep = m_replyDir / "VISION3.REP";
+        fs::copy_file(kSampleReplies + "VISION3.REP", rep, fs::copy_options::overwrite_existing);
+        fs::last_write_time(rep, fs::last_write_time(kSamplePacket) - std::chrono::hours(1));
+        std::unique_ptr<Packet> packet;
+        OpenSample(packet);
+        EXPECT_THAT(Shown(), ElementsAre(10));
+        EXPECT_EQ(fs::exists(rep), answer == MBID_NO);
+        EXPECT_EQ(packet->m_replyCount, answer == MBID_NO ? 1 : 0);
+    }
+}
+
 TEST_F(ReplyStoreTest, LoadReplyFileStopsAtADamagedBlockCount) {
     std::unique_ptr<Packet> packet;
     OpenSample(packet);
@@ -354,7 +370,7 @@ TEST_F(ReplyStoreTest, ReplyStoredBeforeAKillIsRecoveredOnTheNextOpen) {
     m_answers[113] = MBID_YES;
     OpenSample(packet);
     EXPECT_THAT(Shown(), ElementsAre(113, 123));
-    EXPECT_EQ(m_shown[0].text.find("(VISION3)") != std::string::npos, true);
+    EXPECT_NE(m_shown[0].text.find("(VISION3)"), std::string::npos);
     EXPECT_THAT(StoredReplies(*packet), ElementsAre(first));
     EXPECT_NE(packet->m_conferences[RepliesConference].m_flags & Conference::RepliesChanged, 0);
     // The recovery file still holds it, and goes on growing.
