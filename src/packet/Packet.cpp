@@ -48,9 +48,7 @@ void CountRead(Conference& conference) {
 
 // Replies left from an earlier session: the recovery file, then the reply packet.
 void TakeOverReplies(Packet& packet) {
-    if (!IsUsableBbsId(packet.m_bbs.m_bbsId)) {
-        ShowMessage(packet.m_owner, 204, WarningStyle,
-                    PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
+    if (!CanNameReplyFiles(packet)) {
         return;
     }
     const bool recovered = RecoverReplies(packet) == 0;

@@ -113,14 +113,6 @@ template <std::size_t N> void PutText(char (&field)[N], std::string_view text) {
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
-bool CheckBbsId(const Packet& packet) {
-    if (IsUsableBbsId(packet.m_bbs.m_bbsId)) {
-        return true;
-    }
-    ShowMessage(packet.m_owner, 204, WarningStyle, PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
-    return false;
-}
-
 // The fallback place of the reply packet, ending in "/".
 std::string HomeDirectory() {
     const char* home = std::getenv("HOME");
@@ -272,6 +264,14 @@ bool OfferRecoveryFile(Packet& packet, const std::string& path, bool kept) {
 
 } // namespace
 
+bool CanNameReplyFiles(const Packet& packet) {
+    if (IsUsableBbsId(packet.m_bbs.m_bbsId)) {
+        return true;
+    }
+    ShowMessage(packet.m_owner, 204, WarningStyle, PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
+    return false;
+}
+
 std::string GetReplyDirectory() {
     std::string dir = QueryStringOption("Reply Path", "./", 260);
     if (dir.empty()) {
@@ -295,7 +295,7 @@ int AddReply(Packet& packet, std::span<const char> record) {
         return -1;
     }
     const auto& given = *reinterpret_cast<const MessageHeader*>(record.data());
-    if (given.BlockCount() != std::int32_t(blocks) || !CheckBbsId(packet)) {
+    if (given.BlockCount() != std::int32_t(blocks) || !CanNameReplyFiles(packet)) {
         return -1;
     }
     Conference& replies = Replies(packet);
@@ -373,7 +373,7 @@ int KillReply(Packet& packet) {
 }
 
 int PackRepliesNow(Packet& packet) {
-    if (!HasRepliesConference(packet) || !CheckBbsId(packet)) {
+    if (!HasRepliesConference(packet) || !CanNameReplyFiles(packet)) {
         return -1;
     }
     const std::string& id = packet.m_bbs.m_bbsId;

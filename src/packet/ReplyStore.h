@@ -38,6 +38,10 @@ int TakeOverReplyPacket(Packet& packet);
 // block count ended it (the replies before stay).
 int LoadReplyFile(Packet& packet, const std::string& path);
 
+// True when the packet's BBS id can name BBSID.MSG and BBSID.REP; otherwise message 204
+// tells the user.
+bool CanNameReplyFiles(const Packet& packet);
+
 // The reply directory ("Reply Path", relative to the start directory), ending in "/".
 std::string GetReplyDirectory();
 
