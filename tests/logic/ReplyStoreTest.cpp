@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,7 +109,11 @@ protected:
     void TearDown() override {
         SetMessageBoxHook(nullptr);
         CloseSettings();
-        ::setenv("HOME", m_oldHome.c_str(), 1);
+        if (m_oldHome) {
+            ::setenv("HOME", m_oldHome->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
@@ -164,7 +169,7 @@ protected:
     fs::path m_root;
     fs::path m_replyDir;
     fs::path m_homeDir;
-    std::string m_oldHome;
+    std::optional<std::string> m_oldHome;
     std::map<int, int> m_answers;
     std::vector<MessageBoxRequest> m_shown;
 };
