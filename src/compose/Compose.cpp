@@ -97,15 +97,23 @@ void RemoveEditedReply(Packet& packet, const std::vector<char>& record) {
     if (position < 0) {
         return;
     }
+    // Positions after the killed reply move up by one.
+    const auto after = [position](std::int32_t at) { return at > position ? at - 1 : at; };
+    Conference& replies = packet.m_conferences[RepliesConference];
     const std::int16_t conference = packet.m_currentConference;
     const std::int32_t current = packet.m_currentPosition;
+    const std::int32_t remembered = replies.m_currentPosition;
     packet.m_currentConference = RepliesConference;
     packet.m_currentPosition = position;
     const bool killed = KillReply(packet) == 0;
     packet.m_currentConference = conference;
     packet.m_currentPosition = current;
-    if (killed && conference == RepliesConference && current > position) {
-        packet.m_currentPosition = current - 1;
+    if (killed) {
+        const std::int32_t left = std::int32_t(replies.m_index.size());
+        replies.m_currentPosition = std::min(after(remembered), left - 1);
+        if (conference == RepliesConference) {
+            packet.m_currentPosition = std::min(after(current), left - 1);
+        }
     }
 }
 
@@ -281,9 +289,7 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
         IsToggleSet(Toggle::AutoFormatReplies) ? FormatReplyText(text, 0) : CopyReplyText(text);
     std::string record = std::move(body.m_text);
     record.resize(std::min(body.m_end, record.size()));
-    if (IsToggleSet(Toggle::TaglinesEnabled)) {
-        AppendTagline(record, fields.tagline);
-    }
+    AppendTagline(record, fields.tagline); // with "Taglines Enabled" only
     // The text is followed by fill up to the end of a whole block, and a text of whole
     // blocks by one block of fill.
     const std::size_t blocks = (BlockSize + record.size() + BlockSize) / BlockSize;
@@ -293,7 +299,8 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
     MessageHeader header{};
     FillHeader(header, fields, number, request, blocks);
     std::memcpy(record.data(), &header, BlockSize);
-    if (AddReply(packet, std::span<const char>(record.data(), record.size())) != 0) {
+    // A reply the recovery file could not take is stored all the same (the user was told).
+    if (AddReply(packet, std::span<const char>(record.data(), record.size())) < 0) {
         return false;
     }
     if (request.mode == ComposeEdit && !request.editedReply.empty()) {
