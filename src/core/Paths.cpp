@@ -1,6 +1,7 @@
 #include "core/Paths.h"
 
 #include "core/PacketFiles.h"
+#include "core/RecoveryFiles.h"
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 
@@ -222,7 +223,10 @@ int CleanWorkDir(WindowHandle window) {
     if (!files.empty()) {
         SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Cleaning Up..."));
         for (const auto& file : files) {
-            fs::remove(file, ec);
+            // Replies that never reached a reply packet are kept, not deleted.
+            if (KeepRecoveryFile(window, file.string()) == 0) {
+                fs::remove(file, ec);
+            }
         }
         SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>(""));
     }

@@ -22,44 +22,6 @@ namespace zor {
 
 namespace {
 
-// First table index of each conference number and of each low byte, so that resolving a
-// header costs the same with ten conferences as with thousands.
-class ConferenceLookup {
-public:
-    explicit ConferenceLookup(const Packet& packet) : m_byNumber(0x10000, -1) {
-        m_byLowByte.fill(-1);
-        for (std::size_t i = packet.m_conferences.size(); i-- > 0;) {
-            const std::uint16_t number = packet.m_conferences[i].m_number;
-            m_byNumber[number] = static_cast<std::int32_t>(i);
-            m_byLowByte[number & 0xFF] = static_cast<std::int32_t>(i);
-        }
-    }
-    std::int32_t ByNumber(std::uint16_t number) const { return m_byNumber[number]; }
-    // The first entry whose number's low byte equals `value` (only values up to 255 can).
-    std::int32_t ByLowByte(std::uint16_t value) const {
-        return value <= 0xFF ? m_byLowByte[value] : -1;
-    }
-
-    std::optional<std::uint16_t> Resolve(std::uint16_t value) const {
-        if ((value >> 8) == 0x20) {
-            value &= 0xFF;
-        }
-        if (ByNumber(value) >= 0) {
-            return value;
-        }
-        // An entry numbered `low` has that low byte too.
-        const std::uint16_t low = value & 0xFF;
-        if (ByLowByte(low) >= 0) {
-            return low;
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::vector<std::int32_t> m_byNumber;
-    std::array<std::int32_t, 256> m_byLowByte;
-};
-
 std::uint16_t ReadLittleEndian(const std::uint8_t bytes[2]) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
@@ -172,11 +134,6 @@ void CopyField(char* to, const char* from, std::size_t length) {
         --length;
     }
     std::memcpy(to, from, length);
-}
-
-void WriteBlockCount(MessageHeader& header, std::int32_t blocks) {
-    std::memset(header.m_blocks, 0, sizeof header.m_blocks);
-    std::snprintf(header.m_blocks, sizeof header.m_blocks, "%d", std::min(blocks, 999999));
 }
 
 void StripReplyPrefix(MessageHeader& header) {
@@ -341,6 +298,11 @@ void AppendIndexFile(const std::string& path, Conference& conference) {
 
 } // namespace
 
+void WriteBlockCount(MessageHeader& header, std::int32_t blocks) {
+    std::memset(header.m_blocks, 0, sizeof header.m_blocks);
+    std::snprintf(header.m_blocks, sizeof header.m_blocks, "%d", std::min(blocks, 999999));
+}
+
 std::int32_t MessageHeader::BlockCount() const {
     return FieldNumber(m_blocks, sizeof m_blocks);
 }
@@ -480,8 +442,36 @@ void NormaliseHeader(char* block) {
     std::memcpy(block, &header, sizeof header);
 }
 
+ConferenceLookup::ConferenceLookup(const Packet& packet) : m_byNumber(0x10000, -1) {
+    m_byLowByte.fill(-1);
+    for (std::size_t i = packet.m_conferences.size(); i-- > 0;) {
+        const std::uint16_t number = packet.m_conferences[i].m_number;
+        m_byNumber[number] = static_cast<std::int32_t>(i);
+        m_byLowByte[number & 0xFF] = static_cast<std::int32_t>(i);
+    }
+}
+
+std::optional<std::uint16_t> ConferenceLookup::Resolve(std::uint16_t value) const {
+    if ((value >> 8) == 0x20) {
+        value &= 0xFF;
+    }
+    if (ByNumber(value) >= 0) {
+        return value;
+    }
+    // An entry numbered `low` has that low byte too.
+    const std::uint16_t low = value & 0xFF;
+    if (ByLowByte(low) >= 0) {
+        return low;
+    }
+    return std::nullopt;
+}
+
 int ResolveConference(const Packet& packet, MessageHeader& header) {
-    const auto number = ConferenceLookup(packet).Resolve(header.ConferenceNumber());
+    return ResolveConference(ConferenceLookup(packet), header);
+}
+
+int ResolveConference(const ConferenceLookup& lookup, MessageHeader& header) {
+    const auto number = lookup.Resolve(header.ConferenceNumber());
     if (!number) {
         return 0;
     }
@@ -491,7 +481,13 @@ int ResolveConference(const Packet& packet, MessageHeader& header) {
 
 int AssignToConferences(Packet& packet, std::string_view to, std::uint16_t conference,
                         std::int32_t block, bool checkPersonal) {
-    return Assign(packet, ConferenceLookup(packet), to, conference, block, checkPersonal,
+    return AssignToConferences(packet, ConferenceLookup(packet), to, conference, block,
+                               checkPersonal);
+}
+
+int AssignToConferences(Packet& packet, const ConferenceLookup& lookup, std::string_view to,
+                        std::uint16_t conference, std::int32_t block, bool checkPersonal) {
+    return Assign(packet, lookup, to, conference, block, checkPersonal,
                   std::getenv("ZOR1CONFPASS") == nullptr, BlockOf::ReplyStore);
 }
 

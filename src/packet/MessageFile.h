@@ -4,9 +4,12 @@
 
 #include "packet/Packet.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zor {
 
@@ -54,14 +57,39 @@ int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& di
 // The same over a MESSAGES.DAT image that the packet takes over (always 0).
 int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image);
 
+// First table index of each conference number and of each low byte, so that resolving a
+// header costs the same with ten conferences as with thousands. Built once over a table for
+// all the headers that are resolved against it; it is stale once the table changes.
+class ConferenceLookup {
+public:
+    explicit ConferenceLookup(const Packet& packet);
+    std::int32_t ByNumber(std::uint16_t number) const { return m_byNumber[number]; }
+    // The first entry whose number's low byte equals `value` (only values up to 255 can).
+    std::int32_t ByLowByte(std::uint16_t value) const {
+        return value <= 0xFF ? m_byLowByte[value] : -1;
+    }
+    // The number a header's conference field stands for, or none when no entry has it.
+    std::optional<std::uint16_t> Resolve(std::uint16_t value) const;
+
+private:
+    std::vector<std::int32_t> m_byNumber;
+    std::array<std::int32_t, 256> m_byLowByte;
+};
+
 // Converts a raw header block (128 bytes) into the MessageHeader form in place.
 void NormaliseHeader(char* block);
+// Writes the block count field (at most 999999).
+void WriteBlockCount(MessageHeader& header, std::int32_t blocks);
 // Resolves the header's conference number against the table and rewrites it; 1 when some
-// entry matches, else 0 (the number is kept).
+// entry matches, else 0 (the number is kept). The first form builds a lookup for the one
+// header; a loop over many headers builds one lookup and uses the second.
 int ResolveConference(const Packet& packet, MessageHeader& header);
+int ResolveConference(const ConferenceLookup& lookup, MessageHeader& header);
 // Appends `block`, a block of the reply store, to the index of every matching conference;
-// 1 when one took it.
+// 1 when one took it. The lookup form is for loops, as above.
 int AssignToConferences(Packet& packet, std::string_view to, std::uint16_t conference,
                         std::int32_t block, bool checkPersonal);
+int AssignToConferences(Packet& packet, const ConferenceLookup& lookup, std::string_view to,
+                        std::uint16_t conference, std::int32_t block, bool checkPersonal);
 
 } // namespace zor

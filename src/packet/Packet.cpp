@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "external/Archivers.h"
 #include "packet/MessageFile.h"
+#include "packet/ReplyStore.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -39,19 +40,25 @@ Conference* FindConference(Packet& packet, int conference) {
     return const_cast<Conference*>(FindConference(std::as_const(packet), conference));
 }
 
-// The reply store and the packing of replies come with the reply writer: until then no
-// replies are recovered and there is nothing to pack.
-int RecoverReplies(Packet&) {
-    return 0;
-}
-int PackPendingReplies(Packet&) {
-    return 0;
-}
-
 void CountRead(Conference& conference) {
     ++conference.m_readCount;
     conference.m_readPercent =
         FormatReadPercent(conference.m_readCount, std::int32_t(conference.m_index.size()));
+}
+
+// Replies left from an earlier session: the recovery file, then the reply packet.
+void TakeOverReplies(Packet& packet) {
+    if (!IsUsableBbsId(packet.m_bbs.m_bbsId)) {
+        ShowMessage(packet.m_owner, 204, WarningStyle,
+                    PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
+        return;
+    }
+    const bool recovered = RecoverReplies(packet) == 0;
+    TakeOverReplyPacket(packet);
+    if (recovered &&
+        ShowMessage(packet.m_owner, 123, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
+        PackRepliesNow(packet);
+    }
 }
 
 int LoadUnpackedFiles(Packet& packet) {
@@ -79,7 +86,8 @@ int LoadUnpackedFiles(Packet& packet) {
     }
     ReadDoorId(packet);
     UpdateReadPercents(packet);
-    return RecoverReplies(packet);
+    TakeOverReplies(packet);
+    return 0;
 }
 
 } // namespace
@@ -131,12 +139,7 @@ int ClosePacket(std::unique_ptr<Packet>& packet) {
     if (!packet) {
         return -1;
     }
-    const bool repliesChanged =
-        IsValidConference(*packet, RepliesConference) &&
-        (packet->m_conferences[RepliesConference].m_flags & Conference::RepliesChanged) != 0;
-    if (repliesChanged || packet->m_membershipChanged) {
-        PackPendingReplies(*packet);
-    }
+    PackPendingReplies(*packet);
     packet.reset();
     return 0;
 }

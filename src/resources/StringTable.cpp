@@ -204,6 +204,19 @@ constexpr MessageText kTexts[] = {
           "left out.\r\r"},
     {203, "Your ZOR Mail/2 INI file '%s' cannot be read: %s.\r\rZOR Mail/2 runs with its "
           "default setup and leaves that file alone.\r"},
+    // Reply files and the recovery file.
+    {204, "The BBS id '%s' in the 'CONTROL.DAT' file of this mail packet cannot be used as a "
+          "file name.\r\rZOR Mail/2 cannot store replies or create a reply packet for this "
+          "bulletin board.\r"},
+    {205, "Reply/new messages from a mail session with this bulletin board (%s) were never "
+          "placed into an upload packet.\r\rThey have been kept in the file '%s'.  ZOR Mail/2 "
+          "will offer to recover them the next time you open a mail packet from this bulletin "
+          "board.\r"},
+    {206, "The message could not be written to the ZOR Mail/2 recovery file '%s': %s.\r\rThe "
+          "message is kept for the reply packet of this session, but it cannot be recovered if "
+          "ZOR Mail/2 ends before the replies are packed.\r"},
+    {207, "The reply/new messages in the file '%s' could not be kept as '%s': %s.\r\rThe file "
+          "stays in the ZOR Mail/2 temporary directory.\r"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -1,0 +1,189 @@
+#include "core/RecoveryFiles.h"
+
+#include "core/Paths.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace zor {
+
+namespace {
+
+constexpr std::size_t Block = 128;
+constexpr std::string_view Extension = ".MSG";
+constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
+
+int SyncFolderOf(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// One write; only a signal that came before any byte was written repeats it.
+ssize_t WriteOnce(int fd, const char* data, std::size_t size) {
+    ssize_t written;
+    do {
+        written = ::write(fd, data, size);
+    } while (written < 0 && errno == EINTR);
+    return written;
+}
+
+// Opens the file for appending, or creates it; `created` says which.
+int OpenForAppend(const std::string& path, bool& created) {
+    created = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        created = fd >= 0;
+    }
+    return fd;
+}
+
+// The BBS id of a recovery file that holds at least one reply block: named BBSID.MSG and
+// starting with the id, blank-padded. Empty for any other file.
+std::string RecoveryFileId(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    if (name.size() <= Extension.size() || !name.ends_with(Extension)) {
+        return {};
+    }
+    const std::string id = name.substr(0, name.size() - Extension.size());
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISREG(link.st_mode)) {
+        return {};
+    }
+    std::string reason;
+    const int fd = OpenRegularFile(path, reason);
+    if (!IsUsableBbsId(id) || fd < 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return {};
+    }
+    struct stat st {};
+    std::string first(Block, '\0');
+    const bool holdsReplies = ::fstat(fd, &st) == 0 && std::size_t(st.st_size) >= 2 * Block &&
+                              ReadFully(fd, first.data(), Block) == Block;
+    ::close(fd);
+    return holdsReplies && first == ReplyFileFirstBlock(id) ? id : std::string();
+}
+
+// Adds the replies of `path` (its blocks after the first) to the kept file `kept`.
+int AddToKeptFile(const std::string& path, const std::string& kept) {
+    std::vector<char> data;
+    if (ReadWholeFile(path, false, data) != 0) {
+        return EIO;
+    }
+    const std::size_t end = data.size() / Block * Block;
+    return AppendDurably(kept, {}, std::span<const char>(data).subspan(Block, end - Block));
+}
+
+} // namespace
+
+bool IsUsableBbsId(std::string_view id) {
+    if (id.empty() || id == "." || id.find("..") != std::string_view::npos) {
+        return false;
+    }
+    return std::none_of(id.begin(), id.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\';
+    });
+}
+
+std::string PrintableBbsId(std::string_view id) {
+    std::string shown(id);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+std::string RecoveryFilePath(const std::string& bbsId) {
+    return GetWorkDir() + "/" + bbsId + std::string(Extension);
+}
+
+std::string KeptRecoveryPath(const std::string& bbsId) {
+    return GetProgramDir() + bbsId + std::string(Extension) + ".unsent";
+}
+
+std::string ReplyFileFirstBlock(std::string_view bbsId) {
+    std::string block(Block, ' ');
+    block.replace(0, std::min(bbsId.size(), Block), bbsId.substr(0, Block));
+    return block;
+}
+
+int AppendDurably(const std::string& path, std::span<const char> firstBlock,
+                  std::span<const char> data) {
+    bool created = false;
+    const int fd = OpenForAppend(path, created);
+    if (fd < 0) {
+        return errno;
+    }
+    std::vector<char> bytes;
+    if (created) {
+        bytes.assign(firstBlock.begin(), firstBlock.end());
+    }
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    struct stat st {};
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    // Whole blocks only: a tail left by a crash in the middle of a write would shift every
+    // reply that follows.
+    const off_t start = st.st_size - st.st_size % off_t{Block};
+    if (error == 0 && start != st.st_size && ::ftruncate(fd, start) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        const ssize_t written = WriteOnce(fd, bytes.data(), bytes.size());
+        if (written != ssize_t(bytes.size())) {
+            error = written < 0 ? errno : ENOSPC;
+            if (written > 0 && ::ftruncate(fd, start) != 0) {
+                error = errno; // the partial reply stays; loading stops at its header
+            }
+        } else if (::fsync(fd) != 0) {
+            error = errno;
+        }
+    }
+    ::close(fd);
+    if (error != 0 && created) {
+        ::unlink(path.c_str());
+    }
+    return error != 0 ? error : SyncFolderOf(path);
+}
+
+int KeepRecoveryFile(WindowHandle owner, const std::string& path) {
+    const std::string id = RecoveryFileId(path);
+    if (id.empty()) {
+        return 0;
+    }
+    const std::string kept = KeptRecoveryPath(id);
+    int error = 0;
+    if (!FileExists(kept)) {
+        error = ::rename(path.c_str(), kept.c_str()) == 0 ? SyncFolderOf(kept) : errno;
+    } else if ((error = AddToKeptFile(path, kept)) == 0) {
+        ::unlink(path.c_str());
+    }
+    if (error != 0) {
+        ShowMessage(owner, 207, WarningStyle, path.c_str(), kept.c_str(), std::strerror(error));
+        return -1;
+    }
+    ShowMessage(owner, 205, WarningStyle, id.c_str(), kept.c_str());
+    return 0;
+}
+
+} // namespace zor
