@@ -1,8 +1,9 @@
 // Program sessions: the editor command split without a shell, the terminal for text
 // programs, the wait for the session's own child, and the edit of the twit and tagline files.
+#include "external/Sessions.h"
+
 #include "compose/TwitList.h"
 #include "core/UserMessages.h"
-#include "external/Sessions.h"
 #include "logic/ArchiverTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
@@ -60,7 +61,8 @@ protected:
         ArchiverFixture::SetUp();
         CreateReplyQueue();
         // A "terminal" that runs the program in place and notes what it was given.
-        m_terminal = Script("term", "echo \"$@\" > \"$(dirname \"$0\")/term.log\"\nexec \"$@\"\n");
+        m_terminal = Script("term", "echo \"$@\" > \"$(dirname \"$0\")/term.log\"\n"
+                                    "[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
         WriteStringOption("Terminal", m_terminal + " -e");
     }
     void TearDown() override {

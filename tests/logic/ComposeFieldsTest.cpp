@@ -43,9 +43,9 @@ const MessageHeader* Current(Packet& packet) {
     return header;
 }
 
-using HeaderFieldsTest = ComposeTest;
+using ComposeFieldsTest = ComposeTest;
 
-TEST_F(HeaderFieldsTest, ReplyTakesTheAnsweredAuthorSubjectAndConference) {
+TEST_F(ComposeFieldsTest, ReplyTakesTheAnsweredAuthorSubjectAndConference) {
     auto packet = ThreadPacket();
     const ComposeRequest request =
         MakeComposeRequest(*packet, nullptr, Current(*packet), "Reply To Message", 0);
@@ -56,12 +56,13 @@ TEST_F(HeaderFieldsTest, ReplyTakesTheAnsweredAuthorSubjectAndConference) {
     EXPECT_EQ(values.subject, "RE: Lunch");
     EXPECT_EQ(values.conference, MainBoard);
     EXPECT_EQ(values.conferenceName, "Main Board");
-    ASSERT_EQ(values.conferences.size(), 2u) << "the personal and replies conferences are not offered";
+    ASSERT_EQ(values.conferences.size(), 2u)
+        << "the personal and replies conferences are not offered";
     EXPECT_EQ(values.conferences[0].name, "Main Board");
     EXPECT_EQ(values.conferences[1].index, MainBoard + 1);
 }
 
-TEST_F(HeaderFieldsTest, ToListHoldsTheThreadsNamesOnlyUnderASubjectOrder) {
+TEST_F(ComposeFieldsTest, ToListHoldsTheThreadsNamesOnlyUnderASubjectOrder) {
     auto packet = ThreadPacket();
     const ComposeRequest request = MakeComposeRequest(*packet, nullptr, Current(*packet), "", 0);
     // "Al" and "ALL" are left out: "All" begins with them; DAVE is outside the thread.
@@ -70,7 +71,7 @@ TEST_F(HeaderFieldsTest, ToListHoldsTheThreadsNamesOnlyUnderASubjectOrder) {
     EXPECT_THAT(ComputeHeaderFields(*packet, request, false).toList, ElementsAre("All"));
 }
 
-TEST_F(HeaderFieldsTest, PrivateIsPreCheckedForPrivateMessagesOnly) {
+TEST_F(ComposeFieldsTest, PrivateIsPreCheckedForPrivateMessagesOnly) {
     auto packet = ThreadPacket();
     for (const auto& [status, isPrivate] :
          {std::pair{'+', true}, {'*', true}, {'-', false}, {' ', false}}) {
@@ -80,7 +81,7 @@ TEST_F(HeaderFieldsTest, PrivateIsPreCheckedForPrivateMessagesOnly) {
     }
 }
 
-TEST_F(HeaderFieldsTest, EditKeepsTheRepliesOwnNames) {
+TEST_F(ComposeFieldsTest, EditKeepsTheRepliesOwnNames) {
     auto packet = ThreadPacket();
     const ComposeRequest request = MakeComposeRequest(*packet, nullptr, Current(*packet), "", 1);
     const HeaderFieldValues values = ComputeHeaderFields(*packet, request, false);
@@ -88,7 +89,7 @@ TEST_F(HeaderFieldsTest, EditKeepsTheRepliesOwnNames) {
     EXPECT_EQ(values.from, "ALICE");
 }
 
-TEST_F(HeaderFieldsTest, NewMessageInThePersonalConferenceNamesItWithoutAChoice) {
+TEST_F(ComposeFieldsTest, NewMessageInThePersonalConferenceNamesItWithoutAChoice) {
     auto packet = ThreadPacket();
     packet->m_currentConference = PersonalConference;
     const ComposeRequest request = MakeComposeRequest(*packet, nullptr, nullptr, "", 0);
@@ -123,7 +124,7 @@ TEST(HeaderFieldCheck, FirstEmptyFieldNamesItsMessage) {
 class ReplyBlockTest : public ComposeTest {
 protected:
     void SetUp() override {
-        SetToggles(0); // no formatting, no taglines
+        SetToggles(Toggle::SaveWindowSettings); // no formatting, no taglines
         m_packet = ThreadPacket();
     }
     void TearDown() override { ::unsetenv("ZORNULLPAD"); }
