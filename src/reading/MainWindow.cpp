@@ -832,6 +832,11 @@ bool MainWindow::focusNextPrevChild(bool next) {
 
 void MainWindow::SaveOnDestroy() {
     if (m_state.packet) {
+        // The lists and the display point into the packet: empty them before it goes.
+        SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
+        SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
+        SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
+        m_display->ShowCurrentMessage(nullptr);
         ClosePacket(m_state.packet);
     }
     WriteIntOption("Sort Order", CheckedSortOrder());
