@@ -6,6 +6,7 @@
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
+#include "support/TestFifo.h"
 
 #include <atomic>
 #include <chrono>
@@ -85,6 +86,14 @@ TEST_F(TaglinesTest, AMissingFileIsReportedToTheMainWindow) {
     EXPECT_EQ(LowWord(posted[0].mp1), 119);
     EXPECT_EQ(HighWord(posted[0].mp1) & MB_ICONMASK, unsigned(MB_WARNING));
     EXPECT_EQ(std::string(path.get()), m_home.Dir() + "MISSING.ZOR");
+
+    // Started before the main window existed, the loader reports to the one there is now.
+    SetMainWindow(RecordingMessages::FakeWindow(2));
+    LoadTaglinesNow(nullptr);
+    SetMainWindow(nullptr);
+    ASSERT_EQ(m_messages.Messages().size(), 2u);
+    EXPECT_EQ(m_messages.Messages()[1].window, RecordingMessages::FakeWindow(2));
+    delete[] reinterpret_cast<char*>(m_messages.Messages()[1].mp2);
 }
 
 TEST_F(TaglinesTest, NothingLoadsWhenDisabledOrUnnamed) {
@@ -280,16 +289,24 @@ TEST_F(TaglinesTest, StolenTaglinesGoOnALineOfTheirOwn) {
     EXPECT_EQ(ReadFile(path), "First");
     ASSERT_EQ(SaveStolenTagline(path, std::string(130, 'y')), 0);
     EXPECT_EQ(ReadFile(path), "First\n" + std::string(127, 'y'));
+    WriteFile(path, "");
+    ASSERT_EQ(SaveStolenTagline(path, "Only"), 0);
+    EXPECT_EQ(ReadFile(path), "Only");
     EXPECT_TRUE(m_recorder.Requests().empty());
 }
 
 TEST_F(TaglinesTest, AnUnwritableTaglineFileShowsMessage72) {
-    const std::string path = m_home.Dir() + "no such folder/TAGLINES.ZOR";
-    EXPECT_EQ(SaveStolenTagline(path, "Lost"), -1);
+    const std::string missing = m_home.Dir() + "no such folder/TAGLINES.ZOR";
+    EXPECT_EQ(SaveStolenTagline(missing, "Lost"), -1);
+    TestFifo fifo(m_home.Dir() + "FIFO");
+    EXPECT_TRUE(
+        fifo.ReturnsInTime([&fifo] { EXPECT_EQ(SaveStolenTagline(fifo.Path(), "x"), -1); }));
+
     const std::vector<MessageBoxRequest> shown = m_recorder.Requests();
-    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].number, 72);
-    EXPECT_NE(shown[0].text.find("[" + path + "]"), std::string::npos);
+    EXPECT_NE(shown[0].text.find("[" + missing + "]"), std::string::npos);
+    EXPECT_EQ(shown[1].number, 72);
 }
 
 TEST_F(TaglinesTest, TheTwitListSharesTheLineRules) {
