@@ -11,13 +11,15 @@
 #include "platform/Threads.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zor {
 
@@ -51,14 +53,33 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Message 119, shown by the main window; it frees the copy of the path.
+// Message 119, shown by the main window; it frees the copy of the path. The loader may have
+// been started before the main window existed: then it goes to the one there is now.
 void ReportMissingTaglineFile(WindowHandle mainWindow, const std::string& path) {
     auto copy = std::make_unique<char[]>(path.size() + 1);
     std::memcpy(copy.get(), path.c_str(), path.size() + 1);
-    if (PostMsg(mainWindow, UM_MESSAGEBOX, MakeParam(119, MB_OK | MB_WARNING | MB_MOVEABLE),
+    if (PostMsg(mainWindow != nullptr ? mainWindow : GetMainWindow(), UM_MESSAGEBOX,
+                MakeParam(119, MB_OK | MB_WARNING | MB_MOVEABLE),
                 reinterpret_cast<MsgParam>(copy.get()))) {
         copy.release();
     }
+}
+
+// Appends `text` to the regular file at `path`, created when missing, after a line end when
+// the file already holds something. A FIFO or device is refused rather than waited on.
+bool AppendLine(const std::string& path, std::string_view text) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool written = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (written) {
+        const std::string line = (info.st_size > 0 ? "\n" : "") + std::string(text);
+        written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    }
+    return ::close(fd) == 0 && written;
 }
 
 char LowerAscii(char c) {
@@ -284,17 +305,7 @@ StealCandidate FindStealCandidate(const MessageHeader& message) {
 }
 
 int SaveStolenTagline(const std::string& path, std::string_view text) {
-    const bool exists = FileExists(path);
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    bool written = file != nullptr;
-    if (file != nullptr) {
-        // The file may lack a final line end: the tagline gets a line of its own.
-        const std::string line =
-            (exists ? "\n" : "") + std::string(text.substr(0, MaxStolenTagline));
-        written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written) {
+    if (!AppendLine(path, text.substr(0, MaxStolenTagline))) {
         ShowMessage(GetMainWindow(), 72, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str());
         return -1;
     }

@@ -19,7 +19,8 @@ constexpr std::size_t MaxAppendedTagline = 65;
 // The most of a stolen tagline.
 constexpr std::size_t MaxStolenTagline = 127;
 
-// Starts the loader thread, which waits a second, then does what LoadTaglinesNow does.
+// Starts the loader thread, which waits a second, then does what LoadTaglinesNow does. A
+// null window stands for the main window of the moment the loader reports.
 void LoadTaglines(WindowHandle mainWindow);
 // With "Taglines Enabled", replaces the table by the taglines of the "Tagline File" (every
 // non-empty line not starting with "#", at most MaxTaglines). A file that cannot be read
@@ -45,10 +46,11 @@ struct StealCandidate {
 };
 // The lines of a message body and the one most likely to be its tagline.
 StealCandidate FindStealCandidate(std::string_view body);
-// The same for the (block count - 1) * 128 bytes after the header.
+// The same for the (block count - 1) * 128 bytes after the header; with the packet at hand,
+// FindStealCandidate(MessageBody(packet, message)) keeps to its buffers whatever the count.
 StealCandidate FindStealCandidate(const MessageHeader& message);
-// Appends the tagline to the file (a line end first when the file exists); 0, or -1 after
-// showing message 72 with the path.
+// Appends the tagline to the file (a line end first when the file holds something); 0, or
+// -1 after showing message 72 with the path.
 int SaveStolenTagline(const std::string& path, std::string_view text);
 
 } // namespace zor

@@ -24,6 +24,9 @@ protected:
 
     static void SetToggles(std::uint32_t bits) { WriteIntOption("Toggles", std::int32_t(bits)); }
 
+    static void WriteFile(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
     static std::string ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
