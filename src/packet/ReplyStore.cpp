@@ -121,16 +121,22 @@ bool CheckBbsId(const Packet& packet) {
     return false;
 }
 
+// The fallback place of the reply packet, ending in "/".
 std::string HomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return fs::path(home).lexically_normal().string() + "/";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user != nullptr ? user->pw_dir : "/";
     }
-    const passwd* user = ::getpwuid(::getuid());
-    return std::string(user != nullptr ? user->pw_dir : "") + "/";
+    std::string dir = home;
+    if (dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
 }
 
-// Replaces the file at `path` with `bytes` in one write; false on any failure (a full disk
-// among them), and the file is then removed, never left cut short.
+// Replaces the file at `path` with `bytes`; false on any failure (a full disk among them),
+// and the file is then removed, never left cut short for packing.
 bool WriteReplyFile(const std::string& path, const std::vector<char>& bytes, bool& opened) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     opened = fd >= 0;
@@ -187,8 +193,9 @@ int LoadReplyBlocks(Packet& packet, const std::vector<char>& data, std::int32_t&
     if (fileBlocks == 0 || !HasRepliesConference(packet)) {
         return -1;
     }
-    const auto blocks = static_cast<std::int32_t>(std::min(fileBlocks - 1, MaxImageBlocks));
     const std::int32_t base = packet.m_replyBlockCount;
+    const auto blocks =
+        static_cast<std::int32_t>(std::min(fileBlocks - 1, MaxImageBlocks - std::size_t(base)));
     try {
         packet.m_replies.resize(std::size_t(base + blocks) * BlockSize);
     } catch (const std::bad_alloc&) {

@@ -113,7 +113,11 @@ inline std::string ControlText(const std::vector<std::pair<int, std::string>>& c
 // are opened by resuming the files put into the work directory.
 class PacketHome {
 public:
-    PacketHome() { OpenSettings(m_home.Dir() + "ZORMAIL.INI"); }
+    PacketHome() {
+        OpenSettings(m_home.Dir() + "ZORMAIL.INI");
+        // Closing a packet with requests packs replies: never into the test's folder.
+        WriteStringOption("Reply Path", m_home.Dir());
+    }
     ~PacketHome() { CloseSettings(); }
 
     std::filesystem::path WorkDir() const { return GetWorkDir(); }

@@ -1,0 +1,607 @@
+#include "packet/ReplyStore.h"
+
+#include "PacketTestSupport.h"
+#include "core/RecoveryFiles.h"
+#include "core/TextUtil.h"
+#include "packet/MessageFile.h"
+
+#include <chrono>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zor;
+using namespace zor::test;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSample = std::string(ZOR_TEST_DATA) + "/samples/VISION3";
+const std::string kSamplePacket = std::string(ZOR_TEST_DATA) + "/packets/VISION3.QWK";
+const std::string kSampleReplies = std::string(ZOR_TEST_DATA) + "/replies/";
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A reply record as the editor hands it in: normalised header, body lines ending in 0xE3,
+// blank-padded to whole blocks.
+struct ReplyFields {
+    std::string to = "SysOp";
+    std::string subject = "Re: Welcome";
+    std::string text = "Thanks.";
+    std::uint16_t conference = 1;
+    std::uint8_t last = ' ';
+    std::uint8_t active = 0xE1;
+};
+
+template <std::size_t N> void Put(char (&field)[N], const std::string& text) {
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+std::string Reply(const ReplyFields& fields) {
+    std::string body = fields.text + '\xE3';
+    body.resize((body.size() + BlockSize - 1) / BlockSize * BlockSize, ' ');
+    MessageHeader header{};
+    header.m_status = ' ';
+    Put(header.m_number, std::to_string(fields.conference));
+    Put(header.m_date, "12-22-26");
+    Put(header.m_time, "10:00");
+    Put(header.m_to, fields.to);
+    Put(header.m_from, "testuser");
+    Put(header.m_subject, fields.subject);
+    Put(header.m_reference, "0");
+    Put(header.m_blocks, std::to_string(1 + body.size() / BlockSize));
+    header.m_active = fields.active;
+    header.SetConferenceNumber(fields.conference);
+    header.m_last = fields.last;
+    return std::string(reinterpret_cast<const char*>(&header), BlockSize) + body;
+}
+
+std::span<const char> Span(const std::string& bytes) {
+    return {bytes.data(), bytes.size()};
+}
+
+// A long enough text for a reply of `blocks` blocks.
+std::string TextOfBlocks(int blocks) {
+    return std::string(std::size_t(blocks - 1) * BlockSize - 1, 'x');
+}
+
+// A program folder, a home folder ($HOME) and a reply folder of their own; message boxes are
+// answered from a table (else the default answer) and recorded.
+class ReplyStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zor-replies-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        m_replyDir = m_root / "replies";
+        m_homeDir = m_root / "home";
+        fs::create_directories(m_replyDir);
+        fs::create_directories(m_homeDir);
+        if (const char* home = std::getenv("HOME")) {
+            m_oldHome = home;
+        }
+        ::setenv("HOME", m_homeDir.c_str(), 1);
+        ::setenv("ZORHOME", (m_root / "program").c_str(), 1);
+        InitPaths();
+        OpenSettings((m_root / "program" / "ZORMAIL.INI").string());
+        WriteStringOption("Reply Path", m_replyDir.string());
+        SetMessageBoxHook([this](const MessageBoxRequest& request) {
+            m_shown.push_back(request);
+            const auto it = m_answers.find(request.number);
+            return it != m_answers.end() ? it->second : DefaultAnswer(request.style);
+        });
+    }
+
+    void TearDown() override {
+        SetMessageBoxHook(nullptr);
+        CloseSettings();
+        ::setenv("HOME", m_oldHome.c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    // Resumes the ViSiON/3 sample from the work directory (BBS id VISION3).
+    void OpenSample(std::unique_ptr<Packet>& packet) {
+        for (const auto& entry : fs::directory_iterator(kSample)) {
+            fs::copy_file(entry.path(), fs::path(GetWorkDir()) / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        }
+        WriteStringOption("Last-Pkt", kSamplePacket);
+        ASSERT_EQ(OpenPacket(nullptr, "", packet), 0);
+    }
+
+    // A packer that copies the reply file and adds its name (a packet names its member), so
+    // that the packet holds the exact bytes of the reply file.
+    void UseCopyingPacker() {
+        const fs::path script = m_root / "copy-packer";
+        WriteFile(script, "#!/bin/sh\ncp \"$2\" \"$1\" && printf %s \"$2\" >> \"$1\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+        WriteStringOption("Zipper", script.string());
+    }
+    // The reply file inside a packet of the copying packer.
+    static std::string PackedReplyFile(const fs::path& rep) {
+        std::string bytes = Slurp(rep);
+        const std::string name = "VISION3.MSG";
+        EXPECT_TRUE(bytes.ends_with(name));
+        return bytes.substr(0, bytes.size() - std::min(bytes.size(), name.size()));
+    }
+
+    std::vector<int> Shown() const {
+        std::vector<int> numbers;
+        for (const MessageBoxRequest& request : m_shown) {
+            numbers.push_back(request.number);
+        }
+        return numbers;
+    }
+
+    // The stored replies in index order, each as its header and body blocks.
+    static std::vector<std::string> StoredReplies(const Packet& packet) {
+        std::vector<std::string> replies;
+        for (std::int32_t i = 0; i < std::int32_t(packet.m_conferences[1].m_index.size()); ++i) {
+            const MessageHeader* header = nullptr;
+            EXPECT_EQ(GetHeader(packet, RepliesConference, i, header), 0);
+            replies.emplace_back(reinterpret_cast<const char*>(header),
+                                 std::size_t(header->BlockCount()) * BlockSize);
+        }
+        return replies;
+    }
+
+    std::string RecoveryFile() const { return Slurp(RecoveryFilePath("VISION3")); }
+
+    fs::path m_root;
+    fs::path m_replyDir;
+    fs::path m_homeDir;
+    std::string m_oldHome;
+    std::map<int, int> m_answers;
+    std::vector<MessageBoxRequest> m_shown;
+};
+
+// What the reply file holds of a stored reply: blank-padded raw fields, its number in the file
+// at 125, a blank at 127 and the active flag.
+std::string RawReply(const ReplyFields& fields, std::uint16_t sequence) {
+    std::string raw = RawHeader({.number = std::to_string(fields.conference),
+                                 .to = fields.to,
+                                 .from = "testuser",
+                                 .subject = fields.subject,
+                                 .blocks = "2",
+                                 .conference = fields.conference,
+                                 .time = "10:00"});
+    raw.replace(8, 8, "12-22-26");
+    raw.replace(96, 12, std::string(12, ' '));
+    raw[125] = char(sequence & 0xFF);
+    raw[126] = char(sequence >> 8);
+    return raw;
+}
+
+TEST_F(ReplyStoreTest, ReplyFileHoldsTheIdBlockThenRawNumberedReplies) {
+    UseCopyingPacker();
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    // Held read and inactive in memory: the file has them blank and active all the same.
+    const ReplyFields first{.text = "One", .conference = 1, .last = 0x80, .active = ' '};
+    const ReplyFields second{.to = "All", .subject = "News", .text = "Two", .conference = 0};
+    ASSERT_EQ(AddReply(*packet, Span(Reply(first))), 0);
+    ASSERT_EQ(AddReply(*packet, Span(Reply(second))), 0);
+
+    ASSERT_EQ(PackRepliesNow(*packet), 0) << testing::PrintToString(Shown());
+    const std::string file = PackedReplyFile(m_replyDir / "VISION3.REP");
+    ASSERT_EQ(file.size(), 5 * BlockSize);
+    EXPECT_EQ(file.substr(0, BlockSize), "VISION3" + std::string(121, ' '));
+    EXPECT_EQ(file.substr(BlockSize, BlockSize), RawReply(first, 1));
+    EXPECT_EQ(file.substr(2 * BlockSize, BlockSize), Reply(first).substr(BlockSize));
+    EXPECT_EQ(file.substr(3 * BlockSize, BlockSize), RawReply(second, 2));
+    EXPECT_EQ(file[3 * BlockSize + 1], '0') << "the number field holds the conference";
+    EXPECT_FALSE(fs::exists(m_replyDir / "VISION3.MSG"));
+    EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3")));
+    EXPECT_THAT(Shown(), IsEmpty());
+}
+
+TEST_F(ReplyStoreTest, RecoveryFileGrowsByEachReplyAsHeldInMemory) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    WriteIntOption("Quoting", 0x101); // upper-case To, From and Subject
+    const ReplyFields first{.text = "lower text", .last = 0x80};
+    const ReplyFields second{.text = TextOfBlocks(3)};
+    ASSERT_EQ(AddReply(*packet, Span(Reply(first))), 0);
+    ASSERT_EQ(AddReply(*packet, Span(Reply(second))), 0);
+
+    const std::string recovery = RecoveryFile();
+    ASSERT_EQ(recovery.size(), (1 + 2 + 3) * BlockSize);
+    EXPECT_EQ(recovery.substr(0, BlockSize), "VISION3" + std::string(121, ' '));
+    EXPECT_EQ(recovery.substr(BlockSize + 21, 25), "SYSOP" + std::string(20, ' '));
+    EXPECT_EQ(recovery.substr(BlockSize + 46, 25), "TESTUSER" + std::string(17, ' '));
+    EXPECT_EQ(recovery.substr(BlockSize + 71, 25), "RE: WELCOME" + std::string(14, ' '));
+    EXPECT_EQ(recovery.substr(BlockSize + 125, 3), std::string("\0\0\x80", 3));
+    EXPECT_EQ(recovery.substr(2 * BlockSize, BlockSize), Reply(first).substr(BlockSize));
+    EXPECT_EQ(recovery.substr(3 * BlockSize + 116, 6), "3     ");
+
+    ASSERT_EQ(packet->m_replyCount, 2);
+    ASSERT_EQ(packet->m_replyBlockCount, 5);
+    EXPECT_STREQ(StoredReplies(*packet)[0].c_str() + 24, "SYSOP");
+    EXPECT_EQ(StoredReplies(*packet)[1].substr(BlockSize), Reply(second).substr(BlockSize));
+    EXPECT_NE(packet->m_conferences[RepliesConference].m_flags & Conference::RepliesChanged, 0);
+}
+
+TEST_F(ReplyStoreTest, AddKillPackAndReopenGivesTheSameReplies) {
+    std::unique_ptr<Packet> packet;
+    ASSERT_EQ(OpenPacket(nullptr, kSamplePacket, packet), 0);
+    const std::vector<std::string> replies = {Reply({.text = "first"}),
+                                              Reply({.text = TextOfBlocks(4)}),
+                                              Reply({.to = "All", .text = "third"})};
+    for (const std::string& reply : replies) {
+        ASSERT_EQ(AddReply(*packet, Span(reply)), 0);
+    }
+    ASSERT_EQ(SelectConference(*packet, RepliesConference), 0);
+    ASSERT_EQ(SelectMessage(*packet, 1), 0);
+    ASSERT_EQ(KillReply(*packet), 0);
+    EXPECT_EQ(packet->m_currentPosition, 1) << "the reply after the killed one";
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    EXPECT_TRUE(fs::exists(m_replyDir / "VISION3.REP"));
+    EXPECT_FALSE(fs::exists(m_replyDir / "VISION3.MSG"));
+    EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3")));
+    ASSERT_EQ(ClosePacket(packet), 0);
+
+    ASSERT_EQ(OpenPacket(nullptr, kSamplePacket, packet), 0);
+    const std::vector<std::string> taken = StoredReplies(*packet);
+    ASSERT_EQ(taken.size(), 2u);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        std::string expected = replies[i * 2];
+        expected[125] = char(i + 1); // numbered in the reply file
+        EXPECT_EQ(taken[i], expected) << i;
+    }
+    EXPECT_EQ(packet->m_replyCount, 2);
+    EXPECT_THAT(Shown(), IsEmpty());
+}
+
+struct SampleReplyPacket {
+    const char* file;
+    std::vector<std::string> subjects;
+};
+
+class SampleReplyPacketTest : public ReplyStoreTest,
+                              public testing::WithParamInterface<SampleReplyPacket> {};
+
+TEST_P(SampleReplyPacketTest, TakesOverTheRepliesBeforeAnyDamage) {
+    fs::copy_file(kSampleReplies + GetParam().file, m_replyDir / "VISION3.REP");
+    fs::permissions(m_replyDir / "VISION3.REP", fs::perms::owner_read | fs::perms::owner_write);
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    std::vector<std::string> subjects;
+    for (const std::string& reply : StoredReplies(*packet)) {
+        subjects.emplace_back(reinterpret_cast<const MessageHeader*>(reply.data())->m_subject);
+    }
+    EXPECT_EQ(subjects, GetParam().subjects);
+    EXPECT_EQ(packet->m_replyCount, std::int32_t(subjects.size()));
+    EXPECT_TRUE(fs::exists(m_replyDir / "VISION3.REP")) << "kept until replaced";
+    EXPECT_FALSE(fs::exists(fs::path(GetWorkDir()) / "REP.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vision3, SampleReplyPacketTest,
+                         testing::Values(SampleReplyPacket{"VISION3.REP", {"Re: Welcome"}},
+                                         SampleReplyPacket{"TRUNCATED.REP", {}}),
+                         [](const auto& info) {
+                             return std::string(info.param.file).substr(0, 5);
+                         });
+
+TEST_F(ReplyStoreTest, ReplyPacketOlderThanThePacketIsOfferedForDeletion) {
+    for (const int answer : {MBID_YES, MBID_NO}) {
+        m_shown.clear();
+        m_answers[10] = answer;
+        const fs::path rep = m_replyDir / "VISION3.REP";
+        fs::copy_file(kSampleReplies + "VISION3.REP", rep, fs::copy_options::overwrite_existing);
+        fs::last_write_time(rep, fs::last_write_time(kSamplePacket) - std::chrono::hours(1));
+        std::unique_ptr<Packet> packet;
+        OpenSample(packet);
+        EXPECT_THAT(Shown(), ElementsAre(10));
+        EXPECT_EQ(fs::exists(rep), answer == MBID_NO);
+        EXPECT_EQ(packet->m_replyCount, answer == MBID_NO ? 1 : 0);
+    }
+}
+
+TEST_F(ReplyStoreTest, LoadReplyFileStopsAtADamagedBlockCount) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    const std::string good = RawHeader({.blocks = "2"}) + TextBlock("kept");
+    struct Case {
+        std::string tail;
+        int result;
+        std::vector<std::int32_t> blocks; // of each reply taken
+    };
+    const std::vector<Case> cases = {
+        {RawHeader({.blocks = "0"}) + TextBlock(), -1, {2}},
+        {RawHeader({.blocks = "junk"}) + TextBlock(), -1, {2}},
+        {RawHeader({.blocks = "9"}) + TextBlock(), 0, {2, 2}}, // cut to what is there
+        {"partial block", 0, {2}},
+    };
+    for (const Case& c : cases) {
+        Packet fresh;
+        fresh.m_conferences = packet->m_conferences;
+        fresh.m_conferences[RepliesConference].m_index.clear();
+        const fs::path file = m_root / "TEST.MSG";
+        WriteFile(file, FirstBlock() + good + c.tail);
+        EXPECT_EQ(LoadReplyFile(fresh, file.string()), c.result) << c.tail;
+        std::vector<std::int32_t> blocks;
+        for (const std::string& reply : StoredReplies(fresh)) {
+            blocks.push_back(reinterpret_cast<const MessageHeader*>(reply.data())->BlockCount());
+        }
+        EXPECT_EQ(blocks, c.blocks) << c.tail;
+        EXPECT_EQ(fresh.m_replyBlockCount * BlockSize, fresh.m_replies.size());
+    }
+}
+
+TEST_F(ReplyStoreTest, ReplyStoredBeforeAKillIsRecoveredOnTheNextOpen) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    const std::string first = Reply({.text = "before the crash"});
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char done = AddReply(*packet, Span(first)) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        ::pause(); // killed here, before the second reply
+        AddReply(*packet, Span(Reply({.text = "never stored"})));
+        ::_exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(done, 'y');
+    packet.reset(); // the crashed session's packet, never closed
+
+    m_answers[113] = MBID_YES;
+    OpenSample(packet);
+    EXPECT_THAT(Shown(), ElementsAre(113, 123));
+    EXPECT_NE(m_shown[0].text.find("(VISION3)"), std::string::npos);
+    EXPECT_THAT(StoredReplies(*packet), ElementsAre(first));
+    EXPECT_NE(packet->m_conferences[RepliesConference].m_flags & Conference::RepliesChanged, 0);
+    // The recovery file still holds it, and goes on growing.
+    ASSERT_EQ(AddReply(*packet, Span(Reply({.text = "after"}))), 0);
+    EXPECT_EQ(RecoveryFile().size(), 5 * BlockSize);
+}
+
+TEST_F(ReplyStoreTest, FailingPackerSalvagesTheReplyFileAndKeepsTheRecoveryFile) {
+    WriteStringOption("Zipper", "zor-no-such-packer");
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
+    const std::string recovery = RecoveryFile();
+
+    EXPECT_NE(PackRepliesNow(*packet), 0);
+    EXPECT_THAT(Shown(), ElementsAre(13, 81));
+    const std::string reply = Slurp(m_replyDir / "VISION3.MSG");
+    EXPECT_EQ(reply.size(), 3 * BlockSize);
+    EXPECT_EQ(Slurp(m_homeDir / "VISION3.MSG"), reply);
+    EXPECT_EQ(RecoveryFile(), recovery);
+    EXPECT_FALSE(fs::exists(m_replyDir / "VISION3.REP"));
+}
+
+TEST_F(ReplyStoreTest, UncreatableReplyDirectoryFallsBackToHome) {
+    UseCopyingPacker();
+    const std::string missing = (m_root / "no such folder").string();
+    WriteStringOption("Reply Path", missing);
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    EXPECT_THAT(Shown(), ElementsAre(80));
+    EXPECT_NE(m_shown[0].text.find(missing), std::string::npos);
+    EXPECT_EQ(PackedReplyFile(m_homeDir / "VISION3.REP").size(), 3 * BlockSize);
+    EXPECT_FALSE(fs::exists(m_homeDir / "VISION3.MSG"));
+}
+
+TEST_F(ReplyStoreTest, FullDiskLeavesTheStoredRepliesWholeAndTellsTheUser) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
+    const std::string before = RecoveryFile();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for part of the next reply only: the write comes back short.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 100, before.size() + 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int result = AddReply(*packet, Span(Reply({.text = TextOfBlocks(3)})));
+        const bool told = !m_shown.empty() && m_shown.back().number == 206;
+        const bool kept = packet->m_replyCount == 2;
+        ::_exit(result == ReplyNotRecoverable && told && kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RecoveryFile(), before);
+}
+
+TEST_F(ReplyStoreTest, UnwritableRecoveryFileKeepsTheReplyAndSaysSo) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    fs::create_directory(RecoveryFilePath("VISION3")); // in the way of the file
+    EXPECT_EQ(AddReply(*packet, Span(Reply({}))), ReplyNotRecoverable);
+    EXPECT_THAT(Shown(), ElementsAre(206));
+    EXPECT_EQ(packet->m_replyCount, 1);
+}
+
+TEST(BbsIdTest, RefusesIdsThatAreNoPlainFileName) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"VISION3", true}, {"MY BBS", true},   {"a-b_c", true},  {"", false},
+        {".", false},      {"..", false},      {"../X", false},  {"A..B", false},
+        {"a/b", false},    {"a\\b", false},    {"\x01X", false}, {std::string("A\0B", 3), false},
+        {"X\x7F", false},  {"TAB\tID", false},
+    };
+    for (const auto& [id, usable] : cases) {
+        EXPECT_EQ(IsUsableBbsId(id), usable) << PrintableBbsId(id);
+    }
+}
+
+TEST_F(ReplyStoreTest, RefusedBbsIdWritesNothingAnywhere) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    packet->m_bbs.m_bbsId = "../EVIL";
+    EXPECT_EQ(AddReply(*packet, Span(Reply({}))), -1);
+    packet->m_conferences[RepliesConference].m_index.push_back(0);
+    EXPECT_EQ(PackRepliesNow(*packet), -1);
+    EXPECT_THAT(Shown(), ElementsAre(204, 204));
+    EXPECT_NE(m_shown[0].text.find("'../EVIL'"), std::string::npos);
+    EXPECT_EQ(packet->m_replyCount, 0);
+    EXPECT_FALSE(fs::exists(fs::path(GetProgramDir()) / "EVIL.MSG"));
+    EXPECT_FALSE(fs::exists(m_root / "EVIL.MSG"));
+    EXPECT_FALSE(fs::exists(m_root / "EVIL.REP"));
+}
+
+TEST_F(ReplyStoreTest, PacketWithARefusedBbsIdOpensAndSaysSo) {
+    std::unique_ptr<Packet> packet;
+    std::string control = ControlText({{1, "General"}});
+    control.replace(control.find("TESTBBS"), 7, "../EVIL");
+    WriteFile(fs::path(GetWorkDir()) / "CONTROL.DAT", control);
+    WriteFile(fs::path(GetWorkDir()) / "MESSAGES.DAT", FirstBlock() + RawHeader({}) + TextBlock());
+    WriteStringOption("Last-Pkt", kSamplePacket);
+    ASSERT_EQ(OpenPacket(nullptr, "", packet), 0);
+    EXPECT_EQ(packet->m_bbs.m_bbsId, "../EVIL");
+    EXPECT_THAT(Shown(), ElementsAre(204));
+}
+
+TEST_F(ReplyStoreTest, CleaningKeepsAnUnsentRecoveryFileAndTheNextOpenOffersIt) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    const std::string first = Reply({.text = "unsent"});
+    ASSERT_EQ(AddReply(*packet, Span(first)), 0);
+    packet.reset(); // a crash: the packet is never closed
+    WriteFile(fs::path(GetWorkDir()) / "REPLY.MSG", "editor text, no recovery file");
+
+    EXPECT_EQ(CheckPreviousSession(nullptr), 0); // message 12 answered No
+    const std::string kept = KeptRecoveryPath("VISION3");
+    EXPECT_THAT(Shown(), ElementsAre(12, 205));
+    EXPECT_NE(m_shown[1].text.find(kept), std::string::npos);
+    EXPECT_EQ(Slurp(kept).size(), 3 * BlockSize);
+    EXPECT_FALSE(fs::exists(GetWorkDir() + "/REPLY.MSG"));
+
+    // A second unsent file joins the kept one.
+    const ReplyFields secondFields{.text = "also unsent"};
+    const std::string second = Reply(secondFields);
+    WriteFile(RecoveryFilePath("VISION3"), "VISION3" + std::string(121, ' ') +
+                                               RawReply(secondFields, 0) +
+                                               second.substr(BlockSize));
+    CleanWorkDir(nullptr);
+    EXPECT_EQ(Slurp(kept).size(), 5 * BlockSize);
+
+    m_shown.clear();
+    m_answers[113] = MBID_YES;
+    OpenSample(packet);
+    EXPECT_THAT(Shown(), ElementsAre(113, 123));
+    EXPECT_THAT(StoredReplies(*packet), ElementsAre(first, second));
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_EQ(RecoveryFile().size(), 5 * BlockSize);
+}
+
+TEST_F(ReplyStoreTest, RecoveryDeclinedDeletesTheFile) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
+    packet.reset();
+    OpenSample(packet); // 113 answered No
+    EXPECT_THAT(Shown(), ElementsAre(113));
+    EXPECT_EQ(packet->m_replyCount, 0);
+    EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3")));
+}
+
+TEST_F(ReplyStoreTest, PackingWithoutRepliesAsksBeforeDeletingTheOldPacket) {
+    for (const int answer : {MBID_NO, MBID_YES}) {
+        m_shown.clear();
+        m_answers[112] = answer;
+        WriteFile(m_replyDir / "VISION3.REP", "old");
+        std::unique_ptr<Packet> packet;
+        OpenSample(packet);
+        m_shown.clear();
+        ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
+        ASSERT_EQ(SelectConference(*packet, RepliesConference), 0);
+        ASSERT_EQ(KillReply(*packet), 0);
+        EXPECT_EQ(packet->m_conferences[RepliesConference].m_index.size(), 0u);
+        EXPECT_EQ(packet->m_currentPosition, -1);
+
+        ASSERT_EQ(ClosePacket(packet), 0);
+        EXPECT_THAT(Shown(), ElementsAre(112));
+        EXPECT_NE(m_shown[0].text.find((m_replyDir / "VISION3.REP").string()), std::string::npos);
+        EXPECT_EQ(fs::exists(m_replyDir / "VISION3.REP"), answer == MBID_NO);
+        EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3"))) << "nothing left to recover";
+        CleanWorkDir(nullptr);
+    }
+}
+
+struct ControlCase {
+    const char* name;
+    bool doorControl;
+    const char* netmailName; // the name given to conference 1
+    std::string to, subject, bodyStart;
+    std::uint16_t filedUnder;
+};
+
+class ControlMessageTest : public ReplyStoreTest,
+                           public testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlMessageTest, DropRequestBecomesAControlMessage) {
+    const ControlCase& c = GetParam();
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    if (!c.doorControl) {
+        packet->m_door = {};
+    }
+    packet->m_conferences[3].m_name = c.netmailName;
+    ASSERT_EQ(RequestDrop(*packet, 2), 0); // conference 0, "Email"
+    AddControlMessages(*packet);
+
+    const std::vector<std::string> replies = StoredReplies(*packet);
+    ASSERT_EQ(replies.size(), 1u);
+    const auto& header = *reinterpret_cast<const MessageHeader*>(replies[0].data());
+    EXPECT_EQ(header.m_status, '*');
+    EXPECT_STREQ(header.m_to, c.to.c_str());
+    EXPECT_STREQ(header.m_subject, c.subject.c_str());
+    EXPECT_STREQ(header.m_from, "testuser");
+    EXPECT_STREQ(header.m_reference, "0");
+    EXPECT_EQ(header.BlockCount(), 2);
+    EXPECT_EQ(header.m_active, 0xE1);
+    EXPECT_EQ(header.ConferenceNumber(), c.filedUnder);
+    EXPECT_STREQ(header.m_number, std::to_string(c.filedUnder).c_str());
+    const std::string body = c.bodyStart + '\xE3' + GetTaglinePrefix() + '\xE3';
+    EXPECT_EQ(replies[0].substr(BlockSize, body.size()), body);
+    EXPECT_EQ(replies[0][BlockSize + body.size()], '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ControlMessageTest,
+    testing::Values(ControlCase{"DoorId", true, "General", "VISION3", "DROP", "", 0},
+                    ControlCase{"Qmail", false, "General", "QMAIL", "CONFIG", "DROP 0", 0},
+                    ControlCase{"Netmail", false, "netmail", "QMAIL", "CONFIG", "DROP 0", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplyStoreTest, ClosingPacksControlMessagesForMembershipChanges) {
+    UseCopyingPacker();
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_EQ(RequestAdd(*packet, 3), 0);
+    ASSERT_EQ(ClosePacket(packet), 0);
+    const std::string rep = PackedReplyFile(m_replyDir / "VISION3.REP");
+    ASSERT_EQ(rep.size(), 3 * BlockSize);
+    EXPECT_EQ(rep.substr(BlockSize + 71, 3), "ADD");
+}
+
+} // namespace
