@@ -74,9 +74,8 @@ void WriteNewDialog::BuildControls() {
     m_tagline = PlaceControl(this, new QComboBox(this), ids.tagline,
                              {kFieldX, Row(4), kLongField, kRowHeight});
     m_tagline->setEditable(true);
-    m_private =
-        PlaceControl(this, new QCheckBox(QStringLiteral("~Private").replace('~', '&'), this),
-                     ids.isPrivate, {kFieldX + kShortField + 8, Row(0), 70, kRowHeight});
+    m_private = PlaceControl(this, new QCheckBox(QStringLiteral("&Private"), this), ids.isPrivate,
+                             {kFieldX + kShortField + 8, Row(0), 70, kRowHeight});
     // The record keeps 25 characters of each; more would be cut off silently.
     for (QLineEdit* field : {m_from, m_to->lineEdit(), m_subject}) {
         field->setMaxLength(int(HeaderFieldLength));

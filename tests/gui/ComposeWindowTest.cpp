@@ -91,6 +91,10 @@ class ComposeWindowTest : public QObject {
     std::string m_editor;
 
     std::unique_ptr<MainWindow> OpenDemo() {
+        // The edit thread of the test before clears its mark just after it has reported.
+        if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 5000)) {
+            return nullptr;
+        }
         auto window = std::make_unique<MainWindow>(ZOR_DEMO_PACKET);
         if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
             return nullptr;
