@@ -1,5 +1,6 @@
 #include "compose/TwitList.h"
 
+#include "compose/ListFile.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 
@@ -17,24 +18,16 @@ std::vector<std::string> g_twits;
 
 std::vector<std::string> SplitNames(const std::vector<char>& text) {
     std::vector<std::string> names;
-    std::size_t pos = 0;
-    while (pos < text.size() && names.size() < MaxTwits) {
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') {
-            ++pos;
-        }
-        std::string line(text.data() + start, pos - start);
+    ForEachListEntry(std::string_view(text.data(), text.size()), [&names](std::string_view line) {
         // The loader compares against header fields, which never end in blanks.
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-            line.pop_back();
+            line.remove_suffix(1);
         }
-        if (!line.empty() && line.front() != '#') {
-            names.push_back(std::move(line));
+        if (!line.empty()) {
+            names.emplace_back(line);
         }
-        while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) {
-            ++pos;
-        }
-    }
+        return names.size() < MaxTwits;
+    });
     return names;
 }
 

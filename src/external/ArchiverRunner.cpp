@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "external/ChildProcess.h"
+#include "external/Sessions.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -69,17 +70,6 @@ void CloseFd(int& fd) {
         ::close(fd);
         fd = -1;
     }
-}
-
-std::vector<std::string> SplitAtBlanks(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t start = text.find_first_not_of(" \t");
-    while (start != std::string::npos) {
-        const std::size_t end = text.find_first_of(" \t", start);
-        words.push_back(text.substr(start, end - start));
-        start = text.find_first_not_of(" \t", end);
-    }
-    return words;
 }
 
 std::string Join(const std::vector<std::string>& words) {
@@ -248,29 +238,14 @@ void ExecThread(RunPtr run, ArchiverJob& job) {
     EndThread(*run, false);
 }
 
-// A text program runs in the terminal of the "Terminal" setting; a window program directly.
-int SessionStart(const ArchiverJob& job, ChildStart& start) {
-    start.argv = ProgramArgv(job);
-    start.program = job.program;
-    start.workDir = job.workDir;
-    if (job.sessionType == 3) {
-        return 0;
-    }
-    std::vector<std::string> terminal =
-        SplitAtBlanks(QueryStringOption("Terminal", "x-terminal-emulator -e", 260));
-    if (terminal.empty() || (start.program = ResolveProgram(terminal[0])).empty()) {
-        return ENOENT;
-    }
-    terminal[0] = start.program;
-    start.argv.insert(start.argv.begin(), terminal.begin(), terminal.end());
-    return 0;
-}
-
 void SessionThread(RunPtr run, ArchiverJob& job) {
     int status = -1;
     int code = 0;
     ChildStart start;
-    if (!ReplyQueueName().empty() && (status = SessionStart(job, start)) == 0) {
+    const ProgramKind kind = job.sessionType == 3 ? ProgramKind::Window : ProgramKind::Text;
+    if (!ReplyQueueName().empty() &&
+        (status = SessionChildStart(job.program, job.arguments, kind, start)) == 0) {
+        start.workDir = job.workDir;
         code = RunChild(*run, start, status);
     }
     {
@@ -422,7 +397,7 @@ int RunArchiver(WindowHandle owner, const std::string& command,
     if (job.program.empty()) {
         return 2;
     }
-    job.arguments = SplitAtBlanks(blank == std::string::npos ? "" : command.substr(blank));
+    job.arguments = SplitCommandWords(blank == std::string::npos ? "" : command.substr(blank));
     job.arguments.insert(job.arguments.end(), paths.begin(), paths.end());
     job.inputs = Join(job.arguments);
 

@@ -1,5 +1,7 @@
 #include "reading/MainCommands.h"
 
+#include "packet/Packet.h"
+
 #include <algorithm>
 #include <array>
 
@@ -111,11 +113,11 @@ constexpr Menu Menus[] = {
 constexpr int ToolBar[] = {154, 155, 156, 0,   152, 153, 0,   161, 162, 163,
                            159, 160, 0,   158, 157, 151, 150, 164, 165};
 
-// Their features come with later work: saving, printing, replies, packet configurations,
-// the setup notebook, editing files, the viewers, the clipboard, taglines, find, bookmarks.
-constexpr std::array NotYetBuilt = {155, 156, 159, 160, 161, 162, 163, 403, 404, 405, 407, 408, 409,
-                                    411, 423, 424, 432, 433, 434, 435, 436, 437, 453, 454, 455, 456,
-                                    457, 458, 471, 481, 482, 483, 484, 491, 492, 493, 494};
+// Their features come with later work: saving, printing, packet configurations, the setup
+// notebook, the viewers, the clipboard, stealing taglines, find, bookmarks.
+constexpr std::array NotYetBuilt = {155, 156, 161, 162, 163, 403, 404, 405, 407, 408,
+                                    411, 432, 433, 434, 435, 436, 437, 457, 458, 471,
+                                    481, 482, 483, 484, 491, 492, 493, 494};
 
 constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
                                     457, 458, 471, 472, 481, 482, 483, 484, 491, 492, 493, 494};
@@ -124,11 +126,11 @@ bool Contains(std::span<const int> ids, int id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+} // namespace
+
 bool IsSubjectOrder(int order) {
     return order == 416 || (order >= 419 && order <= 422);
 }
-
-} // namespace
 
 std::span<const Menu> MainMenu() {
     return Menus;
@@ -145,6 +147,17 @@ bool IsItemEnabled(int id, const MenuState& state) {
     const bool enable = state.packet && !state.loading;
     if (id == Command::NextSubject || id == Command::PreviousSubject) {
         return enable && IsSubjectOrder(state.sortOrder);
+    }
+    // New Reply answers a message of the packet; Edit and Kill act on a reply.
+    const bool inReplies = state.conference == RepliesConference;
+    if (id == Command::NewReply) {
+        return enable && state.message && !inReplies;
+    }
+    if (id == Command::EditReply) {
+        return enable && state.message && inReplies;
+    }
+    if (id == Command::KillReply) {
+        return enable && inReplies;
     }
     if (id >= Command::ShowWelcome && id <= Command::ShowGoodbye) {
         return enable && (state.texts & (1u << (id - Command::ShowWelcome))) != 0;

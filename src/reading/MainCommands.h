@@ -11,6 +11,7 @@ namespace zor {
 namespace Command {
 constexpr int NextMessage = 150;
 constexpr int PreviousMessage = 151;
+constexpr int WriteButton = 159;
 constexpr int ReplyButton = 160;
 constexpr int PageDownOrNext = 164;
 constexpr int PageUpButton = 165;
@@ -21,8 +22,11 @@ constexpr int SaveMessage = 403;
 constexpr int PrintMessage = 404;
 constexpr int QuickExit = 406;
 constexpr int SavePacketConfiguration = 407;
+constexpr int PackReplies = 409;
 constexpr int OpenPacketConfiguration = 408;
 constexpr int FirstSortOrder = 414;
+constexpr int EditTaglineFile = 423;
+constexpr int EditTwitFile = 424;
 constexpr int LastSortOrder = 422;
 constexpr int Information = 431;
 constexpr int ShowWelcome = 432;
@@ -37,6 +41,7 @@ constexpr int ChooseConference = 451;
 constexpr int ChooseMessage = 452;
 constexpr int NewReply = 453;
 constexpr int EditReply = 454;
+constexpr int WriteNew = 455;
 constexpr int KillReply = 456;
 constexpr int NextSubject = 459;
 constexpr int PreviousSubject = 460;
@@ -76,7 +81,12 @@ struct MenuState {
     bool loading = false;   // a packet is being loaded
     int sortOrder = 0;      // the checked order, 414 to 422
     std::uint8_t texts = 0; // bit i: text 432 + i (welcome ... goodbye) is in the packet
+    int conference = -1;    // the current conference's index
+    bool message = false;   // there is a current message
 };
+
+// True for the orders that group messages by subject (416, 419 to 422).
+bool IsSubjectOrder(int order);
 
 // Whether the item is enabled in that state. Items whose feature is not built yet stay
 // disabled in every state.

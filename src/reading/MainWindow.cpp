@@ -1,10 +1,13 @@
 #include "reading/MainWindow.h"
 
+#include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "core/WindowPlacement.h"
+#include "external/Sessions.h"
+#include "packet/ReplyStore.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardMessages.h"
@@ -373,14 +376,22 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_LOADFINISHED:
         LoadFinished(int(mp1), reinterpret_cast<Packet*>(mp2));
         return 0;
+    case UM_EXTEDITDONE:
+        ExternalEditDone(std::unique_ptr<ComposeRequest>(reinterpret_cast<ComposeRequest*>(mp1)));
+        return 0;
+    case UM_EXTEDITFAILED:
+        ShowMessage(m_state.mainWindow, 24, WarningStyle);
+        return 0;
+    case UM_REPLYSAVED:
+        ReplySaved();
+        return 0;
     default:
         return 0;
     }
 }
 
 void MainWindow::Command(int id) {
-    const bool packet = m_state.packet != nullptr;
-    if (!IsItemEnabled(id, {packet, m_state.loading, CheckedSortOrder(), 0})) {
+    if (!IsItemEnabled(id, CurrentMenuState())) {
         return;
     }
     if (id >= Command::FirstSortOrder && id <= Command::LastSortOrder) {
@@ -392,10 +403,37 @@ void MainWindow::Command(int id) {
         OpenMailPacket();
         break;
     case Command::Close:
-        ClosePacketCommand();
+        if (!ExternalEditBlocks()) {
+            ClosePacketCommand();
+        }
         break;
     case Command::QuickExit:
         QuickExit();
+        break;
+    case Command::PackReplies:
+        PackRepliesNow(*m_state.packet);
+        break;
+    case Command::EditTaglineFile:
+        EditListFile("Tagline File", 121, "Edit Tagline File", EditTaglineFile);
+        break;
+    case Command::EditTwitFile:
+        EditListFile("Twit File", 122, "Edit Twit File", EditTwitFile);
+        break;
+    case Command::NewReply:
+    case Command::EditReply:
+    case Command::WriteNew:
+        Compose(id);
+        break;
+    case Command::WriteButton:
+        Command(Command::WriteNew);
+        break;
+    case Command::ReplyButton:
+        Command(m_state.packet && m_state.packet->m_currentConference == RepliesConference
+                    ? Command::EditReply
+                    : Command::NewReply);
+        break;
+    case Command::KillReply:
+        KillReplyCommand();
         break;
     case Command::NextMessage:
         StepMessage(+1);
@@ -533,8 +571,17 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
     UpdatePacketMenus();
 }
 
+MenuState MainWindow::CurrentMenuState() const {
+    MenuState state{m_state.packet != nullptr, m_state.loading, CheckedSortOrder(), 0};
+    if (m_state.packet) {
+        state.conference = m_state.packet->m_currentConference;
+        state.message = m_state.packet->m_currentPosition != -1;
+    }
+    return state;
+}
+
 void MainWindow::UpdatePacketMenus() {
-    const MenuState state{m_state.packet != nullptr, m_state.loading, CheckedSortOrder(), 0};
+    const MenuState state = CurrentMenuState();
     for (const auto& [id, action] : m_actions) {
         action->setEnabled(IsItemEnabled(id, state));
     }
@@ -626,6 +673,7 @@ void MainWindow::ShowMessageCommand() {
         return;
     }
     ShowCurrentMessage();
+    UpdatePacketMenus(); // New Reply outside the replies, Edit and Kill Reply on a reply
 }
 
 void MainWindow::ConferenceChanged() {
@@ -690,6 +738,9 @@ int MainWindow::CheckedSortOrder() const {
 }
 
 void MainWindow::OpenMailPacket() {
+    if (ExternalEditBlocks()) {
+        return;
+    }
     std::string chosen = m_state.packetPath;
     if (ChooseMailPacket(m_state.mainWindow, chosen) == 0) {
         OpenChosenPacket(chosen);
@@ -697,7 +748,7 @@ void MainWindow::OpenMailPacket() {
 }
 
 void MainWindow::OpenChosenPacket(const std::string& path) {
-    if (m_state.loading) {
+    if (m_state.loading || ExternalEditBlocks()) {
         return;
     }
     ClosePacketCommand();
@@ -721,6 +772,9 @@ void MainWindow::ClosePacketCommand() {
 void MainWindow::QuickExit() {
     if (m_state.loading) {
         QApplication::beep(); // see closeEvent
+        return;
+    }
+    if (ExternalEditBlocks()) {
         return;
     }
     ClosePacket(m_state.packet);
@@ -750,7 +804,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         QApplication::beep();
         return;
     }
-    if (!m_closing && !ConfirmExit()) {
+    if (!m_closing && (ExternalEditBlocks() || !ConfirmExit())) {
         event->ignore();
         return;
     }
@@ -778,6 +832,11 @@ bool MainWindow::focusNextPrevChild(bool next) {
 
 void MainWindow::SaveOnDestroy() {
     if (m_state.packet) {
+        // The lists and the display point into the packet: empty them before it goes.
+        SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
+        SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
+        SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
+        m_display->ShowCurrentMessage(nullptr);
         ClosePacket(m_state.packet);
     }
     WriteIntOption("Sort Order", CheckedSortOrder());
@@ -800,6 +859,79 @@ void MainWindow::ShowProductInformation() {
                   QStringLiteral("\n\nA 32 Bit QWK-Compatible Message Reader For The Linux "
                                  "Desktop."));
     about.exec();
+}
+
+// The reply being written in the external editor belongs to the open packet, and its text
+// to the work directory: neither may go while the editor runs.
+bool MainWindow::ExternalEditBlocks() {
+    if (!ExternalEditRunning()) {
+        return false;
+    }
+    SetStatus("The editor is still open.", STATUS_TRANSIENT);
+    QApplication::beep();
+    return true;
+}
+
+void MainWindow::Compose(int id) {
+    Packet& packet = *m_state.packet;
+    MessageHeader* current = nullptr;
+    if (id == Command::WriteNew) {
+        ComposeMessage(m_state.mainWindow, packet, nullptr, "Enter New Message", ComposeNewOrReply);
+    } else if (GetCurrentHeader(packet, current) == 0) {
+        const bool edit = id == Command::EditReply;
+        ComposeMessage(m_state.mainWindow, packet, current,
+                       edit ? "Edit Reply Message" : "Reply To Message",
+                       edit ? ComposeEdit : ComposeNewOrReply);
+    }
+}
+
+void MainWindow::ExternalEditDone(std::unique_ptr<ComposeRequest> request) {
+    // The packet stays open while the editor runs; a request for another one is stale.
+    if (request->packet != m_state.packet.get()) {
+        return;
+    }
+    if (RunWriteNewDialog(*request, IsSubjectOrder(CheckedSortOrder()), this) != 0) {
+        PostMsg(m_state.mainWindow, UM_REPLYSAVED);
+        PostMsg(m_state.conferenceDialog, UM_SELECTCURRENTCONFERENCE);
+    }
+}
+
+void MainWindow::ReplySaved() {
+    if (m_state.packet && m_state.packet->m_currentConference == RepliesConference) {
+        SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
+        m_display->ShowCurrentMessage(nullptr);
+        SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
+        SendMsg(m_state.mainWindow, UM_CONFERENCECHANGED);
+    } else {
+        SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
+    }
+    activateWindow();
+    setFocus();
+}
+
+void MainWindow::KillReplyCommand() {
+    if (ShowMessage(m_state.mainWindow, 26, MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES ||
+        KillReply(*m_state.packet) != 0) {
+        return;
+    }
+    PostMsg(m_state.foundDialog, UM_REPLYKILLED);
+    PostMsg(m_state.bookmarkDialog, UM_REPLYKILLED);
+    SelectMessage(*m_state.packet, 0);
+    SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
+    m_display->ShowCurrentMessage(nullptr);
+    SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
+    SendMsg(m_state.mainWindow, UM_CONFERENCECHANGED);
+    activateWindow();
+    setFocus();
+}
+
+void MainWindow::EditListFile(const char* key, int missingMessage, const char* title, int kind) {
+    const std::string path = QueryStringOption(key, "", 260);
+    if (path.empty()) {
+        ShowMessage(m_state.mainWindow, missingMessage, WarningStyle);
+        return;
+    }
+    EditFileExternally(path, title, static_cast<EditFileKind>(kind));
 }
 
 void MainWindow::SetTitle() {

@@ -3,6 +3,7 @@
 // the other windows and threads send it.
 #pragma once
 
+#include "compose/Compose.h"
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MainCommands.h"
@@ -103,6 +104,13 @@ private:
     bool ConfirmExit();
     void SaveOnDestroy();
     void ShowProductInformation();
+    MenuState CurrentMenuState() const;
+    bool ExternalEditBlocks();
+    void Compose(int id);
+    void ExternalEditDone(std::unique_ptr<ComposeRequest> request);
+    void ReplySaved();
+    void KillReplyCommand();
+    void EditListFile(const char* key, int missingMessage, const char* title, int kind);
     void SetTitle();
 
     MainState m_state;

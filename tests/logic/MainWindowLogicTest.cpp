@@ -112,16 +112,12 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         int id;
         bool none, loading, open;
     } cases[] = {
-        {Command::Open, true, false, true},
-        {Command::Close, false, false, true},
-        {Command::QuickExit, true, true, true},
-        {Command::ChooseMessage, false, false, true},
-        {Command::NextSubject, false, false, true},
-        {Command::NextMessage, true, false, true},
-        {Command::ShowWelcome, false, false, false},
-        {414, true, true, true},
-        {Command::AutoGoodbye, true, true, true},
-        {409, false, false, false}, // packing replies comes with the reply store
+        {Command::Open, true, false, true},          {Command::Close, false, false, true},
+        {Command::QuickExit, true, true, true},      {Command::ChooseMessage, false, false, true},
+        {Command::NextSubject, false, false, true},  {Command::NextMessage, true, false, true},
+        {Command::ShowWelcome, false, false, false}, {414, true, true, true},
+        {Command::AutoGoodbye, true, true, true},    {Command::PackReplies, false, false, true},
+        {Command::WriteNew, false, false, true},     {Command::EditTwitFile, true, true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsItemEnabled(c.id, none), c.none) << c.id;
@@ -129,6 +125,26 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         EXPECT_EQ(IsItemEnabled(c.id, open), c.open) << c.id;
     }
     EXPECT_FALSE(IsItemEnabled(Command::NextSubject, byNumber)) << "not a subject order";
+}
+
+TEST(MainCommandsTest, ReplyItemsFollowTheCurrentConference) {
+    const MenuState board{.packet = true, .conference = 2, .message = true};
+    const MenuState replies{.packet = true, .conference = RepliesConference, .message = true};
+    const MenuState noMessage{.packet = true, .conference = 2};
+    const struct {
+        int id;
+        bool board, replies, noMessage;
+    } cases[] = {
+        {Command::NewReply, true, false, false},
+        {Command::EditReply, false, true, false},
+        {Command::KillReply, false, true, false},
+        {Command::WriteNew, true, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsItemEnabled(c.id, board), c.board) << c.id;
+        EXPECT_EQ(IsItemEnabled(c.id, replies), c.replies) << c.id;
+        EXPECT_EQ(IsItemEnabled(c.id, noMessage), c.noMessage) << c.id;
+    }
 }
 
 } // namespace

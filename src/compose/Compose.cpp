@@ -1,0 +1,352 @@
+#include "compose/Compose.h"
+
+#include "compose/ReplyText.h"
+#include "compose/Taglines.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
+#include "core/UserMessages.h"
+#include "external/Sessions.h"
+#include "packet/ReplyStore.h"
+#include "platform/Threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+namespace zor {
+
+const HeaderFieldIds InternalEditorFieldIds{451, 450, 452, 454, 453, 455, 458, 2};
+const HeaderFieldIds WriteNewFieldIds{280, 281, 282, 283, 284, 285, 286, 2};
+
+namespace {
+
+constexpr unsigned kExternalEditStack = 8192;
+constexpr std::size_t kEditorSize = 260;
+
+std::atomic<bool> g_externalEdit{false};
+
+template <std::size_t N> std::string Field(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// Copies at most the field's size - 1 bytes; the record is zeroed, so the NUL stays.
+template <std::size_t N> void SetField(char (&field)[N], std::string_view text) {
+    const std::size_t length = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), length);
+}
+
+bool BeginsWith(std::string_view entry, std::string_view name) {
+    return entry.size() >= name.size() && strncasecmp(entry.data(), name.data(), name.size()) == 0;
+}
+
+// Adds a name unless an entry already begins with it; the list stays sorted.
+void OfferName(std::vector<std::string>& list, const std::string& name) {
+    if (std::any_of(list.begin(), list.end(),
+                    [&](const std::string& entry) { return BeginsWith(entry, name); })) {
+        return;
+    }
+    const auto at = std::find_if(list.begin(), list.end(), [&](const std::string& entry) {
+        return strcasecmp(entry.c_str(), name.c_str()) > 0;
+    });
+    list.insert(at, name);
+}
+
+// The reply's header and body blocks, as far as the store holds them.
+std::vector<char> StoredBlocks(const Packet& packet, const MessageHeader& header) {
+    const char* begin = reinterpret_cast<const char*>(&header);
+    const char* storeEnd = packet.m_replies.data() + packet.m_replies.size();
+    const std::int32_t blocks = std::max<std::int32_t>(header.BlockCount(), 1);
+    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(blocks) * BlockSize,
+                                                    static_cast<std::size_t>(storeEnd - begin));
+    std::vector<char> record(begin, begin + bytes);
+    // Reading a reply sets its mark; that does not make it another reply.
+    record[BlockSize - 1] = static_cast<char>(record[BlockSize - 1] & ~MessageHeader::ReadMark);
+    return record;
+}
+
+bool InReplyStore(const Packet& packet, const MessageHeader* message) {
+    const char* at = reinterpret_cast<const char*>(message);
+    return at >= packet.m_replies.data() &&
+           at + BlockSize <= packet.m_replies.data() + packet.m_replies.size();
+}
+
+// The replies conference's position of the reply with these blocks, or -1.
+std::int32_t FindReply(const Packet& packet, const std::vector<char>& record) {
+    std::int32_t count = 0;
+    GetMessageCount(packet, RepliesConference, count);
+    for (std::int32_t position = 0; position < count; ++position) {
+        const MessageHeader* header = nullptr;
+        if (GetHeader(packet, RepliesConference, position, header) == 0 &&
+            StoredBlocks(packet, *header) == record) {
+            return position;
+        }
+    }
+    return -1;
+}
+
+// Kills the reply with these blocks wherever the reader stands; the reading position stays
+// on the same message.
+void RemoveEditedReply(Packet& packet, const std::vector<char>& record) {
+    const std::int32_t position = FindReply(packet, record);
+    if (position < 0) {
+        return;
+    }
+    // Positions after the killed reply move up by one.
+    const auto after = [position](std::int32_t at) { return at > position ? at - 1 : at; };
+    Conference& replies = packet.m_conferences[RepliesConference];
+    const std::int16_t conference = packet.m_currentConference;
+    const std::int32_t current = packet.m_currentPosition;
+    const std::int32_t remembered = replies.m_currentPosition;
+    packet.m_currentConference = RepliesConference;
+    packet.m_currentPosition = position;
+    const bool killed = KillReply(packet) == 0;
+    packet.m_currentConference = conference;
+    packet.m_currentPosition = current;
+    if (killed) {
+        const std::int32_t left = std::int32_t(replies.m_index.size());
+        replies.m_currentPosition = std::min(after(remembered), left - 1);
+        if (conference == RepliesConference) {
+            packet.m_currentPosition = std::min(after(current), left - 1);
+        }
+    }
+}
+
+std::string Today(const char* format, bool date) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    if (date) {
+        std::snprintf(text, sizeof text, format, local.tm_mon + 1, local.tm_mday,
+                      local.tm_year % 100);
+    } else {
+        std::snprintf(text, sizeof text, format, local.tm_hour, local.tm_min);
+    }
+    return text;
+}
+
+void FillHeader(MessageHeader& header, const ReplyFields& fields, std::uint16_t number,
+                const ComposeRequest& request, std::size_t blocks) {
+    header.m_status = fields.isPrivate ? '*' : ' ';
+    SetField(header.m_number, std::to_string(number));
+    SetField(header.m_date, Today("%02d-%02d-%02d", true));
+    SetField(header.m_time, Today("%02d:%02d", false));
+    SetField(header.m_to, std::string_view(fields.to).substr(0, HeaderFieldLength));
+    SetField(header.m_from, std::string_view(fields.from).substr(0, HeaderFieldLength));
+    SetField(header.m_subject, std::string_view(fields.subject).substr(0, HeaderFieldLength));
+    if (request.message) {
+        const MessageHeader& message = *request.message;
+        SetField(header.m_reference, request.mode == ComposeEdit ? Field(message.m_reference)
+                                                                 : Field(message.m_number));
+    }
+    SetField(header.m_blocks, std::to_string(blocks));
+    header.SetConferenceNumber(number);
+}
+
+void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::string& editor) {
+    const std::string file = GetWorkDir() + "/REPLY.MSG";
+    const WindowHandle owner = request->owner;
+    if (!editor.empty() && RunSession(editor, file, request->title) == 1) {
+        if (PostMsg(owner, UM_EXTEDITDONE, reinterpret_cast<MsgParam>(request.get()))) {
+            request.release();
+        }
+    } else {
+        PostMsg(owner, UM_EXTEDITFAILED);
+    }
+    g_externalEdit = false;
+}
+
+} // namespace
+
+ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const MessageHeader* message,
+                                  std::string title, int mode) {
+    ComposeRequest request;
+    request.packet = &packet;
+    request.owner = owner;
+    request.title = std::move(title);
+    request.mode = mode;
+    if (message != nullptr) {
+        request.message = *message;
+        if (mode == ComposeEdit && InReplyStore(packet, message)) {
+            request.editedReply = StoredBlocks(packet, *message);
+        }
+    }
+    return request;
+}
+
+std::string FormatUserName(std::string name) {
+    const auto isLower = [](unsigned char c) { return std::islower(c) != 0; };
+    if (std::any_of(name.begin(), name.end(), isLower)) {
+        return name;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool wordStart = i == 0 || std::isspace(static_cast<unsigned char>(name[i - 1]));
+        name[i] = static_cast<char>(wordStart ? std::toupper(c) : std::tolower(c));
+    }
+    return name;
+}
+
+void AddThreadNames(std::vector<std::string>& toList, const Packet& packet, int step) {
+    const MessageHeader* current = nullptr;
+    std::int32_t count = 0;
+    if (GetCurrentHeader(packet, current) != 0 || GetMessageCount(packet, -1, count) != 0) {
+        return;
+    }
+    const std::string subject = Field(current->m_subject).substr(0, HeaderFieldLength);
+    const std::string_view thread = SkipReplyPrefix(subject);
+    for (std::int32_t position = packet.m_currentPosition; position >= 0 && position < count;
+         position += step) {
+        const MessageHeader* header = nullptr;
+        if (GetHeader(packet, -1, position, header) != 0) {
+            break;
+        }
+        const std::string other = Field(header->m_subject);
+        if (CompareSubjects(SkipReplyPrefix(other), thread) != 0) {
+            break;
+        }
+        OfferName(toList, Field(header->m_from));
+        OfferName(toList, Field(header->m_to));
+    }
+}
+
+HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest& request,
+                                      bool subjectOrder) {
+    HeaderFieldValues values;
+    BbsInfo bbs;
+    int count = 0;
+    if (GetBbsInfo(packet, bbs) != 0 || GetConferenceCount(packet, count) != 0) {
+        return values;
+    }
+    int current = -1;
+    std::uint16_t target = 0;
+    bool hasTarget = GetCurrentConference(packet, current) == 0 &&
+                     GetConferenceNumber(packet, current, target) == 0;
+    values.toList = {"All"};
+    const bool edit = request.mode == ComposeEdit;
+    if (request.message) {
+        const MessageHeader& message = *request.message;
+        values.to = Field(edit ? message.m_to : message.m_from);
+        if (edit) {
+            values.from = Field(message.m_from);
+        }
+        if (subjectOrder) {
+            AddThreadNames(values.toList, packet, -1);
+            AddThreadNames(values.toList, packet, +1);
+        }
+        values.subject = Field(message.m_subject);
+        target = message.ConferenceNumber();
+        hasTarget = true;
+        values.isPrivate = message.m_status != '-' && message.m_status != ' ';
+    }
+    if (!edit) {
+        values.from = FormatUserName(bbs.m_userName);
+    }
+    values.tagline = PickTagline();
+    for (int index = 0; index < count; ++index) {
+        const Conference& conference = packet.m_conferences[static_cast<std::size_t>(index)];
+        if (hasTarget && values.conference < 0 && conference.m_number == target) {
+            values.conference = index;
+            values.conferenceName = conference.m_name;
+        }
+        if (static_cast<std::int16_t>(conference.m_number) >= 0) {
+            values.conferences.push_back({conference.m_name, index});
+        }
+    }
+    for (int i = 0, taglines = TaglineCount(); i < taglines; ++i) {
+        std::string text;
+        if (TaglineAt(i, text) == 0) {
+            values.taglines.push_back(std::move(text));
+        }
+    }
+    values.filled = true;
+    return values;
+}
+
+int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject) {
+    if (from.empty()) {
+        return 48;
+    }
+    if (to.empty()) {
+        return 49;
+    }
+    return subject.empty() ? 50 : 0;
+}
+
+bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
+                     std::string_view text) {
+    std::uint16_t number = 0;
+    if (text.empty() || GetConferenceNumber(packet, fields.conference, number) != 0) {
+        return false;
+    }
+    FormattedText body =
+        IsToggleSet(Toggle::AutoFormatReplies) ? FormatReplyText(text, 0) : CopyReplyText(text);
+    std::string record = std::move(body.m_text);
+    record.resize(std::min(body.m_end, record.size()));
+    AppendTagline(record, fields.tagline); // with "Taglines Enabled" only
+    // The text is followed by fill up to the end of a whole block, and a text of whole
+    // blocks by one block of fill.
+    const std::size_t blocks = (BlockSize + record.size() + BlockSize) / BlockSize;
+    const char fill = std::getenv("ZORNULLPAD") != nullptr ? '\0' : ' ';
+    record.insert(0, BlockSize, '\0');
+    record.resize(blocks * BlockSize, fill);
+    MessageHeader header{};
+    FillHeader(header, fields, number, request, blocks);
+    std::memcpy(record.data(), &header, BlockSize);
+    // A reply the recovery file could not take is stored all the same (the user was told).
+    if (AddReply(packet, std::span<const char>(record.data(), record.size())) < 0) {
+        return false;
+    }
+    if (request.mode == ComposeEdit && !request.editedReply.empty()) {
+        RemoveEditedReply(packet, request.editedReply);
+    }
+    return true;
+}
+
+int ReadReplyFile(std::string& text) {
+    std::vector<char> data;
+    if (ReadWholeFile("REPLY.MSG", true, data) != 0) {
+        return -1;
+    }
+    text.assign(data.begin(), data.end());
+    return 0;
+}
+
+int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* message,
+                      std::string title, int mode, const std::string& fallbackEditor) {
+    if (g_externalEdit.exchange(true)) {
+        return -1;
+    }
+    // Written here, on the window's thread: the packet has no lock.
+    if (WriteReplyEditFile(packet, message, mode == ComposeEdit) != 0) {
+        g_externalEdit = false;
+        PostMsg(owner, UM_EXTEDITFAILED);
+        return 0;
+    }
+    auto request = std::make_unique<ComposeRequest>(
+        MakeComposeRequest(packet, owner, message, std::move(title), mode));
+    const std::string editor = QueryStringOption("Editor", fallbackEditor, kEditorSize);
+    auto* handed = request.release();
+    if (StartThread(
+            [handed, editor] {
+                ExternalEditThread(std::unique_ptr<ComposeRequest>(handed), editor);
+            },
+            kExternalEditStack) < 0) {
+        delete handed;
+        g_externalEdit = false;
+        return -1;
+    }
+    return 0;
+}
+
+bool ExternalEditRunning() {
+    return g_externalEdit;
+}
+
+} // namespace zor

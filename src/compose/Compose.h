@@ -1,0 +1,103 @@
+// Header fields, reply storing and the external editor path: what every new message, reply
+// and edited reply passes through, whichever editor the user writes it in.
+#pragma once
+
+#include "packet/Packet.h"
+#include "platform/WindowMessage.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zor {
+
+enum ComposeMode : int { ComposeNewOrReply = 0, ComposeEdit = 1 };
+
+// What an editor is opened for.
+struct ComposeRequest {
+    Packet* packet = nullptr;
+    WindowHandle owner = nullptr; // every window message of the compose path goes here
+    // The answered message, the edited reply or none. A copy: killing or storing a reply
+    // moves the reply store.
+    std::optional<MessageHeader> message;
+    // Edit: the edited reply's blocks as stored, to find that reply again at save time.
+    std::vector<char> editedReply;
+    std::string title; // "Enter New Message", "Reply To Message" or "Edit Reply Message"
+    int mode = ComposeNewOrReply;
+};
+
+ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const MessageHeader* message,
+                                  std::string title, int mode);
+
+// The control ids of one set of header fields.
+struct HeaderFieldIds {
+    std::uint16_t from, to, subject, conference, tagline, isPrivate, save, cancel;
+};
+extern const HeaderFieldIds InternalEditorFieldIds; // the internal editor (dialog 21)
+extern const HeaderFieldIds WriteNewFieldIds;       // "Write New Message" (dialog 7)
+
+// The longest To, From and Subject a reply keeps.
+constexpr std::size_t HeaderFieldLength = 25;
+
+struct ConferenceChoice {
+    std::string name;
+    int index; // in the conference table
+};
+
+// The initial contents of the header fields.
+struct HeaderFieldValues {
+    bool filled = false; // false: no BBS information or conference list; Save stays disabled
+    std::vector<std::string> toList;
+    std::string to, from, subject, tagline;
+    bool isPrivate = false;
+    int conference = -1; // the target conference's index, -1 when none has its number
+    std::string conferenceName;
+    std::vector<ConferenceChoice> conferences; // the packet's own, in table order
+    std::vector<std::string> taglines;
+};
+
+// `subjectOrder`: the checked sort order groups by subject (the To list gets the names of the
+// current message's thread).
+HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest& request,
+                                      bool subjectOrder);
+
+// Offers the From and To of each message of the current message's thread, from the current
+// position in the direction of `step` (-1 or +1), to the sorted To list.
+void AddThreadNames(std::vector<std::string>& toList, const Packet& packet, int step);
+
+// A user name without lower-case letters in word case: JOHN SMITH becomes John Smith.
+std::string FormatUserName(std::string name);
+
+// The number of the message about the first empty field (48 From, 49 To, 50 Subject), or 0.
+int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject);
+
+// The header field texts at save time (code page 437).
+struct ReplyFields {
+    std::string from, to, subject, tagline;
+    bool isPrivate = false;
+    int conference = -1; // index in the conference table
+};
+
+// Builds the reply record from the fields and the editor text and stores it. In edit mode
+// the edited reply is removed once the new version is stored. True when a reply was stored;
+// an empty text stores nothing.
+bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
+                     std::string_view text);
+
+// "REPLY.MSG" of the work directory, read whole. 0, or -1 when it cannot be read.
+int ReadReplyFile(std::string& text);
+
+// The external editor path: writes "REPLY.MSG" for the message, then runs the "Editor"
+// setting (`fallbackEditor` while it is absent) on a thread of its own, which posts
+// UM_EXTEDITDONE with a heap ComposeRequest (the owner frees it) or UM_EXTEDITFAILED.
+// 0 started (or failed with UM_EXTEDITFAILED posted); -1 another external edit runs, or no
+// thread could start: the caller sounds the alarm.
+int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* message,
+                      std::string title, int mode, const std::string& fallbackEditor);
+// True from ComposeExternally until its thread has reported.
+bool ExternalEditRunning();
+
+} // namespace zor

@@ -1,0 +1,129 @@
+#include "external/Sessions.h"
+
+#include "compose/Taglines.h"
+#include "compose/TwitList.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
+#include "core/UserMessages.h"
+#include "platform/ChildProcesses.h"
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zor {
+
+namespace {
+
+constexpr unsigned kEditFileStack = 1024;
+constexpr std::size_t kPathSize = 260;
+constexpr std::size_t kTitleSize = 256;
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Hands message 120 with the path to the main window, which frees the copy.
+void ReportEditFailure(const std::string& path) {
+    auto text = std::make_unique<char[]>(path.size() + 1);
+    std::memcpy(text.get(), path.c_str(), path.size() + 1);
+    const MsgParam first = MakeParam(120, MB_OK | MB_WARNING | MB_MOVEABLE);
+    if (PostMsg(GetMainWindow(), UM_MESSAGEBOX, first, reinterpret_cast<MsgParam>(text.get()))) {
+        text.release();
+    }
+}
+
+void EditFileThread(const std::string& path, const std::string& title, EditFileKind kind) {
+    const std::string editor = QueryStringOption("Editor", DefaultEditor(), kPathSize);
+    if (editor.empty() || RunSession(editor, path, title) != 1) {
+        ReportEditFailure(path);
+        return;
+    }
+    if (kind == EditTwitFile) {
+        FreeTwitList();
+        LoadTwitList();
+    } else {
+        FreeTaglines();
+        LoadTaglines(GetMainWindow());
+    }
+}
+
+} // namespace
+
+std::vector<std::string> SplitCommandWords(const std::string& command) {
+    std::vector<std::string> words;
+    std::size_t start = command.find_first_not_of(" \t");
+    while (start != std::string::npos) {
+        const std::size_t end = command.find_first_of(" \t", start);
+        words.push_back(command.substr(start, end - start));
+        start = command.find_first_not_of(" \t", end);
+    }
+    return words;
+}
+
+std::string DefaultEditor() {
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        if (std::string value = Environment(name); !value.empty()) {
+            return value;
+        }
+    }
+    return "nano";
+}
+
+int SessionChildStart(const std::string& program, const std::vector<std::string>& arguments,
+                      ProgramKind kind, ChildStart& start) {
+    start.program = program;
+    start.argv = {program};
+    start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
+    if (kind == ProgramKind::Window) {
+        return 0;
+    }
+    std::vector<std::string> terminal =
+        SplitCommandWords(QueryStringOption("Terminal", "x-terminal-emulator -e", kPathSize));
+    if (terminal.empty() || (start.program = ResolveProgram(terminal[0])).empty()) {
+        return ENOENT;
+    }
+    terminal[0] = start.program;
+    start.argv.insert(start.argv.begin(), terminal.begin(), terminal.end());
+    return 0;
+}
+
+int RunSession(const std::string& command, const std::string& file, const std::string&) {
+    std::vector<std::string> words = SplitCommandWords(command);
+    if (words.empty()) {
+        return 0;
+    }
+    const std::string program = ResolveProgram(words.front());
+    ProgramKind kind = ProgramKind::Text;
+    if (program.empty() || QueryProgramKind(program, kind) != 0 || ReplyQueueName().empty()) {
+        return 0;
+    }
+    words.erase(words.begin());
+    words.push_back(file);
+    ChildStart start;
+    if (SessionChildStart(program, words, kind, start) != 0) {
+        return 0;
+    }
+    MarkPlainText(command, file);
+    pid_t pid = 0;
+    if (SpawnChild(start, pid) != 0) {
+        return 0;
+    }
+    // Waits for this child alone; other threads wait for their own.
+    WaitChild(pid);
+    return 1;
+}
+
+void EditFileExternally(const std::string& path, const std::string& title, EditFileKind kind) {
+    const std::string file = path.substr(0, kPathSize - 1);
+    const std::string caption = title.substr(0, kTitleSize - 1);
+    if (StartThread([file, caption, kind] { EditFileThread(file, caption, kind); },
+                    kEditFileStack) < 0) {
+        ReportEditFailure(file);
+    }
+}
+
+} // namespace zor

@@ -1,0 +1,40 @@
+// Program sessions: an editor started for the user, in a terminal window of its own when it is
+// a text program, and waited for by the calling background thread; and the edit of the tagline
+// and twit files behind the Setup menu.
+#pragma once
+
+#include "external/ChildProcess.h"
+
+#include <string>
+#include <vector>
+
+namespace zor {
+
+// The words of a configured command, split at blanks and tabs. No shell parses it: quotes and
+// shell characters stay as they stand.
+std::vector<std::string> SplitCommandWords(const std::string& command);
+
+// The editor used when the "Editor" setting is absent: $VISUAL, else $EDITOR, else nano.
+std::string DefaultEditor();
+
+// Fills `start` for a session of `program` with `arguments`: a text program runs inside the
+// "Terminal" command (default "x-terminal-emulator -e"), a window program directly. 0, or
+// ENOENT when the terminal program is not found.
+int SessionChildStart(const std::string& program, const std::vector<std::string>& arguments,
+                      ProgramKind kind, ChildStart& start);
+
+// Runs `command` (program word and leading arguments) on `file`, which is passed as one
+// argument, and blocks until that program has ended; call it on a background thread only.
+// 1 after it ran and ended (its exit code is not examined), 0 when it could not start.
+// Terminal emulators take their title options in different forms, so `title` is not passed.
+int RunSession(const std::string& command, const std::string& file, const std::string& title);
+
+// The files of the Setup menu's edit items; the list loaded from the file is reloaded after
+// the edit.
+enum EditFileKind : int { EditTwitFile = 1, EditTaglineFile = 2 };
+
+// Edits the file with the "Editor" setting on a thread of its own and returns at once. When
+// the editor cannot run, the main window shows message 120 with the path (UM_MESSAGEBOX).
+void EditFileExternally(const std::string& path, const std::string& title, EditFileKind kind);
+
+} // namespace zor

@@ -1,0 +1,252 @@
+// Writing a message through the external editor as a user does it on the demo packet: the
+// main window's command, a scripted editor in a scripted terminal, the "Write New Message"
+// dialog and the reply in the replies conference; its refusals and the editor's failure.
+#include "compose/WriteNewDialog.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/UserMessages.h"
+#include "platform/ChildProcesses.h"
+#include "platform/MessageBox.h"
+#include "platform/QtWindowMessage.h"
+#include "reading/ConferenceListDialog.h"
+#include "reading/MainWindow.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace zor;
+
+namespace {
+
+constexpr int MainBoard = 2;
+
+Packet& OpenedPacket(const MainWindow& window) {
+    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+}
+
+void WriteScript(const std::string& path, const std::string& body) {
+    QFile script(QString::fromStdString(path));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\n" + body).c_str());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+template <class Control> Control* Field(QWidget* dialog, int id) {
+    return dialog->findChild<Control*>(QStringLiteral("id%1").arg(id));
+}
+
+// Runs `act` once on the "Write New Message" dialog when it has come up.
+class OnWriteNewDialog {
+public:
+    explicit OnWriteNewDialog(std::function<void(QDialog*)> act) : m_act(std::move(act)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<WriteNewDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr && !m_done) {
+                m_done = true;
+                m_act(dialog);
+            }
+        });
+        m_timer.start(20);
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::function<void(QDialog*)> m_act;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+void FillAndSave(QDialog* dialog, const QString& to, const QString& subject) {
+    Field<QComboBox>(dialog, 281)->setEditText(to);
+    Field<QLineEdit>(dialog, 282)->setText(subject);
+    Field<QPushButton>(dialog, 286)->click();
+}
+
+std::string ReplyBody(const Packet& packet, std::int32_t position) {
+    const MessageHeader* header = nullptr;
+    if (GetHeader(packet, RepliesConference, position, header) != 0) {
+        return {};
+    }
+    return std::string(header->Body(), std::size_t(header->BlockCount() - 1) * BlockSize);
+}
+
+} // namespace
+
+class ComposeWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::vector<int> m_shown;
+    int m_answer = MBID_NO;
+    std::string m_editor;
+
+    std::unique_ptr<MainWindow> OpenDemo() {
+        // The edit thread of the test before clears its mark just after it has reported.
+        if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 5000)) {
+            return nullptr;
+        }
+        auto window = std::make_unique<MainWindow>(ZOR_DEMO_PACKET);
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
+            return nullptr;
+        }
+        SelectConference(OpenedPacket(*window), MainBoard);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        return window;
+    }
+
+private slots:
+    void initTestCase() {
+        InstallQtMessageBackend();
+        CreateReplyQueue();
+    }
+
+    void init() {
+        m_home = std::make_unique<test::TempHome>();
+        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
+        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
+                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
+        m_shown.clear();
+        m_answer = MBID_NO;
+        SetMessageBoxHook([this](const MessageBoxRequest& request) {
+            m_shown.push_back(request.number);
+            return m_answer;
+        });
+        // A terminal that runs the program in place, and an editor that writes the text.
+        const std::string terminal = GetProgramDir() + "term";
+        WriteScript(terminal, "[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+        WriteStringOption("Terminal", terminal + " -e");
+        m_editor = GetProgramDir() + "editor";
+        WriteScript(m_editor, "printf 'Hello from the editor\\n' > \"$1\"\n");
+        WriteStringOption("Editor", m_editor);
+        WriteIntOption("Toggles", Toggle::SaveWindowSettings); // no taglines
+        // The reply packet made at the end goes to the test's own folder.
+        WriteStringOption("Reply Path", GetProgramDir());
+    }
+
+    void cleanup() {
+        SetMessageBoxHook(nullptr);
+        CleanWorkDir(nullptr);
+        CloseSettings();
+        m_home.reset();
+    }
+
+    void WriteNewStoresTheEditedTextAsAReply() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        QString from;
+        bool saveWasEnabled = false;
+        OnWriteNewDialog save([&](QDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Enter New Message"));
+            from = Field<QLineEdit>(dialog, 280)->text();
+            saveWasEnabled = Field<QPushButton>(dialog, 286)->isEnabled();
+            QCOMPARE(Field<QComboBox>(dialog, 283)->currentText(), QStringLiteral("Main Board"));
+            FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QVERIFY(save.Done());
+        QVERIFY(saveWasEnabled);
+        QCOMPARE(from, QStringLiteral("John Q Public"));
+        const MessageHeader* reply = nullptr;
+        QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, reply), 0);
+        QCOMPARE(std::string(reply->m_to), std::string("Sam Sysop"));
+        QCOMPARE(std::string(reply->m_subject), std::string("Thanks"));
+        QCOMPARE(reply->ConferenceNumber(), std::uint16_t(0));
+        QVERIFY(ReplyBody(OpenedPacket(*window), 0).starts_with("Hello from the editor"));
+        QVERIFY(m_shown.empty());
+    }
+
+    void EditAndKillActOnTheCurrentReply() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        {
+            OnWriteNewDialog save([](QDialog* dialog) {
+                FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
+            });
+            SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+            QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        }
+        QVERIFY(SelectConference(OpenedPacket(*window), RepliesConference) == 0);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        WriteScript(m_editor, "printf 'Changed my mind\\n' > \"$1\"\n");
+        {
+            OnWriteNewDialog save([](QDialog* dialog) {
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit Reply Message"));
+                QCOMPARE(Field<QComboBox>(dialog, 281)->currentText(), QStringLiteral("Sam Sysop"));
+                Field<QPushButton>(dialog, 286)->click();
+            });
+            SendMsg(window->Handle(), WM_COMMAND, Command::ReplyButton); // on a reply: edit
+            QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
+        }
+        QTRY_VERIFY(ReplyBody(OpenedPacket(*window), 0).starts_with("Changed my mind"));
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
+
+        m_answer = MBID_YES;
+        SendMsg(window->Handle(), WM_COMMAND, Command::KillReply);
+        QCOMPARE(m_shown, std::vector<int>{26});
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+    }
+
+    void MissingFieldIsNamedAndTheDialogStays_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("message");
+        QTest::newRow("From") << 280 << 48;
+        QTest::newRow("To") << 281 << 49;
+        QTest::newRow("Subject") << 282 << 50;
+    }
+
+    void MissingFieldIsNamedAndTheDialogStays() {
+        QFETCH(int, field);
+        QFETCH(int, message);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        bool stayed = false;
+        QString focused;
+        OnWriteNewDialog refuse([&](QDialog* dialog) {
+            Field<QLineEdit>(dialog, 280)->setText(QStringLiteral("Me"));
+            Field<QComboBox>(dialog, 281)->setEditText(QStringLiteral("You"));
+            Field<QLineEdit>(dialog, 282)->setText(QStringLiteral("Hi"));
+            if (auto* edit = Field<QLineEdit>(dialog, field)) {
+                edit->clear();
+            } else {
+                Field<QComboBox>(dialog, field)->setEditText(QString());
+            }
+            Field<QPushButton>(dialog, 286)->click();
+            stayed = dialog->isVisible();
+            // An editable combination box has the focus in its line edit.
+            if (QWidget* widget = dialog->focusWidget()) {
+                focused = widget->objectName().isEmpty() ? widget->parentWidget()->objectName()
+                                                         : widget->objectName();
+            }
+            dialog->reject();
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(refuse.Done(), 10000);
+        QCOMPARE(m_shown, std::vector<int>{message});
+        QVERIFY(stayed);
+        QCOMPARE(focused, QStringLiteral("id%1").arg(field));
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+    }
+
+    void FailingEditorShowsMessage24() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        WriteStringOption("Editor", "zor-no-such-editor");
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shown, std::vector<int>{24}, 10000);
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+    }
+};
+
+QTEST_MAIN(ComposeWindowTest)
+#include "ComposeWindowTest.moc"

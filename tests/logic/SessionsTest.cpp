@@ -1,0 +1,196 @@
+// Program sessions: the editor command split without a shell, the terminal for text
+// programs, the wait for the session's own child, and the edit of the twit and tagline files.
+#include "external/Sessions.h"
+
+#include "compose/TwitList.h"
+#include "core/UserMessages.h"
+#include "logic/ArchiverTestSupport.h"
+#include "platform/MessageBox.h"
+#include "platform/RecordingMessages.h"
+
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
+
+namespace zor::test {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(CommandWords, SplitAtBlanksAndTabsWithoutAnyShell) {
+    const struct {
+        const char* command;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"nano", {"nano"}},
+        {"  vi  -n\t+1 ", {"vi", "-n", "+1"}},
+        {"ed 'a b' $(x);y", {"ed", "'a", "b'", "$(x);y"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitCommandWords(c.command), c.words) << c.command;
+    }
+}
+
+TEST(DefaultEditor, VisualThenEditorThenNano) {
+    const auto restore = [](const char* name, const char* value) {
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    };
+    const std::string visual = std::getenv("VISUAL") ? std::getenv("VISUAL") : "";
+    const std::string editor = std::getenv("EDITOR") ? std::getenv("EDITOR") : "";
+    const bool hadVisual = std::getenv("VISUAL") != nullptr;
+    const bool hadEditor = std::getenv("EDITOR") != nullptr;
+    ::setenv("VISUAL", "vim", 1);
+    ::setenv("EDITOR", "emacs", 1);
+    EXPECT_EQ(DefaultEditor(), "vim");
+    ::unsetenv("VISUAL");
+    EXPECT_EQ(DefaultEditor(), "emacs");
+    ::unsetenv("EDITOR");
+    EXPECT_EQ(DefaultEditor(), "nano");
+    restore("VISUAL", hadVisual ? visual.c_str() : nullptr);
+    restore("EDITOR", hadEditor ? editor.c_str() : nullptr);
+}
+
+class SessionsTest : public ArchiverFixture {
+protected:
+    void SetUp() override {
+        ArchiverFixture::SetUp();
+        CreateReplyQueue();
+        // A "terminal" that runs the program in place and notes what it was given.
+        m_terminal = Script("term", "echo \"$@\" > \"$(dirname \"$0\")/term.log\"\n"
+                                    "[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+        WriteStringOption("Terminal", m_terminal + " -e");
+    }
+    void TearDown() override {
+        EXPECT_TRUE(RegisteredChildProcesses().empty());
+        ArchiverFixture::TearDown();
+    }
+
+    std::string Script(const std::string& name, const std::string& body) {
+        const fs::path path = m_root / name;
+        Write(path, "#!/bin/sh\n" + body);
+        ::chmod(path.c_str(), 0755);
+        return path.string();
+    }
+
+    std::string m_terminal;
+};
+
+TEST_F(SessionsTest, EditorRunsInTheTerminalOnTheFileAsOneArgument) {
+    const std::string editor = Script("edit", "printf '%s|' \"$@\" >> \"$3\"\n");
+    const std::string file = (m_root / "a b $(touch pwned);*").string();
+    Write(file, "");
+    EXPECT_EQ(RunSession(editor + " -x  -y", file, "Reply To Message"), 1);
+    EXPECT_EQ(Slurp(file), "-x|-y|" + file + "|");
+    EXPECT_FALSE(fs::exists(m_root / "pwned"));
+    EXPECT_EQ(Slurp(m_root / "term.log"), "-e " + editor + " -x -y " + file + "\n");
+}
+
+TEST_F(SessionsTest, EditorEndingWithAnErrorStillCountsAsRun) {
+    const std::string editor = Script("fail", "echo kept > \"$1\"\nexit 3\n");
+    const std::string file = (m_root / "REPLY.MSG").string();
+    EXPECT_EQ(RunSession(editor, file, "t"), 1);
+    EXPECT_EQ(Slurp(file), "kept\n");
+}
+
+TEST_F(SessionsTest, NothingStartsWithoutEditorTerminalOrQueue) {
+    const std::string editor = Script("edit", "exit 0\n");
+    const std::string file = (m_root / "REPLY.MSG").string();
+    EXPECT_EQ(RunSession("", file, "t"), 0);
+    EXPECT_EQ(RunSession("zor-no-such-editor", file, "t"), 0);
+    Write(m_root / "plain", "not a program");
+    ::chmod((m_root / "plain").c_str(), 0755);
+    EXPECT_EQ(RunSession((m_root / "plain").string(), file, "t"), 0);
+    WriteStringOption("Terminal", "zor-no-such-terminal -e");
+    EXPECT_EQ(RunSession(editor, file, "t"), 0);
+    WriteStringOption("Terminal", m_terminal + " -e");
+    CloseReplyQueue();
+    EXPECT_EQ(RunSession(editor, file, "t"), 0);
+    EXPECT_FALSE(fs::exists(m_root / "term.log"));
+}
+
+TEST_F(SessionsTest, WaitsForItsOwnChildOnly) {
+    pid_t other = 0;
+    ASSERT_EQ(SpawnChild({"/bin/sh", {"sh", "-c", "exit 7"}, "", -1, -1}, other), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // it has ended, unreaped
+    EXPECT_EQ(RunSession(Script("edit", "exit 0\n"), (m_root / "f").string(), "t"), 1);
+    EXPECT_EQ(WaitChild(other), 7) << "the session must not have reaped another child";
+}
+
+TEST_F(SessionsTest, SystemEditorEGetsThePlainTextMark) {
+    const std::string file = (m_root / "REPLY.MSG").string();
+    Write(file, "");
+    if (::setxattr(file.c_str(), "user.probe", "1", 1, 0) != 0) {
+        GTEST_SKIP() << "no user attributes on this file system";
+    }
+    const auto mark = [&] {
+        char value[32] = {};
+        const ssize_t n = ::getxattr(file.c_str(), "user.mime_type", value, sizeof value);
+        return n > 0 ? std::string(value, std::size_t(n)) : std::string();
+    };
+    ASSERT_EQ(RunSession(Script("ed", "exit 0\n"), file, "t"), 1);
+    EXPECT_EQ(mark(), "");
+    ASSERT_EQ(RunSession(Script("E", "exit 0\n"), file, "t"), 1);
+    EXPECT_EQ(mark(), "text/plain");
+}
+
+// The edit-file thread reports to the main window through UM_MESSAGEBOX.
+class EditFileTest : public SessionsTest {
+protected:
+    void SetUp() override {
+        SessionsTest::SetUp();
+        SetMainWindow(RecordingMessages::FakeWindow(1));
+    }
+    void TearDown() override {
+        SetMainWindow(nullptr);
+        for (const RecordedMessage& message : m_messages.Messages()) {
+            delete[] reinterpret_cast<char*>(message.mp2);
+        }
+        SessionsTest::TearDown();
+    }
+    // Waits until the thread has posted, or until a second has passed.
+    std::vector<RecordedMessage> Posted() {
+        for (int i = 0; i < 100 && m_messages.Messages().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return m_messages.Messages();
+    }
+
+    RecordingMessages m_messages;
+};
+
+TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
+    WriteStringOption("Editor", "zor-no-such-editor");
+    EditFileExternally("/some/twits.txt", "Edit Twit File", EditTwitFile);
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
+    EXPECT_EQ(LowWord(posted[0].mp1), 120);
+    EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING | MB_MOVEABLE);
+    EXPECT_STREQ(reinterpret_cast<const char*>(posted[0].mp2), "/some/twits.txt");
+}
+
+TEST_F(EditFileTest, EditedTwitFileIsLoadedAgain) {
+    const std::string twits = (m_root / "twits.txt").string();
+    Write(twits, "OLD NAME\n");
+    WriteStringOption("Twit File", twits);
+    SetToggle(Toggle::TwitFilter, true);
+    LoadTwitList();
+    ASSERT_TRUE(IsTwit("old name"));
+    WriteStringOption("Editor", Script("edit", "echo 'NEW NAME' > \"$1\"\n"));
+    EditFileExternally(twits, "Edit Twit File", EditTwitFile);
+    for (int i = 0; i < 200 && !IsTwit("new name"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(IsTwit("new name"));
+    EXPECT_FALSE(IsTwit("old name"));
+    EXPECT_TRUE(m_messages.Messages().empty());
+    FreeTwitList();
+}
+
+} // namespace
+} // namespace zor::test
