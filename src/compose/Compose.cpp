@@ -3,6 +3,7 @@
 #include "compose/ReplyText.h"
 #include "compose/Taglines.h"
 #include "core/Paths.h"
+#include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
@@ -150,7 +151,7 @@ void FillHeader(MessageHeader& header, const ReplyFields& fields, std::uint16_t 
 }
 
 void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::string& editor) {
-    const std::string file = GetWorkDir() + "/REPLY.MSG";
+    const std::string file = GetWorkDir() + "/" + ReplyEditFile;
     const WindowHandle owner = request->owner;
     if (!editor.empty() && RunSession(editor, file, request->title) == 1) {
         if (PostMsg(owner, UM_EXTEDITDONE, reinterpret_cast<MsgParam>(request.get()))) {
@@ -311,7 +312,7 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
 
 int ReadReplyFile(std::string& text) {
     std::vector<char> data;
-    if (ReadWholeFile("REPLY.MSG", true, data) != 0) {
+    if (ReadWholeFile(ReplyEditFile, true, data) != 0) {
         return -1;
     }
     text.assign(data.begin(), data.end());

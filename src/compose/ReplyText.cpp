@@ -3,6 +3,7 @@
 #include "compose/MessageBody.h"
 #include "compose/ReplyTemplate.h"
 #include "core/Paths.h"
+#include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 
@@ -242,7 +243,7 @@ std::string QuoteSelection(std::string_view selection, const MessageHeader& answ
 }
 
 int WriteReplyEditFile(const Packet& packet, const MessageHeader* message, bool editMode) {
-    const std::string path = GetWorkDir() + "/REPLY.MSG";
+    const std::string path = GetWorkDir() + "/" + ReplyEditFile;
     std::remove(path.c_str());
     std::string text;
     const bool noQuoting = (QueryIntOption("Quoting", 1) & 0xFF) == 3;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -95,7 +96,10 @@ int AddToKeptFile(const std::string& path, const std::string& kept) {
 } // namespace
 
 bool IsUsableBbsId(std::string_view id) {
-    if (id.empty() || id == "." || id.find("..") != std::string_view::npos) {
+    const std::string_view editFile = ReplyEditFile;
+    const std::string_view editStem = editFile.substr(0, editFile.find('.'));
+    if (id.empty() || id == "." || id.find("..") != std::string_view::npos ||
+        (id.size() == editStem.size() && strncasecmp(id.data(), editStem.data(), id.size()) == 0)) {
         return false;
     }
     return std::none_of(id.begin(), id.end(), [](char c) {

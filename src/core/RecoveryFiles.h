@@ -12,8 +12,12 @@
 
 namespace zor {
 
+// The external editor's copy of a reply in the work directory; no BBS id may take its name
+// for the recovery file there.
+inline constexpr const char* ReplyEditFile = "REPLY.MSG";
+
 // True when the BBS id can name files (BBSID.MSG, BBSID.REP): not empty, no path separator,
-// no "..", no NUL or other control character.
+// no "..", no NUL or other control character, and not "REPLY" in any letter case.
 bool IsUsableBbsId(std::string_view id);
 // The id as it may be shown in a message: control characters become '?'.
 std::string PrintableBbsId(std::string_view id);

@@ -1,5 +1,6 @@
 #include "reading/MainWindow.h"
 
+#include "compose/StealTaglineDialog.h"
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
@@ -434,6 +435,12 @@ void MainWindow::Command(int id) {
         break;
     case Command::KillReply:
         KillReplyCommand();
+        break;
+    case Command::StealTagline:
+        StealTagline(*m_state.packet, m_state.mainWindow);
+        break;
+    case Command::StealButton:
+        Command(Command::StealTagline);
         break;
     case Command::NextMessage:
         StepMessage(+1);

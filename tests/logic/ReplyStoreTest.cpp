@@ -451,7 +451,7 @@ TEST(BbsIdTest, RefusesIdsThatAreNoPlainFileName) {
         {"VISION3", true}, {"MY BBS", true},   {"a-b_c", true},  {"", false},
         {".", false},      {"..", false},      {"../X", false},  {"A..B", false},
         {"a/b", false},    {"a\\b", false},    {"\x01X", false}, {std::string("A\0B", 3), false},
-        {"X\x7F", false},  {"TAB\tID", false},
+        {"X\x7F", false},  {"TAB\tID", false}, {"reply", false}, {"REPLYS", true},
     };
     for (const auto& [id, usable] : cases) {
         EXPECT_EQ(IsUsableBbsId(id), usable) << PrintableBbsId(id);

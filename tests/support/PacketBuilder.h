@@ -89,6 +89,21 @@ inline std::unique_ptr<Packet> BuildPacket(const std::vector<TestConference>& co
     return packet;
 }
 
+// Puts one message with `body` (padded with blanks to whole blocks) into the packet's
+// message image, replacing what it held; `blocks` overrides the header's block count.
+inline const MessageHeader& PutMessage(Packet& packet, const TestMessage& fields,
+                                       const std::string& body, int blocks = 0) {
+    const std::size_t bodyBlocks = (body.size() + BlockSize - 1) / BlockSize;
+    packet.m_messages.assign((2 + bodyBlocks) * BlockSize, ' ');
+    auto& header = *reinterpret_cast<MessageHeader*>(packet.m_messages.data() + BlockSize);
+    WriteHeader(header, fields);
+    PutText(header.m_blocks, std::to_string(blocks != 0 ? blocks : int(1 + bodyBlocks)));
+    std::memcpy(packet.m_messages.data() + 2 * BlockSize, body.data(), body.size());
+    packet.m_headerBlocks.assign(2 + bodyBlocks, false);
+    packet.m_headerBlocks[1] = true;
+    return header;
+}
+
 // n messages numbered from 1, subjects "Subject <n>".
 inline std::vector<TestMessage> NumberedMessages(int n) {
     std::vector<TestMessage> messages(static_cast<std::size_t>(n));
