@@ -1,4 +1,5 @@
 // ZOR Mail: start-up and shutdown of the program.
+#include "compose/Taglines.h"
 #include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
     const zor::CommandLine commandLine = zor::ParseCommandLine(programArgs);
     zor::OpenSettingsFile(zor::SettingsFilePath(commandLine));
     zor::CreateReplyQueue();
+    zor::LoadTaglines(nullptr);
     zor::LoadTwitList();
 
     int result = 0;

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "compose/Taglines.h"
 #include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
@@ -61,6 +62,7 @@ void OpenSettingsFile(const std::string& path) {
 void ShutDown(bool quickExit) {
     CloseSettings();
     CloseReplyQueue();
+    FreeTaglines();
     FreeTwitList();
     if (!quickExit) {
         CleanWorkDir(nullptr);
