@@ -20,8 +20,8 @@ namespace zor {
 namespace {
 
 // The designed dialog, in dialog units.
-constexpr int kWidth = 262, kHeight = 104;
-constexpr int kLabelX = 6, kLabelWidth = 44, kFieldX = 52, kRowHeight = 12, kRowStep = 15;
+constexpr int kWidth = 272, kHeight = 104;
+constexpr int kLabelX = 6, kLabelWidth = 52, kFieldX = 62, kRowHeight = 12, kRowStep = 15;
 constexpr int kShortField = 120, kLongField = kWidth - kFieldX - 6;
 constexpr int kButtonY = kHeight - 20, kButtonWidth = 50, kButtonHeight = 14;
 

@@ -16,9 +16,9 @@ namespace {
 constexpr int Width = 260;
 constexpr int Height = 194;
 constexpr int LabelX = 6;
-constexpr int LabelWidth = 96;
-constexpr int ValueX = 104;
-constexpr int ValueWidth = 148;
+constexpr int LabelWidth = 104;
+constexpr int ValueX = 110;
+constexpr int ValueWidth = 144;
 constexpr int Line = 11;
 
 // A text field of CONTROL.DAT, cut to the width the dialog keeps; "N/A" when empty.

@@ -10,6 +10,7 @@
 #include "platform/QtWindowMessage.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/MainWindow.h"
+#include "support/LayoutChecks.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -164,6 +165,27 @@ private slots:
         QCOMPARE(reply->ConferenceNumber(), std::uint16_t(0));
         QVERIFY(ReplyBody(OpenedPacket(*window), 0).starts_with("Hello from the editor"));
         QVERIFY(m_shown.empty());
+    }
+
+    void WriteNewDialogFitsItsFontAndIsPictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("16 points") << 16;
+    }
+
+    void WriteNewDialogFitsItsFontAndIsPictured() {
+        QFETCH(int, points);
+        const test::FontPoints font(points);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        const ComposeRequest request =
+            MakeComposeRequest(OpenedPacket(*window), window->Handle(), nullptr,
+                               "Enter New Message", ComposeNewOrReply);
+        WriteNewDialog dialog(request, false, window.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        test::CheckControlsFit(&dialog);
+        test::SavePicture(dialog, QStringLiteral("WriteNewMessage"), points);
     }
 
     void EditAndKillActOnTheCurrentReply() {

@@ -63,8 +63,14 @@ inline void CheckTextFits(const QWidget* control) {
             needed.width() <= control->width() && needed.height() <= control->height(),
             qPrintable(where +
                        QStringLiteral(" needs %1x%2").arg(needed.width()).arg(needed.height())));
-    } else if (qobject_cast<const QLabel*>(control) != nullptr) {
-        QVERIFY2(control->fontMetrics().height() <= control->height(), qPrintable(where));
+    } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        QVERIFY2(label->fontMetrics().height() <= label->height(), qPrintable(where));
+        // A one-line text must show whole; a wrapping one breaks to its width.
+        if (!label->wordWrap() && label->textFormat() != Qt::RichText) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(needed <= label->width(),
+                     qPrintable(where + QStringLiteral(" needs width %1").arg(needed)));
+        }
     }
 }
 
