@@ -167,11 +167,7 @@ private slots:
         QVERIFY(m_shown.empty());
     }
 
-    void WriteNewDialogFitsItsFontAndIsPictured_data() {
-        QTest::addColumn<int>("points");
-        QTest::newRow("default font") << 0;
-        QTest::newRow("16 points") << 16;
-    }
+    void WriteNewDialogFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
 
     void WriteNewDialogFitsItsFontAndIsPictured() {
         QFETCH(int, points);

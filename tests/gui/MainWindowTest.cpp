@@ -337,11 +337,7 @@ private slots:
         QVERIFY(TopLevel<BookmarkDialog>() != nullptr && !TopLevel<BookmarkDialog>()->isVisible());
     }
 
-    void ReadingWindowFitsItsFontAndIsPictured_data() {
-        QTest::addColumn<int>("points");
-        QTest::newRow("default font") << 0;
-        QTest::newRow("16 points") << 16;
-    }
+    void ReadingWindowFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
 
     void ReadingWindowFitsItsFontAndIsPictured() {
         QFETCH(int, points);

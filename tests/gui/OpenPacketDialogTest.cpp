@@ -342,11 +342,7 @@ private slots:
         QCOMPARE(main.received.front(), (std::pair<std::uint32_t, MsgParam>{WM_HELP, 530}));
     }
 
-    void FitsItsFontAndIsPictured_data() {
-        QTest::addColumn<int>("points");
-        QTest::newRow("default font") << 0;
-        QTest::newRow("16 points") << 16;
-    }
+    void FitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
 
     void FitsItsFontAndIsPictured() {
         QFETCH(int, points);

@@ -27,15 +27,19 @@ QString Field(const QWidget& dialog, int id) {
 class PacketInfoDialogTest : public QObject {
     Q_OBJECT
 
+    PacketHome m_home;
+
+    // The ViSiON/3 sample, opened.
+    bool OpenSample(std::unique_ptr<Packet>& packet, PacketSummary& summary) {
+        m_home.CopyFrom(ZOR_TEST_DATA "/samples/VISION3");
+        return m_home.Open(packet) == 0 && GetPacketSummary(*packet, summary) == 0;
+    }
+
 private slots:
     void SamplePacketIsSummarised() {
-        PacketHome home;
-        home.CopyFrom(ZOR_TEST_DATA "/samples/VISION3");
         std::unique_ptr<Packet> packet;
-        QCOMPARE(home.Open(packet), 0);
         PacketSummary summary;
-        GetPacketSummary(*packet, summary);
-
+        QVERIFY(OpenSample(packet, summary));
         PacketInfoDialog dialog(packet->m_bbs, summary, nullptr);
         QCOMPARE(Field(dialog, 301),
                  QStringLiteral("%1 Bytes").arg(packet->m_blockCount * int(BlockSize)));
@@ -53,26 +57,19 @@ private slots:
         QCOMPARE(frames, (QStringList{" From BBS: ", " Packet: "}));
     }
 
-    void FitsItsFontAndIsPictured_data() {
-        QTest::addColumn<int>("points");
-        QTest::newRow("default font") << 0;
-        QTest::newRow("16 points") << 16;
-    }
+    void FitsItsFontAndIsPictured_data() { AddFontSizeRows(); }
 
     void FitsItsFontAndIsPictured() {
         QFETCH(int, points);
-        const test::FontPoints font(points);
-        PacketHome home;
-        home.CopyFrom(ZOR_TEST_DATA "/samples/VISION3");
+        const FontPoints font(points);
         std::unique_ptr<Packet> packet;
-        QCOMPARE(home.Open(packet), 0);
         PacketSummary summary;
-        GetPacketSummary(*packet, summary);
+        QVERIFY(OpenSample(packet, summary));
         PacketInfoDialog dialog(packet->m_bbs, summary, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        test::CheckControlsFit(&dialog);
-        test::SavePicture(dialog, QStringLiteral("PacketInfo"), points);
+        CheckControlsFit(&dialog);
+        SavePicture(dialog, QStringLiteral("PacketInfo"), points);
     }
 
     void EmptyTextsReadNotAvailable() {

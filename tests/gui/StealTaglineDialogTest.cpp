@@ -118,11 +118,7 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(m_taglines)));
     }
 
-    void FitsItsFontAndIsPictured_data() {
-        QTest::addColumn<int>("points");
-        QTest::newRow("default font") << 0;
-        QTest::newRow("16 points") << 16;
-    }
+    void FitsItsFontAndIsPictured_data() { AddFontSizeRows(); }
 
     void FitsItsFontAndIsPictured() {
         QFETCH(int, points);

@@ -116,6 +116,14 @@ inline void CheckControlsFit(const QWidget* container, const QStringList& except
     }
 }
 
+// The rows of a fitting test: the default font, and 16 points (column "points", 0 for the
+// default).
+inline void AddFontSizeRows() {
+    QTest::addColumn<int>("points");
+    QTest::newRow("default font") << 0;
+    QTest::newRow("16 points") << 16;
+}
+
 // Sets the application font to `points` (0: leave the default) for its lifetime.
 class FontPoints {
 public:
