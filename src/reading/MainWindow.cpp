@@ -1,5 +1,6 @@
 #include "reading/MainWindow.h"
 
+#include "compose/MessageEditor.h"
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
@@ -403,7 +404,7 @@ void MainWindow::Command(int id) {
         OpenMailPacket();
         break;
     case Command::Close:
-        if (!ExternalEditBlocks()) {
+        if (!ComposeBlocksClose()) {
             ClosePacketCommand();
         }
         break;
@@ -748,7 +749,7 @@ void MainWindow::OpenMailPacket() {
 }
 
 void MainWindow::OpenChosenPacket(const std::string& path) {
-    if (m_state.loading || ExternalEditBlocks()) {
+    if (m_state.loading || ComposeBlocksClose()) {
         return;
     }
     ClosePacketCommand();
@@ -774,7 +775,7 @@ void MainWindow::QuickExit() {
         QApplication::beep(); // see closeEvent
         return;
     }
-    if (ExternalEditBlocks()) {
+    if (ComposeBlocksClose()) {
         return;
     }
     ClosePacket(m_state.packet);
@@ -804,7 +805,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         QApplication::beep();
         return;
     }
-    if (!m_closing && (ExternalEditBlocks() || !ConfirmExit())) {
+    if (!m_closing && (ComposeBlocksClose() || !ConfirmExit())) {
         event->ignore();
         return;
     }
@@ -870,6 +871,12 @@ bool MainWindow::ExternalEditBlocks() {
     SetStatus("The editor is still open.", STATUS_TRANSIENT);
     QApplication::beep();
     return true;
+}
+
+// The internal editors write to the open packet: each closes as by Cancel first, so a
+// changed text goes only when the user says so (message 111).
+bool MainWindow::ComposeBlocksClose() {
+    return ExternalEditBlocks() || !CloseMessageEditors();
 }
 
 void MainWindow::Compose(int id) {
