@@ -4,9 +4,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QValidator>
+#include <algorithm>
 
 namespace zor {
 

@@ -499,7 +499,8 @@ private slots:
         }
         QVERIFY(
             ReplyPane(editor)->toPlainText().endsWith(QStringLiteral("Thanks, Sam! ?5 \u00E9\n")));
-        Field<QComboBox>(editor, 453)->setEditText(QStringLiteral("Demo tagline"));
+        Field<QComboBox>(editor, 453)->setEditText(QStringLiteral("Demo tagline \u263A"));
+        QCOMPARE(Field<QComboBox>(editor, 453)->currentText(), QStringLiteral("Demo tagline ?"));
         Click(editor, EditorControl::Save);
         QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
         SendMsg(window->Handle(), WM_COMMAND, Command::Close);
@@ -519,7 +520,7 @@ private slots:
 
         const QByteArray body = "SS> This board exists only inside ZOR Mail's demo packet.\xE3"
                                 "Thanks, Sam! ?5 \x82\xE3\xE3"
-                                "---\xE3 \xFE ZOR/2 1.2g \xFE Demo tagline\xE3";
+                                "---\xE3 \xFE ZOR/2 1.2g \xFE Demo tagline ?\xE3";
         const int blocks = int(128 + body.size() + 128) / 128;
         QCOMPARE(all.size(), (1 + blocks) * 128);
         QVERIFY(all.startsWith("ZORDEMO "));
