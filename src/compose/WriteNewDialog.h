@@ -4,13 +4,9 @@
 #pragma once
 
 #include "compose/Compose.h"
+#include "compose/HeaderFieldControls.h"
 
 #include <QDialog>
-
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 
 namespace zor {
 
@@ -22,27 +18,19 @@ public:
 
 private:
     void BuildControls();
-    void Fill(const HeaderFieldValues& values);
     void Save();
-    int SelectedConference() const;
 
     const ComposeRequest& m_request;
-    QLineEdit* m_from = nullptr;
-    QComboBox* m_to = nullptr;
-    QLineEdit* m_subject = nullptr;
-    QComboBox* m_conference = nullptr;
-    QComboBox* m_tagline = nullptr;
-    QCheckBox* m_private = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_cancel = nullptr;
+    HeaderFieldControls m_fields;
 };
 
 // Runs the dialog modally; 1 when it closed by Save (a reply may have been stored), 0 on
 // Cancel.
 int RunWriteNewDialog(const ComposeRequest& request, bool subjectOrder, QWidget* owner);
 
-// Write New, New Reply and Edit Reply: opens an editor for the message (see Compose.h).
-// While another external edit runs, or when none can start, only the alarm sounds.
+// Write New, New Reply and Edit Reply: opens an editor for the message, the internal one
+// (MessageEditor.h) when "Internal Editor" is on, else the external one (see Compose.h).
+// While an external edit runs, or when none can start, only the alarm sounds.
 void ComposeMessage(WindowHandle owner, Packet& packet, const MessageHeader* message,
                     const std::string& title, int mode);
 

@@ -121,4 +121,8 @@ std::string Utf8ToCp437(std::string_view utf8) {
     return out;
 }
 
+bool FitsCp437(char32_t c) {
+    return c < 0x80 || ReverseTable().contains(c);
+}
+
 } // namespace zor

@@ -15,5 +15,7 @@ void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
 
 // Characters without a code page 437 form become '?'; invalid UTF-8 bytes too.
 std::string Utf8ToCp437(std::string_view utf8);
+// True when the character has a code page 437 form (every ASCII character has).
+bool FitsCp437(char32_t c);
 
 } // namespace zor

@@ -1,5 +1,6 @@
 #include "reading/MainWindow.h"
 
+#include "compose/MessageEditor.h"
 #include "compose/StealTaglineDialog.h"
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
@@ -404,7 +405,7 @@ void MainWindow::Command(int id) {
         OpenMailPacket();
         break;
     case Command::Close:
-        if (!ExternalEditBlocks()) {
+        if (!ComposeBlocksClose()) {
             ClosePacketCommand();
         }
         break;
@@ -755,7 +756,7 @@ void MainWindow::OpenMailPacket() {
 }
 
 void MainWindow::OpenChosenPacket(const std::string& path) {
-    if (m_state.loading || ExternalEditBlocks()) {
+    if (m_state.loading || ComposeBlocksClose()) {
         return;
     }
     ClosePacketCommand();
@@ -781,7 +782,7 @@ void MainWindow::QuickExit() {
         QApplication::beep(); // see closeEvent
         return;
     }
-    if (ExternalEditBlocks()) {
+    if (ComposeBlocksClose()) {
         return;
     }
     ClosePacket(m_state.packet);
@@ -811,7 +812,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         QApplication::beep();
         return;
     }
-    if (!m_closing && (ExternalEditBlocks() || !ConfirmExit())) {
+    if (!m_closing && (ComposeBlocksClose() || !ConfirmExit())) {
         event->ignore();
         return;
     }
@@ -877,6 +878,12 @@ bool MainWindow::ExternalEditBlocks() {
     SetStatus("The editor is still open.", STATUS_TRANSIENT);
     QApplication::beep();
     return true;
+}
+
+// The internal editors write to the open packet: each closes as by Cancel first, so a
+// changed text goes only when the user says so (message 111).
+bool MainWindow::ComposeBlocksClose() {
+    return ExternalEditBlocks() || !CloseMessageEditors();
 }
 
 void MainWindow::Compose(int id) {

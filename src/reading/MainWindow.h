@@ -106,6 +106,7 @@ private:
     void ShowProductInformation();
     MenuState CurrentMenuState() const;
     bool ExternalEditBlocks();
+    bool ComposeBlocksClose();
     void Compose(int id);
     void ExternalEditDone(std::unique_ptr<ComposeRequest> request);
     void ReplySaved();

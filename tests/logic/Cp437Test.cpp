@@ -18,6 +18,9 @@ TEST(Cp437, ConvertsLineDrawingAndKeepsControlBytes) {
 }
 
 TEST(Cp437, CharactersWithoutAFormBecomeQuestionMarks) {
-    EXPECT_EQ(Utf8ToCp437("Grüße €"), "Gr\x81\xE1" "e ?");
+    EXPECT_EQ(Utf8ToCp437("Grüße €"), "Gr\x81\xE1"
+                                      "e ?");
     EXPECT_EQ(Utf8ToCp437("bad \xC3 and \xFF end"), "bad ? and ? end");
+    EXPECT_TRUE(FitsCp437(U'ü'));
+    EXPECT_FALSE(FitsCp437(U'€'));
 }

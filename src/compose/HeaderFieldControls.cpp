@@ -1,0 +1,100 @@
+#include "compose/HeaderFieldControls.h"
+
+#include "compose/Cp437Input.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zor {
+
+HeaderFieldControls CreateHeaderFields(QWidget* dialog, const HeaderFieldIds& ids,
+                                       const HeaderFieldPlaces& places,
+                                       const QString& privateText) {
+    HeaderFieldControls fields;
+    fields.from = PlaceControl(dialog, new QLineEdit(dialog), ids.from, places.from);
+    fields.to = PlaceControl(dialog, new QComboBox(dialog), ids.to, places.to);
+    fields.to->setEditable(true);
+    fields.subject = PlaceControl(dialog, new QLineEdit(dialog), ids.subject, places.subject);
+    fields.conference =
+        PlaceControl(dialog, new QComboBox(dialog), ids.conference, places.conference);
+    fields.tagline = PlaceControl(dialog, new QComboBox(dialog), ids.tagline, places.tagline);
+    fields.tagline->setEditable(true);
+    fields.isPrivate =
+        PlaceControl(dialog, new QCheckBox(privateText, dialog), ids.isPrivate, places.isPrivate);
+    // The record keeps 25 characters of each; more would be cut off silently.
+    for (QLineEdit* field : {fields.from, fields.to->lineEdit(), fields.subject}) {
+        field->setMaxLength(int(HeaderFieldLength));
+    }
+    for (QLineEdit* field :
+         {fields.from, fields.to->lineEdit(), fields.subject, fields.tagline->lineEdit()}) {
+        KeepToCp437(field);
+    }
+    fields.save = PlaceControl(dialog, new QPushButton(QStringLiteral("&Save"), dialog), ids.save,
+                               places.save);
+    fields.save->setDefault(true);
+    fields.save->setEnabled(false);
+    fields.cancel = PlaceControl(dialog, new QPushButton(QStringLiteral("Cancel"), dialog),
+                                 ids.cancel, places.cancel);
+    fields.cancel->setEnabled(false);
+    return fields;
+}
+
+void FillHeaderFields(const HeaderFieldControls& fields, const HeaderFieldValues& values) {
+    if (!values.filled) {
+        fields.cancel->setEnabled(true);
+        return; // Save stays disabled
+    }
+    for (const std::string& name : values.toList) {
+        fields.to->addItem(Cp437ToScreen(name));
+    }
+    fields.to->setEditText(Cp437ToScreen(values.to));
+    fields.from->setText(Cp437ToScreen(values.from));
+    fields.subject->setText(Cp437ToScreen(values.subject));
+    fields.isPrivate->setChecked(values.isPrivate);
+    for (const ConferenceChoice& choice : values.conferences) {
+        fields.conference->addItem(Cp437ToScreen(choice.name), choice.index);
+    }
+    // A conference outside the list (personal, replies) shows its name with nothing selected.
+    fields.conference->setProperty("conferenceIndex", values.conference);
+    fields.conference->setPlaceholderText(Cp437ToScreen(values.conferenceName));
+    fields.conference->setCurrentIndex(fields.conference->findData(values.conference));
+    for (const std::string& tagline : values.taglines) {
+        fields.tagline->addItem(Cp437ToScreen(tagline));
+    }
+    fields.tagline->setEditText(Cp437ToScreen(values.tagline));
+    fields.save->setEnabled(true);
+    fields.cancel->setEnabled(true);
+}
+
+ReplyFields ReadHeaderFields(const HeaderFieldControls& fields) {
+    ReplyFields reply;
+    reply.from = ScreenToCp437(fields.from->text());
+    reply.to = ScreenToCp437(fields.to->currentText());
+    reply.subject = ScreenToCp437(fields.subject->text());
+    reply.tagline = ScreenToCp437(fields.tagline->currentText());
+    reply.isPrivate = fields.isPrivate->isChecked();
+    const QComboBox* conference = fields.conference;
+    reply.conference = conference->currentIndex() >= 0
+                           ? conference->currentData().toInt()
+                           : conference->property("conferenceIndex").toInt();
+    return reply;
+}
+
+bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields& fields,
+                         WindowHandle owner) {
+    const int missing = CheckHeaderFields(fields.from, fields.to, fields.subject);
+    if (missing == 0) {
+        return true;
+    }
+    ShowMessage(owner, missing, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+    QWidget* field = missing == 48   ? static_cast<QWidget*>(controls.from)
+                     : missing == 49 ? static_cast<QWidget*>(controls.to)
+                                     : static_cast<QWidget*>(controls.subject);
+    field->setFocus();
+    return false;
+}
+
+} // namespace zor

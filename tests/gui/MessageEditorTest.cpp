@@ -1,0 +1,564 @@
+// The internal message editor driven as a user drives it on the demo packet: quoting,
+// Alt+D, Import, the split bar, the refusals of Save and Cancel, the limit of four editors,
+// editing a stored reply, and a quoted reply with a tagline all the way into the REP packet.
+#include "compose/MessageEditor.h"
+
+#include "compose/Cp437Input.h"
+#include "compose/ReplyText.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
+#include "core/UserMessages.h"
+#include "platform/MessageBox.h"
+#include "platform/QtWindowMessage.h"
+#include "reading/MainWindow.h"
+#include "support/LayoutChecks.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+using namespace zor;
+
+namespace {
+
+constexpr int MainBoard = 2; // "Main Board"; its first message is 101 by SAM SYSOP
+
+Packet& OpenedPacket(const MainWindow& window) {
+    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+}
+
+template <class Control> Control* Field(QWidget* editor, int id) {
+    return editor->findChild<Control*>(QStringLiteral("id%1").arg(id));
+}
+
+QPlainTextEdit* MessagePane(QWidget* editor) {
+    return Field<QPlainTextEdit>(editor, EditorControl::MessagePane);
+}
+
+QPlainTextEdit* ReplyPane(QWidget* editor) {
+    return Field<QPlainTextEdit>(editor, EditorControl::ReplyPane);
+}
+
+void Click(QWidget* editor, int id) {
+    Field<QPushButton>(editor, id)->click();
+}
+
+std::vector<MessageEditor*> OpenEditors(const MainWindow& window) {
+    std::vector<MessageEditor*> open;
+    for (MessageEditor* editor : window.findChildren<MessageEditor*>()) {
+        if (editor->isVisible()) {
+            open.push_back(editor);
+        }
+    }
+    return open;
+}
+
+// Runs the main window's command and returns the editor it opened, filled.
+MessageEditor* Compose(MainWindow& window, int command) {
+    const std::vector<MessageEditor*> before = OpenEditors(window);
+    SendMsg(window.Handle(), WM_COMMAND, command);
+    QCoreApplication::processEvents(); // the panes are filled by a posted message
+    for (MessageEditor* editor : OpenEditors(window)) {
+        if (std::find(before.begin(), before.end(), editor) == before.end()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+void MoveCursor(QPlainTextEdit* pane, int position) {
+    QTextCursor cursor = pane->textCursor();
+    cursor.setPosition(position);
+    pane->setTextCursor(cursor);
+}
+
+void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+std::string StoredBody(const Packet& packet, std::int32_t position) {
+    const MessageHeader* header = nullptr;
+    if (GetHeader(packet, RepliesConference, position, header) != 0) {
+        return {};
+    }
+    return std::string(header->Body(), std::size_t(header->BlockCount() - 1) * BlockSize);
+}
+
+// Runs `act` once on the first modal dialog that comes up.
+void OnModal(QObject* context, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+class MessageEditorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::vector<int> m_shown;
+    int m_answer = MBID_NO;
+
+    std::unique_ptr<MainWindow> OpenDemo() {
+        auto window = std::make_unique<MainWindow>(ZOR_DEMO_PACKET);
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
+            return nullptr;
+        }
+        SelectConference(OpenedPacket(*window), MainBoard);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        return window;
+    }
+
+private slots:
+    void initTestCase() { InstallQtMessageBackend(); }
+
+    void init() {
+        m_home = std::make_unique<test::TempHome>();
+        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
+        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
+                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
+        m_shown.clear();
+        m_answer = MBID_NO;
+        SetMessageBoxHook([this](const MessageBoxRequest& request) {
+            m_shown.push_back(request.number);
+            return m_answer;
+        });
+        WriteIntOption("Toggles", Toggle::SaveWindowSettings | Toggle::InternalEditor);
+        WriteStringOption("Reply Path", GetProgramDir());
+    }
+
+    void cleanup() {
+        SetMessageBoxHook(nullptr);
+        CleanWorkDir(nullptr);
+        CloseSettings();
+        m_home.reset();
+    }
+
+    void ReplyShowsTheAnsweredMessageAndTheHeaderFields() {
+        WriteStringOption("RepHeader", "%a wrote:");
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Reply To Message"));
+        QVERIFY(MessagePane(editor)->isVisible());
+        QVERIFY(MessagePane(editor)->isReadOnly());
+        QVERIFY(
+            MessagePane(editor)->toPlainText().startsWith(QStringLiteral("Hello everyone,\n\n")));
+        QCOMPARE(ReplyPane(editor)->toPlainText(), QStringLiteral("SAM SYSOP wrote:\n\n\n"));
+        QCOMPARE(ReplyPane(editor)->textCursor().position(), 18); // after the header
+        QCOMPARE(Field<QLineEdit>(editor, 451)->text(), QStringLiteral("John Q Public"));
+        QCOMPARE(Field<QComboBox>(editor, 450)->currentText(), QStringLiteral("SAM SYSOP"));
+        QCOMPARE(Field<QLineEdit>(editor, 452)->text(),
+                 QStringLiteral("Welcome to the demo board"));
+        QCOMPARE(Field<QComboBox>(editor, 454)->currentText(), QStringLiteral("Main Board"));
+        QVERIFY(Field<QPushButton>(editor, 458)->isEnabled());
+        const QComboBox* to = Field<QComboBox>(editor, 450);
+        QVERIFY(editor->focusWidget() == to || editor->focusWidget() == to->lineEdit());
+    }
+
+    void NewMessageHasNoMessagePaneAndNoQuote() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QVERIFY(!MessagePane(editor)->isVisible());
+        QVERIFY(!Field<QPushButton>(editor, EditorControl::Quote)->isEnabled());
+        // The reply pane takes the message pane's room, 4 units below the group box.
+        const QRect frame = Field<QWidget>(editor, EditorControl::Frame)->geometry();
+        QCOMPARE(ReplyPane(editor)->geometry().top(), MessagePane(editor)->geometry().top());
+        QVERIFY(ReplyPane(editor)->geometry().top() > frame.bottom());
+    }
+
+    void QuoteInsertsTheSelectionOrTheWholeMessage() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QPlainTextEdit* message = MessagePane(editor);
+        // A selection: the quoted line, and the cursor after it.
+        const QString text = message->toPlainText();
+        QTextCursor selection = message->textCursor();
+        selection.setPosition(int(text.indexOf(QStringLiteral("This board"))));
+        selection.setPosition(int(text.indexOf(QStringLiteral(" only"))), QTextCursor::KeepAnchor);
+        message->setTextCursor(selection);
+        Click(editor, EditorControl::Quote);
+        QCOMPARE(ReplyPane(editor)->toPlainText(), QStringLiteral("SS> This board exists\n\n"));
+        QCOMPARE(ReplyPane(editor)->textCursor().position(), 22);
+        QCOMPARE(editor->focusWidget(), ReplyPane(editor));
+
+        // No selection: the whole message, block fill included.
+        ReplyPane(editor)->clear();
+        message->moveCursor(QTextCursor::Start);
+        Click(editor, EditorControl::Quote);
+        const QString quoted = ReplyPane(editor)->toPlainText();
+        QVERIFY(quoted.startsWith(QStringLiteral("SS> Hello everyone,\nSS> \nSS> This board")));
+        QVERIFY(quoted.contains(QStringLiteral("SS>  * Origin: ZOR Demo BBS (555-0100)\n")));
+        const MessageHeader* answered = nullptr;
+        QCOMPARE(GetCurrentHeader(OpenedPacket(*window), answered), 0);
+        const std::string whole = ScreenToCp437(message->toPlainText());
+        QVERIFY(whole.ends_with(" ")); // the fill of the last block is there to be quoted
+        QCOMPARE(quoted, Cp437ToScreen(QuoteSelection(whole, *answered)));
+    }
+
+    void AltDRemovesTheCursorsLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("empty line") << "one\n\ntwo" << 4 << "one\ntwo";
+        QTest::newRow("one character") << "one\nx\ntwo" << 5 << "one\ntwo";
+        QTest::newRow("last line") << "one\ntwo" << 5 << "one\n";
+    }
+
+    void AltDRemovesTheCursorsLine() {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(QString, left);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QPlainTextEdit* reply = ReplyPane(editor);
+        reply->setPlainText(text);
+        MoveCursor(reply, cursor);
+        reply->setFocus();
+        QTest::keyClick(reply, Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(reply->toPlainText(), left);
+    }
+
+    void SaveWithAMissingFieldNamesItAndStays_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("message");
+        QTest::newRow("From") << 451 << 48;
+        QTest::newRow("To") << 450 << 49;
+        QTest::newRow("Subject") << 452 << 50;
+    }
+
+    void SaveWithAMissingFieldNamesItAndStays() {
+        QFETCH(int, field);
+        QFETCH(int, message);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        ReplyPane(editor)->setPlainText(QStringLiteral("Some text"));
+        if (auto* edit = Field<QLineEdit>(editor, field)) {
+            edit->clear();
+        } else {
+            Field<QComboBox>(editor, field)->setEditText(QString());
+        }
+        Click(editor, EditorControl::Save);
+        QCOMPARE(m_shown, std::vector<int>{message});
+        QVERIFY(editor->isVisible());
+        QWidget* focused = editor->focusWidget();
+        QVERIFY(focused != nullptr);
+        // An editable combination box has the focus in its line edit.
+        QCOMPARE(focused->objectName().isEmpty() ? focused->parentWidget()->objectName()
+                                                 : focused->objectName(),
+                 QStringLiteral("id%1").arg(field));
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+    }
+
+    void CancelAsksOnlyAfterAChange() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QTest::keyClicks(ReplyPane(editor), QStringLiteral("typed"));
+        m_answer = MBID_NO;
+        Click(editor, EditorControl::Cancel);
+        QCOMPARE(m_shown, std::vector<int>{111});
+        QVERIFY(editor->isVisible());
+        editor->close(); // the window's close asks the same
+        QCOMPARE(m_shown, (std::vector<int>{111, 111}));
+        QVERIFY(editor->isVisible());
+        m_answer = MBID_YES;
+        Click(editor, EditorControl::Cancel);
+        QVERIFY(OpenEditors(*window).empty());
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+
+        m_shown.clear();
+        editor = Compose(*window, Command::NewReply); // filled, not typed in: no question
+        QVERIFY(editor != nullptr);
+        Click(editor, EditorControl::Cancel);
+        QVERIFY(m_shown.empty());
+        QVERIFY(OpenEditors(*window).empty());
+    }
+
+    void AFifthEditorIsRefusedUntilOneCloses() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        std::vector<MessageEditor*> four;
+        for (int i = 0; i < MaxMessageEditors; ++i) {
+            four.push_back(Compose(*window, Command::WriteNew));
+            QVERIFY(four.back() != nullptr);
+        }
+        ReplyPane(four[0])->setPlainText(QStringLiteral("kept"));
+        QCOMPARE(Compose(*window, Command::NewReply), nullptr);
+        QTRY_COMPARE(m_shown, std::vector<int>{124});
+        QCOMPARE(OpenEditors(*window).size(), std::size_t(4));
+        QCOMPARE(ReplyPane(four[0])->toPlainText(), QStringLiteral("kept"));
+        // The main window stays usable meanwhile.
+        SendMsg(window->Handle(), WM_COMMAND, Command::NextMessage);
+        QCOMPARE(OpenedPacket(*window).m_currentPosition, 1);
+
+        Click(four[3], EditorControl::Cancel);
+        QVERIFY(Compose(*window, Command::WriteNew) != nullptr);
+        QCOMPARE(m_shown, std::vector<int>{124});
+        QCOMPARE(OpenMessageEditorCount(), 4);
+    }
+
+    void ImportInsertsTheFileAtTheCursor() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        const QString path = QString::fromStdString(GetProgramDir() + "import.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Line one\r\n\x82t\x82\r\n");
+        file.close();
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        ReplyPane(editor)->setPlainText(QStringLiteral("before\nafter"));
+        MoveCursor(ReplyPane(editor), 7);
+        QString title;
+        QString button;
+        OnModal(editor, [&](QWidget* dialog) {
+            auto* chooser = qobject_cast<QFileDialog*>(dialog);
+            if (chooser == nullptr) {
+                dialog->close();
+                return;
+            }
+            title = chooser->windowTitle();
+            button = chooser->labelText(QFileDialog::Accept);
+            chooser->selectFile(path);
+            static_cast<QDialog*>(chooser)->accept(); // QFileDialog::accept is protected
+        });
+        Click(editor, EditorControl::Import);
+        QCOMPARE(title, QStringLiteral("Import Text File To Message"));
+        QCOMPARE(button, QStringLiteral("&Import"));
+        QCOMPARE(ReplyPane(editor)->toPlainText(), QStringLiteral("before\nLine one\nété\nafter"));
+        QCOMPARE(ReplyPane(editor)->textCursor().position(), 20);
+    }
+
+    void SplitBarMovesBothPanesAndItsHeightIsKept() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QPlainTextEdit* message = MessagePane(editor);
+        QPlainTextEdit* reply = ReplyPane(editor);
+        const QRect designedMessage = message->geometry();
+        const QRect designedReply = reply->geometry();
+        const int gap = designedReply.top() - designedMessage.bottom() - 1;
+        QVERIFY(gap > 0);
+
+        const QPoint bar(designedReply.center().x(), designedReply.top() - 2);
+        Mouse(editor, QEvent::MouseMove, bar, Qt::NoButton);
+        QCOMPARE(editor->cursor().shape(), Qt::SizeVerCursor);
+        Mouse(editor, QEvent::MouseMove, QPoint(1, bar.y()), Qt::NoButton);
+        QCOMPARE(editor->cursor().shape(), Qt::ArrowCursor);
+
+        Mouse(editor, QEvent::MouseButtonPress, bar, Qt::LeftButton);
+        Mouse(editor, QEvent::MouseMove, bar - QPoint(0, 40), Qt::LeftButton);
+        Mouse(editor, QEvent::MouseButtonRelease, bar - QPoint(0, 40), Qt::NoButton);
+        QCOMPARE(reply->geometry(), designedReply.adjusted(0, -40, 0, 0));
+        QCOMPARE(message->geometry(), designedMessage.adjusted(0, 0, 0, -40));
+
+        // Dragged past its limit the bar stops a scroll bar's height below the message top.
+        Mouse(editor, QEvent::MouseButtonPress, bar - QPoint(0, 40), Qt::LeftButton);
+        Mouse(editor, QEvent::MouseMove, QPoint(bar.x(), 0), Qt::LeftButton);
+        Mouse(editor, QEvent::MouseButtonRelease, QPoint(bar.x(), 0), Qt::NoButton);
+        const int scrollBar = editor->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        QCOMPARE(message->geometry().top(), designedMessage.top());
+        QCOMPARE(message->height(), scrollBar);
+        QCOMPARE(reply->geometry().bottom(), designedReply.bottom());
+
+        // Back to 40 above its designed place; a taller window gives the reply pane all of it.
+        SendMsg(editor->Handle(), UM_MOVESPLITBAR, designedReply.top() - 40);
+        editor->resize(editor->width(), editor->height() + 50);
+        QCOMPARE(reply->geometry(), designedReply.adjusted(0, -40, 0, 50));
+        QCOMPARE(message->geometry(), designedMessage.adjusted(0, 0, 0, -40));
+        const int height = reply->height();
+        Click(editor, EditorControl::Cancel);
+        QCOMPARE(QueryIntOption("MsgEditReply CY", 0), height);
+
+        // The next reply editor takes that height; a new message has no split to keep.
+        MessageEditor* next = Compose(*window, Command::NewReply);
+        QVERIFY(next != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(next));
+        QCOMPARE(ReplyPane(next)->height(), height);
+        QCOMPARE(MessagePane(next)->geometry().bottom(),
+                 ReplyPane(next)->geometry().top() - gap - 1);
+        MessageEditor* fresh = Compose(*window, Command::WriteNew);
+        QVERIFY(fresh != nullptr);
+        QCOMPARE(ReplyPane(fresh)->geometry().top(), designedMessage.top());
+    }
+
+    void EditStoresTheNewVersionAndRemovesTheOld() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        Field<QComboBox>(editor, 450)->setEditText(QStringLiteral("Sam Sysop"));
+        Field<QLineEdit>(editor, 452)->setText(QStringLiteral("Thanks"));
+        ReplyPane(editor)->setPlainText(QStringLiteral("First version\n"));
+        Click(editor, EditorControl::Save);
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
+        QVERIFY(OpenEditors(*window).empty());
+
+        QCOMPARE(SelectConference(OpenedPacket(*window), RepliesConference), 0);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        editor = Compose(*window, Command::ReplyButton); // on a reply: edit
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit Reply Message"));
+        QVERIFY(MessagePane(editor)->isHidden());
+        QCOMPARE(Field<QComboBox>(editor, 450)->currentText(), QStringLiteral("Sam Sysop"));
+        QVERIFY(ReplyPane(editor)->toPlainText().startsWith(QStringLiteral("First version\n")));
+        QCOMPARE(editor->focusWidget(), ReplyPane(editor));
+        ReplyPane(editor)->setPlainText(QStringLiteral("Second version\n"));
+        Click(editor, EditorControl::Save);
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
+        QVERIFY(StoredBody(OpenedPacket(*window), 0).starts_with("Second version"));
+
+        // An emptied pane stores nothing, and the reply stays as it was.
+        editor = Compose(*window, Command::ReplyButton);
+        QVERIFY(editor != nullptr);
+        ReplyPane(editor)->setPlainText(QStringLiteral(" \n\n"));
+        Click(editor, EditorControl::Save);
+        QVERIFY(OpenEditors(*window).empty());
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
+        QVERIFY(StoredBody(OpenedPacket(*window), 0).starts_with("Second version"));
+        QVERIFY(m_shown.empty());
+    }
+
+    void ClosingThePacketAsksForAChangedEditor() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* untouched = Compose(*window, Command::WriteNew);
+        MessageEditor* changed = Compose(*window, Command::NewReply);
+        QVERIFY(untouched != nullptr && changed != nullptr);
+        QTest::keyClicks(ReplyPane(changed), QStringLiteral("unsaved"));
+        m_answer = MBID_NO;
+        SendMsg(window->Handle(), WM_COMMAND, Command::Close);
+        QCOMPARE(m_shown, std::vector<int>{111});
+        QVERIFY(window->CurrentPacket() != nullptr);
+        QCOMPARE(OpenEditors(*window), std::vector<MessageEditor*>{changed});
+        m_answer = MBID_YES;
+        SendMsg(window->Handle(), WM_COMMAND, Command::Close);
+        QVERIFY(window->CurrentPacket() == nullptr);
+        QVERIFY(OpenEditors(*window).empty());
+    }
+
+    void QuotedReplyWithTaglineLandsInTheReplyPacket() {
+        WriteIntOption("Toggles", Toggle::SaveWindowSettings | Toggle::InternalEditor |
+                                      Toggle::TaglinesEnabled | Toggle::AutoFormatReplies);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QPlainTextEdit* message = MessagePane(editor);
+        const QString text = message->toPlainText();
+        QTextCursor selection = message->textCursor();
+        selection.setPosition(int(text.indexOf(QStringLiteral("This board"))));
+        selection.setPosition(int(text.indexOf(QStringLiteral(" Every"))), QTextCursor::KeepAnchor);
+        message->setTextCursor(selection);
+        Click(editor, EditorControl::Quote);
+        // A character code page 437 has no room for shows as "?" at once, and is stored so.
+        for (const QChar typed : QStringLiteral("Thanks, Sam! \u20AC5 \u00E9")) {
+            QTest::sendKeyEvent(QTest::Click, ReplyPane(editor), Qt::Key_unknown, QString(typed),
+                                Qt::NoModifier);
+        }
+        QVERIFY(
+            ReplyPane(editor)->toPlainText().endsWith(QStringLiteral("Thanks, Sam! ?5 \u00E9\n")));
+        Field<QComboBox>(editor, 453)->setEditText(QStringLiteral("Demo tagline \u263A"));
+        QCOMPARE(Field<QComboBox>(editor, 453)->currentText(), QStringLiteral("Demo tagline ?"));
+        Click(editor, EditorControl::Save);
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
+        SendMsg(window->Handle(), WM_COMMAND, Command::Close);
+        QVERIFY(window->CurrentPacket() == nullptr);
+
+        QTemporaryDir unpacked;
+        QProcess unzip;
+        unzip.setWorkingDirectory(unpacked.path());
+        unzip.start(
+            QStringLiteral("unzip"),
+            {QStringLiteral("-o"), QString::fromStdString(GetProgramDir() + "ZORDEMO.REP")});
+        QVERIFY(unzip.waitForFinished(10000));
+        QCOMPARE(unzip.exitCode(), 0);
+        QFile replies(unpacked.filePath(QStringLiteral("ZORDEMO.MSG")));
+        QVERIFY(replies.open(QIODevice::ReadOnly));
+        const QByteArray all = replies.readAll();
+
+        const QByteArray body = "SS> This board exists only inside ZOR Mail's demo packet.\xE3"
+                                "Thanks, Sam! ?5 \x82\xE3\xE3"
+                                "---\xE3 \xFE ZOR/2 1.2g \xFE Demo tagline ?\xE3";
+        const int blocks = int(128 + body.size() + 128) / 128;
+        QCOMPARE(all.size(), (1 + blocks) * 128);
+        QVERIFY(all.startsWith("ZORDEMO "));
+        const QByteArray header = all.mid(128, 128);
+        const auto field = [&](int offset, int size) { return header.mid(offset, size); };
+        QCOMPARE(field(0, 1), QByteArray(" "));       // public
+        QCOMPARE(field(1, 7), QByteArray("0      ")); // conference number
+        QCOMPARE(field(8, 8), QDate::currentDate().toString(QStringLiteral("MM-dd-yy")).toLatin1());
+        QCOMPARE(field(21, 25), QByteArray("SAM SYSOP").leftJustified(25));
+        QCOMPARE(field(46, 25), QByteArray("John Q Public").leftJustified(25));
+        QCOMPARE(field(71, 25), QByteArray("Welcome to the demo board"));
+        QCOMPARE(field(108, 8), QByteArray("101     ")); // the answered number
+        QCOMPARE(field(116, 6), QByteArray::number(blocks).leftJustified(6));
+        QCOMPARE(field(123, 2), QByteArray("\0\0", 2)); // conference 0
+        QCOMPARE(all.mid(256), body.leftJustified(int(blocks - 1) * 128, ' '));
+    }
+
+    void FitsItsFontAndIsPictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("16 points") << 16;
+    }
+
+    void FitsItsFontAndIsPictured() {
+        QFETCH(int, points);
+        const test::FontPoints font(points);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        Click(editor, EditorControl::Quote);
+        test::CheckControlsFit(editor);
+        test::SavePicture(*editor, QStringLiteral("MessageEditor"), points);
+        editor->resize(editor->width() + 80, editor->height() + 60);
+        test::CheckControlsFit(editor);
+    }
+};
+
+QTEST_MAIN(MessageEditorTest)
+#include "MessageEditorTest.moc"
