@@ -44,6 +44,11 @@ constexpr int LineDown = 461;
 constexpr int ColumnLeft = 470;
 constexpr int PageUp = 464;
 constexpr int ReadReply = 472;
+constexpr int FindButton = 161;
+constexpr int StartFind = 481;
+constexpr int FoundList = 482;
+constexpr int FindNext = 483;
+constexpr int FindPrevious = 484;
 constexpr int HelpUsing = 501;
 constexpr int HelpGeneral = 502;
 constexpr int HelpKeys = 503;
@@ -76,6 +81,7 @@ struct MenuState {
     bool loading = false;   // a packet is being loaded
     int sortOrder = 0;      // the checked order, 414 to 422
     std::uint8_t texts = 0; // bit i: text 432 + i (welcome ... goodbye) is in the packet
+    bool foundList = false; // the found list exists
 };
 
 // Whether the item is enabled in that state. Items whose feature is not built yet stay

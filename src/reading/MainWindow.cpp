@@ -5,6 +5,8 @@
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "core/WindowPlacement.h"
+#include "find/FoundListDialog.h"
+#include "find/MatchText.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardMessages.h"
@@ -252,6 +254,7 @@ void MainWindow::BuildClient() {
     // The display lies over the group box: 1 pixel in, 2 up, 4 narrower and 11 lower.
     m_display = new MessageDisplay(m_header, client);
     m_display->setObjectName(QStringLiteral("id201"));
+    m_display->SetTextMatcher(MatchText);
     m_display->setGeometry(frame->geometry().adjusted(1, 9, -3, -2));
     rules.push_back({201, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
     for (QWidget* control :
@@ -379,8 +382,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
 }
 
 void MainWindow::Command(int id) {
-    const bool packet = m_state.packet != nullptr;
-    if (!IsItemEnabled(id, {packet, m_state.loading, CheckedSortOrder(), 0})) {
+    if (!IsItemEnabled(id, CurrentMenuState())) {
         return;
     }
     if (id >= Command::FirstSortOrder && id <= Command::LastSortOrder) {
@@ -411,6 +413,13 @@ void MainWindow::Command(int id) {
         break;
     case Command::ReadReply:
         ReadReply();
+        break;
+    case Command::FindButton:
+    case Command::StartFind:
+    case Command::FoundList:
+    case Command::FindNext:
+    case Command::FindPrevious:
+        FindCommand(id);
         break;
     case Command::ChooseConference:
         ShowConferenceList();
@@ -533,8 +542,13 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
     UpdatePacketMenus();
 }
 
+MenuState MainWindow::CurrentMenuState() const {
+    return {m_state.packet != nullptr, m_state.loading, CheckedSortOrder(), 0,
+            m_state.foundDialog != nullptr};
+}
+
 void MainWindow::UpdatePacketMenus() {
-    const MenuState state{m_state.packet != nullptr, m_state.loading, CheckedSortOrder(), 0};
+    const MenuState state = CurrentMenuState();
     for (const auto& [id, action] : m_actions) {
         action->setEnabled(IsItemEnabled(id, state));
     }
@@ -668,6 +682,25 @@ void MainWindow::ReadReply() {
     }
 }
 
+void MainWindow::FindCommand(int id) {
+    switch (id) {
+    case Command::FoundList:
+        ShowDialog(m_state.foundDialog);
+        break;
+    case Command::FindNext:
+        SendMsg(m_state.foundDialog, UM_FINDNEXT, 0, 0);
+        break;
+    case Command::FindPrevious:
+        SendMsg(m_state.foundDialog, UM_FINDPREVIOUS, 0, 0);
+        break;
+    default:
+        StartFind(m_state.mainWindow, m_foundList);
+        m_state.foundDialog = m_foundList ? m_foundList->Handle() : nullptr;
+        UpdatePacketMenus();
+        break;
+    }
+}
+
 void MainWindow::ChooseSortOrder(int order) {
     Action(order)->setChecked(true);
     UpdatePacketMenus();
@@ -706,12 +739,13 @@ void MainWindow::OpenChosenPacket(const std::string& path) {
 }
 
 void MainWindow::ClosePacketCommand() {
+    // Before the packet goes: the search thread reads it.
+    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
     ClosePacket(m_state.packet);
     CleanWorkDir(m_state.mainWindow);
     UpdatePacketMenus();
     SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
     SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
-    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
     SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     ShowCurrentMessage();
     SetStatus(nullptr, STATUS_PACKET);
@@ -723,6 +757,7 @@ void MainWindow::QuickExit() {
         QApplication::beep(); // see closeEvent
         return;
     }
+    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
     ClosePacket(m_state.packet);
     m_state.quickExit = true;
     m_closing = true;
@@ -736,6 +771,7 @@ bool MainWindow::ConfirmExit() {
                         bbs.c_str()) != MBID_OK) {
             return false;
         }
+        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
         ClosePacket(m_state.packet);
         CleanWorkDir(m_state.mainWindow);
     }
@@ -778,6 +814,7 @@ bool MainWindow::focusNextPrevChild(bool next) {
 
 void MainWindow::SaveOnDestroy() {
     if (m_state.packet) {
+        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
         ClosePacket(m_state.packet);
     }
     WriteIntOption("Sort Order", CheckedSortOrder());

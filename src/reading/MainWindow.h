@@ -24,6 +24,7 @@ namespace zor {
 
 class BookmarkDialog;
 class ConferenceListDialog;
+class FoundListDialog;
 class HeaderBox;
 class MessageDisplay;
 class MessageListDialog;
@@ -81,6 +82,7 @@ private:
     void RequestLoad();
     const std::string* LoadStarted();
     void LoadFinished(int result, Packet* packet);
+    MenuState CurrentMenuState() const;
     void UpdatePacketMenus();
     void CreateListDialogs();
     void ShowCurrentMessage();
@@ -94,6 +96,7 @@ private:
     void StepMessage(int direction);
     void MoveBySubject(int direction, int thenCommand);
     void ReadReply();
+    void FindCommand(int id);
     void ChooseSortOrder(int order);
     int CheckedSortOrder() const;
     void OpenMailPacket();
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<MessageListDialog> m_messageList;
     std::unique_ptr<ConferenceListDialog> m_conferenceList;
     std::unique_ptr<BookmarkDialog> m_bookmarks;
+    std::unique_ptr<FoundListDialog> m_foundList;
     std::map<int, QAction*> m_actions;
     std::array<QToolButton*, 16> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};
