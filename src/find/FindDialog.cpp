@@ -35,16 +35,16 @@ constexpr Option kChecks[] = {
     {294, "Search A&ll Conferences", FindFlag::AllConferences, {6, 58, 160, 10}},
 };
 constexpr Option kFields[] = {
-    {295, "&To", FindFlag::To, {12, 84, 84, 10}},
-    {296, "F&rom", FindFlag::From, {12, 96, 84, 10}},
-    {297, "&Subject", FindFlag::Subject, {12, 108, 84, 10}},
-    {298, "&Message", FindFlag::Message, {104, 84, 104, 10}},
-    {299, "&Any of the Above", FindFlag::Any, {104, 96, 104, 10}},
+    {295, "&To", FindFlag::To, {12, 84, 84, 12}},
+    {296, "F&rom", FindFlag::From, {12, 97, 84, 12}},
+    {297, "&Subject", FindFlag::Subject, {12, 110, 84, 12}},
+    {298, "&Message", FindFlag::Message, {104, 84, 104, 12}},
+    {299, "&Any of the Above", FindFlag::Any, {104, 97, 104, 12}},
 };
 constexpr int kTextId = 290;
 constexpr int kFindId = 291;
 constexpr int kCancelId = 2;
-constexpr int kWidth = 220, kHeight = 148;
+constexpr int kWidth = 220, kHeight = 152;
 
 // The text of the last search, shown when the dialog opens again.
 std::string& LastFindText() {
@@ -74,17 +74,17 @@ FindDialog::FindDialog(QWidget* owner, FindCriteria& criteria)
         m_checks[i] = PlaceControl(this, new QCheckBox(QString::fromLatin1(kChecks[i].text), this),
                                    kChecks[i].id, kChecks[i].place);
     }
-    PlaceControl(this, new QGroupBox(QStringLiteral("Search In"), this), 604, {6, 72, 208, 50});
+    PlaceControl(this, new QGroupBox(QStringLiteral("Search In"), this), 604, {6, 72, 208, 54});
     for (std::size_t i = 0; i < std::size(kFields); ++i) {
         m_fields[i] =
             PlaceControl(this, new QRadioButton(QString::fromLatin1(kFields[i].text), this),
                          kFields[i].id, kFields[i].place);
     }
     auto* find = PlaceControl(this, new QPushButton(QStringLiteral("&Find"), this), kFindId,
-                              {6, 128, 54, 14});
+                              {6, 132, 54, 14});
     find->setDefault(true);
     auto* cancel = PlaceControl(this, new QPushButton(QStringLiteral("Cancel"), this), kCancelId,
-                                {64, 128, 54, 14});
+                                {64, 132, 54, 14});
     connect(find, &QPushButton::clicked, this, &FindDialog::Find);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -122,6 +122,9 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         {414, true, true, true},
         {Command::AutoGoodbye, true, true, true},
         {409, false, false, false}, // packing replies comes with the reply store
+        {Command::StartFind, false, false, true},
+        {Command::FindButton, false, false, true},
+        {Command::FindNext, false, false, false}, // not before the first search
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsItemEnabled(c.id, none), c.none) << c.id;
@@ -129,6 +132,11 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         EXPECT_EQ(IsItemEnabled(c.id, open), c.open) << c.id;
     }
     EXPECT_FALSE(IsItemEnabled(Command::NextSubject, byNumber)) << "not a subject order";
+    const MenuState found{.packet = true, .foundList = true};
+    for (const int id : {Command::FoundList, Command::FindNext, Command::FindPrevious}) {
+        EXPECT_TRUE(IsItemEnabled(id, found)) << id;
+        EXPECT_FALSE(IsItemEnabled(id, {.foundList = true})) << id;
+    }
 }
 
 } // namespace
