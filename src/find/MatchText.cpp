@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zor {
 
 namespace {
@@ -56,26 +60,58 @@ FindPattern::FindPattern(std::string_view text, unsigned flags)
     }
 }
 
+bool FindPattern::MatchesAt(const unsigned char* field, std::size_t at) const {
+    const auto* text = reinterpret_cast<const unsigned char*>(m_text.data());
+    for (std::size_t k = 0; k < m_text.size(); ++k) {
+        if (m_fold[field[at + k]] != text[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::size_t FindPattern::Next(const unsigned char* field, std::size_t length,
                               std::size_t from) const {
     const std::size_t m = m_text.size();
-    const auto* text = reinterpret_cast<const unsigned char*>(m_text.data());
     if (m == 0) {
         return from <= length ? from : std::string_view::npos;
     }
-    const unsigned char last = text[m - 1];
-    for (std::size_t i = from; m <= length && i <= length - m;) {
-        const std::uint8_t tail = m_fold[field[i + m - 1]];
-        if (tail == last) {
-            std::size_t k = 0;
-            while (k + 1 < m && m_fold[field[i + k]] == text[k]) {
-                ++k;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen windows at a time: the first and the last byte of each compared at once (a
+    // letter with bit 0x20 set, so both cases pass; the full compare sorts out the rest).
+    const auto first = static_cast<unsigned char>(m_text.front());
+    const auto last = static_cast<unsigned char>(m_text.back());
+    const bool fold = m_fold == Tables.lower.data();
+    const __m128i firstCase = _mm_set1_epi8(char(fold && Tables.alnum[first] ? 0x20 : 0));
+    const __m128i lastCase = _mm_set1_epi8(char(fold && Tables.alnum[last] ? 0x20 : 0));
+    const __m128i firstByte = _mm_set1_epi8(char(first));
+    const __m128i lastByte = _mm_set1_epi8(char(last));
+    for (; i + m - 1 + 16 <= length; i += 16) {
+        const __m128i a =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i)), firstCase);
+        const __m128i b = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i + m - 1)), lastCase);
+        unsigned bits = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(a, firstByte), _mm_cmpeq_epi8(b, lastByte))));
+        while (bits != 0) {
+            const std::size_t at = i + std::size_t(__builtin_ctz(bits));
+            if (MatchesAt(field, at)) {
+                return at;
             }
-            if (k + 1 == m) {
-                return i;
-            }
+            bits &= bits - 1;
         }
-        i += m_shift[tail];
+    }
+#endif
+    // Horspool's skips over what is left.
+    const auto* text = reinterpret_cast<const unsigned char*>(m_text.data());
+    const unsigned char tail = text[m - 1];
+    while (m <= length && i <= length - m) {
+        const std::uint8_t under = m_fold[field[i + m - 1]];
+        if (under == tail && MatchesAt(field, i)) {
+            return i;
+        }
+        i += m_shift[under];
     }
     return std::string_view::npos;
 }

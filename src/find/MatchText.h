@@ -26,6 +26,7 @@ public:
 
 private:
     std::size_t Next(const unsigned char* field, std::size_t length, std::size_t from) const;
+    bool MatchesAt(const unsigned char* field, std::size_t at) const;
     bool IsWordStart(const unsigned char* field, std::size_t at) const;
 
     std::string m_text; // folded when the case is ignored

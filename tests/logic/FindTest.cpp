@@ -141,7 +141,7 @@ TEST(MatchText, AgreesWithThePlainRuleOnRandomTexts) {
         return s;
     };
     for (int round = 0; round < 200000; ++round) {
-        const std::string field = pick(random() % 40);
+        const std::string field = pick(random() % 90);
         std::string text = pick(1 + random() % 4);
         if (random() % 2 == 0 && field.size() > 2) {
             const std::size_t at = random() % (field.size() - 1);
