@@ -46,9 +46,17 @@ constexpr std::uint32_t UM_REFILLMESSAGES = WM_USER + 10;
 constexpr std::uint32_t UM_CLEARMESSAGES = WM_USER + 11;
 constexpr std::uint32_t UM_SELECTCURRENTMESSAGE = WM_USER + 16;
 // Found list.
+constexpr std::uint32_t UM_STARTFIND = WM_USER + 20; // first: a FindCriteria (new), taken over
 constexpr std::uint32_t UM_CLEARFOUND = WM_USER + 21;
+// second: 1 keeps the list shown
 constexpr std::uint32_t UM_FINDNEXT = WM_USER + 22;
 constexpr std::uint32_t UM_FINDPREVIOUS = WM_USER + 23;
+constexpr std::uint32_t UM_FINDPROGRESS = WM_USER + 26; // first: hits so far; second: search
+constexpr std::uint32_t UM_FINDDONE = WM_USER + 27;     // first: the search's serial number
+// first: -1, 0 or +1 from the cursored entry; second: 1 keeps the list shown
+constexpr std::uint32_t UM_GOTOFOUND = WM_USER + 28;
+constexpr std::uint32_t UM_SHOWFOUNDTEXT = WM_USER + 29;
+constexpr std::uint32_t UM_HIDEFOUND = WM_USER + 30;
 // Bookmark dialog.
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;

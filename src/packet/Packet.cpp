@@ -363,4 +363,19 @@ int GetCurrentConferenceName(const Packet& packet, const char*& name) {
     return 0;
 }
 
+std::string_view GetMessageText(const Packet& packet, const MessageHeader& header) {
+    const auto at = reinterpret_cast<std::uintptr_t>(&header);
+    for (const MessageImage* image : {&packet.m_messages, &packet.m_replies}) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(image->data());
+        if (at < begin || at >= begin + image->size()) {
+            continue;
+        }
+        const std::size_t start = std::min(at - begin + BlockSize, image->size());
+        const std::size_t blocks = std::size_t(std::max<std::int32_t>(header.BlockCount(), 1));
+        const std::size_t length = std::min((blocks - 1) * BlockSize, image->size() - start);
+        return {image->data() + start, length};
+    }
+    return {};
+}
+
 } // namespace zor

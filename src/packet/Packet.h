@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zor {
@@ -159,6 +160,10 @@ int RequestDrop(Packet& packet, int conference);
 int UpdateReadPercents(Packet& packet);
 // The name of the conference the current message belongs to, "(Unknown)" when not found.
 int GetCurrentConferenceName(const Packet& packet, const char*& name);
+
+// The text of a message: (block count - 1) * 128 bytes after its header, cut at the end of
+// the message image or reply store that holds it.
+std::string_view GetMessageText(const Packet& packet, const MessageHeader& header);
 
 // "%.0f%%" of min(read / count, 1) * 100, or "N/A" for a count of 0 or less.
 std::string FormatReadPercent(std::int32_t readCount, std::int32_t messageCount);

@@ -20,7 +20,7 @@ ListDialog::ListDialog(WindowHandle owner, const ListDialogDesign& design)
     resize(DialogSize(this, design.width, design.height));
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    PlaceControl(this, frame, ListControl::Frame, design.frame);
+    PlaceControl(this, frame, design.frameId, design.frame);
     PlaceControl(this, m_list, design.listId, design.list);
 }
 

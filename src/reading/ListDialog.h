@@ -38,6 +38,7 @@ struct ListDialogDesign {
     std::uint32_t checkToggle; // the "Toggles" bit of the check box
     std::span<const LayoutItem> rules;
     std::uint8_t trackFlags;
+    int frameId = ListControl::Frame;
 };
 
 // The dialogs that list message rows (messages, bookmarks) share one layout: the list and

@@ -114,10 +114,9 @@ constexpr int ToolBar[] = {154, 155, 156, 0,   152, 153, 0,   161, 162, 163,
                            159, 160, 0,   158, 157, 151, 150, 164, 165};
 
 // Their features come with later work: saving, printing, packet configurations, the setup
-// notebook, the viewers, the clipboard, find, bookmarks.
-constexpr std::array NotYetBuilt = {155, 156, 161, 162, 403, 404, 405, 407, 408, 411,
-                                    432, 433, 434, 435, 436, 437, 457, 471, 481, 482,
-                                    483, 484, 491, 492, 493, 494};
+// notebook, the viewers, the clipboard, bookmarks.
+constexpr std::array NotYetBuilt = {155, 156, 162, 403, 404, 405, 407, 408, 411, 432,
+                                    433, 434, 435, 436, 437, 457, 471, 491, 492, 493, 494};
 
 constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
                                     457, 458, 471, 472, 481, 482, 483, 484, 491, 492, 493, 494};
@@ -161,6 +160,12 @@ bool IsItemEnabled(int id, const MenuState& state) {
     }
     if (id >= Command::ShowWelcome && id <= Command::ShowGoodbye) {
         return enable && (state.texts & (1u << (id - Command::ShowWelcome))) != 0;
+    }
+    if (id == Command::FindButton) {
+        return enable;
+    }
+    if (id >= Command::FoundList && id <= Command::FindPrevious) {
+        return enable && state.foundList;
     }
     if (Contains(PacketItems, id)) {
         return enable;

@@ -51,6 +51,11 @@ constexpr int LineDown = 461;
 constexpr int ColumnLeft = 470;
 constexpr int PageUp = 464;
 constexpr int ReadReply = 472;
+constexpr int FindButton = 161;
+constexpr int StartFind = 481;
+constexpr int FoundList = 482;
+constexpr int FindNext = 483;
+constexpr int FindPrevious = 484;
 constexpr int HelpUsing = 501;
 constexpr int HelpGeneral = 502;
 constexpr int HelpKeys = 503;
@@ -85,6 +90,7 @@ struct MenuState {
     std::uint8_t texts = 0; // bit i: text 432 + i (welcome ... goodbye) is in the packet
     int conference = -1;    // the current conference's index
     bool message = false;   // there is a current message
+    bool foundList = false; // the found list exists
 };
 
 // True for the orders that group messages by subject (416, 419 to 422).

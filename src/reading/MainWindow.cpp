@@ -10,6 +10,8 @@
 #include "core/WindowPlacement.h"
 #include "external/Sessions.h"
 #include "packet/ReplyStore.h"
+#include "find/FoundListDialog.h"
+#include "find/MatchText.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardMessages.h"
@@ -257,6 +259,7 @@ void MainWindow::BuildClient() {
     // The display lies over the group box: 1 pixel in, 2 up, 4 narrower and 11 lower.
     m_display = new MessageDisplay(m_header, client);
     m_display->setObjectName(QStringLiteral("id201"));
+    m_display->SetTextMatcher(MatchText);
     m_display->setGeometry(frame->geometry().adjusted(1, 9, -3, -2));
     rules.push_back({201, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
     for (QWidget* control :
@@ -458,6 +461,13 @@ void MainWindow::Command(int id) {
     case Command::ReadReply:
         ReadReply();
         break;
+    case Command::FindButton:
+    case Command::StartFind:
+    case Command::FoundList:
+    case Command::FindNext:
+    case Command::FindPrevious:
+        FindCommand(id);
+        break;
     case Command::ChooseConference:
         ShowConferenceList();
         break;
@@ -581,6 +591,7 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
 
 MenuState MainWindow::CurrentMenuState() const {
     MenuState state{m_state.packet != nullptr, m_state.loading, CheckedSortOrder(), 0};
+    state.foundList = m_state.foundDialog != nullptr;
     if (m_state.packet) {
         state.conference = m_state.packet->m_currentConference;
         state.message = m_state.packet->m_currentPosition != -1;
@@ -724,6 +735,25 @@ void MainWindow::ReadReply() {
     }
 }
 
+void MainWindow::FindCommand(int id) {
+    switch (id) {
+    case Command::FoundList:
+        ShowDialog(m_state.foundDialog);
+        break;
+    case Command::FindNext:
+        SendMsg(m_state.foundDialog, UM_FINDNEXT, 0, 0);
+        break;
+    case Command::FindPrevious:
+        SendMsg(m_state.foundDialog, UM_FINDPREVIOUS, 0, 0);
+        break;
+    default:
+        StartFind(m_state.mainWindow, m_foundList);
+        m_state.foundDialog = m_foundList ? m_foundList->Handle() : nullptr;
+        UpdatePacketMenus();
+        break;
+    }
+}
+
 void MainWindow::ChooseSortOrder(int order) {
     Action(order)->setChecked(true);
     UpdatePacketMenus();
@@ -765,12 +795,13 @@ void MainWindow::OpenChosenPacket(const std::string& path) {
 }
 
 void MainWindow::ClosePacketCommand() {
+    // Before the packet goes: the search thread reads it.
+    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
     ClosePacket(m_state.packet);
     CleanWorkDir(m_state.mainWindow);
     UpdatePacketMenus();
     SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
     SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
-    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
     SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     ShowCurrentMessage();
     SetStatus(nullptr, STATUS_PACKET);
@@ -785,6 +816,7 @@ void MainWindow::QuickExit() {
     if (ComposeBlocksClose()) {
         return;
     }
+    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
     ClosePacket(m_state.packet);
     m_state.quickExit = true;
     m_closing = true;
@@ -798,6 +830,7 @@ bool MainWindow::ConfirmExit() {
                         bbs.c_str()) != MBID_OK) {
             return false;
         }
+        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
         ClosePacket(m_state.packet);
         CleanWorkDir(m_state.mainWindow);
     }
@@ -845,6 +878,7 @@ void MainWindow::SaveOnDestroy() {
         SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
         SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
         m_display->ShowCurrentMessage(nullptr);
+        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
         ClosePacket(m_state.packet);
     }
     WriteIntOption("Sort Order", CheckedSortOrder());

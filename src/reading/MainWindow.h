@@ -25,6 +25,7 @@ namespace zor {
 
 class BookmarkDialog;
 class ConferenceListDialog;
+class FoundListDialog;
 class HeaderBox;
 class MessageDisplay;
 class MessageListDialog;
@@ -82,6 +83,7 @@ private:
     void RequestLoad();
     const std::string* LoadStarted();
     void LoadFinished(int result, Packet* packet);
+    MenuState CurrentMenuState() const;
     void UpdatePacketMenus();
     void CreateListDialogs();
     void ShowCurrentMessage();
@@ -95,6 +97,7 @@ private:
     void StepMessage(int direction);
     void MoveBySubject(int direction, int thenCommand);
     void ReadReply();
+    void FindCommand(int id);
     void ChooseSortOrder(int order);
     int CheckedSortOrder() const;
     void OpenMailPacket();
@@ -104,7 +107,6 @@ private:
     bool ConfirmExit();
     void SaveOnDestroy();
     void ShowProductInformation();
-    MenuState CurrentMenuState() const;
     bool ExternalEditBlocks();
     bool ComposeBlocksClose();
     void Compose(int id);
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<MessageListDialog> m_messageList;
     std::unique_ptr<ConferenceListDialog> m_conferenceList;
     std::unique_ptr<BookmarkDialog> m_bookmarks;
+    std::unique_ptr<FoundListDialog> m_foundList;
     std::map<int, QAction*> m_actions;
     std::array<QToolButton*, 16> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};

@@ -163,7 +163,8 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
     if (fields.m_toYou && IsToggleSet(Toggle::BeepOnMyMail)) {
         QApplication::beep();
     }
-    LayoutMessageText(header.Body(), std::size_t(header.BlockCount() - 1) * BlockSize);
+    const std::string_view text = GetMessageText(packet, header);
+    LayoutMessageText(text.data(), text.size());
 }
 
 int MessageDisplay::LayoutMessageText(const char* text, std::size_t length) {

@@ -118,6 +118,8 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         {Command::ShowWelcome, false, false, false}, {414, true, true, true},
         {Command::AutoGoodbye, true, true, true},    {Command::PackReplies, false, false, true},
         {Command::WriteNew, false, false, true},     {Command::EditTwitFile, true, true, true},
+        {Command::StartFind, false, false, true},    {Command::FindButton, false, false, true},
+        {Command::FindNext, false, false, false}, // not before the first search
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsItemEnabled(c.id, none), c.none) << c.id;
@@ -125,6 +127,11 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         EXPECT_EQ(IsItemEnabled(c.id, open), c.open) << c.id;
     }
     EXPECT_FALSE(IsItemEnabled(Command::NextSubject, byNumber)) << "not a subject order";
+    const MenuState found{.packet = true, .foundList = true};
+    for (const int id : {Command::FoundList, Command::FindNext, Command::FindPrevious}) {
+        EXPECT_TRUE(IsItemEnabled(id, found)) << id;
+        EXPECT_FALSE(IsItemEnabled(id, {.foundList = true})) << id;
+    }
 }
 
 TEST(MainCommandsTest, ReplyItemsFollowTheCurrentConference) {

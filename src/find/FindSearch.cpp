@@ -1,0 +1,180 @@
+#include "find/FindSearch.h"
+
+#include "find/MatchText.h"
+#include "platform/Threads.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+
+namespace zor {
+
+namespace {
+
+constexpr unsigned kStackSize = 8192;
+
+template <std::size_t N> std::string_view FieldOf(const char (&field)[N]) {
+    return {field, N};
+}
+
+// The header at an index entry, checked as GetHeader checks it.
+const MessageHeader* HeaderAt(const SearchSource& source, int conference, std::int32_t block) {
+    const std::size_t offset = std::size_t(block) * BlockSize;
+    if (block < 0) {
+        return nullptr;
+    }
+    if (conference == RepliesConference) {
+        return offset + BlockSize <= source.m_replies.size()
+                   ? reinterpret_cast<const MessageHeader*>(source.m_replies.data() + offset)
+                   : nullptr;
+    }
+    const Packet& packet = *source.m_packet;
+    if (std::size_t(block) >= packet.m_headerBlocks.size() ||
+        !packet.m_headerBlocks[std::size_t(block)] ||
+        offset + BlockSize > packet.m_messages.size()) {
+        return nullptr;
+    }
+    return reinterpret_cast<const MessageHeader*>(packet.m_messages.data() + offset);
+}
+
+// The text of a header of the source: its blocks after the header, within the memory
+// holding it.
+std::string_view TextOf(const SearchSource& source, int conference, const MessageHeader& header) {
+    if (conference != RepliesConference) {
+        return GetMessageText(*source.m_packet, header);
+    }
+    const std::size_t start =
+        std::size_t(reinterpret_cast<const char*>(&header) - source.m_replies.data()) + BlockSize;
+    const std::size_t blocks = std::size_t(std::max<std::int32_t>(header.BlockCount(), 1));
+    return {source.m_replies.data() + start,
+            std::min((blocks - 1) * BlockSize, source.m_replies.size() - start)};
+}
+
+bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
+                    unsigned fields, const FindPattern& pattern) {
+    std::size_t position = 0;
+    return ((fields & FindFlag::To) != 0 && pattern.Match(FieldOf(header.m_to), position)) ||
+           ((fields & FindFlag::From) != 0 && pattern.Match(FieldOf(header.m_from), position)) ||
+           ((fields & FindFlag::Subject) != 0 &&
+            pattern.Match(FieldOf(header.m_subject), position)) ||
+           ((fields & FindFlag::Message) != 0 &&
+            pattern.Match(TextOf(source, conference, header), position));
+}
+
+} // namespace
+
+SearchSource TakeSearchSource(const Packet& packet) {
+    SearchSource source;
+    source.m_packet = &packet;
+    for (const Conference& conference : packet.m_conferences) {
+        source.m_indexes.push_back(conference.m_index);
+    }
+    source.m_replies = packet.m_replies;
+    return source;
+}
+
+std::vector<FoundMessage> SearchPacket(const SearchSource& source, const FindCriteria& criteria,
+                                       int currentConference, const std::atomic<bool>& stop,
+                                       const FindProgress& progress) {
+    std::vector<FoundMessage> found;
+    if (source.m_packet == nullptr) {
+        return found;
+    }
+    unsigned fields = criteria.m_flags & FindFlag::Fields;
+    if ((fields & FindFlag::Any) != 0) {
+        fields = FindFlag::To | FindFlag::From | FindFlag::Subject | FindFlag::Message;
+    }
+    const FindPattern pattern(criteria.m_text, criteria.m_flags);
+    const bool all = (criteria.m_flags & FindFlag::AllConferences) != 0;
+    const int first = all ? 0 : currentConference;
+    const int last = all ? int(source.m_indexes.size()) - 1
+                         : std::min(currentConference, int(source.m_indexes.size()) - 1);
+    for (int conference = std::max(first, 0); conference <= last; ++conference) {
+        const std::vector<std::int32_t>& index = source.m_indexes[std::size_t(conference)];
+        for (std::size_t position = 0; position < index.size(); ++position) {
+            if (stop.load(std::memory_order_relaxed)) {
+                return found;
+            }
+            const MessageHeader* header = HeaderAt(source, conference, index[position]);
+            if (header && MessageMatches(source, conference, *header, fields, pattern)) {
+                found.push_back({conference, std::int32_t(position)});
+                if (progress) {
+                    progress(std::int32_t(found.size()));
+                }
+            }
+        }
+    }
+    return found;
+}
+
+struct FindSearch::State {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::vector<FoundMessage> results;
+};
+
+int FindSearch::Start(const FindCriteria& criteria, int currentConference,
+                      std::function<void(int, std::int32_t)> progress,
+                      std::function<void(int)> done) {
+    Stop();
+    const int serial = ++m_serial;
+    auto state = std::make_shared<State>();
+    auto source = std::make_shared<const SearchSource>(TakeSearchSource(*criteria.m_packet));
+    const int thread = StartThread(
+        [state, source, criteria, currentConference, serial, progress = std::move(progress),
+         done = std::move(done)] {
+            std::vector<FoundMessage> hits =
+                SearchPacket(*source, criteria, currentConference, state->stop,
+                             [&](std::int32_t count) { progress(serial, count); });
+            {
+                const std::lock_guard lock(state->mutex);
+                state->results = std::move(hits);
+            }
+            done(serial);
+            const std::lock_guard lock(state->mutex);
+            state->finished = true;
+            state->ended.notify_all();
+        },
+        kStackSize);
+    if (thread == -1) {
+        return -1;
+    }
+    m_state = std::move(state);
+    return serial;
+}
+
+void FindSearch::Stop() {
+    if (!m_state) {
+        return;
+    }
+    m_state->stop = true;
+    std::unique_lock lock(m_state->mutex);
+    m_state->ended.wait(lock, [this] { return m_state->finished; });
+    lock.unlock();
+    m_state.reset();
+}
+
+bool FindSearch::Running() const {
+    if (!m_state) {
+        return false;
+    }
+    const std::lock_guard lock(m_state->mutex);
+    return !m_state->finished;
+}
+
+std::vector<FoundMessage> FindSearch::TakeResults(int serial) {
+    if (!m_state || serial != m_serial) {
+        return {};
+    }
+    std::unique_lock lock(m_state->mutex);
+    m_state->ended.wait(lock, [this] { return m_state->finished; });
+    std::vector<FoundMessage> results = std::move(m_state->results);
+    lock.unlock();
+    m_state.reset();
+    return results;
+}
+
+} // namespace zor

@@ -1,0 +1,46 @@
+// The find's matching rule, shared by the search and by the display's highlight.
+//
+// Without whole word: the text is a plain substring of the field (letter case folded when
+// asked). With whole word the text must start at a word start and be followed by neither a
+// letter nor a digit. A word starts at the field's first letter or digit and then at the
+// first letter or digit after white space (a QWK line end counts as white space); so the
+// "bar" of "foo-bar" is no whole word, while the one of "(bar)" is. Letters, digits and case
+// are those of ASCII. The field ends at its first NUL.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zor {
+
+// A search text prepared once for many fields.
+class FindPattern {
+public:
+    FindPattern(std::string_view text, unsigned flags);
+
+    // True, and the position of the first hit in `field`, when the text occurs in it.
+    bool Match(std::string_view field, std::size_t& position) const;
+
+private:
+    std::size_t Next(const unsigned char* field, std::size_t length, std::size_t from) const;
+    bool MatchesAt(const unsigned char* field, std::size_t at) const;
+    bool IsWordStart(const unsigned char* field, std::size_t at) const;
+
+    std::string m_text; // folded when the case is ignored
+    bool m_wholeWord;
+    const std::uint8_t* m_fold; // byte map applied to the field: identity or lower case
+    std::array<std::uint8_t, 256> m_shift{};
+};
+
+// True and the hit's position when `text` occurs in `field` under the search flags (case
+// and whole-word bits).
+bool MatchText(std::string_view text, std::string_view field, unsigned flags,
+               std::size_t& position);
+
+// The text in the ASCII lower case used by case-insensitive matching.
+std::string FoldCase(std::string_view text);
+
+} // namespace zor

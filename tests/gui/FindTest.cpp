@@ -1,0 +1,283 @@
+// Find driven as a user drives it on the demo packet: the Find dialog with its options and
+// history, the found list filled by the search thread, Goto with the found word shown
+// inverted, Find Next and Find Previous at both ends, and both dialogs fitting their font.
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/UserMessages.h"
+#include "find/FindDialog.h"
+#include "find/FindHistory.h"
+#include "find/FoundListDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/QtWindowMessage.h"
+#include "reading/HeaderBox.h"
+#include "reading/MainWindow.h"
+#include "reading/MessageDisplay.h"
+#include "support/LayoutChecks.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+using namespace zor;
+
+namespace {
+
+const std::string kDemo = ZOR_DEMO_PACKET;
+// The demo packet's "QWK Readers" conference; message 202 there is to the user.
+constexpr int QwkReaders = 3;
+constexpr unsigned FoldWord = FindFlag::CaseInsensitive | FindFlag::WholeWord;
+
+template <class T = QWidget> T* Control(const QWidget* dialog, int id) {
+    return dialog->findChild<T*>(QStringLiteral("id%1").arg(id));
+}
+
+FoundListDialog* FoundList() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<FoundListDialog*>(widget)) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+QAction* ActionOf(const MainWindow& window, int id) {
+    return window.findChild<QAction*>(QStringLiteral("id%1").arg(id));
+}
+
+// Runs command 481 with these options and text, answering the Find dialog with Find.
+void RunFind(const MainWindow& window, const QString& text, unsigned flags) {
+    WriteIntOption("Find Toggles", std::int32_t(flags));
+    QTimer::singleShot(0, [text] {
+        auto* dialog = qobject_cast<FindDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        Control<QComboBox>(dialog, 290)->setEditText(text);
+        Control<QPushButton>(dialog, 291)->click();
+    });
+    SendMsg(window.Handle(), WM_COMMAND, 481);
+}
+
+// Dark pixels of the display: inverted matches are drawn black on its white ground.
+int DarkPixels(MessageDisplay& display) {
+    const QImage image = display.viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            dark += qGray(image.pixel(x, y)) < 64 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
+} // namespace
+
+class FindTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::vector<int> m_shown;
+
+    // The demo packet in a shown reading window.
+    std::unique_ptr<MainWindow> OpenDemo() {
+        auto window = std::make_unique<MainWindow>(kDemo);
+        [&] { QTRY_VERIFY(window->CurrentPacket() != nullptr); }();
+        return window;
+    }
+
+    // Runs a search and waits until its hits are listed.
+    FoundListDialog* Found(const MainWindow& window, const QString& text, unsigned flags,
+                           int rows) {
+        RunFind(window, text, flags);
+        FoundListDialog* list = nullptr;
+        [&] {
+            QTRY_VERIFY((list = FoundList()) != nullptr && list->isVisible());
+            QCOMPARE(list->List()->CountRows(), rows);
+        }();
+        return list;
+    }
+
+private slots:
+    void initTestCase() { InstallQtMessageBackend(); }
+
+    void init() {
+        m_home = std::make_unique<test::TempHome>();
+        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
+        // The help pages, where the program looks for them last.
+        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
+                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
+        m_shown.clear();
+        SetMessageBoxHook([this](const MessageBoxRequest& request) {
+            m_shown.push_back(request.number);
+            return MBID_OK;
+        });
+    }
+
+    void cleanup() {
+        SetMessageBoxHook(nullptr);
+        CleanWorkDir(nullptr);
+        CloseSettings();
+        m_home.reset();
+    }
+
+    void GotoShowsTheFoundWordInverted() {
+        const auto window = OpenDemo();
+        QVERIFY(!ActionOf(*window, 482)->isEnabled());
+        QVERIFY(!ActionOf(*window, 483)->isEnabled());
+        // Message 202 is to the user: listed in "Personal" and in its own conference.
+        FoundListDialog* list = Found(*window, QStringLiteral("taglines"),
+                                      FoldWord | FindFlag::AllConferences | FindFlag::Message, 3);
+        QCOMPARE(list->List()->SelectedRow()->conference, PersonalConference);
+        QCOMPARE(list->List()->Messages()->RowAt(1)->conference, QwkReaders);
+        QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("taglines"));
+        QCOMPARE(Control<QLabel>(list, 240)->text(), QStringLiteral("3"));
+        QVERIFY(ActionOf(*window, 482)->isEnabled() && ActionOf(*window, 484)->isEnabled());
+
+        QVERIFY(list->List()->SelectRow(2) != 0);
+        Control<QPushButton>(list, 230)->click();
+        const Packet& packet = *window->CurrentPacket();
+        QCOMPARE(int(packet.m_currentConference), QwkReaders);
+        QCOMPARE(packet.m_currentPosition, 2);
+        auto* header = window->findChild<HeaderBox*>();
+        QCOMPARE(header->FieldText(FieldNumber), std::string("203"));
+        QVERIFY(!list->isVisible());
+        QVERIFY(header->FieldsHighlighted());
+        auto* display = window->findChild<MessageDisplay*>();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const int highlighted = DarkPixels(*display);
+        display->HighlightText(nullptr, 0);
+        QVERIFY2(highlighted > DarkPixels(*display) + 20, "the found word is drawn inverted");
+        QVERIFY(m_shown.empty());
+
+        // Ctrl+F shows the list again with its entries.
+        SendMsg(window->Handle(), WM_COMMAND, 482);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->List()->CountRows(), 3);
+    }
+
+    void FindNextAndPreviousStopAtBothEnds() {
+        const auto window = OpenDemo();
+        FoundListDialog* list = Found(*window, QStringLiteral("Taglines"),
+                                      FoldWord | FindFlag::AllConferences | FindFlag::Message, 3);
+        SendMsg(window->Handle(), WM_COMMAND, 484);
+        QCOMPARE(m_shown, std::vector<int>{77});
+        QCOMPARE(list->List()->SelectedRowIndex(), 0);
+        SendMsg(window->Handle(), WM_COMMAND, 483);
+        SendMsg(window->Handle(), WM_COMMAND, 483);
+        QCOMPARE(list->List()->SelectedRowIndex(), 2);
+        QCOMPARE(window->CurrentPacket()->m_currentPosition, 2);
+        QVERIFY(!list->isVisible());
+        SendMsg(window->Handle(), WM_COMMAND, 483);
+        QCOMPARE(m_shown, (std::vector<int>{77, 78}));
+        QCOMPARE(list->List()->SelectedRowIndex(), 2);
+        // The list's own buttons keep it shown.
+        SendMsg(window->Handle(), WM_COMMAND, 482);
+        Control<QPushButton>(list, 242)->click();
+        QCOMPARE(list->List()->SelectedRowIndex(), 1);
+        QVERIFY(list->isVisible());
+        // With whole word the query keeps its case.
+        QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("Taglines"));
+    }
+
+    void PlainCaseFreeSearchListsItsQueryInLowerCase() {
+        const auto window = OpenDemo();
+        FoundListDialog* list =
+            Found(*window, QStringLiteral("OFFLINE READ"),
+                  FindFlag::CaseInsensitive | FindFlag::AllConferences | FindFlag::Subject, 4);
+        QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("offline read"));
+    }
+
+    void NoHitsAndClosingThePacketClearTheList() {
+        const auto window = OpenDemo();
+        RunFind(*window, QStringLiteral("xyzzy"),
+                FoldWord | FindFlag::AllConferences | FindFlag::Any);
+        QTRY_COMPARE(m_shown, std::vector<int>{28});
+        FoundListDialog* list = FoundList();
+        QVERIFY(list != nullptr && !list->isVisible());
+        Found(*window, QStringLiteral("offline"),
+              FoldWord | FindFlag::AllConferences | FindFlag::Any, 4);
+        // Closed at once, before the search has reported.
+        auto* criteria = new FindCriteria{
+            .m_text = "readers", .m_flags = FoldWord | FindFlag::AllConferences | FindFlag::Any};
+        SendMsg(list->Handle(), UM_STARTFIND, reinterpret_cast<MsgParam>(criteria));
+        QVERIFY(list->Searching());
+        SendMsg(window->Handle(), WM_COMMAND, 402);
+        QVERIFY(!list->Searching());
+        QCOMPARE(list->List()->CountRows(), 0);
+        QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("None"));
+        QTest::qWait(50);
+        QCOMPARE(list->List()->CountRows(), 0);
+    }
+
+    void FindDialogKeepsItsOptionsAndHistory() {
+        WriteIntOption("Find Toggles", std::int32_t(FindFlag::AllConferences | FindFlag::From));
+        RememberFindText("older");
+        RememberFindText("newer");
+        FindCriteria criteria;
+        {
+            FindDialog dialog(nullptr, criteria);
+            QVERIFY(!Control<QCheckBox>(&dialog, 292)->isChecked());
+            QVERIFY(Control<QCheckBox>(&dialog, 294)->isChecked());
+            QVERIFY(Control<QRadioButton>(&dialog, 296)->isChecked());
+            auto* text = Control<QComboBox>(&dialog, 290);
+            QCOMPARE(text->count(), 2);
+            QCOMPARE(text->itemText(0), QStringLiteral("newer"));
+            text->setEditText(QStringLiteral("Newest"));
+            Control<QCheckBox>(&dialog, 293)->setChecked(true);
+            Control<QRadioButton>(&dialog, 299)->setChecked(true);
+            Control<QPushButton>(&dialog, 291)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(criteria.m_text, std::string("Newest"));
+        const unsigned flags = FindFlag::WholeWord | FindFlag::AllConferences | FindFlag::Any;
+        QCOMPARE(unsigned(criteria.m_flags), flags);
+        QCOMPARE(unsigned(QueryIntOption("Find Toggles", 0)), flags);
+        QCOMPARE(FindHistory().front(), std::string("Newest"));
+        // Opened again: the last text, all selected; Cancel keeps the options too.
+        FindDialog again(nullptr, criteria);
+        auto* text = Control<QComboBox>(&again, 290);
+        QCOMPARE(text->currentText(), QStringLiteral("Newest"));
+        QCOMPARE(text->count(), 3);
+        Control<QCheckBox>(&again, 293)->setChecked(false);
+        Control<QPushButton>(&again, 2)->click();
+        QCOMPARE(unsigned(QueryIntOption("Find Toggles", 0)), flags & ~FindFlag::WholeWord);
+    }
+
+    void DialogsFitTheirFontAndArePictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("default") << 0;
+        QTest::newRow("16pt") << 16;
+    }
+
+    void DialogsFitTheirFontAndArePictured() {
+        QFETCH(int, points);
+        const test::FontPoints font(points);
+        FindCriteria criteria;
+        FindDialog find(nullptr, criteria);
+        find.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&find));
+        test::CheckControlsFit(&find);
+        test::SavePicture(find, QStringLiteral("FindDialog"), points);
+
+        const auto window = OpenDemo();
+        FoundListDialog* list = Found(*window, QStringLiteral("offline"),
+                                      FoldWord | FindFlag::AllConferences | FindFlag::Any, 4);
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        test::CheckControlsFit(list);
+        test::SavePicture(*list, QStringLiteral("FoundList"), points);
+        list->resize(list->size() + QSize(120, 80));
+        QCoreApplication::processEvents();
+        test::CheckControlsFit(list);
+    }
+};
+
+QTEST_MAIN(FindTest)
+#include "FindTest.moc"
