@@ -404,7 +404,7 @@ private slots:
             QCOMPARE(StatusField(window, 210), QStringLiteral("Bookmark Dropped."));
             QVERIFY2(!ActionOf(window, 494)->isEnabled(), "saving comes with the save operation");
             marks = ReadMarks(*window.CurrentPacket());
-            QCOMPARE(std::count(marks.begin(), marks.end(), true), 2);
+            QCOMPARE(std::count(marks.begin(), marks.end(), true), 3); // two in QWK Readers
             SendCommand(window, 402);
             QVERIFY(Bookmarks().empty());
         }

@@ -2,6 +2,7 @@
 
 #include "PacketTestSupport.h"
 #include "packet/ReplyStore.h"
+#include "support/PacketBuilder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -151,7 +151,7 @@ TEST_F(ReadingStateTest, SwitchedOffSavesNothingButAnEarlierStateIsStillOffered)
     auto packet = FreshPacket();
     ASSERT_EQ(SelectConference(*packet, Other), 0);
     ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
-    WriteIntOption("Toggles", 0);
+    WriteIntOption("Toggles", Toggle::Fallbacks & ~Toggle::SaveBookmarks);
     ASSERT_EQ(SelectConference(*packet, Main), 0);
     ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
 
