@@ -5,33 +5,13 @@
 #include "packet/ReplyStore.h"
 #include "platform/MessageBox.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 namespace zor {
 
 namespace {
 
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
-
-// Replaces the file whole: a failed write leaves the old configuration as it was.
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(temporary.c_str());
-    return false;
-}
 
 } // namespace
 
@@ -70,7 +50,8 @@ int SavePacketConfiguration(const Packet& packet) {
                                         packet.m_bbs.m_bbsName.c_str()) != MBID_YES) {
         return -1;
     }
-    if (!WriteWholeFile(path, FormatPacketConfiguration(packet))) {
+    const std::string text = FormatPacketConfiguration(packet);
+    if (ReplaceFile(path, text) != 0) {
         ShowMessage(packet.m_owner, 85, WarningStyle, path.c_str());
         return -2;
     }

@@ -5,10 +5,8 @@
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -24,6 +22,11 @@ void PutWord(std::vector<char>& out, std::uint16_t value) {
     out.push_back(static_cast<char>(value >> 8));
 }
 
+std::uint16_t WordAt(std::span<const char> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                      (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+}
+
 // Reads from a span and never past its end: a read that does not fit fails.
 class StateReader {
 public:
@@ -34,7 +37,7 @@ public:
         if (Left() < 2) {
             return false;
         }
-        value = static_cast<std::uint16_t>(Byte(m_at) | (Byte(m_at + 1) << 8));
+        value = WordAt(m_data, m_at);
         m_at += 2;
         return true;
     }
@@ -48,16 +51,9 @@ public:
     }
 
 private:
-    std::uint8_t Byte(std::size_t at) const { return static_cast<std::uint8_t>(m_data[at]); }
-
     std::span<const char> m_data;
     std::size_t m_at = 0;
 };
-
-std::uint16_t WordAt(std::span<const char> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
-}
 
 void PutRecord(std::vector<char>& out, char tag, std::uint16_t a, std::uint16_t b,
                std::uint16_t c) {
@@ -104,28 +100,6 @@ std::vector<std::uint32_t> QueryBookmarks(WindowHandle bookmarks) {
 void RemoveStateValue(const std::string& path) {
     ::removexattr(path.c_str(), AttributeName);
     ::unlink(StateSidePath(path).c_str());
-}
-
-// The side file, replaced whole so that a failed write leaves the old one.
-int WriteSideFile(const std::string& path, std::span<const char> value) {
-    const std::string side = StateSidePath(path);
-    const std::string temporary = side + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return errno;
-    }
-    const bool written = ::write(fd, value.data(), value.size()) == ssize_t(value.size());
-    int error = written ? 0 : (errno != 0 ? errno : EIO);
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), side.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-    }
-    return error;
 }
 
 } // namespace
@@ -265,7 +239,7 @@ int WriteStateValue(const std::string& path, std::span<const char> value) {
     if (::setxattr(path.c_str(), AttributeName, value.data(), value.size(), 0) == 0) {
         return 0;
     }
-    return errno == ENOTSUP ? WriteSideFile(path, value) : errno;
+    return errno == ENOTSUP ? ReplaceFile(StateSidePath(path), value) : errno;
 }
 
 int SaveReadingState(const Packet& packet, WindowHandle bookmarks) {
