@@ -7,6 +7,7 @@
 #include "support/PacketBuilder.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
