@@ -206,6 +206,26 @@ bool FindOnPath(const std::string& name) {
                        [&](const std::string& dir) { return FileExists(WithSlash(dir) + name); });
 }
 
+int ReplaceFile(const std::string& path, std::span<const char> data) {
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    int error = written < 0 ? errno : (std::size_t(written) == data.size() ? 0 : ENOSPC);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+    }
+    return error;
+}
+
 int CleanWorkDir(WindowHandle window) {
     const std::string dir = GetWorkDir();
     // Never clean a directory that is not our own work directory (guards a bad $ZORHOME).

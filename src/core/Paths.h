@@ -5,6 +5,7 @@
 #include "platform/WindowMessage.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ bool CanReadRegularFile(const std::string& path, std::string& reason);
 // failure (not a regular file among them), and then `data` is empty.
 int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data,
                   std::size_t maxSize = MaxFileSize, bool* cut = nullptr);
+// Replaces the file at `path` by `data` through "<path>.new" renamed over it, so that a failed
+// write leaves the old file whole. 0, or the errno of the failure.
+int ReplaceFile(const std::string& path, std::span<const char> data);
 // True when the name exists as given or in one of the directories of $PATH.
 bool FindOnPath(const std::string& name);
 // The directories of $PATH in order, empty entries left out.

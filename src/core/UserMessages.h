@@ -60,6 +60,9 @@ constexpr std::uint32_t UM_HIDEFOUND = WM_USER + 30;
 // Bookmark dialog.
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;
+constexpr std::uint32_t UM_QUERYBOOKMARKCOUNT = WM_USER + 42;
+// first: row index (low word); answer: conference index << 16 | position.
+constexpr std::uint32_t UM_QUERYBOOKMARK = WM_USER + 43;
 constexpr std::uint32_t UM_SAVEBOOKMARKS = WM_USER + 44;
 // Every list dialog, posted to itself: first, the id of the control to focus.
 constexpr std::uint32_t UM_FOCUSCONTROL = WM_USER + 200;

@@ -4,6 +4,7 @@
 #include "core/UserMessages.h"
 #include "core/WindowPlacement.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 namespace zor {
@@ -20,17 +21,27 @@ constexpr ListDialogDesign Design =
 } // namespace
 
 BookmarkDialog::BookmarkDialog(WindowHandle owner) : ListDialog(owner, Design) {
-    QCheckBox* keepOpen = nullptr;
-    // Going to a bookmark comes with the bookmarks themselves.
-    AddMessageRowsButtons(keepOpen)->setEnabled(false);
-    FinishSetup(keepOpen);
+    connect(AddMessageRowsButtons(m_keepOpen), &QPushButton::clicked, this, &BookmarkDialog::Goto);
+    connect(m_list, &ListView::RowChosen, this, &BookmarkDialog::Goto);
+    FinishSetup(m_keepOpen);
     m_list->SetupListView(ListKind::Messages, QueryIntOption("BkMkDlg VBar", 0));
 }
 
 MsgParam BookmarkDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
     switch (msg) {
+    case UM_ADDBOOKMARK:
+        AddBookmark(HighWord(mp1), LowWord(mp1));
+        return 0;
     case UM_CLEARBOOKMARKS:
         m_list->Messages()->RemoveAllRows();
+        return 0;
+    case UM_QUERYBOOKMARKCOUNT:
+        return m_list->CountRows();
+    case UM_QUERYBOOKMARK:
+        return QueryBookmark(LowWord(mp1));
+    case UM_REPLYKILLED:
+        // Reply positions shift when one goes.
+        m_list->Messages()->RemoveConferenceRows(RepliesConference);
         return 0;
     case UM_FOCUSCONTROL:
         FocusControl(mp1);
@@ -38,6 +49,54 @@ MsgParam BookmarkDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam
     default:
         return 0;
     }
+}
+
+bool BookmarkDialog::HasBookmark(int conference, std::int32_t position) const {
+    const MessageRowModel& rows = *m_list->Messages();
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const MessageRow* row = rows.RowAt(i);
+        if (row->conference == conference && row->position == position) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BookmarkDialog::AddBookmark(int conference, std::int32_t position) {
+    const Packet* packet = QueryPacket();
+    const MessageHeader* header = nullptr;
+    if (!packet || HasBookmark(conference, position) ||
+        GetHeader(*packet, conference, position, header) != 0) {
+        return;
+    }
+    auto batch = AllocateRows<MessageRow>(1);
+    if (!batch || FillMessageRow(*batch, conference, position, 0) != 0) {
+        return;
+    }
+    m_list->Messages()->InsertRows(*packet, *batch);
+    SendMsg(m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Bookmark Dropped."));
+}
+
+MsgParam BookmarkDialog::QueryBookmark(int row) const {
+    const MessageRow* bookmark = m_list->Messages()->RowAt(row);
+    return bookmark ? BookmarkValue(bookmark->conference, bookmark->position) : 0;
+}
+
+void BookmarkDialog::Goto() {
+    Packet* packet = QueryPacket();
+    if (!packet) {
+        return;
+    }
+    const int selected = m_list->SelectedRowIndex();
+    if (const MessageRow* row = m_list->SelectedRow();
+        row && SelectConference(*packet, row->conference) == 0 &&
+        SelectMessage(*packet, row->position) == 0) {
+        PostMsg(m_owner, UM_CONFERENCECHANGED);
+        PostMsg(m_owner, UM_SHOWMESSAGE);
+        m_list->SelectRow(selected);
+    }
+    // "Keep Dialog Open" works as in the message list.
+    ReturnToOwner(!m_keepOpen->isChecked());
 }
 
 } // namespace zor

@@ -1,6 +1,7 @@
-// The "Bookmarks" dialog: created hidden with the other lists, shown by the Bookmark menu.
-// For now it holds its list and empties it; adding, going to and saving bookmarks come with
-// the saved reading state.
+// The "Bookmarks" dialog: created hidden with the other lists, shown by the Bookmark menu. A
+// bookmark is a message row, told apart by its conference and position; the saved reading
+// state of the packet asks for the bookmarks as it is saved and adds them back as it is
+// restored. Saving the bookmarked messages to a file comes with the save operation.
 #pragma once
 
 #include "reading/ListDialog.h"
@@ -14,6 +15,20 @@ public:
     explicit BookmarkDialog(WindowHandle owner);
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+
+    // A bookmark as it travels between windows: conference index << 16 | position.
+    static constexpr MsgParam BookmarkValue(int conference, std::int32_t position) {
+        return MakeParam(static_cast<std::uint16_t>(position),
+                         static_cast<std::uint16_t>(conference));
+    }
+
+private:
+    void AddBookmark(int conference, std::int32_t position);
+    bool HasBookmark(int conference, std::int32_t position) const;
+    MsgParam QueryBookmark(int row) const;
+    void Goto();
+
+    QCheckBox* m_keepOpen = nullptr;
 };
 
 } // namespace zor

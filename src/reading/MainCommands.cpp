@@ -113,10 +113,10 @@ constexpr Menu Menus[] = {
 constexpr int ToolBar[] = {154, 155, 156, 0,   152, 153, 0,   161, 162, 163,
                            159, 160, 0,   158, 157, 151, 150, 164, 165};
 
-// Their features come with later work: saving, printing, packet configurations, the setup
-// notebook, the viewers, the clipboard, bookmarks.
-constexpr std::array NotYetBuilt = {155, 156, 162, 403, 404, 405, 407, 408, 411, 432,
-                                    433, 434, 435, 436, 437, 457, 471, 491, 492, 493, 494};
+// Their features come with later work: saving (of messages and bookmarks), printing, the
+// setup notebook, the viewers, the clipboard.
+constexpr std::array NotYetBuilt = {155, 156, 403, 404, 405, 411, 432, 433,
+                                    434, 435, 436, 437, 457, 471, 494};
 
 constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
                                     457, 458, 471, 472, 481, 482, 483, 484, 491, 492, 493, 494};

@@ -9,6 +9,8 @@
 #include "core/UserMessages.h"
 #include "core/WindowPlacement.h"
 #include "external/Sessions.h"
+#include "packet/PacketConfiguration.h"
+#include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
 #include "find/FoundListDialog.h"
 #include "find/MatchText.h"
@@ -418,6 +420,27 @@ void MainWindow::Command(int id) {
     case Command::PackReplies:
         PackRepliesNow(*m_state.packet);
         break;
+    case Command::SavePacketConfiguration:
+        if (SavePacketConfiguration(*m_state.packet) == 0) {
+            SetStatus("Config Saved...", STATUS_TRANSIENT);
+        }
+        break;
+    case Command::OpenPacketConfiguration:
+        OpenPacketConfiguration();
+        break;
+    case Command::AddBookmark:
+    case Command::DropBookmarkButton:
+        AddBookmark();
+        break;
+    case Command::ListBookmarks:
+        ShowDialog(m_state.bookmarkDialog);
+        break;
+    case Command::ClearBookmarks:
+        if (ShowMessage(m_state.mainWindow, 25, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES &&
+            m_state.packet) {
+            PostMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
+        }
+        break;
     case Command::EditTaglineFile:
         EditListFile("Tagline File", 121, "Edit Tagline File", EditTaglineFile);
         break;
@@ -569,6 +592,7 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
     m_state.loading = false;
     if (result == 0 && m_state.packet) {
         Packet& packet = *m_state.packet;
+        RestoreReadingState(packet, m_state.bookmarkDialog);
         UpdateReadPercents(packet);
         SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
         SortMessages(packet, CheckedSortOrder(), m_state.mainWindow);
@@ -794,16 +818,60 @@ void MainWindow::OpenChosenPacket(const std::string& path) {
     RequestLoad();
 }
 
+void MainWindow::SaveStateAndClose() {
+    if (m_state.packet) {
+        SaveReadingState(*m_state.packet, m_state.bookmarkDialog);
+        // Before the packet goes: the search thread reads it.
+        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
+        ClosePacket(m_state.packet);
+    }
+}
+
 void MainWindow::ClosePacketCommand() {
-    // Before the packet goes: the search thread reads it.
-    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
-    ClosePacket(m_state.packet);
+    SaveStateAndClose();
     CleanWorkDir(m_state.mainWindow);
     UpdatePacketMenus();
     SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
     SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
     SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     ShowCurrentMessage();
+    SetStatus(nullptr, STATUS_PACKET);
+    PostMsg(m_state.mainWindow, UM_SETTITLE);
+}
+
+void MainWindow::AddBookmark() {
+    const Packet* packet = m_state.packet.get();
+    // A bookmark carries its position in 16 bits: a later one would name another message.
+    if (!packet || packet->m_currentPosition < 0 || packet->m_currentPosition > 0xFFFF) {
+        QApplication::beep();
+        return;
+    }
+    PostMsg(m_state.bookmarkDialog, UM_ADDBOOKMARK,
+            BookmarkDialog::BookmarkValue(packet->m_currentConference, packet->m_currentPosition));
+}
+
+void MainWindow::OpenPacketConfiguration() {
+    std::string path;
+    if (ExternalEditBlocks() || ChoosePacketConfiguration(m_state.mainWindow, path) != 0) {
+        return;
+    }
+    ClosePacketCommand();
+    SetStatus("Reading...", STATUS_TRANSIENT);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<Packet> packet;
+    const int result = ReadPacketConfiguration(m_state.mainWindow, path, packet);
+    QApplication::restoreOverrideCursor();
+    if (result != 0) {
+        return;
+    }
+    m_state.packet = std::move(packet);
+    m_state.packetPath = path.substr(0, 259); // for the title
+    UpdatePacketMenus();
+    UpdateReadPercents(*m_state.packet);
+    SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
+    ShowCurrentMessage();
+    SortMessages(*m_state.packet, CheckedSortOrder(), m_state.mainWindow);
+    ShowConferenceList(); // a configuration has no reading position
     SetStatus(nullptr, STATUS_PACKET);
     PostMsg(m_state.mainWindow, UM_SETTITLE);
 }
@@ -816,8 +884,7 @@ void MainWindow::QuickExit() {
     if (ComposeBlocksClose()) {
         return;
     }
-    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
-    ClosePacket(m_state.packet);
+    SaveStateAndClose();
     m_state.quickExit = true;
     m_closing = true;
     close();
@@ -830,8 +897,7 @@ bool MainWindow::ConfirmExit() {
                         bbs.c_str()) != MBID_OK) {
             return false;
         }
-        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
-        ClosePacket(m_state.packet);
+        SaveStateAndClose();
         CleanWorkDir(m_state.mainWindow);
     }
     ClosePacketCommand();
@@ -876,10 +942,9 @@ void MainWindow::SaveOnDestroy() {
         // The lists and the display point into the packet: empty them before it goes.
         SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
         SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
-        SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
         m_display->ShowCurrentMessage(nullptr);
-        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
-        ClosePacket(m_state.packet);
+        SaveStateAndClose();
+        SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     }
     WriteIntOption("Sort Order", CheckedSortOrder());
     std::uint32_t bits = 0;

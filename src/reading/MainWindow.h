@@ -103,6 +103,10 @@ private:
     void OpenMailPacket();
     void OpenChosenPacket(const std::string& path);
     void ClosePacketCommand();
+    // Saves the reading state of the open packet, then closes it.
+    void SaveStateAndClose();
+    void AddBookmark();
+    void OpenPacketConfiguration();
     void QuickExit();
     bool ConfirmExit();
     void SaveOnDestroy();

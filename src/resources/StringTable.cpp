@@ -217,6 +217,10 @@ constexpr MessageText kTexts[] = {
           "ZOR Mail/2 ends before the replies are packed.\r"},
     {207, "The reply/new messages in the file '%s' could not be kept as '%s': %s.\r\rThe file "
           "stays in the ZOR Mail/2 temporary directory.\r"},
+    // Packet configuration files.
+    {220, "The BBS id '%s' in the 'CONTROL.DAT' file of this mail packet cannot be used as a "
+          "file name.\r\rZOR Mail/2 cannot save a configuration file for this bulletin "
+          "board.\r"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -1,5 +1,6 @@
 #include "setup/OpenPacketDialog.h"
 
+#include "core/Paths.h"
 #include "core/TextUtil.h"
 #include "core/WindowPlacement.h"
 #include "platform/Cp437.h"
@@ -419,6 +420,18 @@ int ChooseMailPacket(WindowHandle owner, std::string& path, PacketRequest& reque
     }
     AcceptPacketChoice(request, dialog.ChosenPath());
     path = request.fullFile;
+    return 0;
+}
+
+int ChoosePacketConfiguration(WindowHandle owner, std::string& path) {
+    const PacketRequest request{GetProgramDir() + "*.BBS", "*.BBS"};
+    QWidget* parent = WidgetOf(owner);
+    OpenPacketDialog dialog(request, parent != nullptr ? parent : WidgetOf(GetMainWindow()));
+    dialog.setWindowTitle(QStringLiteral("Open BBS Configuration"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return -1;
+    }
+    path = dialog.ChosenPath();
     return 0;
 }
 

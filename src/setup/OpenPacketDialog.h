@@ -77,5 +77,8 @@ private:
 int ChooseMailPacket(WindowHandle owner, std::string& path, PacketRequest& request);
 // The same with the request the program keeps for the whole run.
 int ChooseMailPacket(WindowHandle owner, std::string& path);
+// "Open BBS Configuration": the same dialog over the *.BBS files of the program directory.
+// 0 with the chosen file in `path`, -1 when cancelled.
+int ChoosePacketConfiguration(WindowHandle owner, std::string& path);
 
 } // namespace zor

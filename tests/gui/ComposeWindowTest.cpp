@@ -96,7 +96,7 @@ class ComposeWindowTest : public QObject {
         if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 5000)) {
             return nullptr;
         }
-        auto window = std::make_unique<MainWindow>(ZOR_DEMO_PACKET);
+        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
         if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
             return nullptr;
         }

@@ -32,7 +32,6 @@ using namespace zor;
 
 namespace {
 
-const std::string kDemo = ZOR_DEMO_PACKET;
 // The demo packet's "QWK Readers" conference; message 202 there is to the user.
 constexpr int QwkReaders = 3;
 constexpr unsigned FoldWord = FindFlag::CaseInsensitive | FindFlag::WholeWord;
@@ -88,7 +87,7 @@ class FindTest : public QObject {
 
     // The demo packet in a shown reading window.
     std::unique_ptr<MainWindow> OpenDemo() {
-        auto window = std::make_unique<MainWindow>(kDemo);
+        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
         [&] { QTRY_VERIFY(window->CurrentPacket() != nullptr); }();
         return window;
     }

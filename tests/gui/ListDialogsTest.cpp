@@ -358,6 +358,51 @@ private slots:
         QVERIFY(QueryIntOption("MsgDlg VBar", 0) > 0);
     }
 
+    // Bookmarks
+
+    void BookmarkIsAddedOnceAndHandedOverAsItsValue() {
+        auto packet = BuildPacket({{7, "General", NumberedMessages(3)}}, NumberedMessages(2));
+        m_owner->packet = packet.get();
+        auto dialog = Create<BookmarkDialog>();
+        const WindowHandle bookmarks = dialog->Handle();
+        for (const auto& [conference, position] :
+             {std::pair{Ordinary, 2}, {Ordinary, 2}, {Ordinary, 3}, {RepliesConference, 1}}) {
+            SendMsg(bookmarks, UM_ADDBOOKMARK, BookmarkDialog::BookmarkValue(conference, position));
+        }
+        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARKCOUNT), MsgParam{2});
+        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARK, 0), MsgParam{Ordinary << 16 | 2});
+        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARK, 1), MsgParam{RepliesConference << 16 | 1});
+        QCOMPARE(m_owner->statusTexts,
+                 (std::vector<std::string>{"Bookmark Dropped.", "Bookmark Dropped."}));
+        // Reply positions shift when a reply is killed: only the replies' bookmarks go.
+        SendMsg(bookmarks, UM_REPLYKILLED);
+        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARKCOUNT), MsgParam{1});
+        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARK, 0), MsgParam{Ordinary << 16 | 2});
+        SendMsg(bookmarks, UM_CLEARBOOKMARKS);
+        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARKCOUNT), MsgParam{0});
+    }
+
+    void GotoBookmarkSwitchesTheConferenceAndHides() {
+        auto packet =
+            BuildPacket({{7, "General", NumberedMessages(3)}, {8, "Other", NumberedMessages(4)}});
+        m_owner->packet = packet.get();
+        QCOMPARE(SelectConference(*packet, Ordinary), 0);
+        auto dialog = Create<BookmarkDialog>();
+        SendMsg(dialog->Handle(), UM_ADDBOOKMARK, BookmarkDialog::BookmarkValue(Ordinary + 1, 3));
+        dialog->show();
+        Drain();
+        m_owner->received.clear();
+
+        QCOMPARE(dialog->List()->SelectRow(0), 1);
+        Click(dialog.get(), 230);
+        Drain();
+        QCOMPARE(int(packet->m_currentConference), Ordinary + 1);
+        QCOMPARE(packet->m_currentPosition, 3);
+        QCOMPARE(m_owner->Count(UM_CONFERENCECHANGED), 1);
+        QCOMPARE(m_owner->Count(UM_SHOWMESSAGE), 1);
+        QVERIFY(dialog->isHidden());
+    }
+
     void ListAppearanceAndSplitBarAreRestored() {
         WriteIntOption("MsgDlg BkGnd", 0x123456);
         const std::string font = "14.Helv Bold";
@@ -405,7 +450,9 @@ private slots:
             SendMsg(list->Handle(), UM_REFILLMESSAGES);
             dialog = std::move(list);
         } else {
-            dialog = std::make_unique<BookmarkDialog>(m_owner->m_handle);
+            auto list = Create<BookmarkDialog>();
+            SendMsg(list->Handle(), UM_ADDBOOKMARK, BookmarkDialog::BookmarkValue(conference, 0));
+            dialog = std::move(list);
         }
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));

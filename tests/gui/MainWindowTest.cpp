@@ -21,11 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -34,8 +36,9 @@ using namespace zor;
 
 namespace {
 
-const std::string kVision3 = ZOR_TEST_DATA "/packets/VISION3.QWK";
-const std::string kDemo = ZOR_DEMO_PACKET;
+// The packets are opened from copies: closing one saves its reading state on the file.
+const std::string kVision3Source = ZOR_TEST_DATA "/packets/VISION3.QWK";
+const std::string kDemoSource = ZOR_DEMO_PACKET;
 
 // The demo packet's conferences: Main Board (2 messages), QWK Readers (3, one thread),
 // Programming (2), Quiet Corner (none).
@@ -122,6 +125,41 @@ void SendCommand(const MainWindow& window, int id) {
     SendMsg(window.Handle(), WM_COMMAND, id);
 }
 
+// The read mark of every message of the image in file order.
+std::vector<bool> ReadMarks(const Packet& packet) {
+    std::vector<bool> marks;
+    for (std::size_t block = 1; block < packet.m_headerBlocks.size(); ++block) {
+        if (packet.m_headerBlocks[block]) {
+            marks.push_back(
+                reinterpret_cast<const MessageHeader*>(packet.m_messages.data() + block * BlockSize)
+                    ->IsMarkedRead());
+        }
+    }
+    return marks;
+}
+
+// The bookmarks of the window's list as they travel: conference << 16 | position.
+std::vector<MsgParam> Bookmarks() {
+    std::vector<MsgParam> values;
+    const WindowHandle list = TopLevel<BookmarkDialog>()->Handle();
+    for (MsgParam i = 0; i < SendMsg(list, UM_QUERYBOOKMARKCOUNT); ++i) {
+        values.push_back(SendMsg(list, UM_QUERYBOOKMARK, i));
+    }
+    return values;
+}
+
+// Chooses `path` in the open-packet dialog as soon as it opens.
+void ChooseInOpenDialog(const std::string& path) {
+    QTimer::singleShot(0, [path] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Open BBS Configuration"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("id258"))
+            ->setText(QString::fromStdString(path));
+        dialog->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+    });
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -130,6 +168,8 @@ class MainWindowTest : public QObject {
     std::unique_ptr<test::TempHome> m_home;
     std::vector<int> m_shown;
     int m_answer = MBID_NO;
+    std::string m_vision3;
+    std::string m_demo;
 
 private slots:
     void initTestCase() { InstallQtMessageBackend(); }
@@ -140,6 +180,9 @@ private slots:
         // The help pages, where the program looks for them last.
         QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
                     QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
+        m_vision3 = m_home->CopyIn(kVision3Source, "VISION3.QWK");
+        m_demo = m_home->CopyIn(kDemoSource, "DEMO.QWK");
+        QVERIFY(!m_vision3.empty() && !m_demo.empty());
         m_shown.clear();
         m_answer = MBID_NO;
         SetMessageBoxHook([this](const MessageBoxRequest& request) {
@@ -167,11 +210,11 @@ private slots:
         if (foreground) {
             ::setenv("ZORLOADFORE", "1", 1);
         }
-        MainWindow window(kVision3);
+        MainWindow window(m_vision3);
         QVERIFY(!window.isVisible()); // until the object window has started
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         QVERIFY(window.isVisible());
-        QTRY_COMPARE(window.windowTitle(), QString::fromStdString("ZOR Mail/2 - " + kVision3));
+        QTRY_COMPARE(window.windowTitle(), QString::fromStdString("ZOR Mail/2 - " + m_vision3));
         QVERIFY(StatusField(window, 209).startsWith(QStringLiteral("ViSiON/3 BBS")));
         QVERIFY(ActionOf(window, 402)->isEnabled());
         QVERIFY(ActionOf(window, 401)->isEnabled());
@@ -180,7 +223,7 @@ private slots:
     }
 
     void CloseReturnsToTheNoPacketState() {
-        MainWindow window(kVision3);
+        MainWindow window(m_vision3);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         SendCommand(window, 402);
         QVERIFY(window.CurrentPacket() == nullptr);
@@ -195,7 +238,7 @@ private slots:
 
     void SortOrderIsCheckedAndSavedAtTheEnd() {
         {
-            MainWindow window(kVision3);
+            MainWindow window(m_vision3);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             SendCommand(window, 418);
             QVERIFY(ActionOf(window, 418)->isChecked());
@@ -207,7 +250,7 @@ private slots:
 
     void QuickExitKeepsThePacketForTheNextStart() {
         {
-            MainWindow window(kVision3);
+            MainWindow window(m_vision3);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             SendCommand(window, 406);
             QVERIFY(window.QuickExitChosen());
@@ -230,7 +273,7 @@ private slots:
         }
         QFile::setPermissions(QString::fromStdString(slow), QFile::ReadOwner | QFile::ExeOwner);
         WriteStringOption("UnZipper", slow);
-        MainWindow window(kDemo);
+        MainWindow window(m_demo);
         QTRY_COMPARE(StatusField(window, 210), QStringLiteral("Reading..."));
         QVERIFY(!window.close());
         SendCommand(window, 406);
@@ -241,7 +284,7 @@ private slots:
     }
 
     void ExitWithAPacketAsksFirst() {
-        MainWindow window(kVision3);
+        MainWindow window(m_vision3);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         m_answer = MBID_CANCEL;
         QVERIFY(!window.close());
@@ -254,7 +297,7 @@ private slots:
 
     void HelpOpensAtThePanelAndMissingPagesAreReported() {
         {
-            MainWindow window(kVision3);
+            MainWindow window(m_vision3);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             SendMsg(window.Handle(), WM_HELP, 4100);
             auto* help = qobject_cast<QTextBrowser*>(HelpWindow());
@@ -275,7 +318,7 @@ private slots:
     }
 
     void NextAndPreviousWalkTheConferenceAndJumpWhenAsked() {
-        MainWindow window(kDemo);
+        MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         QTRY_VERIFY(ConferenceListShown()); // no reading position yet
         HideConferenceList();
@@ -301,7 +344,7 @@ private slots:
     }
 
     void SubjectAndReplyStepsAndASortOrder() {
-        MainWindow window(kDemo);
+        MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, QwkReaders);
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
@@ -322,7 +365,7 @@ private slots:
     }
 
     void PickingFromTheMessageListShowsThatMessage() {
-        MainWindow window(kDemo);
+        MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, QwkReaders);
         SendCommand(window, 452);
@@ -337,13 +380,104 @@ private slots:
         QVERIFY(TopLevel<BookmarkDialog>() != nullptr && !TopLevel<BookmarkDialog>()->isVisible());
     }
 
+    void ReopenedPacketRestoresReadMarksPositionAndBookmarks() {
+        std::vector<bool> marks;
+        {
+            MainWindow window(m_demo);
+            QTRY_VERIFY(window.CurrentPacket() != nullptr);
+            GoToConference(window, QwkReaders);
+            QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+            SendCommand(window, 150);
+            QTRY_VERIFY(Subject(window) != "Offline readers");
+            SendCommand(window, 491);
+            SendCommand(window, 162); // the tool button on the same message: still one
+            GoToConference(window, MainBoard);
+            QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
+            SendCommand(window, 491);
+            QTRY_COMPARE(Bookmarks(),
+                         (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
+            QCOMPARE(StatusField(window, 210), QStringLiteral("Bookmark Dropped."));
+            QVERIFY2(!ActionOf(window, 494)->isEnabled(), "saving comes with the save operation");
+            marks = ReadMarks(*window.CurrentPacket());
+            QCOMPARE(std::count(marks.begin(), marks.end(), true), 3); // two in QWK Readers
+            SendCommand(window, 402);
+            QVERIFY(Bookmarks().empty());
+        }
+        m_answer = MBID_YES;
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QCOMPARE(m_shown, std::vector<int>{30});
+        QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
+        QCOMPARE(window.CurrentPacket()->m_currentPosition, 0);
+        QCOMPARE(window.CurrentPacket()->m_conferences[QwkReaders].m_currentPosition, 1);
+        QCOMPARE(ReadMarks(*window.CurrentPacket()), marks);
+        QTRY_COMPARE(Bookmarks(), (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
+        QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
+    }
+
+    void QuickExitKeepsBookmarksAndTheResumeDoesNotAsk() {
+        {
+            MainWindow window(m_demo);
+            QTRY_VERIFY(window.CurrentPacket() != nullptr);
+            GoToConference(window, Programming);
+            QTRY_VERIFY(window.CurrentPacket()->m_currentPosition == 0);
+            SendCommand(window, 491);
+            QTRY_COMPARE(Bookmarks().size(), std::size_t{1});
+            SendCommand(window, 406);
+        }
+        m_answer = MBID_YES;
+        MainWindow resumed("");
+        QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
+        QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{Programming << 16});
+        QCOMPARE(m_shown, std::vector<int>{12}); // not message 30
+        QCOMPARE(int(resumed.CurrentPacket()->m_currentConference), Programming);
+    }
+
+    void ClearAsksFirst() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, MainBoard);
+        QTRY_VERIFY(window.CurrentPacket()->m_currentPosition == 0);
+        SendCommand(window, 491);
+        QTRY_COMPARE(Bookmarks().size(), std::size_t{1});
+        SendCommand(window, 493);
+        QCoreApplication::processEvents();
+        QCOMPARE(Bookmarks().size(), std::size_t{1});
+        m_answer = MBID_YES;
+        SendCommand(window, 493);
+        QTRY_VERIFY(Bookmarks().empty());
+        QCOMPARE(m_shown, (std::vector<int>{25, 25}));
+    }
+
+    void PacketConfigurationIsSavedAndOpenedFromTheMenu() {
+        MainWindow window(m_vision3);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        SendCommand(window, 407);
+        QCOMPARE(StatusField(window, 210), QStringLiteral("Config Saved..."));
+        const std::string configuration = GetProgramDir() + "VISION3.BBS";
+        QVERIFY(QFile::exists(QString::fromStdString(configuration)));
+        const auto conferences = window.CurrentPacket()->m_conferences.size();
+
+        ChooseInOpenDialog(configuration);
+        SendCommand(window, 408);
+        const Packet* opened = window.CurrentPacket();
+        QVERIFY(opened != nullptr);
+        QCOMPARE(opened->m_bbs.m_bbsId, std::string("VISION3"));
+        QCOMPARE(opened->m_conferences.size(), conferences);
+        QCOMPARE(opened->m_messageCount, 0);
+        QVERIFY(opened->m_path.empty());
+        QVERIFY(ConferenceListShown());
+        QVERIFY(ActionOf(window, 402)->isEnabled());
+        QVERIFY(m_shown.empty());
+    }
+
     void ReadingWindowFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
 
     void ReadingWindowFitsItsFontAndIsPictured() {
         QFETCH(int, points);
         test::FontPoints font(points);
         {
-            MainWindow window(kDemo);
+            MainWindow window(m_demo);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             GoToConference(window, QwkReaders);
             SendCommand(window, 150);
@@ -359,7 +493,7 @@ private slots:
     }
 
     void ToolBarShowsEveryButtonWithItsHint() {
-        MainWindow window(kVision3);
+        MainWindow window(m_vision3);
         QTRY_VERIFY(window.isVisible());
         const auto buttons = window.findChildren<QToolButton*>(QRegularExpression("^id1[56]\\d$"));
         QCOMPARE(buttons.size(), 16);

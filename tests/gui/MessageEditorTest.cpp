@@ -125,7 +125,7 @@ class MessageEditorTest : public QObject {
     int m_answer = MBID_NO;
 
     std::unique_ptr<MainWindow> OpenDemo() {
-        auto window = std::make_unique<MainWindow>(ZOR_DEMO_PACKET);
+        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
         if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
             return nullptr;
         }

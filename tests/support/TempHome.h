@@ -33,6 +33,18 @@ public:
     // The same without the "/".
     const std::string& Path() const { return m_path; }
 
+    // A writable copy of `source` in the program directory, named `name`; empty when it
+    // cannot be made. Packets the test opens get their reading state saved onto them, which
+    // must not reach the file that every test shares.
+    std::string CopyIn(const std::string& source, const std::string& name) const {
+        namespace fs = std::filesystem;
+        const std::string copy = Dir() + name;
+        std::error_code ec;
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ec);
+        return ec ? std::string() : copy;
+    }
+
 private:
     std::string m_path;
 };
