@@ -82,22 +82,6 @@ bool AppendLine(const std::string& path, std::string_view text) {
     return ::close(fd) == 0 && written;
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool BeginsWith(std::string_view text, std::string_view start) {
-    if (text.size() < start.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < start.size(); ++i) {
-        if (LowerAscii(text[i]) != LowerAscii(start[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The line that ends just before `pos`, a line start after a line break.
 std::string_view LineBefore(std::string_view body, std::size_t pos) {
     if (pos < 2) {
@@ -235,14 +219,14 @@ bool TaglineStart(std::string_view body, std::size_t pos) {
         return false;
     }
     const std::string_view at = body.substr(pos);
-    if (BeginsWith(at, " * ") || BeginsWith(at, " x ") || BeginsWith(at, " \xFE ")) {
+    if (StartsWithNoCase(at, " * ") || StartsWithNoCase(at, " x ") || StartsWithNoCase(at, " \xFE ")) {
         return true;
     }
     // The other forms need a line break before `pos`; the body's start counts as none.
     if (pos == 0 || body[pos - 1] != QwkLineEnd) {
         return false;
     }
-    if (BeginsWith(at, "...") || BeginsWith(at, ".. ") || BeginsWith(at, "\xFE ")) {
+    if (StartsWithNoCase(at, "...") || StartsWithNoCase(at, ".. ") || StartsWithNoCase(at, "\xFE ")) {
         return true;
     }
     const std::string_view before = LineBefore(body, pos);

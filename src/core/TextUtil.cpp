@@ -19,22 +19,6 @@ namespace {
 constexpr int kSlackUnread = INT_MIN;
 std::atomic<int> g_subjectSlack{kSlackUnread};
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Reads numbers separated by `separator` like "%ld<sep>%ld..." does: stops at the first
 // mismatch, leaving the remaining values at 0.
 void ScanNumbers(std::string_view text, char separator, long* values, int count) {
@@ -89,6 +73,22 @@ std::string Initials(std::string_view author) {
 }
 
 } // namespace
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool ScanDecimal(std::string_view text, std::size_t& pos, std::int32_t& value) {
     std::size_t i = pos;

@@ -26,6 +26,11 @@ std::string FormatNationalDate(std::string_view date);
 // "h:m" or "h:m:s" to the national 24-hour or 12-hour form, e.g. "1:00 PM", "1:00:05 PM".
 std::string FormatNationalTime(std::string_view time);
 
+// ASCII letters only: the packet's text is code page 437, not the locale's.
+char LowerAscii(char c);
+// True when `text` starts with `prefix` (ASCII letters in any case).
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
 // Skips one "RE: ", "RE:" or "(R)" prefix (any letter case).
 std::string_view SkipReplyPrefix(std::string_view subject);
 

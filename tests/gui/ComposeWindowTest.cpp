@@ -11,7 +11,7 @@
 #include "reading/ConferenceListDialog.h"
 #include "reading/MainWindow.h"
 #include "support/LayoutChecks.h"
-#include "support/TempHome.h"
+#include "support/ReaderHome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,9 +86,7 @@ std::string ReplyBody(const Packet& packet, std::int32_t position) {
 class ComposeWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempHome> m_home;
-    std::vector<int> m_shown;
-    int m_answer = MBID_NO;
+    std::unique_ptr<test::ReaderHome> m_home;
     std::string m_editor;
 
     std::unique_ptr<MainWindow> OpenDemo() {
@@ -112,16 +110,7 @@ private slots:
     }
 
     void init() {
-        m_home = std::make_unique<test::TempHome>();
-        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
-        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
-                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
-        m_shown.clear();
-        m_answer = MBID_NO;
-        SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            m_shown.push_back(request.number);
-            return m_answer;
-        });
+        m_home = std::make_unique<test::ReaderHome>();
         // A terminal that runs the program in place, and an editor that writes the text.
         const std::string terminal = GetProgramDir() + "term";
         WriteScript(terminal, "[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
@@ -135,9 +124,6 @@ private slots:
     }
 
     void cleanup() {
-        SetMessageBoxHook(nullptr);
-        CleanWorkDir(nullptr);
-        CloseSettings();
         m_home.reset();
     }
 
@@ -164,7 +150,7 @@ private slots:
         QCOMPARE(std::string(reply->m_subject), std::string("Thanks"));
         QCOMPARE(reply->ConferenceNumber(), std::uint16_t(0));
         QVERIFY(ReplyBody(OpenedPacket(*window), 0).starts_with("Hello from the editor"));
-        QVERIFY(m_shown.empty());
+        QVERIFY(m_home->shown.empty());
     }
 
     void WriteNewDialogFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
@@ -209,9 +195,9 @@ private slots:
         QTRY_VERIFY(ReplyBody(OpenedPacket(*window), 0).starts_with("Changed my mind"));
         QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
 
-        m_answer = MBID_YES;
+        m_home->answer = MBID_YES;
         SendMsg(window->Handle(), WM_COMMAND, Command::KillReply);
-        QCOMPARE(m_shown, std::vector<int>{26});
+        QCOMPARE(m_home->shown, std::vector<int>{26});
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
     }
 
@@ -250,7 +236,7 @@ private slots:
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
         QTRY_VERIFY_WITH_TIMEOUT(refuse.Done(), 10000);
-        QCOMPARE(m_shown, std::vector<int>{message});
+        QCOMPARE(m_home->shown, std::vector<int>{message});
         QVERIFY(stayed);
         QCOMPARE(focused, QStringLiteral("id%1").arg(field));
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
@@ -261,7 +247,7 @@ private slots:
         QVERIFY(window != nullptr);
         WriteStringOption("Editor", "zor-no-such-editor");
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_COMPARE_WITH_TIMEOUT(m_shown, std::vector<int>{24}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<int>{24}, 10000);
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
     }
 };

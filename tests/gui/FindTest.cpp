@@ -13,7 +13,7 @@
 #include "reading/MainWindow.h"
 #include "reading/MessageDisplay.h"
 #include "support/LayoutChecks.h"
-#include "support/TempHome.h"
+#include "support/ReaderHome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,8 +82,7 @@ int DarkPixels(MessageDisplay& display) {
 class FindTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempHome> m_home;
-    std::vector<int> m_shown;
+    std::unique_ptr<test::ReaderHome> m_home;
 
     // The demo packet in a shown reading window.
     std::unique_ptr<MainWindow> OpenDemo() {
@@ -108,22 +107,11 @@ private slots:
     void initTestCase() { InstallQtMessageBackend(); }
 
     void init() {
-        m_home = std::make_unique<test::TempHome>();
-        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
-        // The help pages, where the program looks for them last.
-        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
-                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
-        m_shown.clear();
-        SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            m_shown.push_back(request.number);
-            return MBID_OK;
-        });
+        m_home = std::make_unique<test::ReaderHome>();
+        m_home->answer = MBID_OK;
     }
 
     void cleanup() {
-        SetMessageBoxHook(nullptr);
-        CleanWorkDir(nullptr);
-        CloseSettings();
         m_home.reset();
     }
 
@@ -154,7 +142,7 @@ private slots:
         const int highlighted = DarkPixels(*display);
         display->HighlightText(nullptr, 0);
         QVERIFY2(highlighted > DarkPixels(*display) + 20, "the found word is drawn inverted");
-        QVERIFY(m_shown.empty());
+        QVERIFY(m_home->shown.empty());
 
         // Ctrl+F shows the list again with its entries.
         SendMsg(window->Handle(), WM_COMMAND, 482);
@@ -167,7 +155,7 @@ private slots:
         FoundListDialog* list = Found(*window, QStringLiteral("Taglines"),
                                       FoldWord | FindFlag::AllConferences | FindFlag::Message, 3);
         SendMsg(window->Handle(), WM_COMMAND, 484);
-        QCOMPARE(m_shown, std::vector<int>{77});
+        QCOMPARE(m_home->shown, std::vector<int>{77});
         QCOMPARE(list->List()->SelectedRowIndex(), 0);
         SendMsg(window->Handle(), WM_COMMAND, 483);
         SendMsg(window->Handle(), WM_COMMAND, 483);
@@ -175,7 +163,7 @@ private slots:
         QCOMPARE(window->CurrentPacket()->m_currentPosition, 2);
         QVERIFY(!list->isVisible());
         SendMsg(window->Handle(), WM_COMMAND, 483);
-        QCOMPARE(m_shown, (std::vector<int>{77, 78}));
+        QCOMPARE(m_home->shown, (std::vector<int>{77, 78}));
         QCOMPARE(list->List()->SelectedRowIndex(), 2);
         // The list's own buttons keep it shown.
         SendMsg(window->Handle(), WM_COMMAND, 482);
@@ -198,7 +186,7 @@ private slots:
         const auto window = OpenDemo();
         RunFind(*window, QStringLiteral("xyzzy"),
                 FoldWord | FindFlag::AllConferences | FindFlag::Any);
-        QTRY_COMPARE(m_shown, std::vector<int>{28});
+        QTRY_COMPARE(m_home->shown, std::vector<int>{28});
         FoundListDialog* list = FoundList();
         QVERIFY(list != nullptr && !list->isVisible());
         Found(*window, QStringLiteral("offline"),

@@ -13,7 +13,7 @@
 #include "reading/HeaderBox.h"
 #include "reading/MessageListDialog.h"
 #include "support/LayoutChecks.h"
-#include "support/TempHome.h"
+#include "support/ReaderHome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,9 +165,7 @@ void ChooseInOpenDialog(const std::string& path) {
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempHome> m_home;
-    std::vector<int> m_shown;
-    int m_answer = MBID_NO;
+    std::unique_ptr<test::ReaderHome> m_home;
     std::string m_vision3;
     std::string m_demo;
 
@@ -175,26 +173,13 @@ private slots:
     void initTestCase() { InstallQtMessageBackend(); }
 
     void init() {
-        m_home = std::make_unique<test::TempHome>();
-        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
-        // The help pages, where the program looks for them last.
-        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
-                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
+        m_home = std::make_unique<test::ReaderHome>();
         m_vision3 = m_home->CopyIn(kVision3Source, "VISION3.QWK");
         m_demo = m_home->CopyIn(kDemoSource, "DEMO.QWK");
         QVERIFY(!m_vision3.empty() && !m_demo.empty());
-        m_shown.clear();
-        m_answer = MBID_NO;
-        SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            m_shown.push_back(request.number);
-            return m_answer;
-        });
     }
 
     void cleanup() {
-        SetMessageBoxHook(nullptr);
-        CleanWorkDir(nullptr);
-        CloseSettings();
         m_home.reset();
         ::unsetenv("ZORLOADFORE");
     }
@@ -219,7 +204,7 @@ private slots:
         QVERIFY(ActionOf(window, 402)->isEnabled());
         QVERIFY(ActionOf(window, 401)->isEnabled());
         QVERIFY2(ActionOf(window, 419)->isChecked(), "the default order");
-        QVERIFY(m_shown.empty());
+        QVERIFY(m_home->shown.empty());
     }
 
     void CloseReturnsToTheNoPacketState() {
@@ -256,10 +241,10 @@ private slots:
             QVERIFY(window.QuickExitChosen());
         }
         QVERIFY(QDir(QString::fromStdString(GetWorkDir())).exists(QStringLiteral("CONTROL.DAT")));
-        m_answer = MBID_YES;
+        m_home->answer = MBID_YES;
         MainWindow resumed("");
         QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
-        QCOMPARE(m_shown, std::vector<int>{12});
+        QCOMPARE(m_home->shown, std::vector<int>{12});
         QCOMPARE(resumed.CurrentPacket()->m_bbs.m_bbsId, std::string("VISION3"));
     }
 
@@ -279,20 +264,20 @@ private slots:
         SendCommand(window, 406);
         QVERIFY(!window.QuickExitChosen());
         QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
-        m_answer = MBID_OK;
+        m_home->answer = MBID_OK;
         QVERIFY(window.close());
     }
 
     void ExitWithAPacketAsksFirst() {
         MainWindow window(m_vision3);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
-        m_answer = MBID_CANCEL;
+        m_home->answer = MBID_CANCEL;
         QVERIFY(!window.close());
         QVERIFY(window.CurrentPacket() != nullptr);
-        m_answer = MBID_OK;
+        m_home->answer = MBID_OK;
         QVERIFY(window.close());
         QVERIFY(window.CurrentPacket() == nullptr);
-        QCOMPARE(m_shown, (std::vector<int>{36, 36}));
+        QCOMPARE(m_home->shown, (std::vector<int>{36, 36}));
     }
 
     void HelpOpensAtThePanelAndMissingPagesAreReported() {
@@ -305,14 +290,14 @@ private slots:
             QCOMPARE(help->source().fragment(), QStringLiteral("panel400"));
             SendCommand(window, 503);
             QCOMPARE(help->source().fragment(), QStringLiteral("panel200"));
-            QVERIFY(m_shown.empty());
+            QVERIFY(m_home->shown.empty());
         }
         CleanWorkDir(nullptr); // as the shutdown does
         QFile::remove(QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
         CancelModalDialogs cancel; // without a packet the open-packet dialog comes up
         MainWindow window("");
         QTRY_VERIFY(window.isVisible());
-        QTRY_COMPARE(m_shown, std::vector<int>{37});
+        QTRY_COMPARE(m_home->shown, std::vector<int>{37});
         SendMsg(window.Handle(), WM_HELP, 400);
         QVERIFY(HelpWindow() == nullptr);
     }
@@ -349,7 +334,7 @@ private slots:
         GoToConference(window, QwkReaders);
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
         SendCommand(window, 472); // never from position 0
-        QCOMPARE(m_shown, std::vector<int>{117});
+        QCOMPARE(m_home->shown, std::vector<int>{117});
         SendCommand(window, 150);
         SendCommand(window, 472); // message 203 answers 202
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 2);
@@ -403,10 +388,10 @@ private slots:
             SendCommand(window, 402);
             QVERIFY(Bookmarks().empty());
         }
-        m_answer = MBID_YES;
+        m_home->answer = MBID_YES;
         MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
-        QCOMPARE(m_shown, std::vector<int>{30});
+        QCOMPARE(m_home->shown, std::vector<int>{30});
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 0);
         QCOMPARE(window.CurrentPacket()->m_conferences[QwkReaders].m_currentPosition, 1);
@@ -425,11 +410,11 @@ private slots:
             QTRY_COMPARE(Bookmarks().size(), std::size_t{1});
             SendCommand(window, 406);
         }
-        m_answer = MBID_YES;
+        m_home->answer = MBID_YES;
         MainWindow resumed("");
         QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
         QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{Programming << 16});
-        QCOMPARE(m_shown, std::vector<int>{12}); // not message 30
+        QCOMPARE(m_home->shown, std::vector<int>{12}); // not message 30
         QCOMPARE(int(resumed.CurrentPacket()->m_currentConference), Programming);
     }
 
@@ -443,10 +428,10 @@ private slots:
         SendCommand(window, 493);
         QCoreApplication::processEvents();
         QCOMPARE(Bookmarks().size(), std::size_t{1});
-        m_answer = MBID_YES;
+        m_home->answer = MBID_YES;
         SendCommand(window, 493);
         QTRY_VERIFY(Bookmarks().empty());
-        QCOMPARE(m_shown, (std::vector<int>{25, 25}));
+        QCOMPARE(m_home->shown, (std::vector<int>{25, 25}));
     }
 
     void PacketConfigurationIsSavedAndOpenedFromTheMenu() {
@@ -468,7 +453,7 @@ private slots:
         QVERIFY(opened->m_path.empty());
         QVERIFY(ConferenceListShown());
         QVERIFY(ActionOf(window, 402)->isEnabled());
-        QVERIFY(m_shown.empty());
+        QVERIFY(m_home->shown.empty());
     }
 
     void ReadingWindowFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }

@@ -13,7 +13,7 @@
 #include "platform/QtWindowMessage.h"
 #include "reading/MainWindow.h"
 #include "support/LayoutChecks.h"
-#include "support/TempHome.h"
+#include "support/ReaderHome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,9 +120,7 @@ void OnModal(QObject* context, std::function<void(QWidget*)> act) {
 class MessageEditorTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempHome> m_home;
-    std::vector<int> m_shown;
-    int m_answer = MBID_NO;
+    std::unique_ptr<test::ReaderHome> m_home;
 
     std::unique_ptr<MainWindow> OpenDemo() {
         auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
@@ -138,24 +136,12 @@ private slots:
     void initTestCase() { InstallQtMessageBackend(); }
 
     void init() {
-        m_home = std::make_unique<test::TempHome>();
-        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
-        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
-                    QString::fromStdString(GetProgramDir() + "ZORMAIL.html"));
-        m_shown.clear();
-        m_answer = MBID_NO;
-        SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            m_shown.push_back(request.number);
-            return m_answer;
-        });
+        m_home = std::make_unique<test::ReaderHome>();
         WriteIntOption("Toggles", Toggle::SaveWindowSettings | Toggle::InternalEditor);
         WriteStringOption("Reply Path", GetProgramDir());
     }
 
     void cleanup() {
-        SetMessageBoxHook(nullptr);
-        CleanWorkDir(nullptr);
-        CloseSettings();
         m_home.reset();
     }
 
@@ -276,7 +262,7 @@ private slots:
             Field<QComboBox>(editor, field)->setEditText(QString());
         }
         Click(editor, EditorControl::Save);
-        QCOMPARE(m_shown, std::vector<int>{message});
+        QCOMPARE(m_home->shown, std::vector<int>{message});
         QVERIFY(editor->isVisible());
         QWidget* focused = editor->focusWidget();
         QVERIFY(focused != nullptr);
@@ -293,23 +279,23 @@ private slots:
         MessageEditor* editor = Compose(*window, Command::NewReply);
         QVERIFY(editor != nullptr);
         QTest::keyClicks(ReplyPane(editor), QStringLiteral("typed"));
-        m_answer = MBID_NO;
+        m_home->answer = MBID_NO;
         Click(editor, EditorControl::Cancel);
-        QCOMPARE(m_shown, std::vector<int>{111});
+        QCOMPARE(m_home->shown, std::vector<int>{111});
         QVERIFY(editor->isVisible());
         editor->close(); // the window's close asks the same
-        QCOMPARE(m_shown, (std::vector<int>{111, 111}));
+        QCOMPARE(m_home->shown, (std::vector<int>{111, 111}));
         QVERIFY(editor->isVisible());
-        m_answer = MBID_YES;
+        m_home->answer = MBID_YES;
         Click(editor, EditorControl::Cancel);
         QVERIFY(OpenEditors(*window).empty());
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
 
-        m_shown.clear();
+        m_home->shown.clear();
         editor = Compose(*window, Command::NewReply); // filled, not typed in: no question
         QVERIFY(editor != nullptr);
         Click(editor, EditorControl::Cancel);
-        QVERIFY(m_shown.empty());
+        QVERIFY(m_home->shown.empty());
         QVERIFY(OpenEditors(*window).empty());
     }
 
@@ -323,7 +309,7 @@ private slots:
         }
         ReplyPane(four[0])->setPlainText(QStringLiteral("kept"));
         QCOMPARE(Compose(*window, Command::NewReply), nullptr);
-        QTRY_COMPARE(m_shown, std::vector<int>{124});
+        QTRY_COMPARE(m_home->shown, std::vector<int>{124});
         QCOMPARE(OpenEditors(*window).size(), std::size_t(4));
         QCOMPARE(ReplyPane(four[0])->toPlainText(), QStringLiteral("kept"));
         // The main window stays usable meanwhile.
@@ -332,7 +318,7 @@ private slots:
 
         Click(four[3], EditorControl::Cancel);
         QVERIFY(Compose(*window, Command::WriteNew) != nullptr);
-        QCOMPARE(m_shown, std::vector<int>{124});
+        QCOMPARE(m_home->shown, std::vector<int>{124});
         QCOMPARE(OpenMessageEditorCount(), 4);
     }
 
@@ -457,7 +443,7 @@ private slots:
         QVERIFY(OpenEditors(*window).empty());
         QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
         QVERIFY(StoredBody(OpenedPacket(*window), 0).starts_with("Second version"));
-        QVERIFY(m_shown.empty());
+        QVERIFY(m_home->shown.empty());
     }
 
     void ClosingThePacketAsksForAChangedEditor() {
@@ -467,12 +453,12 @@ private slots:
         MessageEditor* changed = Compose(*window, Command::NewReply);
         QVERIFY(untouched != nullptr && changed != nullptr);
         QTest::keyClicks(ReplyPane(changed), QStringLiteral("unsaved"));
-        m_answer = MBID_NO;
+        m_home->answer = MBID_NO;
         SendMsg(window->Handle(), WM_COMMAND, Command::Close);
-        QCOMPARE(m_shown, std::vector<int>{111});
+        QCOMPARE(m_home->shown, std::vector<int>{111});
         QVERIFY(window->CurrentPacket() != nullptr);
         QCOMPARE(OpenEditors(*window), std::vector<MessageEditor*>{changed});
-        m_answer = MBID_YES;
+        m_home->answer = MBID_YES;
         SendMsg(window->Handle(), WM_COMMAND, Command::Close);
         QVERIFY(window->CurrentPacket() == nullptr);
         QVERIFY(OpenEditors(*window).empty());

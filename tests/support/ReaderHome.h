@@ -1,0 +1,39 @@
+// What a window test of the reader needs around it: a fresh program directory with its
+// settings file and the help pages, and message boxes answered by the test with the number
+// of each one recorded. One at a time: the settings and the message box hook are global.
+#pragma once
+
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "platform/MessageBox.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QString>
+#include <vector>
+
+namespace zor::test {
+
+class ReaderHome : public TempHome {
+public:
+    ReaderHome() {
+        OpenSettings(Dir() + "ZORMAIL.INI");
+        // The help pages, where the program looks for them last.
+        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
+                    QString::fromStdString(Dir() + "ZORMAIL.html"));
+        SetMessageBoxHook([this](const MessageBoxRequest& request) {
+            shown.push_back(request.number);
+            return answer;
+        });
+    }
+    ~ReaderHome() {
+        SetMessageBoxHook(nullptr);
+        CleanWorkDir(nullptr);
+        CloseSettings();
+    }
+
+    std::vector<int> shown; // the numbers of the message boxes, in order
+    int answer = MBID_NO;   // what every message box answers
+};
+
+} // namespace zor::test
