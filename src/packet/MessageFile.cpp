@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,11 @@
 #include <new>
 #include <optional>
 #include <strings.h>
+#include <system_error>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zor {
 
@@ -27,7 +31,12 @@ std::uint16_t ReadLittleEndian(const std::uint8_t bytes[2]) {
 }
 
 std::int32_t FieldNumber(const char* field, std::size_t size) {
-    return ParseDecimal(std::string_view(field, strnlen(field, size)));
+    // Inlined rather than strnlen: the walk asks this of every block it inspects.
+    std::size_t length = 0;
+    while (length < size && field[length] != '\0') {
+        ++length;
+    }
+    return ParseDecimal(std::string_view(field, length));
 }
 
 bool IsDigit(char c) {
@@ -383,8 +392,62 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image)
     return 0;
 }
 
-// MESSAGES.DAT in one read into memory that is not cleared first: whole blocks, at most as
-// many as the image can hold. False when it cannot be read.
+namespace {
+
+// Reads `size` bytes at `offset`; true when all came.
+bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, buffer, size, offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        buffer += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Copying a large file out of the page cache into fresh memory is bound by one processor,
+// so its parts are read side by side, one thread each.
+bool ReadInParts(int fd, char* buffer, std::size_t size) {
+    constexpr std::size_t MinPart = 8 << 20;
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), 4), 1, size / MinPart + 1);
+    const std::size_t part = (size / parts + BlockSize - 1) / BlockSize * BlockSize;
+    std::vector<std::thread> threads;
+    std::atomic<bool> ok{true};
+    const auto readPart = [&](std::size_t at) {
+        const std::size_t length = std::min(part, size - at);
+        if (!ReadAt(fd, buffer + at, length, off_t(at))) {
+            ok = false;
+        }
+    };
+    std::size_t at = part;
+    for (; at < size; at += part) {
+        try {
+            threads.emplace_back(readPart, at);
+        } catch (const std::system_error&) {
+            break; // this thread reads the rest
+        }
+    }
+    readPart(0);
+    for (; at < size; at += part) {
+        readPart(at);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return ok;
+}
+
+} // namespace
+
+// MESSAGES.DAT read into memory that is not cleared first: whole blocks, at most as many as
+// the image can hold. False when it cannot be read.
 bool ReadImage(const std::string& path, MessageImage& image, bool& cut) {
     std::string reason;
     const int fd = OpenRegularFile(path, reason);
@@ -399,7 +462,7 @@ bool ReadImage(const std::string& path, MessageImage& image, bool& cut) {
         cut = fileSize / BlockSize > MaxImageBlocks;
         try {
             image.resize(size);
-            read = ReadFully(fd, image.data(), size) == size;
+            read = ReadInParts(fd, image.data(), size);
         } catch (const std::bad_alloc&) {
         }
     }

@@ -332,7 +332,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_QUERYSORTORDER:
         return CheckedSortOrder();
     case UM_LOADPACKET:
-        LoadCurrentPacket(m_state.mainWindow);
+        LoadCurrentPacket(m_state.mainWindow, *reinterpret_cast<const std::string*>(mp1));
         return 0;
     case UM_STATUSTEXT:
         SetStatus(reinterpret_cast<const char*>(mp1), STATUS_TRANSIENT);
@@ -378,8 +378,6 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         SetStatus(FormatNationalTime(time).c_str(), STATUS_CLOCK);
         return 0;
     }
-    case UM_LOADSTARTED:
-        return reinterpret_cast<MsgParam>(LoadStarted());
     case UM_LOADFINISHED:
         LoadFinished(int(mp1), reinterpret_cast<Packet*>(mp2));
         return 0;
@@ -541,14 +539,19 @@ void MainWindow::Startup() {
     RestoreWindowSettings(this, 0, WindowName::MainWnd);
     SetStatus(nullptr, STATUS_PACKET);
     show();
-    CreateListDialogs();
-    CreateHelpInstance(this);
     const bool resume = CheckPreviousSession(m_state.mainWindow) == 1;
     if (resume) {
         m_state.packetPath.clear();
     }
-    if (resume || !m_state.packetPath.empty()) {
+    const bool load = resume || !m_state.packetPath.empty();
+    if (load) {
+        // First, so that the packet unpacks while the rest is built; the lists are there
+        // before the load reports back, which this thread handles only afterwards.
         RequestLoad();
+    }
+    CreateListDialogs();
+    CreateHelpInstance(this);
+    if (load) {
         return;
     }
     UpdatePacketMenus();
@@ -573,16 +576,15 @@ void MainWindow::CreateListDialogs() {
 }
 
 void MainWindow::RequestLoad() {
-    const bool foreground = std::getenv("ZORLOADFORE") != nullptr;
-    PostMsg(foreground ? m_state.mainWindow : m_objectWindow->Handle(), UM_LOADPACKET);
-}
-
-const std::string* MainWindow::LoadStarted() {
+    // The window is marked as loading here rather than by the loading thread, which thus
+    // never waits for the window: the unpacking starts while the window is still painted.
     m_state.loading = true;
     UpdatePacketMenus();
     m_transientTimesOut = false;
     SetStatus("Reading...", STATUS_TRANSIENT);
-    return &m_state.packetPath;
+    const bool foreground = std::getenv("ZORLOADFORE") != nullptr;
+    PostMsg(foreground ? m_state.mainWindow : m_objectWindow->Handle(), UM_LOADPACKET,
+            reinterpret_cast<MsgParam>(&m_state.packetPath));
 }
 
 void MainWindow::LoadFinished(int result, Packet* loaded) {

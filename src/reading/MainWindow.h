@@ -81,7 +81,6 @@ private:
     void Command(int id);
     void Startup();
     void RequestLoad();
-    const std::string* LoadStarted();
     void LoadFinished(int result, Packet* packet);
     MenuState CurrentMenuState() const;
     void UpdatePacketMenus();

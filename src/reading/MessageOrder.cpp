@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -182,8 +185,9 @@ constexpr OrderRule Rules[] = {
     {OrderSubjectChain, MainKey::Subject, SortSubjects, SortByKey<&SortItem::m_reference>, true},
 };
 
-// Lacking memory, the run keeps its subject order.
-void ThreadRun(std::span<SortItem> run) {
+// Lacking memory, the run keeps its subject order. True when the run has no root, so that its
+// chains could not all be followed.
+bool ThreadRun(std::span<SortItem> run) {
     try {
         const std::vector<std::uint32_t> byReference = StableOrder<&SortItem::m_reference>(run);
         std::vector<ChainKey> keys;
@@ -193,20 +197,20 @@ void ThreadRun(std::span<SortItem> run) {
             keys.push_back({item.m_block, item.m_number, item.m_reference});
         }
         std::vector<std::int32_t> order;
-        if (OrderReferenceChains(keys, order) != 0) {
-            if (const ToneHook hook = g_toneHook.load()) {
-                hook(440, 1000);
-            }
-        }
+        const bool broken = OrderReferenceChains(keys, order) != 0;
         for (std::int32_t& position : order) {
             position = std::int32_t(byReference[std::size_t(position)]);
         }
         Permute(run, order);
+        return broken;
     } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
-void SortRuns(std::span<SortItem> items, const OrderRule& rule) {
+// The number of runs whose chains could not all be followed.
+int SortRuns(std::span<SortItem> items, const OrderRule& rule) {
+    int broken = 0;
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
         while (end < items.size() &&
@@ -217,17 +221,20 @@ void SortRuns(std::span<SortItem> items, const OrderRule& rule) {
         if (end - start >= 2) {
             const std::span<SortItem> run = items.subspan(start, end - start);
             if (rule.m_chains) {
-                ThreadRun(run);
+                broken += ThreadRun(run) ? 1 : 0;
             } else {
                 rule.m_run(run);
             }
         }
         start = end;
     }
+    return broken;
 }
 
 // The index is rewritten only at the end: lacking memory, the conference stays as it was.
-void SortConference(Packet& packet, int conference, const OrderRule& rule) {
+// Touches no other conference and only reads the headers, so conferences may be sorted at
+// the same time. Returns what SortRuns returns.
+int SortConference(Packet& packet, int conference, const OrderRule& rule) {
     std::vector<std::int32_t>& index = packet.m_conferences[std::size_t(conference)].m_index;
     try {
         // The headers are fetched ahead of use: in a shuffled index nearly every one is a
@@ -250,14 +257,50 @@ void SortConference(Packet& packet, int conference, const OrderRule& rule) {
             items.push_back(MakeItem(*headers[i], index[i], rule.m_key));
         }
         rule.m_main(items);
-        if (rule.m_run) {
-            SortRuns(items, rule);
-        }
+        const int broken = rule.m_run ? SortRuns(items, rule) : 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
             index[i] = items[i].m_block;
         }
+        return broken;
     } catch (const std::bad_alloc&) {
+        return 0;
     }
+}
+
+// Sorts the conferences on up to one thread per processor, the largest first so that no
+// thread is left with a big one at the end. Returns the runs whose chains broke.
+int SortConferences(Packet& packet, const OrderRule& rule) {
+    std::vector<int> work;
+    for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
+        if (packet.m_conferences[c].m_index.size() >= 2) {
+            work.push_back(int(c));
+        }
+    }
+    std::ranges::stable_sort(work, std::greater{}, [&packet](int c) {
+        return packet.m_conferences[std::size_t(c)].m_index.size();
+    });
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> broken{0};
+    const auto sortSome = [&] {
+        for (std::size_t i; (i = next++) < work.size();) {
+            broken += SortConference(packet, work[i], rule);
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), work.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) {
+        try {
+            threads.emplace_back(sortSome);
+        } catch (const std::system_error&) {
+            break; // the threads there are, and this one, do the rest
+        }
+    }
+    sortSome();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return broken;
 }
 
 // The current conference's count, position and header, or false without a current message.
@@ -275,9 +318,10 @@ int SortMessages(Packet& packet, int order, WindowHandle mainWindow) {
         return -1;
     }
     SendMsg(mainWindow, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Sorting..."));
-    for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
-        if (packet.m_conferences[c].m_index.size() >= 2) {
-            SortConference(packet, int(c), *rule);
+    // Sounded here, on the caller's thread, not on the sorting ones.
+    for (int broken = SortConferences(packet, *rule); broken > 0; --broken) {
+        if (const ToneHook hook = g_toneHook.load()) {
+            hook(440, 1000);
         }
     }
     return 0;

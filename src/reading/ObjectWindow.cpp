@@ -47,9 +47,9 @@ void ObjectWindow::Tick() {
     PostMsg(m_mainWindow, UM_CLOCK, local.tm_hour, local.tm_min);
 }
 
-MsgParam ObjectWindow::HandleMessage(std::uint32_t msg, MsgParam, MsgParam) {
+MsgParam ObjectWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
     if (msg == UM_LOADPACKET) {
-        LoadCurrentPacket(m_mainWindow);
+        LoadCurrentPacket(m_mainWindow, *reinterpret_cast<const std::string*>(mp1));
         // As before: the thread rests a while before it takes further requests.
         for (int rested = 0; rested < 3000 && !m_thread.isInterruptionRequested(); rested += 50) {
             QThread::msleep(50);
@@ -58,10 +58,9 @@ MsgParam ObjectWindow::HandleMessage(std::uint32_t msg, MsgParam, MsgParam) {
     return 0;
 }
 
-void LoadCurrentPacket(WindowHandle mainWindow) {
-    const auto* path = reinterpret_cast<const std::string*>(SendMsg(mainWindow, UM_LOADSTARTED));
+void LoadCurrentPacket(WindowHandle mainWindow, const std::string& path) {
     std::unique_ptr<Packet> packet;
-    const int result = OpenPacket(mainWindow, path != nullptr ? *path : std::string(), packet);
+    const int result = OpenPacket(mainWindow, path, packet);
     // The main window owns the packet from here on; nothing else touched it meanwhile.
     SendMsg(mainWindow, UM_LOADFINISHED, result, reinterpret_cast<MsgParam>(packet.release()));
 }

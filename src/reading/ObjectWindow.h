@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <string>
 
 class QTimer;
 
@@ -14,10 +15,8 @@ namespace zor {
 
 // Private messages of the main window that the object window sends it; our own numbers.
 constexpr std::uint32_t UM_CLOCK = WM_USER + 130; // first: hours, second: minutes
-// Sent around a load by the thread that loads: the main window disables its items and answers
-// the path to load (a const std::string* that stays unchanged while loading); at the end it
-// takes over the packet (first: OpenPacket's result, second: the Packet* or 0) and enables them.
-constexpr std::uint32_t UM_LOADSTARTED = WM_USER + 131;
+// Sent at the end of a load by the thread that loads: the main window takes over the packet
+// (first: OpenPacket's result, second: the Packet* or 0) and enables its items.
 constexpr std::uint32_t UM_LOADFINISHED = WM_USER + 132;
 
 class ObjectWindow : public QObject, public MessageWindow {
@@ -41,8 +40,9 @@ private:
     QTimer* m_clock = nullptr;
 };
 
-// Unpacks and reads the main window's packet path (empty: the packet left in the work
-// directory) on the calling thread; the main window takes the packet at the end.
-void LoadCurrentPacket(WindowHandle mainWindow);
+// Unpacks and reads the packet at `path` (empty: the packet left in the work directory) on
+// the calling thread; the main window takes the packet at the end. UM_LOADPACKET carries
+// the path as its first parameter (a const std::string* that stays unchanged while loading).
+void LoadCurrentPacket(WindowHandle mainWindow, const std::string& path);
 
 } // namespace zor

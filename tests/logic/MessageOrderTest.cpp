@@ -5,6 +5,7 @@
 #include "reading/ReferenceChains.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -445,6 +446,38 @@ TEST(SortMessages, MatchesKeyDefinitionsOnRandomPackets) {
                 }
             }
         }
+    }
+}
+
+// Conferences are sorted side by side: each must end up in its own key order and hold just
+// the messages it had, whatever its size.
+TEST(SortMessages, SortsEveryConferenceOfAPacketOnItsOwn) {
+    std::mt19937 random(2026);
+    std::vector<Msg> msgs;
+    for (int i = 0; i < 600; ++i) {
+        msgs.push_back({"Subject " + std::to_string(random() % 40), 1 + int(random() % 900)});
+    }
+    Packet packet = MakePacket(msgs);
+    // The messages of conference 2 spread over conferences 2 to 10 of sizes 1, 2, 4, ... 345.
+    packet.m_conferences.resize(11);
+    std::vector<std::int32_t> all = packet.m_conferences[2].m_index;
+    packet.m_conferences[2].m_index.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::size_t c = 2 + std::min<std::size_t>(8, std::bit_width(i + 1) - 1);
+        packet.m_conferences[c].m_index.push_back(all[i]);
+    }
+    std::vector<std::vector<std::int32_t>> before;
+    for (const Conference& conference : packet.m_conferences) {
+        before.push_back(conference.m_index);
+    }
+    SortMessages(packet, OrderNumber, nullptr);
+    for (std::size_t c = 2; c < packet.m_conferences.size(); ++c) {
+        const std::vector<std::int32_t>& after = packet.m_conferences[c].m_index;
+        ASSERT_TRUE(std::is_permutation(after.begin(), after.end(), before[c].begin(),
+                                        before[c].end()))
+            << "conference " << c;
+        const std::vector<int> numbers = Numbers(packet, int(c));
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "conference " << c;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "packet/Packet.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace zor;
@@ -305,6 +306,27 @@ TEST_F(MessagesTest, NoIndexesVariableIgnoresIndexFiles) {
     ::setenv("ZORNOINDEXES", "", 1);
     EXPECT_EQ(ReadIndexFiles(m_packet), 0);
     EXPECT_TRUE(Index(Main).empty());
+}
+
+// A file of many megabytes is read in parts side by side: every part must land in its place.
+TEST_F(MessagesTest, LargeFileArrivesWholeAndInOrder) {
+    constexpr int Count = 80000; // two blocks each: about 20 MB
+    std::string file = FirstBlock();
+    file.reserve(std::size_t(2 * Count + 1) * BlockSize);
+    for (int k = 0; k < Count; ++k) {
+        file += RawHeader({.number = std::to_string(k + 1), .conference = 7});
+        file += TextBlock("Body of message " + std::to_string(k));
+    }
+    m_home.Put("MESSAGES.DAT", file);
+    ASSERT_EQ(ReadMessagesIn(m_packet, true, m_home.WorkDir().string()), 0);
+    ASSERT_EQ(m_packet.m_messageCount, Count);
+    ASSERT_EQ(m_packet.m_messages.size(), file.size());
+    for (int k = 0; k < Count; ++k) {
+        const std::size_t text = std::size_t(2 * k + 2) * BlockSize;
+        ASSERT_EQ(std::memcmp(m_packet.m_messages.data() + text, file.data() + text, BlockSize), 0)
+            << "message " << k;
+    }
+    EXPECT_EQ(Index(Seven).size(), std::size_t(Count));
 }
 
 TEST_F(MessagesTest, MissingMessagesFileIsMinusOne) {
