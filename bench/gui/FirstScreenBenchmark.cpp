@@ -4,7 +4,8 @@
 // painted, then ends at once.
 //   BM_OpenToFirstScreen  the 100,000-message packet; in the same iteration `unzip -o -j` of
 //                         it alone. OpenMs: from creating the window to the first screen;
-//                         Ratio = OpenMs / UnzipMs (goal: at most 0.4). PeakOverFileMB: the
+//                         Ratio = OpenMs / UnzipMs over all iterations, MedianRatio the
+//                         median of the iterations' ratios (goal: at most 0.4). PeakOverFileMB: the
 //                         process's peak memory less the size of MESSAGES.DAT (goal: at
 //                         most 60).
 //   BM_DemoStartToFirstScreen  the demo packet, from the start of the process to its painted
@@ -14,7 +15,9 @@
 #include "support/BenchPackets.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,7 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
     }
     ProgramHome home;
     double unzip = 0, open = 0, peakOverFile = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const double a = TimeInFreshFolder("unzip", [&](const std::string& dir) {
             return RunIn(dir, {"unzip", "-o", "-j", "-qq", packet}) == 0;
@@ -67,6 +71,7 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
         }
         unzip += a;
         open += child.openMs / 1000;
+        ratios.push_back(child.openMs / 1000 / a);
         peakOverFile = std::max(peakOverFile, child.peakMB - child.messagesMB);
         state.SetIterationTime(child.openMs / 1000);
     }
@@ -74,9 +79,12 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
     state.counters["UnzipMs"] = 1000 * unzip / n;
     state.counters["OpenMs"] = 1000 * open / n;
     state.counters["Ratio"] = open / unzip;
+    // One slow unpack (disk write-back, memory compaction) weighs on the sum, not on this.
+    std::ranges::nth_element(ratios, ratios.begin() + std::ptrdiff_t(ratios.size() / 2));
+    state.counters["MedianRatio"] = ratios[ratios.size() / 2];
     state.counters["PeakOverFileMB"] = peakOverFile;
 }
-BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_DemoStartToFirstScreen(benchmark::State& state) {
     ProgramHome home;
