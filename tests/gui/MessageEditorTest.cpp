@@ -81,6 +81,15 @@ MessageEditor* Compose(MainWindow& window, int command) {
     return nullptr;
 }
 
+// Selects from the first `from` of the pane's text up to the first `to`.
+void SelectFromTo(QPlainTextEdit* pane, const QString& from, const QString& to) {
+    const QString text = pane->toPlainText();
+    QTextCursor selection = pane->textCursor();
+    selection.setPosition(int(text.indexOf(from)));
+    selection.setPosition(int(text.indexOf(to)), QTextCursor::KeepAnchor);
+    pane->setTextCursor(selection);
+}
+
 void MoveCursor(QPlainTextEdit* pane, int position) {
     QTextCursor cursor = pane->textCursor();
     cursor.setPosition(position);
@@ -189,11 +198,7 @@ private slots:
         QVERIFY(editor != nullptr);
         QPlainTextEdit* message = MessagePane(editor);
         // A selection: the quoted line, and the cursor after it.
-        const QString text = message->toPlainText();
-        QTextCursor selection = message->textCursor();
-        selection.setPosition(int(text.indexOf(QStringLiteral("This board"))));
-        selection.setPosition(int(text.indexOf(QStringLiteral(" only"))), QTextCursor::KeepAnchor);
-        message->setTextCursor(selection);
+        SelectFromTo(message, QStringLiteral("This board"), QStringLiteral(" only"));
         Click(editor, EditorControl::Quote);
         QCOMPARE(ReplyPane(editor)->toPlainText(), QStringLiteral("SS> This board exists\n\n"));
         QCOMPARE(ReplyPane(editor)->textCursor().position(), 22);
@@ -471,12 +476,7 @@ private slots:
         QVERIFY(window != nullptr);
         MessageEditor* editor = Compose(*window, Command::NewReply);
         QVERIFY(editor != nullptr);
-        QPlainTextEdit* message = MessagePane(editor);
-        const QString text = message->toPlainText();
-        QTextCursor selection = message->textCursor();
-        selection.setPosition(int(text.indexOf(QStringLiteral("This board"))));
-        selection.setPosition(int(text.indexOf(QStringLiteral(" Every"))), QTextCursor::KeepAnchor);
-        message->setTextCursor(selection);
+        SelectFromTo(MessagePane(editor), QStringLiteral("This board"), QStringLiteral(" Every"));
         Click(editor, EditorControl::Quote);
         // A character code page 437 has no room for shows as "?" at once, and is stored so.
         for (const QChar typed : QStringLiteral("Thanks, Sam! \u20AC5 \u00E9")) {
