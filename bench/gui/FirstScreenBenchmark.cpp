@@ -14,8 +14,8 @@
 #include "core/Paths.h"
 #include "support/BenchPackets.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <sstream>
 #include <vector>
 

@@ -219,14 +219,16 @@ bool TaglineStart(std::string_view body, std::size_t pos) {
         return false;
     }
     const std::string_view at = body.substr(pos);
-    if (StartsWithNoCase(at, " * ") || StartsWithNoCase(at, " x ") || StartsWithNoCase(at, " \xFE ")) {
+    if (StartsWithNoCase(at, " * ") || StartsWithNoCase(at, " x ") ||
+        StartsWithNoCase(at, " \xFE ")) {
         return true;
     }
     // The other forms need a line break before `pos`; the body's start counts as none.
     if (pos == 0 || body[pos - 1] != QwkLineEnd) {
         return false;
     }
-    if (StartsWithNoCase(at, "...") || StartsWithNoCase(at, ".. ") || StartsWithNoCase(at, "\xFE ")) {
+    if (StartsWithNoCase(at, "...") || StartsWithNoCase(at, ".. ") ||
+        StartsWithNoCase(at, "\xFE ")) {
         return true;
     }
     const std::string_view before = LineBefore(body, pos);

@@ -16,8 +16,8 @@
 #include <new>
 #include <optional>
 #include <strings.h>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>

@@ -123,9 +123,7 @@ private slots:
         WriteStringOption("Reply Path", GetProgramDir());
     }
 
-    void cleanup() {
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void WriteNewStoresTheEditedTextAsAReply() {
         auto window = OpenDemo();

@@ -111,9 +111,7 @@ private slots:
         m_home->answer = MBID_OK;
     }
 
-    void cleanup() {
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void GotoShowsTheFoundWordInverted() {
         const auto window = OpenDemo();

@@ -150,9 +150,7 @@ private slots:
         WriteStringOption("Reply Path", GetProgramDir());
     }
 
-    void cleanup() {
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void ReplyShowsTheAnsweredMessageAndTheHeaderFields() {
         WriteStringOption("RepHeader", "%a wrote:");

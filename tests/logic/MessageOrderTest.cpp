@@ -473,8 +473,8 @@ TEST(SortMessages, SortsEveryConferenceOfAPacketOnItsOwn) {
     SortMessages(packet, OrderNumber, nullptr);
     for (std::size_t c = 2; c < packet.m_conferences.size(); ++c) {
         const std::vector<std::int32_t>& after = packet.m_conferences[c].m_index;
-        ASSERT_TRUE(std::is_permutation(after.begin(), after.end(), before[c].begin(),
-                                        before[c].end()))
+        ASSERT_TRUE(
+            std::is_permutation(after.begin(), after.end(), before[c].begin(), before[c].end()))
             << "conference " << c;
         const std::vector<int> numbers = Numbers(packet, int(c));
         EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "conference " << c;
