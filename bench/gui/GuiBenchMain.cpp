@@ -3,6 +3,7 @@
 #include "FirstScreen.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
+#include "external/PackerStatusDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/ConferenceListDialog.h"
@@ -63,6 +64,8 @@ int RunFirstScreenChild(int argc, char** argv) {
         std::fprintf(stderr, "message %d: %s\n", request.number, request.text.c_str());
         return DefaultAnswer(request.style);
     });
+    // The unpacker's output goes through the Packer Status dialog, as in zormail.
+    InstallPackerStatusDialog();
     OpenSettingsFile(SettingsFilePath(ParseCommandLine({})));
     const Clock::time_point start = Clock::now();
     MainWindow window(argv[2]);
