@@ -73,5 +73,7 @@ constexpr std::uint32_t UM_FONTCHANGED = WM_USER + 222; // first: 0, the window'
 constexpr std::uint32_t UM_LOADCOLOURS = WM_USER + 223;
 // Found list and bookmark dialog.
 constexpr std::uint32_t UM_REPLYKILLED = WM_USER + 224;
+// The packet has a new order (first: the const PositionMap* of ResortMessages).
+constexpr std::uint32_t UM_MESSAGESMOVED = WM_USER + 225;
 
 } // namespace zor

@@ -119,6 +119,9 @@ MsgParam FoundListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgPara
     case UM_REPLYKILLED:
         m_list->Messages()->RemoveConferenceRows(RepliesConference);
         return 0;
+    case UM_MESSAGESMOVED:
+        MessagesMoved(*reinterpret_cast<const PositionMap*>(mp1));
+        return 0;
     case UM_FOCUSCONTROL:
         FocusControl(mp1);
         return 0;
@@ -170,6 +173,15 @@ void FoundListDialog::ClearFound() {
     m_serial = 0;
     m_list->Messages()->RemoveAllRows();
     SetValues(QStringLiteral("None"), QStringLiteral("None"));
+}
+
+void FoundListDialog::MessagesMoved(const PositionMap& moved) {
+    // A running search reads the order it started with: it starts again on the new one.
+    if (m_serial != 0) {
+        StartSearch(std::make_unique<FindCriteria>(m_criteria));
+        return;
+    }
+    m_list->Messages()->FollowMoves(moved);
 }
 
 void FoundListDialog::SearchDone(int serial) {

@@ -30,6 +30,7 @@ public:
 private:
     void StartSearch(std::unique_ptr<FindCriteria> criteria);
     void ClearFound();
+    void MessagesMoved(const PositionMap& moved);
     void SearchDone(int serial);
     int GotoFound(int direction, bool keepShown);
     void FindAdjacent(int direction, bool keepShown);

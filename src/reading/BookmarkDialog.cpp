@@ -43,6 +43,9 @@ MsgParam BookmarkDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam
         // Reply positions shift when one goes.
         m_list->Messages()->RemoveConferenceRows(RepliesConference);
         return 0;
+    case UM_MESSAGESMOVED:
+        m_list->Messages()->FollowMoves(*reinterpret_cast<const PositionMap*>(mp1));
+        return 0;
     case UM_FOCUSCONTROL:
         FocusControl(mp1);
         return 0;

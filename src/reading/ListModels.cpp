@@ -252,6 +252,15 @@ void MessageRowModel::RemoveConferenceRows(int conference) {
     }
 }
 
+void MessageRowModel::FollowMoves(const PositionMap& moved) {
+    for (MessageRow& row : m_rows) {
+        row.position = moved.Moved(row.conference, row.position);
+    }
+    if (!m_rows.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+}
+
 const MessageHeader* MessageRowModel::HeaderAt(int row) const {
     const MessageRow* entry = RowAt(row);
     const MessageHeader* header = nullptr;

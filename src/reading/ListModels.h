@@ -5,6 +5,7 @@
 #pragma once
 
 #include "packet/Packet.h"
+#include "reading/MessageOrder.h"
 
 #include <QAbstractTableModel>
 #include <cstdint>
@@ -99,6 +100,8 @@ public:
 
     void InsertRows(const Packet& packet, MessageBatch& batch);
     void RemoveConferenceRows(int conference);
+    // After a new order: every row goes on naming the message it named.
+    void FollowMoves(const PositionMap& moved);
     // The header a row shows, or nullptr when the packet refuses it.
     const MessageHeader* HeaderAt(int row) const;
 

@@ -784,7 +784,11 @@ void MainWindow::ChooseSortOrder(int order) {
     Action(order)->setChecked(true);
     UpdatePacketMenus();
     if (m_state.packet) {
-        SortMessages(*m_state.packet, order, m_state.mainWindow);
+        PositionMap moved;
+        ResortMessages(*m_state.packet, order, m_state.mainWindow, moved);
+        // Bookmarks and found messages name messages by position: they follow them.
+        SendMsg(m_state.bookmarkDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
+        SendMsg(m_state.foundDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
     }
     if (m_state.messageDialog != nullptr) {
         PostMsg(m_state.messageDialog, UM_CLEARMESSAGES);

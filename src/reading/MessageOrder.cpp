@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zor {
@@ -324,6 +325,69 @@ int SortMessages(Packet& packet, int order, WindowHandle mainWindow) {
             hook(440, 1000);
         }
     }
+    return 0;
+}
+
+std::int32_t PositionMap::Moved(int conference, std::int32_t position) const {
+    if (conference < 0 || std::size_t(conference) >= m_moved.size() || position < 0) {
+        return position;
+    }
+    const std::vector<std::int32_t>& moved = m_moved[std::size_t(conference)];
+    return std::size_t(position) < moved.size() ? moved[std::size_t(position)] : position;
+}
+
+namespace {
+
+// The new position of each old one: the places of the same block are paired, by
+// occurrence, so that a block listed twice still maps one to one.
+std::vector<std::int32_t> NewPositions(const std::vector<std::int32_t>& before,
+                                       const std::vector<std::int32_t>& after) {
+    const auto byBlock = [](const std::vector<std::int32_t>& index) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> places(index.size());
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            places[i] = {index[i], std::int32_t(i)};
+        }
+        std::sort(places.begin(), places.end());
+        return places;
+    };
+    const auto old = byBlock(before);
+    const auto now = byBlock(after);
+    std::vector<std::int32_t> moved(before.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        moved[std::size_t(old[i].second)] = now[i].second;
+    }
+    return moved;
+}
+
+} // namespace
+
+int ResortMessages(Packet& packet, int order, WindowHandle mainWindow, PositionMap& moved) {
+    moved.m_moved.clear();
+    std::vector<std::vector<std::int32_t>> before;
+    try {
+        for (const Conference& conference : packet.m_conferences) {
+            before.push_back(conference.m_index);
+        }
+    } catch (const std::bad_alloc&) {
+        return SortMessages(packet, order, mainWindow); // the positions stay as numbers
+    }
+    if (const int r = SortMessages(packet, order, mainWindow); r != 0) {
+        return r;
+    }
+    try {
+        moved.m_moved.resize(packet.m_conferences.size());
+        for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
+            moved.m_moved[c] = NewPositions(before[c], packet.m_conferences[c].m_index);
+        }
+    } catch (const std::bad_alloc&) {
+        moved.m_moved.clear();
+        return 0;
+    }
+    for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
+        Conference& conference = packet.m_conferences[c];
+        conference.m_currentPosition = moved.Moved(int(c), conference.m_currentPosition);
+    }
+    packet.m_currentPosition = moved.Moved(packet.m_currentConference, packet.m_currentPosition);
     return 0;
 }
 

@@ -139,6 +139,13 @@ std::vector<bool> ReadMarks(const Packet& packet) {
 }
 
 // The bookmarks of the window's list as they travel: conference << 16 | position.
+// The message number of the header at a position, or "" when there is none.
+std::string NumberAt(const Packet& packet, int conference, std::int32_t position) {
+    const MessageHeader* header = nullptr;
+    return GetHeader(packet, conference, position, header) == 0 ? std::string(header->m_number)
+                                                                : std::string();
+}
+
 std::vector<MsgParam> Bookmarks() {
     std::vector<MsgParam> values;
     const WindowHandle list = TopLevel<BookmarkDialog>()->Handle();
@@ -416,6 +423,30 @@ private slots:
         QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{Programming << 16});
         QCOMPARE(m_home->shown, std::vector<int>{12}); // not message 30
         QCOMPARE(int(resumed.CurrentPacket()->m_currentConference), Programming);
+    }
+
+    void ANewOrderKeepsTheCurrentMessageAndTheBookmarksOnTheirMessages() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, QwkReaders);
+        QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+        SendCommand(window, 150);
+        QTRY_VERIFY(Subject(window) != "Offline readers");
+        const Packet& packet = *window.CurrentPacket();
+        const std::string number = NumberAt(packet, QwkReaders, packet.m_currentPosition);
+        SendCommand(window, 491);
+        QTRY_COMPARE(Bookmarks().size(), std::size_t{1});
+        bool moved = false;
+        for (const int order : {414, 415, 416, 417, 418, 420, 421, 422, 419}) {
+            const std::int32_t before = packet.m_currentPosition;
+            SendCommand(window, order);
+            moved = moved || packet.m_currentPosition != before;
+            QCOMPARE(NumberAt(packet, QwkReaders, packet.m_currentPosition), number);
+            const MsgParam bookmark = Bookmarks().front();
+            QCOMPARE(NumberAt(packet, int(bookmark >> 16), std::int32_t(bookmark & 0xFFFF)),
+                     number);
+        }
+        QVERIFY2(moved, "some order puts the message elsewhere");
     }
 
     void ClearAsksFirst() {

@@ -481,6 +481,38 @@ TEST(SortMessages, SortsEveryConferenceOfAPacketOnItsOwn) {
     }
 }
 
+TEST(ResortMessages, EveryPositionFollowsItsMessage) {
+    std::vector<Msg> msgs = MixedFixture();
+    Packet packet = MakePacket(msgs);
+    // A block listed twice must still map one to one.
+    packet.m_conferences[2].m_index.push_back(packet.m_conferences[2].m_index[1]);
+    ASSERT_EQ(SelectConference(packet, FirstPacketConference), 0);
+    ASSERT_EQ(SelectMessage(packet, 3), 0);
+    const std::vector<std::int32_t> before = packet.m_conferences[2].m_index;
+    for (int order = OrderFrom; order <= OrderSubjectChain; ++order) {
+        const std::vector<std::int32_t> start = packet.m_conferences[2].m_index;
+        const std::int32_t current = start[std::size_t(packet.m_currentPosition)];
+        PositionMap moved;
+        ASSERT_EQ(ResortMessages(packet, order, nullptr, moved), 0);
+        const std::vector<std::int32_t>& now = packet.m_conferences[2].m_index;
+        std::vector<std::int32_t> places;
+        for (std::int32_t p = 0; p < std::int32_t(start.size()); ++p) {
+            const std::int32_t q = moved.Moved(2, p);
+            ASSERT_EQ(now[std::size_t(q)], start[std::size_t(p)]) << "order " << order;
+            places.push_back(q);
+        }
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+        EXPECT_EQ(now[std::size_t(packet.m_currentPosition)], current) << "order " << order;
+        EXPECT_EQ(packet.m_conferences[2].m_currentPosition, packet.m_currentPosition);
+    }
+    EXPECT_TRUE(
+        std::is_permutation(before.begin(), before.end(), packet.m_conferences[2].m_index.begin()));
+    PositionMap none;
+    EXPECT_EQ(none.Moved(2, 4), 4);
+    EXPECT_EQ(none.Moved(-1, -1), -1);
+}
+
 // --- Navigation -----------------------------------------------------------------------
 
 std::vector<Msg> Subjects(std::initializer_list<const char*> subjects) {
