@@ -181,14 +181,11 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
         return 0;
     }
     const std::string_view pattern(text, strnlen(text, kMaxHighlight));
-    const unsigned mask = (flags & HighlightField::All) != 0
-                              ? HighlightField::To | HighlightField::From |
-                                    HighlightField::Subject | HighlightField::Text
-                              : flags;
+    const unsigned mask = (flags & FindFlag::Any) != 0 ? FindFlag::Fields : flags;
     int result = 0;
-    for (const auto& [id, bit] : {std::pair{int(FieldTo), HighlightField::To},
-                                  std::pair{int(FieldFrom), HighlightField::From},
-                                  std::pair{int(FieldSubject), HighlightField::Subject}}) {
+    for (const auto& [id, bit] : {std::pair{int(FieldTo), FindFlag::To},
+                                  std::pair{int(FieldFrom), FindFlag::From},
+                                  std::pair{int(FieldSubject), FindFlag::Subject}}) {
         std::size_t hit = 0;
         const std::string field = m_header->FieldText(id).substr(0, kMaxFieldText);
         if ((mask & bit) != 0 && m_matcher && m_matcher(pattern, field, flags, hit)) {
@@ -196,7 +193,7 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
             result = 1;
         }
     }
-    if ((mask & HighlightField::Text) != 0) {
+    if ((mask & FindFlag::Message) != 0) {
         m_textHighlight = true;
         m_highlight.assign(pattern);
         const int found =

@@ -4,6 +4,7 @@
 // message it shows.
 #pragma once
 
+#include "find/FindCriteria.h"
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MessageLayout.h"
@@ -17,15 +18,6 @@
 namespace zor {
 
 class HeaderBox;
-
-// The search flags that name the fields a highlight looks at.
-namespace HighlightField {
-constexpr unsigned To = 0x10;
-constexpr unsigned From = 0x20;
-constexpr unsigned Subject = 0x40;
-constexpr unsigned Text = 0x80;
-constexpr unsigned All = 0x100;
-} // namespace HighlightField
 
 class MessageDisplay : public QAbstractScrollArea, public MessageWindow {
     Q_OBJECT
@@ -41,7 +33,8 @@ public:
     void ShowCurrentMessage(Packet* packet);
     // Lays out a text (null or length 0: none) and shows it from its top. 1 when it was cut.
     int LayoutMessageText(const char* text, std::size_t length);
-    // Shows the matches of `text` inverted, in the fields and the text that `flags` name;
+    // Shows the matches of `text` inverted, in the fields and the text that the FindFlag bits
+    // of `flags` name;
     // 1 when something was highlighted. A null text only removes the highlight.
     int HighlightText(const char* text, unsigned flags);
     // The find's matching rule, used by HighlightText and by painting.

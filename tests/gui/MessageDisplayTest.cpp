@@ -330,7 +330,7 @@ private slots:
         f.Show(0);
         const auto [top, bottom] = f.Band(3);
         const int before = CountPixels(f.Grab(), top, bottom, IsDark);
-        QCOMPARE(f.m_display->HighlightText("answer", HighlightField::Text), 1);
+        QCOMPARE(f.m_display->HighlightText("answer", FindFlag::Message), 1);
         const QImage image = f.Grab();
         image.save(QCoreApplication::applicationDirPath() + "/MessageDisplayTest-highlight.png");
         const DisplayView& view = f.m_display->View();
@@ -348,7 +348,7 @@ private slots:
         const auto [otherTop, otherBottom] = f.Band(0);
         QCOMPARE(CountPixels(image, otherTop, otherBottom, IsDark) > boxWidth * 4, false);
 
-        QCOMPARE(f.m_display->HighlightText(nullptr, HighlightField::Text), 0);
+        QCOMPARE(f.m_display->HighlightText(nullptr, FindFlag::Message), 0);
         QCOMPARE(CountPixels(f.Grab(), top, bottom, IsDark), before);
     }
 
@@ -356,13 +356,13 @@ private slots:
         Fixture f;
         f.Show(1);
         const int per = f.Per();
-        QCOMPARE(f.m_display->HighlightText("Line 50", HighlightField::Text), 1);
+        QCOMPARE(f.m_display->HighlightText("Line 50", FindFlag::Message), 1);
         QCOMPARE(f.m_display->View().m_topLine,
                  std::min(50 - per / 2, f.m_display->View().m_largestTopLine));
         QCOMPARE(f.m_display->verticalScrollBar()->value(), f.m_display->View().m_topLine);
         // A match already on the page leaves the view where it is.
         const int top = f.m_display->View().m_topLine;
-        QCOMPARE(f.m_display->HighlightText("Line 5", HighlightField::Text), 1);
+        QCOMPARE(f.m_display->HighlightText("Line 5", FindFlag::Message), 1);
         QCOMPARE(f.m_display->View().m_topLine, top);
     }
 
@@ -372,11 +372,11 @@ private slots:
         const auto* from = f.m_header->findChild<QLabel*>(Fixture::Id(FieldFrom));
         const auto* to = f.m_header->findChild<QLabel*>(Fixture::Id(FieldTo));
         const QColor normal = from->palette().color(QPalette::WindowText);
-        QCOMPARE(f.m_display->HighlightText("Jane", HighlightField::All), 1);
+        QCOMPARE(f.m_display->HighlightText("Jane", FindFlag::Any), 1);
         QCOMPARE(from->palette().color(QPalette::WindowText), QColor(Qt::white));
         QCOMPARE(from->palette().color(QPalette::Window), QColor(Qt::black));
         QCOMPARE(to->palette().color(QPalette::WindowText), normal);
-        QCOMPARE(f.m_display->HighlightText("nobody", HighlightField::To), 0);
+        QCOMPARE(f.m_display->HighlightText("nobody", FindFlag::To), 0);
 
         f.Show(1);
         QCOMPARE(from->palette().color(QPalette::WindowText), normal);
