@@ -32,10 +32,6 @@ constexpr std::size_t kEditorSize = 260;
 
 std::atomic<bool> g_externalEdit{false};
 
-template <std::size_t N> std::string Field(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 // Copies at most the field's size - 1 bytes; the record is zeroed, so the NUL stays.
 template <std::size_t N> void SetField(char (&field)[N], std::string_view text) {
     const std::size_t length = std::min(text.size(), N - 1);
@@ -143,8 +139,8 @@ void FillHeader(MessageHeader& header, const ReplyFields& fields, std::uint16_t 
     SetField(header.m_subject, std::string_view(fields.subject).substr(0, HeaderFieldLength));
     if (request.message) {
         const MessageHeader& message = *request.message;
-        SetField(header.m_reference, request.mode == ComposeEdit ? Field(message.m_reference)
-                                                                 : Field(message.m_number));
+        SetField(header.m_reference, request.mode == ComposeEdit ? FieldText(message.m_reference)
+                                                                 : FieldText(message.m_number));
     }
     SetField(header.m_blocks, std::to_string(blocks));
     header.SetConferenceNumber(number);
@@ -200,20 +196,19 @@ void AddThreadNames(std::vector<std::string>& toList, const Packet& packet, int 
     if (GetCurrentHeader(packet, current) != 0 || GetMessageCount(packet, -1, count) != 0) {
         return;
     }
-    const std::string subject = Field(current->m_subject).substr(0, HeaderFieldLength);
-    const std::string_view thread = SkipReplyPrefix(subject);
+    const std::string_view thread =
+        SkipReplyPrefix(FieldText(current->m_subject).substr(0, HeaderFieldLength));
     for (std::int32_t position = packet.m_currentPosition; position >= 0 && position < count;
          position += step) {
         const MessageHeader* header = nullptr;
         if (GetHeader(packet, -1, position, header) != 0) {
             break;
         }
-        const std::string other = Field(header->m_subject);
-        if (CompareSubjects(SkipReplyPrefix(other), thread) != 0) {
+        if (CompareSubjects(SkipReplyPrefix(FieldText(header->m_subject)), thread) != 0) {
             break;
         }
-        OfferName(toList, Field(header->m_from));
-        OfferName(toList, Field(header->m_to));
+        OfferName(toList, std::string(FieldText(header->m_from)));
+        OfferName(toList, std::string(FieldText(header->m_to)));
     }
 }
 
@@ -233,15 +228,15 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
     const bool edit = request.mode == ComposeEdit;
     if (request.message) {
         const MessageHeader& message = *request.message;
-        values.to = Field(edit ? message.m_to : message.m_from);
+        values.to = FieldText(edit ? message.m_to : message.m_from);
         if (edit) {
-            values.from = Field(message.m_from);
+            values.from = FieldText(message.m_from);
         }
         if (subjectOrder) {
             AddThreadNames(values.toList, packet, -1);
             AddThreadNames(values.toList, packet, +1);
         }
-        values.subject = Field(message.m_subject);
+        values.subject = FieldText(message.m_subject);
         target = message.ConferenceNumber();
         hasTarget = true;
         values.isPrivate = message.m_status != '-' && message.m_status != ' ';

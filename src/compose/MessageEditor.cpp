@@ -1,7 +1,6 @@
 #include "compose/MessageEditor.h"
 
 #include "compose/Cp437Input.h"
-#include "compose/MessageBody.h"
 #include "compose/ReplyTemplate.h"
 #include "compose/ReplyText.h"
 #include "core/Paths.h"
@@ -89,14 +88,14 @@ EditorTexts PrepareTexts(const Packet& packet, const MessageHeader* message, int
     EditorTexts texts;
     if (mode == ComposeEdit && message != nullptr) {
         // The blank fill of the last block is no part of the text the user edits.
-        texts.reply = ReadEditorText(BodyToEditorText(MessageBody(packet, *message))) + '\n';
+        texts.reply = ReadEditorText(BodyToEditorText(GetMessageText(packet, *message))) + '\n';
         return texts;
     }
     const std::string header = ExpandReplyHeader(packet, message);
     texts.reply = header + ExpandReplyFooter(packet, message) + '\n';
     texts.replyCursor = header.size();
     if (message != nullptr) {
-        texts.message = BodyToEditorText(MessageBody(packet, *message));
+        texts.message = BodyToEditorText(GetMessageText(packet, *message));
     }
     return texts;
 }

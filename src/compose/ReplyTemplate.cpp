@@ -1,6 +1,5 @@
 #include "compose/ReplyTemplate.h"
 
-#include "compose/MessageBody.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 
@@ -114,7 +113,7 @@ std::string ExpandMacro(const Packet& packet, const MessageHeader& message, char
     case 'i':
         return FirstName(FieldText(message.m_from));
     case 'n':
-        return MailAddress(MessageBody(packet, message));
+        return MailAddress(GetMessageText(packet, message));
     case 's':
         return Cut(FieldText(message.m_subject), kNameLength);
     case 'f':

@@ -1,6 +1,5 @@
 #include "compose/ReplyText.h"
 
-#include "compose/MessageBody.h"
 #include "compose/ReplyTemplate.h"
 #include "core/Paths.h"
 #include "core/RecoveryFiles.h"
@@ -253,7 +252,7 @@ int WriteReplyEditFile(const Packet& packet, const MessageHeader* message, bool 
         }
         if (message != nullptr) {
             const std::string prefix = editMode ? "" : BuildQuotePrefix(FieldText(message->m_from));
-            AppendBodyLines(text, MessageBody(packet, *message), prefix);
+            AppendBodyLines(text, GetMessageText(packet, *message), prefix);
         }
         if (!editMode) {
             text += ExpandReplyFooter(packet, message);

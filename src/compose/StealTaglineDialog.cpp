@@ -1,6 +1,7 @@
 #include "compose/StealTaglineDialog.h"
 
-#include "compose/MessageBody.h"
+#include "compose/Cp437Input.h"
+#include "compose/Taglines.h"
 #include "core/Settings.h"
 #include "core/WindowPlacement.h"
 #include "platform/Cp437.h"
@@ -25,13 +26,8 @@ constexpr UnitRect TextRect{6, 6, Width - 12, 12};
 constexpr UnitRect LinesRect{6, 20, Width - 12, Height - 46};
 constexpr UnitRect StealRect{6, Height - 20, 50, 14};
 constexpr UnitRect CancelRect{62, Height - 20, 50, 14};
-// What the list shows of a line, and what the tagline file takes.
-constexpr int MaxShownLine = 255;
-constexpr int MaxTagline = 127;
-
-QString Screen(std::string_view cp437, int maxLength) {
-    return QString::fromStdString(Cp437ToUtf8(cp437.substr(0, std::size_t(maxLength))));
-}
+// What the list shows of a line.
+constexpr std::size_t MaxShownLine = 255;
 
 } // namespace
 
@@ -41,21 +37,24 @@ StealTaglineDialog::StealTaglineDialog(const StealCandidate& candidate, std::str
     setWindowTitle(QStringLiteral("Steal Tagline"));
     ReduceSystemMenu(this);
     setFixedSize(DialogSize(this, Width, Height));
-    m_text = PlaceControl(this, new QLineEdit(Screen(candidate.m_text, MaxTagline), this), TextId,
-                          TextRect);
-    m_text->setMaxLength(MaxTagline);
+    m_text = PlaceControl(
+        this,
+        new QLineEdit(Cp437ToScreen(std::string_view(candidate.m_text).substr(0, MaxStolenTagline)),
+                      this),
+        TextId, TextRect);
+    m_text->setMaxLength(int(MaxStolenTagline));
     // The list part of the combination box: always shown, below its entry field.
     m_lines = PlaceControl(this, new QListWidget(this), 0, LinesRect);
     m_lines->setObjectName(QStringLiteral("id410list"));
     for (std::string_view line : candidate.m_lines) {
-        m_lines->addItem(Screen(line, MaxShownLine));
+        m_lines->addItem(Cp437ToScreen(std::string_view(line).substr(0, MaxShownLine)));
     }
     if (m_lines->count() > 0) {
         const int top = candidate.m_candidate >= 0 ? candidate.m_candidate : m_lines->count() - 1;
         m_lines->scrollToItem(m_lines->item(top), QAbstractItemView::PositionAtTop);
     }
     connect(m_lines, &QListWidget::currentTextChanged, this,
-            [this](const QString& line) { m_text->setText(line.left(MaxTagline)); });
+            [this](const QString& line) { m_text->setText(line.left(int(MaxStolenTagline))); });
     auto* steal =
         PlaceControl(this, new QPushButton(QStringLiteral("&Steal"), this), StealId, StealRect);
     steal->setDefault(true);
@@ -68,7 +67,7 @@ StealTaglineDialog::StealTaglineDialog(const StealCandidate& candidate, std::str
 
 // Characters the code page cannot hold are stored as '?', which the user sees in the file.
 void StealTaglineDialog::Steal() {
-    if (SaveStolenTagline(m_path, Utf8ToCp437(m_text->text().toStdString())) == 0) {
+    if (SaveStolenTagline(m_path, ScreenToCp437(m_text->text())) == 0) {
         accept();
     }
 }
@@ -83,7 +82,7 @@ void StealTagline(const Packet& packet, WindowHandle mainWindow) {
     if (GetCurrentHeader(packet, header) != 0) {
         return;
     }
-    StealTaglineDialog dialog(FindStealCandidate(MessageBody(packet, *header)), path,
+    StealTaglineDialog dialog(FindStealCandidate(GetMessageText(packet, *header)), path,
                               WidgetOf(mainWindow));
     dialog.exec();
 }

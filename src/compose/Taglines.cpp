@@ -1,7 +1,6 @@
 #include "compose/Taglines.h"
 
 #include "compose/ListFile.h"
-#include "compose/MessageBody.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
@@ -56,13 +55,8 @@ std::string_view TrimBlanks(std::string_view text) {
 // Message 119, shown by the main window; it frees the copy of the path. The loader may have
 // been started before the main window existed: then it goes to the one there is now.
 void ReportMissingTaglineFile(WindowHandle mainWindow, const std::string& path) {
-    auto copy = std::make_unique<char[]>(path.size() + 1);
-    std::memcpy(copy.get(), path.c_str(), path.size() + 1);
-    if (PostMsg(mainWindow != nullptr ? mainWindow : GetMainWindow(), UM_MESSAGEBOX,
-                MakeParam(119, MB_OK | MB_WARNING | MB_MOVEABLE),
-                reinterpret_cast<MsgParam>(copy.get()))) {
-        copy.release();
-    }
+    PostMessageBox(mainWindow != nullptr ? mainWindow : GetMainWindow(), 119,
+                   MB_OK | MB_WARNING | MB_MOVEABLE, path);
 }
 
 // Appends `text` to the regular file at `path`, created when missing, after a line end when
@@ -284,10 +278,6 @@ StealCandidate FindStealCandidate(std::string_view body) {
     result.m_candidate = candidate;
     result.m_text = std::string(CandidateText(body, lines, candidate).substr(0, MaxStolenTagline));
     return result;
-}
-
-StealCandidate FindStealCandidate(const MessageHeader& message) {
-    return FindStealCandidate(MessageBody(message));
 }
 
 int SaveStolenTagline(const std::string& path, std::string_view text) {

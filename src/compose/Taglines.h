@@ -46,9 +46,6 @@ struct StealCandidate {
 };
 // The lines of a message body and the one most likely to be its tagline.
 StealCandidate FindStealCandidate(std::string_view body);
-// The same for the (block count - 1) * 128 bytes after the header; with the packet at hand,
-// FindStealCandidate(MessageBody(packet, message)) keeps to its buffers whatever the count.
-StealCandidate FindStealCandidate(const MessageHeader& message);
 // Appends the tagline to the file (a line end first when the file holds something); 0, or
 // -1 after showing message 72 with the path.
 int SaveStolenTagline(const std::string& path, std::string_view text);

@@ -4,6 +4,10 @@
 
 #include "platform/WindowMessage.h"
 
+#include <cstring>
+#include <memory>
+#include <string>
+
 namespace zor {
 
 // Answered by the main window.
@@ -32,6 +36,16 @@ constexpr std::uint32_t UM_QUERYCONFERENCELIST = WM_USER + 120;
 // first: low word string id, high word style; second: a heap string (new[]) or 0, freed by
 // the main window.
 constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
+// Posts UM_MESSAGEBOX: `window` shows message `number` with a copy of `text` for its "%s".
+inline void PostMessageBox(WindowHandle window, int number, unsigned style,
+                           const std::string& text) {
+    auto copy = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+    if (PostMsg(window, UM_MESSAGEBOX, MakeParam(number, style),
+                reinterpret_cast<MsgParam>(copy.get()))) {
+        copy.release();
+    }
+}
 constexpr std::uint32_t UM_DISABLEPACKETITEMS = WM_USER + 201;
 
 // Conference list.

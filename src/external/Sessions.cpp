@@ -26,20 +26,10 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Hands message 120 with the path to the main window, which frees the copy.
-void ReportEditFailure(const std::string& path) {
-    auto text = std::make_unique<char[]>(path.size() + 1);
-    std::memcpy(text.get(), path.c_str(), path.size() + 1);
-    const MsgParam first = MakeParam(120, MB_OK | MB_WARNING | MB_MOVEABLE);
-    if (PostMsg(GetMainWindow(), UM_MESSAGEBOX, first, reinterpret_cast<MsgParam>(text.get()))) {
-        text.release();
-    }
-}
-
 void EditFileThread(const std::string& path, const std::string& title, EditFileKind kind) {
     const std::string editor = QueryStringOption("Editor", DefaultEditor(), kPathSize);
     if (editor.empty() || RunSession(editor, path, title) != 1) {
-        ReportEditFailure(path);
+        PostMessageBox(GetMainWindow(), 120, MB_OK | MB_WARNING | MB_MOVEABLE, path);
         return;
     }
     if (kind == EditTwitFile) {
@@ -47,7 +37,7 @@ void EditFileThread(const std::string& path, const std::string& title, EditFileK
         LoadTwitList();
     } else {
         FreeTaglines();
-        LoadTaglines(GetMainWindow());
+        LoadTaglinesNow(GetMainWindow()); // this is a thread of its own already
     }
 }
 
@@ -122,7 +112,7 @@ void EditFileExternally(const std::string& path, const std::string& title, EditF
     const std::string caption = title.substr(0, kTitleSize - 1);
     if (StartThread([file, caption, kind] { EditFileThread(file, caption, kind); },
                     kEditFileStack) < 0) {
-        ReportEditFailure(file);
+        PostMessageBox(GetMainWindow(), 120, MB_OK | MB_WARNING | MB_MOVEABLE, file);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ struct MessageHeader {
     const char* Body() const { return reinterpret_cast<const char*>(this) + BlockSize; }
 };
 static_assert(sizeof(MessageHeader) == BlockSize);
+
+// A NUL-terminated header field, never read past its end.
+template <std::size_t N> std::string_view FieldText(const char (&field)[N]) {
+    return {field, strnlen(field, N)};
+}
 
 // One entry of the conference table.
 struct Conference {

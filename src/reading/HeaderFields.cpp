@@ -12,10 +12,6 @@ namespace {
 constexpr std::size_t kNameCompare = 26;
 constexpr std::size_t kDateField = 32;
 
-template <std::size_t N> std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 bool IsPublic(char status) {
     return status == '-' || status == ' ';
 }

@@ -33,10 +33,6 @@ QVariant Alignment(unsigned rightColumns, int column) {
     return QVariant::fromValue(horizontal | Qt::AlignVCenter);
 }
 
-template <std::size_t N> std::string_view FieldText(const char (&field)[N]) {
-    return {field, strnlen(field, N)};
-}
-
 QString ToScreen(std::string_view cp437) {
     return QString::fromStdString(Cp437ToUtf8(cp437));
 }

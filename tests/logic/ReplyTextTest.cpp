@@ -1,7 +1,6 @@
 #include "compose/ReplyText.h"
 
 #include "ComposeTestSupport.h"
-#include "compose/MessageBody.h"
 #include "core/Paths.h"
 
 #include <filesystem>
@@ -176,11 +175,11 @@ TEST_F(ReplyEditFileTest, ReadsNoFurtherThanTheImage) {
     const MessageHeader& message = PutMessage(m_packet, m_fields, "Tail", 400);
     ASSERT_EQ(WriteReplyEditFile(m_packet, &message, false), 0);
     EXPECT_EQ(ReplyFile(), "JS> Tail\r\n\r\n");
-    EXPECT_EQ(MessageBody(m_packet, message).size(), BlockSize);
+    EXPECT_EQ(GetMessageText(m_packet, message).size(), BlockSize);
 
     // A header held by neither the image nor the reply store has no body to read.
     MessageHeader copy = message;
-    EXPECT_TRUE(MessageBody(m_packet, copy).empty());
+    EXPECT_TRUE(GetMessageText(m_packet, copy).empty());
 }
 
 TEST_F(ReplyEditFileTest, FailsWhenTheFileCannotBeCreated) {

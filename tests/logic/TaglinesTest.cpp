@@ -1,7 +1,6 @@
 #include "compose/Taglines.h"
 
 #include "ComposeTestSupport.h"
-#include "compose/MessageBody.h"
 #include "compose/TwitList.h"
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
@@ -279,7 +278,7 @@ TEST_F(TaglinesTest, FindStealCandidateStaysInsideHostileBodies) {
     // A block count past the image: the packet's bounds cut the body.
     Packet packet;
     const MessageHeader& message = PutMessage(packet, {}, "Hi\xE3 * tag\xE3", 5000);
-    found = FindStealCandidate(MessageBody(packet, message));
+    found = FindStealCandidate(GetMessageText(packet, message));
     EXPECT_EQ(found.m_text, " * tag");
 }
 
