@@ -60,16 +60,6 @@ void ReplaceUnfit(QPlainTextEdit* pane, int position, int added) {
 
 } // namespace
 
-QString Cp437ToScreen(std::string_view cp437) {
-    return QString::fromStdString(Cp437ToUtf8(cp437));
-}
-
-std::string ScreenToCp437(const QString& text) {
-    QString lines = text;
-    lines.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
-    return Utf8ToCp437(lines.toStdString());
-}
-
 void KeepToCp437(QLineEdit* field) {
     field->setValidator(new Cp437Validator(field));
 }

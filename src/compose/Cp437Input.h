@@ -3,17 +3,12 @@
 // pane, so the user sees exactly what will be stored and nothing is dropped unseen.
 #pragma once
 
-#include <QString>
-#include <string>
-#include <string_view>
+#include "platform/QtCp437.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace zor {
-
-QString Cp437ToScreen(std::string_view cp437);
-std::string ScreenToCp437(const QString& text);
 
 // Replaces what a field or pane receives that code page 437 cannot hold.
 void KeepToCp437(QLineEdit* field);

@@ -1,11 +1,10 @@
 #include "compose/StealTaglineDialog.h"
 
-#include "compose/Cp437Input.h"
 #include "compose/Taglines.h"
 #include "core/Settings.h"
 #include "core/WindowPlacement.h"
-#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
+#include "platform/QtCp437.h"
 #include "platform/QtWindowMessage.h"
 #include "ui/DialogUtil.h"
 

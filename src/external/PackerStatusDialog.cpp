@@ -1,7 +1,7 @@
 #include "external/PackerStatusDialog.h"
 
 #include "core/WindowPlacement.h"
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ constexpr UnitRect kListRect{4, 3, 312, 108};
 constexpr UnitRect kCloseRect{4, 115, 60, 17};
 
 QString ToScreen(MsgParam text) {
-    return QString::fromStdString(Cp437ToUtf8(reinterpret_cast<const char*>(text)));
+    return Cp437ToScreen(reinterpret_cast<const char*>(text));
 }
 
 QWidget* OwnerWidget(const ArchiverJob& job) {
@@ -51,7 +51,7 @@ QWidget* OwnerWidget(const ArchiverJob& job) {
 PackerStatusDialog::PackerStatusDialog(ArchiverJob& job, QWidget* parent)
     : QDialog(parent), m_job(job), m_list(new QListWidget(this)),
       m_close(new QPushButton(QStringLiteral("&Close"), this)) {
-    setWindowTitle(QString::fromStdString(Cp437ToUtf8(job.title)));
+    setWindowTitle(Cp437ToScreen(job.title));
     // The units follow the dialog's own font, not the list's fixed font.
     resize(DialogSize(this, kDialogWidth, kDialogHeight));
     PlaceControl(this, m_list, kListId, kListRect);

@@ -3,7 +3,7 @@
 #include "core/Settings.h"
 #include "core/WindowPlacement.h"
 #include "find/FindHistory.h"
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
 
 #include <QCheckBox>
@@ -52,10 +52,6 @@ std::string& LastFindText() {
     return text;
 }
 
-QString Screen(const std::string& cp437) {
-    return QString::fromStdString(Cp437ToUtf8(cp437));
-}
-
 } // namespace
 
 FindDialog::FindDialog(QWidget* owner, FindCriteria& criteria)
@@ -90,9 +86,9 @@ FindDialog::FindDialog(QWidget* owner, FindCriteria& criteria)
 
     SetOptions(unsigned(QueryIntOption(kTogglesKey, kDefaultToggles)));
     for (const std::string& text : FindHistory()) {
-        m_text->addItem(Screen(text));
+        m_text->addItem(Cp437ToScreen(text));
     }
-    m_text->setEditText(Screen(LastFindText()));
+    m_text->setEditText(Cp437ToScreen(LastFindText()));
     m_text->lineEdit()->selectAll();
     m_text->setFocus();
 }
@@ -121,8 +117,7 @@ unsigned FindDialog::Options() const {
 }
 
 void FindDialog::Find() {
-    const std::string text =
-        Utf8ToCp437(m_text->currentText().toStdString()).substr(0, MaxFindText);
+    const std::string text = ScreenToCp437(m_text->currentText()).substr(0, MaxFindText);
     m_criteria.m_text = text;
     m_criteria.m_flags = std::uint16_t(Options());
     LastFindText() = text;

@@ -5,8 +5,8 @@
 #include "core/WindowPlacement.h"
 #include "find/FindDialog.h"
 #include "find/MatchText.h"
-#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
+#include "platform/QtCp437.h"
 #include "reading/MessageDisplay.h"
 
 #include <QCheckBox>
@@ -55,10 +55,6 @@ constexpr ListDialogDesign Design = {.title = "Items Found",
                                      .trackFlags =
                                          TrackLimit::ShrinkWidth | TrackLimit::ShrinkHeight,
                                      .frameId = FrameId};
-
-QString Screen(const std::string& cp437) {
-    return QString::fromStdString(Cp437ToUtf8(cp437));
-}
 
 } // namespace
 
@@ -203,7 +199,7 @@ void FoundListDialog::SearchDone(int serial) {
         FillMessageRow(*batch, hit.m_conference, hit.m_position, order);
     }
     m_list->Messages()->InsertRows(*packet, *batch);
-    SetValues(Screen(m_criteria.m_text), QString::number(hits.size()));
+    SetValues(Cp437ToScreen(m_criteria.m_text), QString::number(hits.size()));
     m_list->SelectRow(0);
     show();
     raise();

@@ -1,6 +1,6 @@
 #include "platform/QtMessageBox.h"
 
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "platform/QtWindowMessage.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ int ResultOf(int button) {
 }
 
 QString ToQt(const std::string& cp437) {
-    QString text = QString::fromStdString(Cp437ToUtf8(cp437));
+    QString text = Cp437ToScreen(cp437);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.trimmed();

@@ -1,7 +1,7 @@
 #include "reading/HeaderBox.h"
 
 #include "core/WindowPlacement.h"
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "reading/MouseForwarding.h"
 #include "ui/DialogUtil.h"
 
@@ -122,10 +122,6 @@ QLabel* AddLabel(QWidget* box, const LabelPlace& place) {
     return label;
 }
 
-QString ToScreen(const std::string& cp437) {
-    return QString::fromStdString(Cp437ToUtf8(cp437));
-}
-
 } // namespace
 
 HeaderBox::HeaderBox(QWidget* parent) : QWidget(parent) {
@@ -193,7 +189,7 @@ void HeaderBox::SetCounter(const QString& text) {
 }
 
 std::string HeaderBox::FieldText(int id) const {
-    return Utf8ToCp437(Control(id)->text().toStdString());
+    return ScreenToCp437(Control(id)->text());
 }
 
 void HeaderBox::HighlightField(int id) {
@@ -209,7 +205,7 @@ void HeaderBox::SetField(int id, const std::string& cp437) {
     if (m_highlighted) {
         field->setPalette(QPalette());
     }
-    field->setText(ToScreen(cp437));
+    field->setText(Cp437ToScreen(cp437));
 }
 
 void HeaderBox::ShowFlag(int id, bool shown) {

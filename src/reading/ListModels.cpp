@@ -1,7 +1,7 @@
 #include "reading/ListModels.h"
 
 #include "core/TextUtil.h"
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "platform/StringTable.h"
 #include "reading/MessageOrder.h"
 
@@ -33,10 +33,6 @@ QVariant Alignment(unsigned rightColumns, int column) {
     return QVariant::fromValue(horizontal | Qt::AlignVCenter);
 }
 
-QString ToScreen(std::string_view cp437) {
-    return QString::fromStdString(Cp437ToUtf8(cp437));
-}
-
 template <std::size_t N>
 QVariant TitleCell(const std::array<int, N>& titles, int section, Qt::Orientation orientation,
                    int role, unsigned rightColumns) {
@@ -44,7 +40,7 @@ QVariant TitleCell(const std::array<int, N>& titles, int section, Qt::Orientatio
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return ToScreen(LoadMessageString(titles[std::size_t(section)], TitleBufferSize));
+        return Cp437ToScreen(LoadMessageString(titles[std::size_t(section)], TitleBufferSize));
     }
     if (role == Qt::TextAlignmentRole) {
         return Alignment(rightColumns, section);
@@ -106,17 +102,17 @@ QVariant MessageDisplay(const Packet& packet, const MessageRow& row, const Messa
                         MessageColumn column) {
     switch (column) {
     case MessageColumn::Read:
-        return header.IsMarkedRead() ? ToScreen("\xFB") : QString();
+        return header.IsMarkedRead() ? Cp437ToScreen("\xFB") : QString();
     case MessageColumn::From:
-        return ToScreen(FieldText(header.m_from));
+        return Cp437ToScreen(FieldText(header.m_from));
     case MessageColumn::To:
-        return ToScreen(FieldText(header.m_to));
+        return Cp437ToScreen(FieldText(header.m_to));
     case MessageColumn::Subject:
-        return ToScreen(FieldText(header.m_subject));
+        return Cp437ToScreen(FieldText(header.m_subject));
     case MessageColumn::Conference: {
         const char* name = "";
         GetConferenceName(packet, row.conference, name);
-        return ToScreen(name);
+        return Cp437ToScreen(name);
     }
     case MessageColumn::Number:
         return QString::number(MessageNumber(header));
@@ -205,7 +201,7 @@ QVariant MessageRowModel::data(const QModelIndex& index, int role) const {
     case SortRole:
         return MessageSortValue(*m_packet, row, *header, column);
     case KeyRole:
-        return ToScreen(KeyText(*header, m_order));
+        return Cp437ToScreen(KeyText(*header, m_order));
     case Qt::TextAlignmentRole:
         if (column == MessageColumn::Read) {
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
@@ -292,7 +288,7 @@ QVariant ConferenceRowModel::data(const QModelIndex& index, int role) const {
     case ConferenceColumn::Name: {
         const char* name = "";
         GetConferenceName(*m_packet, conference, name);
-        return ToScreen(name);
+        return Cp437ToScreen(name);
     }
     case ConferenceColumn::Count: {
         std::int32_t count = 0;
@@ -302,7 +298,7 @@ QVariant ConferenceRowModel::data(const QModelIndex& index, int role) const {
     case ConferenceColumn::Status: {
         const char* status = "";
         GetReadPercentText(*m_packet, conference, status);
-        return ToScreen(status);
+        return Cp437ToScreen(status);
     }
     }
     return {};

@@ -14,8 +14,8 @@
 #include "packet/PacketConfiguration.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
-#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
+#include "platform/QtCp437.h"
 #include "platform/StandardMessages.h"
 #include "platform/StringTable.h"
 #include "reading/BookmarkDialog.h"
@@ -115,14 +115,10 @@ const CommandKeys kKeys[] = {
 
 // Menu texts mark mnemonics with "~"; Qt uses "&".
 QString MenuText(const char* text) {
-    QString shown = QString::fromStdString(Cp437ToUtf8(text));
+    QString shown = Cp437ToScreen(text);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     shown.replace(QLatin1Char('~'), QLatin1Char('&'));
     return shown;
-}
-
-QString Screen(const std::string& cp437) {
-    return QString::fromStdString(Cp437ToUtf8(cp437));
 }
 
 bool ConferenceJumping() {
@@ -299,7 +295,7 @@ void MainWindow::BuildToolBar() {
         button->setIcon(QIcon(QStringLiteral(":/icons/tool%1.svg").arg(id)));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        const QString hint = Screen(LoadMessageString(86 + (id - 150)));
+        const QString hint = Cp437ToScreen(LoadMessageString(86 + (id - 150)));
         button->setToolTip(hint);
         button->setProperty("hint", hint);
         button->installEventFilter(this);
@@ -640,10 +636,10 @@ void MainWindow::SetStatus(const char* text, StatusMode mode) {
     QString shown;
     if (mode == STATUS_PACKET || text == nullptr) {
         field = m_statusFields[0];
-        shown = Screen(PacketStatusText(m_state.packet.get()));
+        shown = Cp437ToScreen(PacketStatusText(m_state.packet.get()));
     } else {
         field = m_statusFields[mode == STATUS_TRANSIENT ? 1 : 2];
-        shown = Screen(text);
+        shown = Cp437ToScreen(text);
     }
     if (field->text() != shown) {
         field->setText(shown);
@@ -932,7 +928,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool button2 = mouse != nullptr && mouse->button() == Qt::RightButton;
     if (event->type() == QEvent::Enter || button2) {
         const QString hint = watched->property("hint").toString();
-        SetStatus(Utf8ToCp437(hint.toStdString()).c_str(), STATUS_TRANSIENT);
+        SetStatus(ScreenToCp437(hint).c_str(), STATUS_TRANSIENT);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -967,8 +963,8 @@ void MainWindow::SaveOnDestroy() {
 void MainWindow::ShowProductInformation() {
     QMessageBox about(this);
     about.setObjectName(QStringLiteral("productInformation"));
-    about.setWindowTitle(Screen(LoadMessageString(9)));
-    about.setText(Screen(LoadMessageString(9)) +
+    about.setWindowTitle(Cp437ToScreen(LoadMessageString(9)));
+    about.setText(Cp437ToScreen(LoadMessageString(9)) +
                   QStringLiteral("\n\nA 32 Bit QWK-Compatible Message Reader For The Linux "
                                  "Desktop."));
     about.exec();
@@ -1054,7 +1050,7 @@ void MainWindow::EditListFile(const char* key, int missingMessage, const char* t
 }
 
 void MainWindow::SetTitle() {
-    setWindowTitle(Screen(WindowTitle(m_state.packet.get(), m_state.packetPath)));
+    setWindowTitle(Cp437ToScreen(WindowTitle(m_state.packet.get(), m_state.packetPath)));
 }
 
 } // namespace zor

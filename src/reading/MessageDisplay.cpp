@@ -2,7 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/WindowPlacement.h"
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "reading/HeaderBox.h"
 #include "reading/HeaderFields.h"
 #include "reading/MouseForwarding.h"
@@ -183,9 +183,9 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
     const std::string_view pattern(text, strnlen(text, kMaxHighlight));
     const unsigned mask = (flags & FindFlag::Any) != 0 ? FindFlag::Fields : flags;
     int result = 0;
-    for (const auto& [id, bit] : {std::pair{int(FieldTo), FindFlag::To},
-                                  std::pair{int(FieldFrom), FindFlag::From},
-                                  std::pair{int(FieldSubject), FindFlag::Subject}}) {
+    for (const auto& [id, bit] :
+         {std::pair{int(FieldTo), FindFlag::To}, std::pair{int(FieldFrom), FindFlag::From},
+          std::pair{int(FieldSubject), FindFlag::Subject}}) {
         std::size_t hit = 0;
         const std::string field = m_header->FieldText(id).substr(0, kMaxFieldText);
         if ((mask & bit) != 0 && m_matcher && m_matcher(pattern, field, flags, hit)) {
@@ -334,7 +334,7 @@ void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int in
         return;
     }
     const std::string_view text = PrepareLineText(line, expandTabs, tabBlanks, m_work);
-    const QString shown = QString::fromStdString(Cp437ToUtf8(text));
+    const QString shown = Cp437ToScreen(text);
     const int baseline = LineBaseline(m_view, index);
     int x = LineStartX(m_view);
     painter.setPen(m_colours[std::min<std::size_t>(line.m_class, Tagline)]);

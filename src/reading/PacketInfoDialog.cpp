@@ -1,7 +1,7 @@
 #include "reading/PacketInfoDialog.h"
 
 #include "core/WindowPlacement.h"
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
 
 #include <QGroupBox>
@@ -24,7 +24,7 @@ constexpr int Line = 11;
 // A text field of CONTROL.DAT, cut to the width the dialog keeps; "N/A" when empty.
 QString FieldText(const std::string& text, std::size_t maxLength) {
     const std::string cut = text.substr(0, maxLength);
-    return cut.empty() ? QStringLiteral("N/A") : QString::fromStdString(Cp437ToUtf8(cut));
+    return cut.empty() ? QStringLiteral("N/A") : Cp437ToScreen(cut);
 }
 
 class InfoBuilder {

@@ -1,6 +1,6 @@
 #include "setup/PacketFileModel.h"
 
-#include "platform/Cp437.h"
+#include "platform/QtCp437.h"
 #include "platform/StringTable.h"
 
 #include <QFile>
@@ -94,7 +94,7 @@ QVariant PacketFileModel::headerData(int section, Qt::Orientation orientation, i
         section >= ColumnCount) {
         return {};
     }
-    return QString::fromStdString(Cp437ToUtf8(LoadMessageString(kTitleIds[section], kTitleSize)));
+    return Cp437ToScreen(LoadMessageString(kTitleIds[section], kTitleSize));
 }
 
 Qt::ItemFlags PacketFileModel::flags(const QModelIndex& index) const {
