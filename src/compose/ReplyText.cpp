@@ -18,24 +18,6 @@ namespace {
 // A marker among the first columns makes a line quoted or drawn: it is never reflowed.
 constexpr int kMarkerColumns = 12;
 
-bool IsQuoteMarker(char c) {
-    switch (static_cast<unsigned char>(c)) {
-    case '>':
-    case '}':
-    case ']':
-    case '|':
-    case 0xB3: // single and double vertical bar
-    case 0xBA:
-    case 0xB0: // the three shades and the full block
-    case 0xB1:
-    case 0xB2:
-    case 0xDB:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsSourceLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
@@ -82,7 +64,7 @@ public:
             if (m_lineCount > m_width && !m_verbatim) {
                 BreakForLength();
             }
-            if (IsQuoteMarker(c) && m_column < kMarkerColumns) {
+            if (IsQuoteMark(c) && m_column < kMarkerColumns) {
                 m_wrapped = false;
                 m_verbatim = true;
             }

@@ -90,6 +90,24 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+bool IsQuoteMark(char c) {
+    switch (static_cast<unsigned char>(c)) {
+    case '>':
+    case '}':
+    case ']':
+    case '|':
+    case 0xB3: // │
+    case 0xBA: // ║
+    case 0xB0: // ░
+    case 0xB1: // ▒
+    case 0xB2: // ▓
+    case 0xDB: // █
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ScanDecimal(std::string_view text, std::size_t& pos, std::int32_t& value) {
     std::size_t i = pos;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {

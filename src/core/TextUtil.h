@@ -44,6 +44,9 @@ void ResetSubjectSlackForTest();
 // How often `c` occurs in the first maxLength characters of `text` (stopping at a NUL).
 int CountChar(std::string_view text, char c, std::size_t maxLength);
 
+// A mark that makes a line quoted (or drawn) when it stands among its first columns:
+// > } ] | and code page 437's vertical bars, shades and full block.
+bool IsQuoteMark(char c);
 // The quote prefix for a reply to `author` by the "Quoting" style (at most 16 characters).
 std::string BuildQuotePrefix(std::string_view author);
 

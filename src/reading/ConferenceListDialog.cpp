@@ -107,14 +107,9 @@ void ConferenceListDialog::FillConferences() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool showAll = m_showAll->isChecked();
     for (int conference = 0; conference < count; ++conference) {
-        const char* name = nullptr;
-        const char* status = nullptr;
+        // The model reads the name, number and status itself when it shows the row.
         std::int32_t messages = 0;
-        std::uint16_t number = 0;
-        if (GetConferenceName(*packet, conference, name) != 0 ||
-            GetMessageCount(*packet, conference, messages) != 0 ||
-            GetConferenceNumber(*packet, conference, number) != 0 ||
-            GetReadPercentText(*packet, conference, status) != 0) {
+        if (GetMessageCount(*packet, conference, messages) != 0) {
             continue;
         }
         if (messages > 0 || showAll) {

@@ -115,9 +115,8 @@ constexpr std::array kLayoutRules{
 };
 
 QLabel* AddLabel(QWidget* box, const LabelPlace& place) {
-    auto* label = new QLabel(QString::fromLatin1(place.text), box);
-    label->setObjectName(QStringLiteral("id%1").arg(place.id));
-    label->setGeometry(DialogRect(box, place.rect));
+    auto* label =
+        PlaceControl(box, new QLabel(QString::fromLatin1(place.text), box), place.id, place.rect);
     ForwardButton2ToMain(label);
     return label;
 }
@@ -125,14 +124,10 @@ QLabel* AddLabel(QWidget* box, const LabelPlace& place) {
 } // namespace
 
 HeaderBox::HeaderBox(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("HeaderBox"));
     resize(DialogSize(this, kWidth, kHeight));
     for (const auto& [id, rect] :
          {std::pair{kHeaderBoxId, kHeaderBoxRect}, std::pair{kFlagBoxId, kFlagBoxRect}}) {
-        auto* box = new SunkenBox(this);
-        box->setObjectName(QStringLiteral("id%1").arg(id));
-        box->setGeometry(DialogRect(this, rect));
-        ForwardButton2ToMain(box);
+        ForwardButton2ToMain(PlaceControl(this, new SunkenBox(this), id, rect));
     }
     for (const LabelPlace& label : kLabels) {
         AddLabel(this, label);

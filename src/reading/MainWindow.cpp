@@ -121,11 +121,6 @@ QString MenuText(const char* text) {
     return shown;
 }
 
-bool ConferenceJumping() {
-    return (static_cast<std::uint32_t>(QueryIntOption("Toggles", 0)) & Toggle::ConferenceJumping) !=
-           0;
-}
-
 // The "Automatically Show" items and their Toggles bits.
 constexpr std::pair<int, std::uint32_t> kAutoShow[] = {
     {Command::AutoWelcome, Toggle::AutoWelcome},
@@ -256,7 +251,6 @@ void MainWindow::BuildClient() {
     rules.push_back({610, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
     // The display lies over the group box: 1 pixel in, 2 up, 4 narrower and 11 lower.
     m_display = new MessageDisplay(m_header, client);
-    m_display->setObjectName(QStringLiteral("id201"));
     m_display->SetTextMatcher(MatchText);
     m_display->setGeometry(frame->geometry().adjusted(1, 9, -3, -2));
     rules.push_back({201, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
@@ -384,7 +378,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ShowMessage(m_state.mainWindow, 24, WarningStyle);
         return 0;
     case UM_REPLYSAVED:
-        ReplySaved();
+        RepliesChanged();
         return 0;
     default:
         return 0;
@@ -526,9 +520,8 @@ void MainWindow::Command(int id) {
 
 void MainWindow::Startup() {
     PostMsg(m_state.mainWindow, WM_COMMAND, QueryIntOption("Sort Order", 419));
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 447));
     for (const auto& [id, bit] : kAutoShow) {
-        Action(id)->setChecked((toggles & bit) != 0);
+        Action(id)->setChecked(IsToggleSet(bit));
     }
     // As designed, until a stored placement says otherwise.
     resize(centralWidget()->sizeHint() + QSize(0, menuBar()->sizeHint().height()));
@@ -727,7 +720,7 @@ void MainWindow::StepMessage(int direction) {
     if (!m_state.packet || m_state.messageDialog == nullptr) {
         return;
     }
-    switch (zor::StepMessage(*m_state.packet, direction, ConferenceJumping())) {
+    switch (zor::StepMessage(*m_state.packet, direction, IsToggleSet(Toggle::ConferenceJumping))) {
     case StepResult::Moved:
         PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
         break;
@@ -899,8 +892,6 @@ bool MainWindow::ConfirmExit() {
                         bbs.c_str()) != MBID_OK) {
             return false;
         }
-        SaveStateAndClose();
-        CleanWorkDir(m_state.mainWindow);
     }
     ClosePacketCommand();
     return true;
@@ -1011,7 +1002,7 @@ void MainWindow::ExternalEditDone(std::unique_ptr<ComposeRequest> request) {
     }
 }
 
-void MainWindow::ReplySaved() {
+void MainWindow::RepliesChanged() {
     if (m_state.packet && m_state.packet->m_currentConference == RepliesConference) {
         SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
         m_display->ShowCurrentMessage(nullptr);
@@ -1032,12 +1023,7 @@ void MainWindow::KillReplyCommand() {
     PostMsg(m_state.foundDialog, UM_REPLYKILLED);
     PostMsg(m_state.bookmarkDialog, UM_REPLYKILLED);
     SelectMessage(*m_state.packet, 0);
-    SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
-    m_display->ShowCurrentMessage(nullptr);
-    SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
-    SendMsg(m_state.mainWindow, UM_CONFERENCECHANGED);
-    activateWindow();
-    setFocus();
+    RepliesChanged();
 }
 
 void MainWindow::EditListFile(const char* key, int missingMessage, const char* title, int kind) {

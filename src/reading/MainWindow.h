@@ -42,7 +42,6 @@ struct MainState {
     WindowHandle conferenceDialog = nullptr;
     WindowHandle foundDialog = nullptr;
     WindowHandle bookmarkDialog = nullptr;
-    WindowHandle objectWindow = nullptr;
     std::string packetPath; // the packet to load; empty resumes the one in the work directory
     bool loading = false;
     bool quickExit = false;
@@ -114,7 +113,8 @@ private:
     bool ComposeBlocksClose();
     void Compose(int id);
     void ExternalEditDone(std::unique_ptr<ComposeRequest> request);
-    void ReplySaved();
+    // A reply was stored or killed: the lists and, in the replies, the display follow.
+    void RepliesChanged();
     void KillReplyCommand();
     void EditListFile(const char* key, int missingMessage, const char* title, int kind);
     void SetTitle();

@@ -1,5 +1,6 @@
 #include "reading/MessageLayout.h"
 
+#include "core/TextUtil.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -16,24 +17,6 @@ constexpr int kTaglineZone = 8;
 // Quote marks count only in the first columns, so that a '>' inside a sentence does not.
 constexpr std::size_t kQuoteColumns = 8;
 constexpr int kPageColumns = 16;
-
-bool IsQuoteMark(char c) {
-    switch (static_cast<unsigned char>(c)) {
-    case '>':
-    case '}':
-    case ']':
-    case '|':
-    case 0xB3: // │
-    case 0xBA: // ║
-    case 0xB0: // ░
-    case 0xB1: // ▒
-    case 0xB2: // ▓
-    case 0xDB: // █
-        return true;
-    default:
-        return false;
-    }
-}
 
 // How tear lines and signatures begin; a trailing 0xE3 means the line is exactly that.
 constexpr std::array<std::string_view, 16> kTaglineStarts{

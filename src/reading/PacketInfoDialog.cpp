@@ -40,11 +40,10 @@ public:
     void Field(int id, const char* label, const QString& value, int lines = 1) {
         auto* caption = new QLabel(QString::fromLatin1(label), m_dialog);
         caption->setGeometry(DialogRect(m_dialog, LabelX, m_y, LabelWidth, Line));
-        auto* text = new QLabel(value, m_dialog);
-        text->setObjectName(QStringLiteral("id%1").arg(id));
+        auto* text = PlaceControl(m_dialog, new QLabel(value, m_dialog), id,
+                                  {ValueX, m_y, ValueWidth, lines * Line});
         text->setWordWrap(lines > 1);
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->setGeometry(DialogRect(m_dialog, ValueX, m_y, ValueWidth, lines * Line));
         m_y += lines * Line;
     }
 
