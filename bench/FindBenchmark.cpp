@@ -9,8 +9,7 @@
 // "offline" is in most messages; "zmodem" in none, so the whole text is read.
 #include "PacketGenerator.h"
 #include "find/FindSearch.h"
-#include "packet/ControlFile.h"
-#include "packet/MessageFile.h"
+#include "packet/Packet.h"
 #include "support/BenchPackets.h"
 
 #include <benchmark/benchmark.h>
@@ -36,9 +35,7 @@ struct LoadedPacket {
         PacketShape shape;
         shape.messages = kMessages;
         GeneratePacket(dir, shape);
-        zor::ReadControlFile(packet, dir + "/CONTROL.DAT");
-        const bool indexed = zor::ReadIndexFilesIn(packet, dir) != 0;
-        ok = zor::ReadMessagesIn(packet, !indexed, dir) == 0 && packet.m_messageCount == kMessages;
+        ok = LoadUnpackedPacket(dir, packet, kMessages);
     }
 };
 

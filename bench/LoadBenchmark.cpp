@@ -5,8 +5,8 @@
 #include "PacketGenerator.h"
 #include "core/Paths.h"
 #include "packet/ControlFile.h"
-#include "packet/MessageFile.h"
 #include "packet/Packet.h"
+#include "support/BenchPackets.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -63,9 +63,7 @@ template <typename Work> double PeakMegabytes(Work&& work) {
 
 void LoadPacket(const std::string& dir, benchmark::State& state) {
     zor::Packet packet;
-    zor::ReadControlFile(packet, dir + "/CONTROL.DAT");
-    const bool indexed = zor::ReadIndexFilesIn(packet, dir) != 0;
-    if (zor::ReadMessagesIn(packet, !indexed, dir) != 0 || packet.m_messageCount != BenchMessages) {
+    if (!zor::bench::LoadUnpackedPacket(dir, packet, BenchMessages)) {
         state.SkipWithError("packet did not load");
     }
     zor::ReadDoorIdIn(packet, dir);

@@ -3,6 +3,9 @@
 #include "PacketGenerator.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "packet/ControlFile.h"
+#include "packet/MessageFile.h"
+#include "packet/Packet.h"
 #include "platform/MessageBox.h"
 
 #include <cstdlib>
@@ -78,6 +81,12 @@ int RunIn(const std::string& dir, const std::vector<std::string>& args, std::str
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool LoadUnpackedPacket(const std::string& dir, Packet& packet, std::int32_t messages) {
+    ReadControlFile(packet, dir + "/CONTROL.DAT");
+    const bool indexed = ReadIndexFilesIn(packet, dir) != 0;
+    return ReadMessagesIn(packet, !indexed, dir) == 0 && packet.m_messageCount == messages;
 }
 
 void SyncDisks() {

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace zor {
+struct Packet;
+}
 
 namespace zor::bench {
 
@@ -17,6 +22,10 @@ const std::filesystem::path& BenchRoot();
 // The generated packet of `messages` messages (the default shape), zipped once with
 // `zip -j -q`; empty when zip failed.
 const std::string& ZippedPacket(int messages);
+
+// Reads the unpacked packet in `dir` as the program does (CONTROL.DAT, the index files,
+// MESSAGES.DAT); true when it holds `messages` messages.
+bool LoadUnpackedPacket(const std::string& dir, Packet& packet, std::int32_t messages);
 
 // Runs args[0] from PATH in `dir` with stdin from /dev/null and waits for it; its exit
 // code, or -1. With `output`, its stdout is collected there.

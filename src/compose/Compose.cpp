@@ -38,14 +38,10 @@ template <std::size_t N> void SetField(char (&field)[N], std::string_view text) 
     std::memcpy(field, text.data(), length);
 }
 
-bool BeginsWith(std::string_view entry, std::string_view name) {
-    return entry.size() >= name.size() && strncasecmp(entry.data(), name.data(), name.size()) == 0;
-}
-
 // Adds a name unless an entry already begins with it; the list stays sorted.
 void OfferName(std::vector<std::string>& list, const std::string& name) {
     if (std::any_of(list.begin(), list.end(),
-                    [&](const std::string& entry) { return BeginsWith(entry, name); })) {
+                    [&](const std::string& entry) { return StartsWithNoCase(entry, name); })) {
         return;
     }
     const auto at = std::find_if(list.begin(), list.end(), [&](const std::string& entry) {
@@ -315,7 +311,7 @@ int ReadReplyFile(std::string& text) {
 }
 
 int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                      std::string title, int mode, const std::string& fallbackEditor) {
+                      std::string title, int mode) {
     if (g_externalEdit.exchange(true)) {
         return -1;
     }
@@ -327,7 +323,7 @@ int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* m
     }
     auto request = std::make_unique<ComposeRequest>(
         MakeComposeRequest(packet, owner, message, std::move(title), mode));
-    const std::string editor = QueryStringOption("Editor", fallbackEditor, kEditorSize);
+    const std::string editor = QueryStringOption("Editor", "", kEditorSize);
     auto* handed = request.release();
     if (StartThread(
             [handed, editor] {

@@ -91,12 +91,12 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
 int ReadReplyFile(std::string& text);
 
 // The external editor path: writes "REPLY.MSG" for the message, then runs the "Editor"
-// setting (`fallbackEditor` while it is absent) on a thread of its own, which posts
+// setting on a thread of its own, which posts
 // UM_EXTEDITDONE with a heap ComposeRequest (the owner frees it) or UM_EXTEDITFAILED.
 // 0 started (or failed with UM_EXTEDITFAILED posted); -1 another external edit runs, or no
 // thread could start: the caller sounds the alarm.
 int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                      std::string title, int mode, const std::string& fallbackEditor);
+                      std::string title, int mode);
 // True from ComposeExternally until its thread has reported.
 bool ExternalEditRunning();
 

@@ -92,7 +92,7 @@ void ComposeMessage(WindowHandle owner, Packet& packet, const MessageHeader* mes
         QApplication::beep();
     } else if (IsToggleSet(Toggle::InternalEditor)) {
         OpenMessageEditor(packet, owner, message, title, mode);
-    } else if (ComposeExternally(packet, owner, message, title, mode, "") != 0) {
+    } else if (ComposeExternally(packet, owner, message, title, mode) != 0) {
         QApplication::beep();
     }
 }

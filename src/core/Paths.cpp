@@ -31,13 +31,6 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string WithSlash(std::string dir) {
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 std::string DefaultProgramDir() {
     if (std::string home = Env("ZORHOME"); !home.empty()) {
         return WithSlash(home);
@@ -53,6 +46,13 @@ std::string WorkDirPath() {
 }
 
 } // namespace
+
+std::string WithSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
 
 void InitPaths() {
     SetProgramDir(DefaultProgramDir());

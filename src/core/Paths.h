@@ -23,6 +23,8 @@ void InitPaths();
 // user's own directory alone.
 void SetProgramDir(const std::string& dir);
 
+// `dir` ending in "/" (an empty one becomes "/").
+std::string WithSlash(std::string dir);
 // The program directory, ending in "/".
 std::string GetProgramDir();
 // The work directory "<program directory>ZORMAIL.$$$", created when missing.

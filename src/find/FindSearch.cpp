@@ -18,37 +18,10 @@ template <std::size_t N> std::string_view FieldOf(const char (&field)[N]) {
     return {field, N};
 }
 
-// The header at an index entry, checked as GetHeader checks it.
-const MessageHeader* HeaderAt(const SearchSource& source, int conference, std::int32_t block) {
-    const std::size_t offset = std::size_t(block) * BlockSize;
-    if (block < 0) {
-        return nullptr;
-    }
-    if (conference == RepliesConference) {
-        return offset + BlockSize <= source.m_replies.size()
-                   ? reinterpret_cast<const MessageHeader*>(source.m_replies.data() + offset)
-                   : nullptr;
-    }
-    const Packet& packet = *source.m_packet;
-    if (std::size_t(block) >= packet.m_headerBlocks.size() ||
-        !packet.m_headerBlocks[std::size_t(block)] ||
-        offset + BlockSize > packet.m_messages.size()) {
-        return nullptr;
-    }
-    return reinterpret_cast<const MessageHeader*>(packet.m_messages.data() + offset);
-}
-
-// The text of a header of the source: its blocks after the header, within the memory
-// holding it.
+// The text of a header of the source, within the memory holding it.
 std::string_view TextOf(const SearchSource& source, int conference, const MessageHeader& header) {
-    if (conference != RepliesConference) {
-        return GetMessageText(*source.m_packet, header);
-    }
-    const std::size_t start =
-        std::size_t(reinterpret_cast<const char*>(&header) - source.m_replies.data()) + BlockSize;
-    const std::size_t blocks = std::size_t(std::max<std::int32_t>(header.BlockCount(), 1));
-    return {source.m_replies.data() + start,
-            std::min((blocks - 1) * BlockSize, source.m_replies.size() - start)};
+    return conference == RepliesConference ? MessageTextIn(source.m_replies, header)
+                                           : GetMessageText(*source.m_packet, header);
 }
 
 bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
@@ -96,7 +69,8 @@ std::vector<FoundMessage> SearchPacket(const SearchSource& source, const FindCri
             if (stop.load(std::memory_order_relaxed)) {
                 return found;
             }
-            const MessageHeader* header = HeaderAt(source, conference, index[position]);
+            const MessageHeader* header =
+                HeaderAtBlock(*source.m_packet, source.m_replies, conference, index[position]);
             if (header && MessageMatches(source, conference, *header, fields, pattern)) {
                 found.push_back({conference, std::int32_t(position)});
                 if (progress) {

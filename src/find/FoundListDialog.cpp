@@ -173,7 +173,7 @@ void FoundListDialog::ClearFound() {
 
 void FoundListDialog::MessagesMoved(const PositionMap& moved) {
     // A running search reads the order it started with: it starts again on the new one.
-    if (m_serial != 0) {
+    if (Searching()) {
         StartSearch(std::make_unique<FindCriteria>(m_criteria));
         return;
     }

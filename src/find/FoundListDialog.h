@@ -23,8 +23,7 @@ public:
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
 
-    // The criteria of the last search, as the display is given them.
-    const FindCriteria& LastCriteria() const { return m_criteria; }
+    // A search is running.
     bool Searching() const { return m_serial != 0; }
 
 private:

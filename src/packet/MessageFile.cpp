@@ -530,22 +530,12 @@ std::optional<std::uint16_t> ConferenceLookup::Resolve(std::uint16_t value) cons
 }
 
 int ResolveConference(const Packet& packet, MessageHeader& header) {
-    return ResolveConference(ConferenceLookup(packet), header);
-}
-
-int ResolveConference(const ConferenceLookup& lookup, MessageHeader& header) {
-    const auto number = lookup.Resolve(header.ConferenceNumber());
+    const auto number = ConferenceLookup(packet).Resolve(header.ConferenceNumber());
     if (!number) {
         return 0;
     }
     header.SetConferenceNumber(*number);
     return 1;
-}
-
-int AssignToConferences(Packet& packet, std::string_view to, std::uint16_t conference,
-                        std::int32_t block, bool checkPersonal) {
-    return AssignToConferences(packet, ConferenceLookup(packet), to, conference, block,
-                               checkPersonal);
 }
 
 int AssignToConferences(Packet& packet, const ConferenceLookup& lookup, std::string_view to,

@@ -81,14 +81,10 @@ void NormaliseHeader(char* block);
 // Writes the block count field (at most 999999).
 void WriteBlockCount(MessageHeader& header, std::int32_t blocks);
 // Resolves the header's conference number against the table and rewrites it; 1 when some
-// entry matches, else 0 (the number is kept). The first form builds a lookup for the one
-// header; a loop over many headers builds one lookup and uses the second.
+// entry matches, else 0 (the number is kept).
 int ResolveConference(const Packet& packet, MessageHeader& header);
-int ResolveConference(const ConferenceLookup& lookup, MessageHeader& header);
 // Appends `block`, a block of the reply store, to the index of every matching conference;
-// 1 when one took it. The lookup form is for loops, as above.
-int AssignToConferences(Packet& packet, std::string_view to, std::uint16_t conference,
-                        std::int32_t block, bool checkPersonal);
+// 1 when one took it. `lookup` is built once for a loop over many replies.
 int AssignToConferences(Packet& packet, const ConferenceLookup& lookup, std::string_view to,
                         std::uint16_t conference, std::int32_t block, bool checkPersonal);
 

@@ -252,23 +252,31 @@ int GetHeader(const Packet& packet, int conference, std::int32_t position,
     }
     const std::int32_t block =
         packet.m_conferences[std::size_t(index)].m_index[std::size_t(position)];
-    if (block < 0) {
+    const MessageHeader* found = HeaderAtBlock(packet, packet.m_replies, index, block);
+    if (found == nullptr) {
         return -1;
+    }
+    header = found;
+    return 0;
+}
+
+const MessageHeader* HeaderAtBlock(const Packet& packet, const MessageImage& replies,
+                                   int conference, std::int32_t block) {
+    if (block < 0) {
+        return nullptr;
     }
     const std::size_t offset = std::size_t(block) * BlockSize;
-    if (index == RepliesConference) {
-        if (offset + BlockSize > packet.m_replies.size()) {
-            return -1;
-        }
-        header = reinterpret_cast<const MessageHeader*>(packet.m_replies.data() + offset);
-        return 0;
+    if (conference == RepliesConference) {
+        return offset + BlockSize <= replies.size()
+                   ? reinterpret_cast<const MessageHeader*>(replies.data() + offset)
+                   : nullptr;
     }
     if (std::size_t(block) >= packet.m_headerBlocks.size() ||
-        !packet.m_headerBlocks[std::size_t(block)]) {
-        return -1;
+        !packet.m_headerBlocks[std::size_t(block)] ||
+        offset + BlockSize > packet.m_messages.size()) {
+        return nullptr;
     }
-    header = reinterpret_cast<const MessageHeader*>(packet.m_messages.data() + offset);
-    return 0;
+    return reinterpret_cast<const MessageHeader*>(packet.m_messages.data() + offset);
 }
 
 int GetHeader(Packet& packet, int conference, std::int32_t position, MessageHeader*& header) {
@@ -364,18 +372,20 @@ int GetCurrentConferenceName(const Packet& packet, const char*& name) {
 }
 
 std::string_view GetMessageText(const Packet& packet, const MessageHeader& header) {
+    const std::string_view text = MessageTextIn(packet.m_messages, header);
+    return text.data() != nullptr ? text : MessageTextIn(packet.m_replies, header);
+}
+
+std::string_view MessageTextIn(const MessageImage& image, const MessageHeader& header) {
     const auto at = reinterpret_cast<std::uintptr_t>(&header);
-    for (const MessageImage* image : {&packet.m_messages, &packet.m_replies}) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(image->data());
-        if (at < begin || at >= begin + image->size()) {
-            continue;
-        }
-        const std::size_t start = std::min(at - begin + BlockSize, image->size());
-        const std::size_t blocks = std::size_t(std::max<std::int32_t>(header.BlockCount(), 1));
-        const std::size_t length = std::min((blocks - 1) * BlockSize, image->size() - start);
-        return {image->data() + start, length};
+    const auto begin = reinterpret_cast<std::uintptr_t>(image.data());
+    if (at < begin || at >= begin + image.size()) {
+        return {};
     }
-    return {};
+    const std::size_t start = std::min(at - begin + BlockSize, image.size());
+    const std::size_t blocks = std::size_t(std::max<std::int32_t>(header.BlockCount(), 1));
+    const std::size_t length = std::min((blocks - 1) * BlockSize, image.size() - start);
+    return {image.data() + start, length};
 }
 
 } // namespace zor

@@ -153,6 +153,11 @@ int GetCurrentPosition(const Packet& packet, std::int32_t& position);
 int GetHeader(Packet& packet, int conference, std::int32_t position, MessageHeader*& header);
 int GetHeader(const Packet& packet, int conference, std::int32_t position,
               const MessageHeader*& header);
+// The header at `block` of conference `conference`'s store: `replies` for the replies
+// conference (the packet's own or a copy of it), else the message image; nullptr where the
+// block holds no whole header.
+const MessageHeader* HeaderAtBlock(const Packet& packet, const MessageImage& replies,
+                                   int conference, std::int32_t block);
 int GetCurrentHeader(Packet& packet, MessageHeader*& header);
 int GetCurrentHeader(const Packet& packet, const MessageHeader*& header);
 
@@ -170,6 +175,8 @@ int GetCurrentConferenceName(const Packet& packet, const char*& name);
 // The text of a message: (block count - 1) * 128 bytes after its header, cut at the end of
 // the message image or reply store that holds it.
 std::string_view GetMessageText(const Packet& packet, const MessageHeader& header);
+// The same within `image` alone; a null view when `image` does not hold the header.
+std::string_view MessageTextIn(const MessageImage& image, const MessageHeader& header);
 
 // "%.0f%%" of min(read / count, 1) * 100, or "N/A" for a count of 0 or less.
 std::string FormatReadPercent(std::int32_t readCount, std::int32_t messageCount);

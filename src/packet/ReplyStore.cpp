@@ -120,11 +120,7 @@ std::string HomeDirectory() {
         const passwd* user = ::getpwuid(::getuid());
         home = user != nullptr ? user->pw_dir : "/";
     }
-    std::string dir = home;
-    if (dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
+    return WithSlash(home);
 }
 
 // Replaces the file at `path` with `bytes`; false on any failure (a full disk among them),
@@ -282,10 +278,7 @@ std::string GetReplyDirectory() {
     if (!ec) {
         dir = absolute.lexically_normal().string();
     }
-    if (dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
+    return WithSlash(std::move(dir));
 }
 
 int AddReply(Packet& packet, std::span<const char> record) {
@@ -431,11 +424,20 @@ void AddControlMessages(Packet& packet) {
             requests.emplace_back(conference.m_number, request);
         }
     }
+    const std::string prefix = GetTaglinePrefix().substr(0, TaglinePrefixLimit);
+    if (prefix.empty()) {
+        return;
+    }
+    // One time stamp for the whole set.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char timeText[16];
+    std::snprintf(timeText, sizeof timeText, "%02d:%02d", local.tm_hour, local.tm_min);
+    char dateText[16];
+    std::snprintf(dateText, sizeof dateText, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100);
     for (const auto& [conferenceNumber, request] : requests) {
-        const std::string prefix = GetTaglinePrefix().substr(0, TaglinePrefixLimit);
-        if (prefix.empty()) {
-            continue;
-        }
         const bool add = request == Conference::AddRequested;
         std::vector<char> record(2 * BlockSize, '\0');
         auto& header = *reinterpret_cast<MessageHeader*>(record.data());
@@ -458,15 +460,8 @@ void AddControlMessages(Packet& packet) {
         const std::uint16_t number = netmail != 0 ? netmail : conferenceNumber;
         header.SetConferenceNumber(number);
         PutText(header.m_number, std::to_string(number));
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        ::localtime_r(&now, &local);
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
-        PutText(header.m_time, text);
-        std::snprintf(text, sizeof text, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
-                      local.tm_year % 100);
-        PutText(header.m_date, text);
+        PutText(header.m_time, timeText);
+        PutText(header.m_date, dateText);
         AddReply(packet, record);
     }
 }

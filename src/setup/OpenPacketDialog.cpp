@@ -114,13 +114,6 @@ std::string ForMessage(const std::string& name) {
     return Utf8ToCp437(name);
 }
 
-std::string WithSlash(std::string dir) {
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 bool IsEnter(const QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return false;

@@ -1,6 +1,7 @@
 #include "setup/PacketChooser.h"
 
 #include "core/PacketFiles.h"
+#include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 
@@ -24,13 +25,6 @@ namespace {
 constexpr std::size_t kFullFileSize = 260;
 constexpr std::size_t kMaxPattern = 255;
 constexpr std::string_view kDefaultPattern = "*.Q??";
-
-std::string WithSlash(std::string dir) {
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
 
 // The text up to and including its last "/", or "" without one.
 std::string DirectoryPart(const std::string& path) {
