@@ -287,7 +287,7 @@ void OpenPacketDialog::ChangeDirectory(const std::string& dir) {
     m_nameDelegate->SetMaxLength(MaxPacketNameLength(
         storage.isValid() ? storage.fileSystemType().toStdString() : std::string()));
     FillDirectoryList();
-    FillDrives();
+    FillDrives(storage.rootPath());
     RestoreFileName();
     PostMsg(m_handle, UM_REFILLPACKETS);
 }
@@ -311,7 +311,7 @@ void OpenPacketDialog::FillDirectoryList() {
     }
 }
 
-void OpenPacketDialog::FillDrives() {
+void OpenPacketDialog::FillDrives(const QString& currentRoot) {
     QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (volume.isValid() && volume.isReady()) {
@@ -322,7 +322,7 @@ void OpenPacketDialog::FillDrives() {
     roots.sort();
     m_drive->clear();
     m_drive->addItems(roots);
-    m_drive->setCurrentIndex(m_drive->findText(QStorageInfo(ToScreen(m_directory)).rootPath()));
+    m_drive->setCurrentIndex(m_drive->findText(currentRoot));
 }
 
 void OpenPacketDialog::EnterListedDirectory() {

@@ -44,7 +44,8 @@ private:
     void FollowSelection();
     void ChangeDirectory(const std::string& dir);
     void FillDirectoryList();
-    void FillDrives();
+    // Every mounted volume; `currentRoot`, the directory's own, is selected.
+    void FillDrives(const QString& currentRoot);
     void EnterListedDirectory();
     void EnterDrive();
     void ChangeFileType();
