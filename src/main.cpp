@@ -1,17 +1,17 @@
 // ZOR Mail: start-up and shutdown of the program.
 #include "compose/Taglines.h"
-#include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
-#include "external/PackerStatusDialog.h"
+#include "packet/TwitList.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessageBox.h"
 #include "platform/QtWindowMessage.h"
-#include "platform/StringTable.h"
 #include "reading/MainWindow.h"
 #include "reading/MessageOrder.h"
 #include "reading/PacketListing.h"
+#include "resources/StringTable.h"
+#include "ui/PackerStatusDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -73,6 +73,8 @@ int main(int argc, char* argv[]) {
         quickExit = window.QuickExitChosen();
     }
 
+    zor::FreeTaglines();
+    zor::FreeTwitList();
     zor::ShutDown(quickExit);
     return result;
 }

@@ -3,12 +3,12 @@
 #include "FirstScreen.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
-#include "external/PackerStatusDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/ConferenceListDialog.h"
-#include "reading/ListView.h"
 #include "reading/MainWindow.h"
+#include "ui/ListView.h"
+#include "ui/PackerStatusDialog.h"
 
 #include <QApplication>
 #include <QEventLoop>

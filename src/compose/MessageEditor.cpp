@@ -6,9 +6,9 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
-#include "core/WindowPlacement.h"
+#include "packet/SortOrder.h"
 #include "platform/MessageBox.h"
-#include "reading/MainCommands.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 
 #include "compose/Taglines.h"
 #include "core/Settings.h"
-#include "core/WindowPlacement.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/QtWindowMessage.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,13 +1,13 @@
 #include "compose/Taglines.h"
 
-#include "compose/ListFile.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
+#include "packet/ListFile.h"
 #include "platform/MessageBox.h"
-#include "platform/StringTable.h"
 #include "platform/Threads.h"
+#include "resources/StringTable.h"
 
 #include <chrono>
 #include <cstring>

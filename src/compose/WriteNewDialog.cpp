@@ -4,7 +4,7 @@
 #include "compose/MessageEditor.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
-#include "core/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,5 @@
 #include "core/Startup.h"
 
-#include "compose/Taglines.h"
-#include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "platform/ChildProcesses.h"
@@ -62,8 +60,6 @@ void OpenSettingsFile(const std::string& path) {
 void ShutDown(bool quickExit) {
     CloseSettings();
     CloseReplyQueue();
-    FreeTaglines();
-    FreeTwitList();
     if (!quickExit) {
         CleanWorkDir(nullptr);
     }

@@ -26,8 +26,8 @@ std::string SettingsFilePath(const CommandLine& commandLine);
 // A file that cannot be read (message 203) is left alone and the defaults apply.
 void OpenSettingsFile(const std::string& path);
 
-// The shutdown steps after the main window is gone: settings, reply queue, twit list, and,
-// unless Quick Exit left a packet for the next session, the work directory.
+// The shutdown steps after the main window is gone: settings, reply queue and, unless Quick
+// Exit left a packet for the next session, the work directory.
 void ShutDown(bool quickExit);
 
 } // namespace zor

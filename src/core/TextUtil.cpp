@@ -2,7 +2,7 @@
 
 #include "core/Settings.h"
 #include "platform/National.h"
-#include "platform/StringTable.h"
+#include "resources/StringTable.h"
 
 #include <algorithm>
 #include <atomic>

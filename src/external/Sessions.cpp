@@ -1,7 +1,5 @@
 #include "external/Sessions.h"
 
-#include "compose/Taglines.h"
-#include "compose/TwitList.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
@@ -11,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace zor {
@@ -26,19 +25,14 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-void EditFileThread(const std::string& path, const std::string& title, EditFileKind kind) {
+void EditFileThread(const std::string& path, const std::string& title,
+                    const std::function<void()>& afterEdit) {
     const std::string editor = QueryStringOption("Editor", DefaultEditor(), kPathSize);
     if (editor.empty() || RunSession(editor, path, title) != 1) {
         PostMessageBox(GetMainWindow(), 120, MB_OK | MB_WARNING | MB_MOVEABLE, path);
         return;
     }
-    if (kind == EditTwitFile) {
-        FreeTwitList();
-        LoadTwitList();
-    } else {
-        FreeTaglines();
-        LoadTaglinesNow(GetMainWindow()); // this is a thread of its own already
-    }
+    afterEdit();
 }
 
 } // namespace
@@ -107,11 +101,15 @@ int RunSession(const std::string& command, const std::string& file, const std::s
     return 1;
 }
 
-void EditFileExternally(const std::string& path, const std::string& title, EditFileKind kind) {
+void EditFileExternally(const std::string& path, const std::string& title,
+                        std::function<void()> afterEdit) {
     const std::string file = path.substr(0, kPathSize - 1);
     const std::string caption = title.substr(0, kTitleSize - 1);
-    if (StartThread([file, caption, kind] { EditFileThread(file, caption, kind); },
-                    kEditFileStack) < 0) {
+    if (StartThread(
+            [file, caption, afterEdit = std::move(afterEdit)] {
+                EditFileThread(file, caption, afterEdit);
+            },
+            kEditFileStack) < 0) {
         PostMessageBox(GetMainWindow(), 120, MB_OK | MB_WARNING | MB_MOVEABLE, file);
     }
 }

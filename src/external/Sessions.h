@@ -5,6 +5,7 @@
 
 #include "external/ChildProcess.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,10 @@ int SessionChildStart(const std::string& program, const std::vector<std::string>
 // Terminal emulators take their title options in different forms, so `title` is not passed.
 int RunSession(const std::string& command, const std::string& file, const std::string& title);
 
-// The files of the Setup menu's edit items; the list loaded from the file is reloaded after
-// the edit.
-enum EditFileKind : int { EditTwitFile = 1, EditTaglineFile = 2 };
-
-// Edits the file with the "Editor" setting on a thread of its own and returns at once. When
-// the editor cannot run, the main window shows message 120 with the path (UM_MESSAGEBOX).
-void EditFileExternally(const std::string& path, const std::string& title, EditFileKind kind);
+// Edits the file with the "Editor" setting on a thread of its own and returns at once; after
+// the editor ended, `afterEdit` runs on that thread (it reloads what was read from the file).
+// When the editor cannot run, the main window shows message 120 with the path (UM_MESSAGEBOX).
+void EditFileExternally(const std::string& path, const std::string& title,
+                        std::function<void()> afterEdit);
 
 } // namespace zor

@@ -35,4 +35,16 @@ struct FindCriteria {
     std::uint16_t m_flags = 0;
 };
 
+// What shows a found message: it inverts the matches of the last search.
+class FindHighlight {
+public:
+    // Shows the matches of `text` inverted, in the fields and the text that the FindFlag bits
+    // of `flags` name; 1 when something was highlighted. A null text only removes the
+    // highlight.
+    virtual int HighlightText(const char* text, unsigned flags) = 0;
+
+protected:
+    ~FindHighlight() = default;
+};
+
 } // namespace zor

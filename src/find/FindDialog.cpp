@@ -1,10 +1,10 @@
 #include "find/FindDialog.h"
 
 #include "core/Settings.h"
-#include "core/WindowPlacement.h"
 #include "find/FindHistory.h"
 #include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>

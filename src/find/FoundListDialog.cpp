@@ -2,12 +2,11 @@
 
 #include "core/Settings.h"
 #include "core/UserMessages.h"
-#include "core/WindowPlacement.h"
 #include "find/FindDialog.h"
 #include "find/MatchText.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
-#include "reading/MessageDisplay.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -247,7 +246,7 @@ void FoundListDialog::FindAdjacent(int direction, bool keepShown) {
 
 void FoundListDialog::ShowFoundText() {
     const auto window = reinterpret_cast<WindowHandle>(SendMsg(m_owner, UM_QUERYMESSAGEWINDOW));
-    if (auto* display = qobject_cast<MessageDisplay*>(WidgetOf(window))) {
+    if (auto* display = dynamic_cast<FindHighlight*>(WidgetOf(window))) {
         display->HighlightText(m_criteria.m_text.c_str(), m_criteria.m_flags);
     }
 }

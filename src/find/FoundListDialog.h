@@ -5,7 +5,7 @@
 
 #include "find/FindCriteria.h"
 #include "find/FindSearch.h"
-#include "reading/ListDialog.h"
+#include "ui/ListDialog.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "packet/MessageFile.h"
 
-#include "compose/TwitList.h"
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "packet/QwkText.h"
+#include "packet/TwitList.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "platform/MessageBox.h"
 
-#include "platform/StringTable.h"
+#include "resources/StringTable.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // restored. Saving the bookmarked messages to a file comes with the save operation.
 #pragma once
 
-#include "reading/ListDialog.h"
+#include "ui/ListDialog.h"
 
 namespace zor {
 

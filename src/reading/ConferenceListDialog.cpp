@@ -2,7 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/UserMessages.h"
-#include "core/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // makes one current, Add and Drop mark one to be added or dropped at the BBS.
 #pragma once
 
-#include "reading/ListDialog.h"
+#include "ui/ListDialog.h"
 
 namespace zor {
 

@@ -1,9 +1,9 @@
 #include "reading/HeaderBox.h"
 
-#include "core/WindowPlacement.h"
 #include "platform/QtCp437.h"
 #include "reading/MouseForwarding.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QLabel>
 #include <QPainter>

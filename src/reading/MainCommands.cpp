@@ -1,6 +1,7 @@
 #include "reading/MainCommands.h"
 
 #include "packet/Packet.h"
+#include "packet/SortOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -126,10 +127,6 @@ bool Contains(std::span<const int> ids, int id) {
 }
 
 } // namespace
-
-bool IsSubjectOrder(int order) {
-    return order == 416 || (order >= 419 && order <= 422);
-}
 
 std::span<const Menu> MainMenu() {
     return Menus;

@@ -97,9 +97,6 @@ struct MenuState {
     bool foundList = false; // the found list exists
 };
 
-// True for the orders that group messages by subject (416, 419 to 422).
-bool IsSubjectOrder(int order);
-
 // Whether the item is enabled in that state. Items whose feature is not built yet stay
 // disabled in every state.
 bool IsItemEnabled(int id, const MenuState& state);

@@ -2,22 +2,22 @@
 
 #include "compose/MessageEditor.h"
 #include "compose/StealTaglineDialog.h"
+#include "compose/Taglines.h"
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
-#include "core/WindowPlacement.h"
 #include "external/Sessions.h"
 #include "find/FoundListDialog.h"
 #include "find/MatchText.h"
 #include "packet/PacketConfiguration.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
+#include "packet/TwitList.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/StandardMessages.h"
-#include "platform/StringTable.h"
 #include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/HeaderBox.h"
@@ -28,10 +28,12 @@
 #include "reading/Navigation.h"
 #include "reading/ObjectWindow.h"
 #include "reading/PacketInfoDialog.h"
+#include "resources/StringTable.h"
 #include "setup/OpenPacketDialog.h"
 #include "setup/PacketDrop.h"
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -430,10 +432,16 @@ void MainWindow::Command(int id) {
         }
         break;
     case Command::EditTaglineFile:
-        EditListFile("Tagline File", 121, "Edit Tagline File", EditTaglineFile);
+        EditListFile("Tagline File", 121, "Edit Tagline File", [] {
+            FreeTaglines();
+            LoadTaglinesNow(GetMainWindow()); // the edit's thread is one of its own already
+        });
         break;
     case Command::EditTwitFile:
-        EditListFile("Twit File", 122, "Edit Twit File", EditTwitFile);
+        EditListFile("Twit File", 122, "Edit Twit File", [] {
+            FreeTwitList();
+            LoadTwitList();
+        });
         break;
     case Command::NewReply:
     case Command::EditReply:
@@ -1026,13 +1034,14 @@ void MainWindow::KillReplyCommand() {
     RepliesChanged();
 }
 
-void MainWindow::EditListFile(const char* key, int missingMessage, const char* title, int kind) {
+void MainWindow::EditListFile(const char* key, int missingMessage, const char* title,
+                              std::function<void()> reload) {
     const std::string path = QueryStringOption(key, "", 260);
     if (path.empty()) {
         ShowMessage(m_state.mainWindow, missingMessage, WarningStyle);
         return;
     }
-    EditFileExternally(path, title, static_cast<EditFileKind>(kind));
+    EditFileExternally(path, title, std::move(reload));
 }
 
 void MainWindow::SetTitle() {

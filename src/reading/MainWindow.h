@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -116,7 +117,8 @@ private:
     // A reply was stored or killed: the lists and, in the replies, the display follow.
     void RepliesChanged();
     void KillReplyCommand();
-    void EditListFile(const char* key, int missingMessage, const char* title, int kind);
+    void EditListFile(const char* key, int missingMessage, const char* title,
+                      std::function<void()> reload);
     void SetTitle();
 
     MainState m_state;

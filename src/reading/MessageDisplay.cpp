@@ -1,11 +1,11 @@
 #include "reading/MessageDisplay.h"
 
 #include "core/Settings.h"
-#include "core/WindowPlacement.h"
 #include "platform/QtCp437.h"
 #include "reading/HeaderBox.h"
 #include "reading/HeaderFields.h"
 #include "reading/MouseForwarding.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -19,7 +19,7 @@ namespace zor {
 
 class HeaderBox;
 
-class MessageDisplay : public QAbstractScrollArea, public MessageWindow {
+class MessageDisplay : public QAbstractScrollArea, public MessageWindow, public FindHighlight {
     Q_OBJECT
 public:
     // `header` (not owned) receives the fields of every message shown.
@@ -33,10 +33,7 @@ public:
     void ShowCurrentMessage(Packet* packet);
     // Lays out a text (null or length 0: none) and shows it from its top. 1 when it was cut.
     int LayoutMessageText(const char* text, std::size_t length);
-    // Shows the matches of `text` inverted, in the fields and the text that the FindFlag bits
-    // of `flags` name;
-    // 1 when something was highlighted. A null text only removes the highlight.
-    int HighlightText(const char* text, unsigned flags);
+    int HighlightText(const char* text, unsigned flags) override;
     // The find's matching rule, used by HighlightText and by painting.
     void SetTextMatcher(TextMatcher matcher) { m_matcher = std::move(matcher); }
 

@@ -3,7 +3,7 @@
 // the current conference changes or after it was cleared.
 #pragma once
 
-#include "reading/ListDialog.h"
+#include "ui/ListDialog.h"
 
 namespace zor {
 

@@ -328,14 +328,6 @@ int SortMessages(Packet& packet, int order, WindowHandle mainWindow) {
     return 0;
 }
 
-std::int32_t PositionMap::Moved(int conference, std::int32_t position) const {
-    if (conference < 0 || std::size_t(conference) >= m_moved.size() || position < 0) {
-        return position;
-    }
-    const std::vector<std::int32_t>& moved = m_moved[std::size_t(conference)];
-    return std::size_t(position) < moved.size() ? moved[std::size_t(position)] : position;
-}
-
 namespace {
 
 // The new position of each old one: the places of the same block are paired, by
@@ -362,7 +354,7 @@ std::vector<std::int32_t> NewPositions(const std::vector<std::int32_t>& before,
 } // namespace
 
 int ResortMessages(Packet& packet, int order, WindowHandle mainWindow, PositionMap& moved) {
-    moved.m_moved.clear();
+    moved.Table().clear();
     std::vector<std::vector<std::int32_t>> before;
     try {
         for (const Conference& conference : packet.m_conferences) {
@@ -375,12 +367,12 @@ int ResortMessages(Packet& packet, int order, WindowHandle mainWindow, PositionM
         return r;
     }
     try {
-        moved.m_moved.resize(packet.m_conferences.size());
+        moved.Table().resize(packet.m_conferences.size());
         for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
-            moved.m_moved[c] = NewPositions(before[c], packet.m_conferences[c].m_index);
+            moved.Table()[c] = NewPositions(before[c], packet.m_conferences[c].m_index);
         }
     } catch (const std::bad_alloc&) {
-        moved.m_moved.clear();
+        moved.Table().clear();
         return 0;
     }
     for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {

@@ -1,6 +1,6 @@
 #include "reading/Navigation.h"
 
-#include "platform/StringTable.h"
+#include "resources/StringTable.h"
 
 namespace zor {
 

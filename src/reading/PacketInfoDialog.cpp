@@ -1,8 +1,8 @@
 #include "reading/PacketInfoDialog.h"
 
-#include "core/WindowPlacement.h"
 #include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QGroupBox>
 #include <QLabel>

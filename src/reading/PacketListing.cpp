@@ -1,9 +1,9 @@
 #include "reading/PacketListing.h"
 
-#include "compose/TwitList.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "packet/Packet.h"
+#include "packet/TwitList.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "reading/MessageOrder.h"

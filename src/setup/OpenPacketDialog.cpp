@@ -2,11 +2,11 @@
 
 #include "core/Paths.h"
 #include "core/TextUtil.h"
-#include "core/WindowPlacement.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "setup/PacketFileModel.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>

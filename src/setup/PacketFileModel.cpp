@@ -1,7 +1,7 @@
 #include "setup/PacketFileModel.h"
 
 #include "platform/QtCp437.h"
-#include "platform/StringTable.h"
+#include "resources/StringTable.h"
 
 #include <QFile>
 

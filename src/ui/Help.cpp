@@ -3,7 +3,7 @@
 #include "core/Paths.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
-#include "platform/StringTable.h"
+#include "resources/StringTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "reading/ListModels.h"
+#include "ui/ListModels.h"
 
 #include "platform/National.h"
 #include "reading/MessageOrder.h"

@@ -1,4 +1,4 @@
-#include "reading/ListView.h"
+#include "ui/ListView.h"
 
 #include "reading/MessageOrder.h"
 #include "support/PacketBuilder.h"

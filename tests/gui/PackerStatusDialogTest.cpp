@@ -1,4 +1,4 @@
-#include "external/PackerStatusDialog.h"
+#include "ui/PackerStatusDialog.h"
 
 #include "core/Settings.h"
 #include "platform/ChildProcesses.h"

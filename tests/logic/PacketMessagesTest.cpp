@@ -1,7 +1,7 @@
 #include "PacketTestSupport.h"
-#include "compose/TwitList.h"
 #include "packet/MessageFile.h"
 #include "packet/Packet.h"
+#include "packet/TwitList.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,9 +2,9 @@
 // programs, the wait for the session's own child, and the edit of the twit and tagline files.
 #include "external/Sessions.h"
 
-#include "compose/TwitList.h"
 #include "core/UserMessages.h"
 #include "logic/ArchiverTestSupport.h"
+#include "packet/TwitList.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
 
@@ -165,7 +165,7 @@ protected:
 
 TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
     WriteStringOption("Editor", "zor-no-such-editor");
-    EditFileExternally("/some/twits.txt", "Edit Twit File", EditTwitFile);
+    EditFileExternally("/some/twits.txt", "Edit Twit File", [] {});
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
@@ -182,7 +182,10 @@ TEST_F(EditFileTest, EditedTwitFileIsLoadedAgain) {
     LoadTwitList();
     ASSERT_TRUE(IsTwit("old name"));
     WriteStringOption("Editor", Script("edit", "echo 'NEW NAME' > \"$1\"\n"));
-    EditFileExternally(twits, "Edit Twit File", EditTwitFile);
+    EditFileExternally(twits, "Edit Twit File", [] {
+        FreeTwitList();
+        LoadTwitList();
+    });
     for (int i = 0; i < 200 && !IsTwit("new name"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,4 +1,4 @@
-#include "platform/StringTable.h"
+#include "resources/StringTable.h"
 
 #include "resources/MessageTexts.h"
 

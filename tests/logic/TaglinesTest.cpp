@@ -1,8 +1,8 @@
 #include "compose/Taglines.h"
 
 #include "ComposeTestSupport.h"
-#include "compose/TwitList.h"
 #include "core/UserMessages.h"
+#include "packet/TwitList.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
 #include "support/TestFifo.h"

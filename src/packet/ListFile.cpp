@@ -1,4 +1,4 @@
-#include "compose/ListFile.h"
+#include "packet/ListFile.h"
 
 namespace zor {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "packet/Packet.h"
-#include "reading/MessageOrder.h"
+#include "packet/SortOrder.h"
 
 #include <QAbstractTableModel>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "reading/ListDialog.h"
+#include "ui/ListDialog.h"
 
 #include "core/Settings.h"
 #include "core/UserMessages.h"
-#include "core/WindowPlacement.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "compose/TwitList.h"
+#include "packet/TwitList.h"
 
-#include "compose/ListFile.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "packet/ListFile.h"
 
 #include <mutex>
 #include <string>

@@ -1,8 +1,8 @@
-#include "external/PackerStatusDialog.h"
+#include "ui/PackerStatusDialog.h"
 
-#include "core/WindowPlacement.h"
 #include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
-#include "reading/ListModels.h"
+#include "ui/ListModels.h"
 
 #include "core/TextUtil.h"
+#include "packet/SortOrder.h"
 #include "platform/QtCp437.h"
-#include "platform/StringTable.h"
-#include "reading/MessageOrder.h"
+#include "resources/StringTable.h"
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,9 @@
 
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
-#include "reading/ListView.h"
 #include "ui/DialogLayout.h"
 #include "ui/DialogUtil.h"
+#include "ui/ListView.h"
 
 #include <QDialog>
 #include <array>

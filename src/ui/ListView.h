@@ -3,7 +3,7 @@
 // one selection (the message rows split after "Subject:").
 #pragma once
 
-#include "reading/ListModels.h"
+#include "ui/ListModels.h"
 
 #include <QWidget>
 #include <vector>
