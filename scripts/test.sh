@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (the fuzz targets for a few seconds each).
+# UndefinedBehaviorSanitizer, and runs every test (the fuzz targets for a few seconds each);
+# then builds the optimized configuration and runs the suite there too, where timing differs.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/install-deps.sh"
@@ -14,5 +15,8 @@ cmake --build "$top/build-fuzz" -j "$jobs"
 cmake -S "$top" -B "$top/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON \
   -DZOR_FUZZ_BIN_DIR="$top/build-fuzz/fuzz"
 cmake --build "$top/build-test" -j "$jobs"
-cd "$top/build-test"
-ctest --output-on-failure -j "$jobs" --timeout 600
+(cd "$top/build-test" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+cmake -S "$top" -B "$top/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$top/build-rel" -j "$jobs"
+(cd "$top/build-rel" && ctest --output-on-failure -j "$jobs" --timeout 300)

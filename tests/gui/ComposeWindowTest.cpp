@@ -11,6 +11,7 @@
 #include "reading/ConferenceListDialog.h"
 #include "reading/MainWindow.h"
 #include "support/LayoutChecks.h"
+#include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -46,26 +46,8 @@ template <class Control> Control* Field(QWidget* dialog, int id) {
     return dialog->findChild<Control*>(QStringLiteral("id%1").arg(id));
 }
 
-// Runs `act` once on the "Write New Message" dialog when it has come up.
-class OnWriteNewDialog {
-public:
-    explicit OnWriteNewDialog(std::function<void(QDialog*)> act) : m_act(std::move(act)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<WriteNewDialog*>(QApplication::activeModalWidget());
-            if (dialog != nullptr && !m_done) {
-                m_done = true;
-                m_act(dialog);
-            }
-        });
-        m_timer.start(20);
-    }
-    bool Done() const { return m_done; }
-
-private:
-    std::function<void(QDialog*)> m_act;
-    QTimer m_timer;
-    bool m_done = false;
-};
+// Answers the "Write New Message" dialog when it has come up.
+using OnWriteNewDialog = test::OnModalDialog<WriteNewDialog>;
 
 void FillAndSave(QDialog* dialog, const QString& to, const QString& subject) {
     Field<QComboBox>(dialog, 281)->setEditText(to);

@@ -13,6 +13,7 @@
 #include "reading/MainWindow.h"
 #include "reading/MessageDisplay.h"
 #include "support/LayoutChecks.h"
+#include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -56,13 +56,12 @@ QAction* ActionOf(const MainWindow& window, int id) {
 // Runs command 481 with these options and text, answering the Find dialog with Find.
 void RunFind(const MainWindow& window, const QString& text, unsigned flags) {
     WriteIntOption("Find Toggles", std::int32_t(flags));
-    QTimer::singleShot(0, [text] {
-        auto* dialog = qobject_cast<FindDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog != nullptr);
+    const test::OnModalDialog<FindDialog> find([text](FindDialog* dialog) {
         Control<QComboBox>(dialog, 290)->setEditText(text);
         Control<QPushButton>(dialog, 291)->click();
     });
     SendMsg(window.Handle(), WM_COMMAND, 481);
+    QVERIFY(find.Done());
 }
 
 // Dark pixels of the display: inverted matches are drawn black on its white ground.

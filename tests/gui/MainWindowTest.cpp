@@ -13,6 +13,7 @@
 #include "reading/HeaderBox.h"
 #include "reading/MessageListDialog.h"
 #include "support/LayoutChecks.h"
+#include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
 
 #include <QAction>
@@ -156,10 +157,8 @@ std::vector<MsgParam> Bookmarks() {
 }
 
 // Chooses `path` in the open-packet dialog as soon as it opens.
-void ChooseInOpenDialog(const std::string& path) {
-    QTimer::singleShot(0, [path] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog != nullptr);
+test::OnModalDialog<> ChooseInOpenDialog(const std::string& path) {
+    return test::OnModalDialog<>([path](QDialog* dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Open BBS Configuration"));
         dialog->findChild<QLineEdit*>(QStringLiteral("id258"))
             ->setText(QString::fromStdString(path));
@@ -474,8 +473,9 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(configuration)));
         const auto conferences = window.CurrentPacket()->m_conferences.size();
 
-        ChooseInOpenDialog(configuration);
+        const auto choose = ChooseInOpenDialog(configuration);
         SendCommand(window, 408);
+        QVERIFY(choose.Done());
         const Packet* opened = window.CurrentPacket();
         QVERIFY(opened != nullptr);
         QCOMPARE(opened->m_bbs.m_bbsId, std::string("VISION3"));

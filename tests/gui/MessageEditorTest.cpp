@@ -13,6 +13,7 @@
 #include "platform/QtWindowMessage.h"
 #include "reading/MainWindow.h"
 #include "support/LayoutChecks.h"
+#include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -109,19 +109,6 @@ std::string StoredBody(const Packet& packet, std::int32_t position) {
         return {};
     }
     return std::string(header->Body(), std::size_t(header->BlockCount() - 1) * BlockSize);
-}
-
-// Runs `act` once on the first modal dialog that comes up.
-void OnModal(QObject* context, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start(20);
 }
 
 } // namespace
@@ -339,18 +326,14 @@ private slots:
         MoveCursor(ReplyPane(editor), 7);
         QString title;
         QString button;
-        OnModal(editor, [&](QWidget* dialog) {
-            auto* chooser = qobject_cast<QFileDialog*>(dialog);
-            if (chooser == nullptr) {
-                dialog->close();
-                return;
-            }
+        const test::OnModalDialog<QFileDialog> chooseFile([&](QFileDialog* chooser) {
             title = chooser->windowTitle();
             button = chooser->labelText(QFileDialog::Accept);
             chooser->selectFile(path);
             static_cast<QDialog*>(chooser)->accept(); // QFileDialog::accept is protected
         });
         Click(editor, EditorControl::Import);
+        QVERIFY(chooseFile.Done());
         QCOMPARE(title, QStringLiteral("Import Text File To Message"));
         QCOMPARE(button, QStringLiteral("&Import"));
         QCOMPARE(ReplyPane(editor)->toPlainText(), QStringLiteral("before\nLine one\nété\nafter"));

@@ -6,6 +6,7 @@
 #include "setup/PacketFileModel.h"
 #include "support/LayoutChecks.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDialog.h"
 #include "support/TempHome.h"
 #include "ui/DialogUtil.h"
 
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
@@ -310,26 +310,26 @@ private slots:
         WriteStringOption("Qwk Mail Path", m_dir + "*.Q??");
         PacketRequest request;
         std::string path = "untouched";
-        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-        QCOMPARE(ChooseMailPacket(nullptr, path, request), -1);
-        QCOMPARE(path, std::string("untouched"));
-
-        QTimer::singleShot(0, [this] {
-            OpenName(QApplication::activeModalWidget(),
-                     QString::fromStdString(m_dir + "OTHER/NEXT.QWK"));
-        });
-        QCOMPARE(ChooseMailPacket(nullptr, path, request), 0);
-        QCOMPARE(path, m_dir + "OTHER/NEXT.QWK");
-
+        {
+            const test::OnModalDialog<> cancel([](QDialog* dialog) { dialog->close(); });
+            QCOMPARE(ChooseMailPacket(nullptr, path, request), -1);
+            QVERIFY(cancel.Done());
+            QCOMPARE(path, std::string("untouched"));
+        }
+        {
+            const test::OnModalDialog<> choose([this](QDialog* dialog) {
+                OpenName(dialog, QString::fromStdString(m_dir + "OTHER/NEXT.QWK"));
+            });
+            QCOMPARE(ChooseMailPacket(nullptr, path, request), 0);
+            QCOMPARE(path, m_dir + "OTHER/NEXT.QWK");
+        }
         std::string listed;
-        QTimer::singleShot(0, [&listed] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            // No QTRY here: a failing one would leave the dialog open.
-            if (QTest::qWaitFor([dialog] { return !Names(dialog).isEmpty(); })) {
+        const test::OnModalDialog<> look(
+            [&listed](QDialog* dialog) {
                 listed = Names(dialog).join(',').toStdString();
-            }
-            dialog->close();
-        });
+                dialog->close();
+            },
+            [](QDialog* dialog) { return !Names(dialog).isEmpty(); });
         QCOMPARE(ChooseMailPacket(nullptr, path, request), -1);
         QCOMPARE(listed, std::string("NEXT.QWK"));
     }

@@ -2,13 +2,13 @@
 
 #include "logic/PacketTestSupport.h"
 #include "support/LayoutChecks.h"
+#include "support/ModalDialog.h"
 #include "support/PacketBuilder.h"
 #include "ui/DialogUtil.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 #include <string>
 
@@ -102,12 +102,13 @@ private slots:
     void OkCloses() {
         auto packet = BuildPacket({});
         QWidget owner;
-        QTimer::singleShot(0, [&owner] {
-            auto* dialog = owner.findChild<PacketInfoDialog*>();
-            QVERIFY(dialog && dialog->isModal() && dialog->isVisible());
+        const test::OnModalDialog<PacketInfoDialog> ok([&owner](PacketInfoDialog* dialog) {
+            QCOMPARE(dialog->parentWidget(), &owner);
             qobject_cast<QPushButton*>(FindControl(dialog, 1))->click();
+            QVERIFY(!dialog->isVisible());
         });
         RunPacketInfoDialog(*packet, &owner);
+        QVERIFY(ok.Done());
         QVERIFY(!owner.findChild<PacketInfoDialog*>());
     }
 };

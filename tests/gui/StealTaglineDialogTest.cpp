@@ -5,6 +5,7 @@
 #include "platform/QtWindowMessage.h"
 #include "support/LayoutChecks.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDialog.h"
 #include "support/PacketBuilder.h"
 #include "support/TempHome.h"
 #include "ui/DialogUtil.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -33,16 +33,9 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs `work` on the Steal Tagline dialog once it is up.
-void WhenShown(std::function<void(QDialog&)> work) {
-    QTimer::singleShot(0, [work] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog != nullptr);
-        work(*dialog);
-        if (dialog->isVisible()) {
-            dialog->reject();
-        }
-    });
+// Runs `work` on the Steal Tagline dialog once it is up, while the result lives.
+test::OnModalDialog<> WhenShown(std::function<void(QDialog&)> work) {
+    return test::OnModalDialog<>([work](QDialog* dialog) { work(*dialog); });
 }
 
 QLineEdit* Text(const QDialog& dialog) {
@@ -87,7 +80,7 @@ private slots:
 
     void ProposedTaglineIsStolenOntoALineOfItsOwn() {
         std::ofstream(m_taglines, std::ios::binary) << "An old one";
-        WhenShown([](QDialog& dialog) {
+        const auto shown = WhenShown([](QDialog& dialog) {
             QCOMPARE(Text(dialog)->text(), QStringLiteral("Never trust a cat"));
             const auto* lines = dialog.findChild<QListWidget*>();
             QCOMPARE(lines->count(), 3); // the empty line has no entry
@@ -99,7 +92,7 @@ private slots:
     }
 
     void PickedLineIsEditedAndStoredInTheCodePage() {
-        WhenShown([](QDialog& dialog) {
+        const auto shown = WhenShown([](QDialog& dialog) {
             auto* lines = dialog.findChild<QListWidget*>();
             lines->setCurrentRow(0);
             QCOMPARE(Text(dialog)->text(), QStringLiteral("Hello there"));
@@ -112,7 +105,7 @@ private slots:
     }
 
     void CancelWritesNothing() {
-        WhenShown(
+        const auto shown = WhenShown(
             [](QDialog& dialog) { qobject_cast<QPushButton*>(FindControl(&dialog, 2))->click(); });
         StealTagline(*m_packet, nullptr);
         QVERIFY(!QFile::exists(QString::fromStdString(m_taglines)));
@@ -123,7 +116,7 @@ private slots:
     void FitsItsFontAndIsPictured() {
         QFETCH(int, points);
         const FontPoints font(points);
-        WhenShown([points](QDialog& dialog) {
+        const auto shown = WhenShown([points](QDialog& dialog) {
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             CheckControlsFit(&dialog);
             SavePicture(dialog, QStringLiteral("StealTagline"), points);

@@ -1,10 +1,10 @@
 #include "platform/QtMessageBox.h"
 #include "platform/QtWindowMessage.h"
+#include "support/ModalDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 #include <atomic>
@@ -75,9 +75,7 @@ private slots:
         MessageBoxRequest request{nullptr, 12, "First line\rSecond line\r\r", "ZOR Mail/2",
                                   MB_YESNO | MB_QUERY | MB_MOVEABLE};
         QString shownText;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
+        const test::OnModalDialog<QMessageBox> answer([&](QMessageBox* box) {
             shownText = box->text();
             box->button(QMessageBox::Yes)->click();
         });
