@@ -89,8 +89,9 @@ constexpr MessageText kTexts[] = {
     {64, "Date:"},
     {65, "Time:"},
     // Loading a packet.
+    // Where the reader stopped is ours: "Line 11 should hold the number of conferences."
     {66, "Unable to 'unpack' this mail packet.\r\rAn error occurred decoding the 'CONTROL.DAT' "
-         "QWK component file. (Error %d)\r\r"},
+         "QWK component file. (Error %d)\r\r%s\r\r"},
     {67, "Unable to 'unpack' this mail packet.\r\rThe 'CONTROL.DAT' QWK component file is "
          "missing from the mail packet.\r\r"},
     {68, "Unable to 'unpack' this mail packet.\r\rAn error occurred decoding the 'MESSAGE.DAT' "
@@ -217,6 +218,10 @@ constexpr MessageText kTexts[] = {
           "ZOR Mail/2 ends before the replies are packed.\r"},
     {207, "The reply/new messages in the file '%s' could not be kept as '%s': %s.\r\rThe file "
           "stays in the ZOR Mail/2 temporary directory.\r"},
+    // Opening a reply packet as a mail packet.
+    {208, "Unable to 'unpack' this mail packet.\r\rThis is a reply packet: it holds the replies "
+          "(%s) to the QWK mail packet of the bulletin board with the BBS id '%s', ready to be "
+          "uploaded there, and no mail to read.\r\r"},
     // Packet configuration files.
     {220, "The BBS id '%s' in the 'CONTROL.DAT' file of this mail packet cannot be used as a "
           "file name.\r\rZOR Mail/2 cannot save a configuration file for this bulletin "
