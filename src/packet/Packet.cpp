@@ -61,12 +61,12 @@ void TakeOverReplies(Packet& packet) {
     }
 }
 
-// A reply packet unpacks to BBSID.MSG and no CONTROL.DAT: says so, naming the BBS by its
-// file, and removes the file, which a later clean-up would take for unsent replies. False
-// when the work directory holds no such file.
+// A reply packet unpacks to BBSID.MSG and neither CONTROL.DAT nor MESSAGES.DAT: says so,
+// naming the BBS by its file, and removes the file, which a later clean-up would take for
+// unsent replies. False when the work directory holds no such packet.
 bool RefuseReplyPacket(const Packet& packet, const std::string& dir) {
     const std::vector<std::string> replies = ListPacketFiles(dir, "*.MSG");
-    if (packet.m_resumed || replies.empty()) {
+    if (packet.m_resumed || replies.empty() || !FindPacketFile(dir, "MESSAGES.DAT").empty()) {
         return false;
     }
     const std::string& name = replies.front();
