@@ -42,7 +42,7 @@ std::string MessageWeekday(std::string_view date) {
     std::tm day{};
     day.tm_mon = ParseDecimal(Part(date, 0, 2)) - 1;
     day.tm_mday = ParseDecimal(Part(date, 3, 2));
-    day.tm_year = ParseDecimal(Part(date, 6, 2));
+    day.tm_year = int(FullYear(ParseDecimal(Part(date, 6, 2))) - 1900);
     day.tm_hour = 12;
     day.tm_isdst = -1;
     return std::mktime(&day) == std::time_t(-1) ? std::string() : WeekdayName(day.tm_wday);

@@ -138,12 +138,19 @@ std::int32_t ParseDecimal(std::string_view text) {
     return value;
 }
 
-std::string FormatNationalDate(std::string_view date) {
+long FullYear(long year) {
+    if (year >= 0 && year < 80) {
+        return year + 2000;
+    }
+    return year < 1900 ? year + 1900 : year;
+}
+
+std::string FormatNationalDate(std::string_view date, YearDigits digits) {
     long parts[3] = {0, 0, 0}; // month, day, year
     ScanNumbers(date, date.find('/') != std::string_view::npos ? '/' : '-', parts, 3);
     const long month = parts[0];
     const long day = parts[1];
-    const long year = parts[2] < 1900 ? parts[2] + 1900 : parts[2];
+    const long year = digits == YearDigits::Full ? FullYear(parts[2]) : parts[2];
     const NationalSettings national = QueryNationalSettings();
     const char* sep = national.dateSeparator.c_str();
     switch (national.dateOrder) {

@@ -21,8 +21,15 @@ template <std::size_t N> std::int32_t ParseDecimalField(const char (&field)[N]) 
     return ParseDecimal(std::string_view(field, strnlen(field, N)));
 }
 
-// "m-d-y" or "m/d/y" to the national form, e.g. "31.12.1993"; two-digit years are 19xx.
-std::string FormatNationalDate(std::string_view date);
+// A year as a date writes it, in full: two digits 00-79 are 2000-2079 and 80-99 are
+// 1980-1999 (QWK dates carry two digits); other years below 1900 count from 1900 as
+// struct tm does; the rest are kept.
+long FullYear(long year);
+
+enum class YearDigits { Full, AsWritten };
+// "m-d-y" or "m/d/y" to the national form, e.g. "31.12.1993" (FullYear), or "31.12.93" with
+// the year as written.
+std::string FormatNationalDate(std::string_view date, YearDigits year = YearDigits::Full);
 // "h:m" or "h:m:s" to the national 24-hour or 12-hour form, e.g. "1:00 PM", "1:00:05 PM".
 std::string FormatNationalTime(std::string_view time);
 

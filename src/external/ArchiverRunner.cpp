@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <unistd.h>
@@ -304,6 +305,13 @@ void FinishArchiverRun(ArchiverJob& job) {
     WaitForThreads(*job.run);
 }
 
+// unzip's errorlevel 50, which zorunzip shares: a member could not be written for a full
+// disk. Other archivers give that code other meanings.
+bool IsDiskFullExit(const std::string& program, int exitCode) {
+    const std::string name = std::filesystem::path(program).filename().string();
+    return exitCode == 50 && (name == "unzip" || name == "zorunzip");
+}
+
 void RunHeadless(ArchiverJob& job) {
     if (StartArchiverRun(job) == 0) {
         WaitForThreads(*job.run);
@@ -360,7 +368,7 @@ bool ArchiverEnded(ArchiverJob& job) {
         return true;
     }
     const WindowHandle owner = job.dialog != nullptr ? job.dialog : job.owner;
-    const int number = job.sessionWay ? 104 : 79;
+    const int number = IsDiskFullExit(job.program, job.exitCode) ? 209 : job.sessionWay ? 104 : 79;
     if (ShowMessage(owner, number, MB_YESNO | MB_QUERY | MB_MOVEABLE, job.exitCode) == MBID_YES) {
         job.exitCode = 0;
         return true;

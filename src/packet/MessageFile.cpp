@@ -186,17 +186,17 @@ struct LoadOptions {
     bool secondPass;
 };
 
-// Appends the normalised message at block d to its conferences, unless it is a twit's or
-// has no number.
+// Appends the normalised message at block d to its conferences (and to "Personal" with
+// `checkPersonal`), unless it is a twit's or has no number.
 void AssignMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options,
-                   std::int32_t d) {
+                   std::int32_t d, bool checkPersonal) {
     const auto& header = *reinterpret_cast<const MessageHeader*>(packet.m_messages.data() +
                                                                  std::size_t(d) * BlockSize);
     const bool twit = options.twitFilter && (IsTwit(header.m_from) || IsTwit(header.m_to));
     if (!twit && FieldNumber(header.m_number, sizeof header.m_number) > 0) {
         std::string to(header.m_to, strnlen(header.m_to, sizeof header.m_to));
         TrimTrailingControl(to);
-        Assign(packet, lookup, to, header.ConferenceNumber(), d, true, options.secondPass,
+        Assign(packet, lookup, to, header.ConferenceNumber(), d, checkPersonal, options.secondPass,
                BlockOf::Image);
     }
 }
@@ -216,7 +216,7 @@ void LoadMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptio
         header.SetConferenceNumber(*info.conference);
     }
     if (assignFromHeaders) {
-        AssignMessage(packet, lookup, options, d);
+        AssignMessage(packet, lookup, options, d, true);
     }
 }
 
@@ -258,7 +258,24 @@ bool HasIndexEntries(const Packet& packet) {
 void AssignFromHeaders(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options) {
     for (std::int32_t d = 1; d < packet.m_blockCount; ++d) {
         if (packet.m_headerBlocks[std::size_t(d)]) {
-            AssignMessage(packet, lookup, options, d);
+            AssignMessage(packet, lookup, options, d, true);
+        }
+    }
+}
+
+// A message that no conference's index names goes to the conference its header names, as
+// if assigned from the headers but leaving "Personal" to PERSONAL.NDX: index files that are
+// damaged, or silent about a conference, hide no message.
+void AssignUnindexed(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options) {
+    std::vector<bool> named(packet.m_headerBlocks.size(), false);
+    for (std::size_t c = FirstPacketConference; c < packet.m_conferences.size(); ++c) {
+        for (const std::int32_t block : packet.m_conferences[c].m_index) {
+            named[std::size_t(block)] = true;
+        }
+    }
+    for (std::int32_t d = 1; d < packet.m_blockCount; ++d) {
+        if (packet.m_headerBlocks[std::size_t(d)] && !named[std::size_t(d)]) {
+            AssignMessage(packet, lookup, options, d, false);
         }
     }
 }
@@ -385,9 +402,13 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image)
     }
     packet.m_blockCount = d;
     KeepIndexEntriesOfMessages(packet);
-    // Index files that name no message at all say nothing of where the messages belong.
-    if (!assignFromHeaders && !HasIndexEntries(packet)) {
-        AssignFromHeaders(packet, lookup, options);
+    if (!assignFromHeaders) {
+        // Index files that name no message at all say nothing of where the messages belong.
+        if (HasIndexEntries(packet)) {
+            AssignUnindexed(packet, lookup, options);
+        } else {
+            AssignFromHeaders(packet, lookup, options);
+        }
     }
     return 0;
 }

@@ -51,7 +51,8 @@ int ReadIndexFilesIn(Packet& packet, const std::string& dir);
 // the image can hold and only its first MaxImageBlocks blocks were loaded; -1 when it cannot
 // be read. With `assignFromHeaders`, or when no index entry names a message header, the
 // conference indexes are filled from the headers; index entries that name no header, and
-// repeats, are dropped.
+// repeats, are dropped. Otherwise a message that no conference's index names goes to the
+// conference its header names (and to "Personal" only by PERSONAL.NDX).
 int ReadMessages(Packet& packet, bool assignFromHeaders);
 int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir);
 // The same over a MESSAGES.DAT image that the packet takes over (always 0).

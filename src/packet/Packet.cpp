@@ -2,6 +2,7 @@
 
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
+#include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "external/Archivers.h"
 #include "packet/MessageFile.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <unistd.h>
 #include <utility>
 
 namespace zor {
@@ -59,18 +61,34 @@ void TakeOverReplies(Packet& packet) {
     }
 }
 
+// A reply packet unpacks to BBSID.MSG and neither CONTROL.DAT nor MESSAGES.DAT: says so,
+// naming the BBS by its file, and removes the file, which a later clean-up would take for
+// unsent replies. False when the work directory holds no such packet.
+bool RefuseReplyPacket(const Packet& packet, const std::string& dir) {
+    const std::vector<std::string> replies = ListPacketFiles(dir, "*.MSG");
+    if (packet.m_resumed || replies.empty() || !FindPacketFile(dir, "MESSAGES.DAT").empty()) {
+        return false;
+    }
+    const std::string& name = replies.front();
+    ShowMessage(packet.m_owner, 208, WarningStyle, name.c_str(),
+                PrintableBbsId(name.substr(0, name.rfind('.'))).c_str());
+    for (const std::string& reply : replies) {
+        ::unlink((dir + "/" + reply).c_str());
+    }
+    return true;
+}
+
 int LoadUnpackedFiles(Packet& packet) {
     const std::string dir = GetWorkDir();
     std::string control = FindPacketFile(dir, "CONTROL.DAT");
     if (control.empty()) {
+        if (RefuseReplyPacket(packet, dir)) {
+            return -1;
+        }
         control = dir + "/CONTROL.DAT";
     }
     if (const int r = ReadControlFile(packet, control); r != 0) {
-        if (r == -1) {
-            ShowMessage(packet.m_owner, 67, WarningStyle);
-        } else {
-            ShowMessage(packet.m_owner, 66, WarningStyle, r);
-        }
+        ReportControlFileError(packet.m_owner, packet, r);
         return r;
     }
     const bool indexed = ReadIndexFiles(packet) != 0;

@@ -91,6 +91,7 @@ struct Packet {
     std::string m_path;             // the packet file; for a resumed packet the "Last-Pkt" path
     WindowHandle m_owner = nullptr; // owner of every message box for this packet
     BbsInfo m_bbs;
+    ControlFileReport m_controlReport; // where CONTROL.DAT failed, or what was repaired
     DoorInfo m_door;
     std::vector<Conference> m_conferences;
     std::int16_t m_currentConference = -1;

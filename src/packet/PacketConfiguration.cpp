@@ -68,11 +68,7 @@ int ReadPacketConfiguration(WindowHandle owner, const std::string& path,
     opened->m_owner = owner;
     CleanWorkDir(owner);
     if (const int r = ReadControlFile(*opened, path); r != 0) {
-        if (r == -1) {
-            ShowMessage(owner, 67, WarningStyle);
-        } else {
-            ShowMessage(owner, 66, WarningStyle, r);
-        }
+        ReportControlFileError(owner, *opened, r);
         return r;
     }
     UpdateReadPercents(*opened);

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,30 +124,31 @@ std::string HomeDirectory() {
     return WithSlash(home);
 }
 
-// Replaces the file at `path` with `bytes`; false on any failure (a full disk among them),
-// and the file is then removed, never left cut short for packing.
-bool WriteReplyFile(const std::string& path, const std::vector<char>& bytes, bool& opened) {
+// Replaces the file at `path` with `bytes`: 0, or the errno of the failure (a full disk among
+// them), and the file is then removed, never left cut short for packing.
+int WriteReplyFile(const std::string& path, const std::vector<char>& bytes, bool& opened) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     opened = fd >= 0;
     if (fd < 0) {
-        return false;
+        return errno;
     }
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+        if (n > 0) {
+            done += std::size_t(n);
+        } else if (n == 0 || errno != EINTR) {
+            error = n == 0 ? ENOSPC : errno;
         }
-        if (n <= 0) {
-            break;
-        }
-        done += std::size_t(n);
     }
-    const bool whole = ::close(fd) == 0 && done == bytes.size();
-    if (!whole) {
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(path.c_str());
     }
-    return whole;
+    return error;
 }
 
 // The reply file: the first block, then the replies in index order, each numbered in the
@@ -168,9 +170,40 @@ std::vector<char> BuildReplyFile(const Packet& packet) {
     return bytes;
 }
 
-void CopyWithoutReplacing(const std::string& from, const std::string& to) {
+// True when `to` was made a copy of `from`; an existing file there is left alone.
+bool CopyWithoutReplacing(const std::string& from, const std::string& to) {
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
+    return fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
+}
+
+// Message 81's reason: why the reply packet was not made.
+std::string PackFailureText(const std::string& msgPath, int writeError) {
+    if (writeError == 0) {
+        return "The archiver program could not pack the file [" + msgPath + "].";
+    }
+    if (writeError == ENOSPC || writeError == EDQUOT) {
+        return "The disk is full: the file [" + msgPath + "] could not be written.";
+    }
+    return "The file [" + msgPath + "] could not be written: " + std::strerror(writeError) + ".";
+}
+
+// Message 81's advice: the files that hold the replies now, the reply files written before
+// the recovery file (which may still hold killed replies).
+std::string SalvageText(const std::string& id, std::vector<std::string> files) {
+    std::erase_if(files, [](const std::string& file) { return !FileExists(file); });
+    if (files.empty() && FileExists(RecoveryFilePath(id))) {
+        files.push_back(RecoveryFilePath(id));
+    }
+    if (files.empty()) {
+        return "No file holds a copy of the messages.";
+    }
+    std::string names;
+    for (const std::string& file : files) {
+        names += (names.empty() ? "[" : " or [") + file + "]";
+    }
+    return "You may be able to salvage the messages in the file " + names + " by packing " +
+           (files.size() > 1 ? "one of them" : "it") + " into [" + id +
+           ".REP] (using ZIP, LHA, etc).";
 }
 
 // Reads the raw headers of `data` (a reply file, its first block included) into the store.
@@ -384,16 +417,17 @@ int PackRepliesNow(Packet& packet) {
     }
     const std::vector<char> bytes = BuildReplyFile(packet);
     bool opened = false;
-    bool written = WriteReplyFile(msgPath, bytes, opened);
+    int writeError = WriteReplyFile(msgPath, bytes, opened);
     if (!opened) {
         ShowMessage(packet.m_owner, 80, WarningStyle, id.c_str(), dir.c_str(), id.c_str());
         dir = HomeDirectory();
         msgPath = dir + id + ".MSG";
         repPath = dir + id + ".REP";
-        written = WriteReplyFile(msgPath, bytes, opened);
+        writeError = WriteReplyFile(msgPath, bytes, opened);
     }
     int result = -1;
-    if (written) {
+    std::vector<std::string> salvage;
+    if (writeError == 0) {
         ::unlink(repPath.c_str());
         result = PackReplies(packet.m_owner, repPath, msgPath, packet.m_replyType);
         if (result == 0) {
@@ -401,9 +435,14 @@ int PackRepliesNow(Packet& packet) {
             ::unlink(RecoveryFilePath(id).c_str());
             return 0;
         }
-        CopyWithoutReplacing(msgPath, HomeDirectory() + id + ".MSG");
+        salvage.push_back(msgPath);
+        const std::string homeCopy = HomeDirectory() + id + ".MSG";
+        if (CopyWithoutReplacing(msgPath, homeCopy)) {
+            salvage.push_back(homeCopy);
+        }
     }
-    ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(), id.c_str(), id.c_str());
+    ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(),
+                PackFailureText(msgPath, writeError).c_str(), SalvageText(id, salvage).c_str());
     return result;
 }
 

@@ -50,8 +50,9 @@ std::string PacketStatusText(const Packet* packet) {
         return "No packet loaded.";
     }
     const BbsInfo& bbs = packet->m_bbs;
+    const std::string repaired = ControlRepairText(packet->m_controlReport);
     return bbs.m_bbsName + " " + bbs.m_bbsCity + ".  [" + bbs.m_packetDate.substr(0, 19) + ", " +
-           bbs.m_packetTime.substr(0, 19) + "]";
+           bbs.m_packetTime.substr(0, 19) + "]" + (repaired.empty() ? "" : "  " + repaired);
 }
 
 std::string WindowTitle(const Packet* packet, const std::string& packetPath) {

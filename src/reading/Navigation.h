@@ -20,7 +20,7 @@ enum class StepResult {
 StepResult StepMessage(Packet& packet, int direction, bool jumping);
 
 // The packet field of the status line: "No packet loaded." or the BBS, its city and the
-// packet's date and time.
+// packet's date and time, then what was repaired in its CONTROL.DAT.
 std::string PacketStatusText(const Packet* packet);
 
 // The window title: the product name, then " - " and the packet path while one is open.

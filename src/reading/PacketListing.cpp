@@ -31,9 +31,12 @@ struct ListOptions {
 };
 
 bool ParseArguments(const std::vector<std::string>& args, ListOptions& options) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    bool listed = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--bodies") {
+        if (arg == "--list" && !listed) {
+            listed = true;
+        } else if (arg == "--bodies") {
             options.bodies = true;
         } else if (arg == "--order" && i + 1 < args.size()) {
             options.order = std::atoi(args[++i].c_str());
@@ -268,6 +271,10 @@ int ListPacket(const ListOptions& options, const std::string& packetPath, std::o
     std::unique_ptr<Packet> packet;
     const int result = OpenPacket(nullptr, packetPath, packet);
     if (result == 0) {
+        if (const std::string repaired = ControlRepairText(packet->m_controlReport);
+            !repaired.empty()) {
+            err << "zormail: " << repaired << '\n';
+        }
         const int order = options.order != 0 ? options.order : QueryIntOption("Sort Order", 419);
         PrintPacket(out, *packet, order, options.bodies);
         // Nothing to pack: the listing never changes the packet's replies. Kept for the
@@ -283,7 +290,7 @@ int ListPacket(const ListOptions& options, const std::string& packetPath, std::o
 } // namespace
 
 bool IsListCommand(const std::vector<std::string>& args) {
-    return !args.empty() && args.front() == "--list";
+    return std::find(args.begin(), args.end(), "--list") != args.end();
 }
 
 int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -89,8 +89,9 @@ constexpr MessageText kTexts[] = {
     {64, "Date:"},
     {65, "Time:"},
     // Loading a packet.
+    // Where the reader stopped is ours: "Line 11 should hold the number of conferences."
     {66, "Unable to 'unpack' this mail packet.\r\rAn error occurred decoding the 'CONTROL.DAT' "
-         "QWK component file. (Error %d)\r\r"},
+         "QWK component file. (Error %d)\r\r%s\r\r"},
     {67, "Unable to 'unpack' this mail packet.\r\rThe 'CONTROL.DAT' QWK component file is "
          "missing from the mail packet.\r\r"},
     {68, "Unable to 'unpack' this mail packet.\r\rAn error occurred decoding the 'MESSAGE.DAT' "
@@ -116,9 +117,9 @@ constexpr MessageText kTexts[] = {
     // The reply packet fallback directory is the user's home directory.
     {80, "ZOR Mail/2 was unable to create the reply packet [%s.REP] in directory [%s].\r\rThe "
          "reply packet [%s.REP] will be placed in your home directory.\r"},
-    {81, "ZOR Mail/2 failed to create the reply file [%s.REP].\r\rYou may be able to salvage "
-         "the messages in the file [%s.MSG] from the ZORMAIL.$$$ temporary directory or in your "
-         "home directory by packing the file into [%s.REP] (using ZIP, LHA, etc).\r"},
+    // Ours: the cause, and only the files that hold the replies ("You may be able to salvage
+    // the messages in the file [...] by packing it into [BBSID.REP] (using ZIP, LHA, etc).").
+    {81, "ZOR Mail/2 failed to create the reply file [%s.REP].\r\r%s\r\r%s\r"},
     {82, "Error.  ZOR Mail/2 was unable to rename file '%s' to '%s'."},
     {83, "Can't create resources to display previously saved filenames."}, // save history
     // Packet configuration file.
@@ -217,6 +218,14 @@ constexpr MessageText kTexts[] = {
           "ZOR Mail/2 ends before the replies are packed.\r"},
     {207, "The reply/new messages in the file '%s' could not be kept as '%s': %s.\r\rThe file "
           "stays in the ZOR Mail/2 temporary directory.\r"},
+    // Opening a reply packet as a mail packet.
+    {208, "Unable to 'unpack' this mail packet.\r\rThis is a reply packet: it holds the replies "
+          "(%s) to the QWK mail packet of the bulletin board with the BBS id '%s', ready to be "
+          "uploaded there, and no mail to read.\r\r"},
+    // An archiver's exit code that says the disk was full (unzip's 50), instead of 79.
+    {209, "An error has occurred: the disk is full, so the archiver program could not write "
+          "all of its files (errorlevel %d).\r\rFree some space on the disk, then try "
+          "again.\r\rDo you wish to ignore this error and attempt to continue?\r\r"},
     // Packet configuration files.
     {220, "The BBS id '%s' in the 'CONTROL.DAT' file of this mail packet cannot be used as a "
           "file name.\r\rZOR Mail/2 cannot save a configuration file for this bulletin "

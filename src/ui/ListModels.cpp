@@ -48,7 +48,7 @@ QVariant TitleCell(const std::array<int, N>& titles, int section, Qt::Orientatio
     return {};
 }
 
-// "m/d/y" or "m-d-y" (two-digit year as written) as one number that orders by date.
+// "m/d/y" or "m-d-y" as one number that orders by date, 1999 before 2026.
 std::int64_t DateOrder(std::string_view date) {
     const char separator = date.find('/') != std::string_view::npos ? '/' : '-';
     std::array<std::int32_t, 3> parts{};
@@ -57,7 +57,7 @@ std::int64_t DateOrder(std::string_view date) {
         part = ParseDecimal(date.substr(0, end));
         date = end == std::string_view::npos ? std::string_view() : date.substr(end + 1);
     }
-    return std::int64_t{parts[2]} * 10000 + std::int64_t{parts[0]} * 100 + parts[1];
+    return std::int64_t{FullYear(parts[2])} * 10000 + std::int64_t{parts[0]} * 100 + parts[1];
 }
 
 int TimeOrder(std::string_view time) {
@@ -117,7 +117,8 @@ QVariant MessageDisplay(const Packet& packet, const MessageRow& row, const Messa
     case MessageColumn::Number:
         return QString::number(MessageNumber(header));
     case MessageColumn::Date:
-        return QString::fromStdString(FormatNationalDate(FieldText(header.m_date)));
+        return QString::fromStdString(
+            FormatNationalDate(FieldText(header.m_date), YearDigits::AsWritten));
     case MessageColumn::Time:
         return QString::fromStdString(FormatNationalTime(FieldText(header.m_time)));
     }

@@ -128,7 +128,7 @@ bool ReadRaw(zip_t* archive, zip_uint64_t index, unsigned char* into, zip_uint64
 // has the last word before the rename. 0, ECANCELED when `keep` refused, or the errno of the
 // failure; the temporary file never stays.
 int WriteMember(int dirFd, const std::string& name, const unsigned char* data, std::size_t size,
-                std::time_t mtime, const std::function<bool()>& keep) {
+                std::time_t mtime, const std::function<bool()>& keep, const Output& out) {
     static unsigned counter = 0;
     std::string temp;
     int fd = -1;
@@ -145,7 +145,7 @@ int WriteMember(int dirFd, const std::string& name, const unsigned char* data, s
     }
     int error = 0;
     for (std::size_t done = 0; done < size && error == 0;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
+        const ssize_t n = out.write(fd, data + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno != EINTR) {
@@ -171,8 +171,9 @@ int WriteMember(int dirFd, const std::string& name, const unsigned char* data, s
     return error;
 }
 
-bool IsDiskError(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EIO || error == EROFS;
+// unzip's errorlevel 50 says the disk is full; any other failure refuses the member.
+bool IsDiskFull(int error) {
+    return error == ENOSPC || error == EDQUOT;
 }
 
 } // namespace
@@ -313,7 +314,7 @@ private:
         const std::time_t mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
         const int error =
             crcThread.joinable() || crcRight()
-                ? WriteMember(m_dirFd, flat.name, data.get(), st.size, mtime, crcRight)
+                ? WriteMember(m_dirFd, flat.name, data.get(), st.size, mtime, crcRight, m_out)
                 : ECANCELED;
         if (crcThread.joinable()) {
             crcThread.join();
@@ -323,7 +324,7 @@ private:
                                  std::uint32_t(st.crc)));
         } else if (error != 0) {
             Refuse(shown, std::string("cannot write: ") + std::strerror(error),
-                   IsDiskError(error) ? ExitWriteError : ExitRefused);
+                   IsDiskFull(error) ? ExitWriteError : ExitRefused);
         }
     }
 

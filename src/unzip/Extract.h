@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 struct zip;
 
@@ -19,7 +20,7 @@ enum ExitCode : int {
     ExitNotZip = 9,     // no such file, or not a ZIP archive
     ExitUsage = 10,     // unknown option or no archive named
     ExitHandOff = 11,   // never an exit code of ours: `unzip` is to take over
-    ExitWriteError = 50 // a member could not be written (disk full, folder unwritable)
+    ExitWriteError = 50 // a member could not be written for a full disk (or quota)
 };
 
 // The largest member written: 2^31 - 1 bytes, what the packet readers can hold.
@@ -32,6 +33,8 @@ struct Output {
     bool lines = true;                             // false for -q
     bool warnings = true;                          // false for -qq
     bool handOff = true; // false: members of other methods are refused, not handed to unzip
+    // Writes a member's bytes into its file; tests put a failing write here.
+    ssize_t (*write)(int fd, const void* data, std::size_t size) = ::write;
 };
 
 // True when a member that is no folder is neither stored nor deflated: imploded, shrunk,

@@ -26,7 +26,7 @@
 //   4  out of memory
 //   9  the archive cannot be opened, or is no ZIP archive
 //   10 bad options
-//   50 a member could not be written: disk full or the like
+//   50 a member could not be written: the disk is full (or the user's quota)
 #include "Extract.h"
 
 #include <cerrno>

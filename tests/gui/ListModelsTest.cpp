@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(Cell(model, 0, MessageColumn::Number), QStringLiteral("1234"));
         QCOMPARE(Cell(model, 0, MessageColumn::Time), QStringLiteral("9:05"));
         // Slashes and dashes give the same date.
-        QCOMPARE(Cell(model, 0, MessageColumn::Date), QStringLiteral("21.12.1993"));
+        QCOMPARE(Cell(model, 0, MessageColumn::Date), QStringLiteral("21.12.93"));
         QCOMPARE(Cell(model, 1, MessageColumn::Date), Cell(model, 0, MessageColumn::Date));
         QCOMPARE(model.data(model.index(0, int(MessageColumn::Date)), SortRole),
                  model.data(model.index(1, int(MessageColumn::Date)), SortRole));
@@ -89,6 +89,18 @@ private slots:
                  QStringLiteral("Msg#:"));
     }
 
+    void DatesShowTheYearAsWrittenAndOrderAcrossTheCentury() {
+        auto packet = BuildPacket({{7,
+                                    "General",
+                                    {{"A", "1", "X", "Y", "12-20-26", "10:00"},
+                                     {"B", "2", "X", "Y", "12-31-99", "10:00"}}}});
+        MessageRowModel model;
+        FillConference(model, *packet, Ordinary);
+        QCOMPARE(Cell(model, 0, MessageColumn::Date), QStringLiteral("20.12.26"));
+        QVERIFY(model.data(model.index(1, int(MessageColumn::Date)), SortRole).toLongLong() <
+                model.data(model.index(0, int(MessageColumn::Date)), SortRole).toLongLong());
+    }
+
     void HugeDateAndTimeFieldsStillOrder() {
         auto packet = BuildPacket({{7,
                                     "General",
@@ -97,7 +109,7 @@ private slots:
         MessageRowModel model;
         FillConference(model, *packet, Ordinary);
         QCOMPARE(model.data(model.index(0, int(MessageColumn::Date)), SortRole).toLongLong(),
-                 99999999LL * 100);
+                 2000LL * 10000 + 99999999LL * 100);
         QCOMPARE(model.data(model.index(1, int(MessageColumn::Date)), SortRole).toLongLong(),
                  9999LL * 10000 + 102);
         QCOMPARE(model.data(model.index(1, int(MessageColumn::Time)), SortRole).toInt(),

@@ -133,6 +133,29 @@ TEST_F(ArchiversTest, UnpackWithAMissingProgramShowsMessage17) {
     EXPECT_THAT(Names(m_workDir), IsEmpty());
 }
 
+TEST_F(ArchiversTest, UnzipsErrorlevel50SaysTheDiskIsFull) {
+    const struct {
+        const char* program;
+        int message;
+    } cases[] = {{"zorunzip", 209}, {"unzip", 209}, {"other-unzipper", 79}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const fs::path bin = m_root / "bin" / c.program;
+        fs::create_directories(bin);
+        const fs::path program = bin / c.program;
+        Write(program, "#!/bin/sh\necho 'cannot write: No space left on device' >&2\nexit 50\n");
+        fs::permissions(program, fs::perms::owner_all);
+        WriteStringOption("UnZipper", program.string() + " -o -j");
+        int type = -1;
+        EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), -2);
+        const MessageBoxRequest shown = LastShown();
+        EXPECT_EQ(shown.number, c.message);
+        EXPECT_THAT(shown.text, testing::HasSubstr("errorlevel 50"));
+        EXPECT_EQ(shown.text.find("the disk is full") != std::string::npos, c.message == 209)
+            << shown.text;
+    }
+}
+
 TEST_F(ArchiversTest, PackFailuresShowTheirMessages) {
     const fs::path msg = m_root / "TESTBBS.MSG";
     const fs::path rep = m_root / "TESTBBS.REP";

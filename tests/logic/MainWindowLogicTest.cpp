@@ -73,6 +73,13 @@ TEST_F(NavigationTest, StatusAndTitleNameThePacketOnlyWhileOneIsOpen) {
     EXPECT_EQ(WindowTitle(&m_packet, "/p/A.QWK"), "ZOR Mail/2 - /p/A.QWK");
 }
 
+TEST_F(NavigationTest, StatusSaysWhatWasRepairedInControlDat) {
+    m_packet.m_controlReport.repairs = {"line 11 is not a number and is read as 0"};
+    EXPECT_EQ(PacketStatusText(&m_packet), "Test BBS Town.  [01-02-2026, 10:30:00]  CONTROL.DAT "
+                                           "was repaired: line 11 is not a number and is read as "
+                                           "0.");
+}
+
 TEST(MainCommandsTest, EveryMenuItemHasOneIdAndAText) {
     std::set<int> ids;
     const auto check = [&](auto&& self, std::span<const MenuEntry> entries) -> void {

@@ -470,7 +470,7 @@ TEST_F(HeaderFieldsTest, FillsTheFieldsAndFlagsOfAMessage) {
     EXPECT_FALSE(first.m_private);
     EXPECT_EQ(first.m_from, "Jane Doe");
     EXPECT_EQ(first.m_subject, "Greetings");
-    EXPECT_EQ(first.m_date, "02.01.1926, 10:30");
+    EXPECT_EQ(first.m_date, "02.01.2026, 10:30");
     EXPECT_EQ(first.m_number, "1");
     EXPECT_EQ(first.m_reference, "0");
     EXPECT_EQ(first.m_received, "No");

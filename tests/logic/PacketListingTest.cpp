@@ -1,5 +1,6 @@
 #include "reading/PacketListing.h"
 
+#include "ZipWriter.h"
 #include "core/Paths.h"
 #include "support/TempHome.h"
 #include "support/TestFifo.h"
@@ -86,13 +87,43 @@ TEST_F(PacketListingTest, OrderOptionChoosesTheOrder) {
 }
 
 TEST_F(PacketListingTest, FailingPacketPrintsItsMessageAndExits1) {
-    const Listing listing = List({kPackets + "DEMO1.QWK"});
+    const std::string packet = m_home.Dir() + "CUT.QWK";
+    std::ofstream(packet, std::ios::binary)
+        << test::ZipBytes({{"CONTROL.DAT", "BBS\r\nTown\r\n555\r\nSysop\r\n"},
+                           {"MESSAGES.DAT", std::string(128, ' ')}});
+    const Listing listing = List({packet});
     EXPECT_EQ(listing.code, 1);
     EXPECT_TRUE(listing.out.empty());
     EXPECT_NE(listing.err.find("An error occurred decoding the 'CONTROL.DAT' QWK component "
-                               "file. (Error -16)"),
+                               "file. (Error -6)\n\nLine 5 should hold the registration number "
+                               "and the BBS id, but the file ends after line 4.\n"),
               std::string::npos)
         << listing.err;
+}
+
+TEST_F(PacketListingTest, ConferenceListsOfNamesOnlyListEveryMessage) {
+    const struct {
+        const char* packet;
+        const char* conferences; // the packet's own
+        std::size_t messages;
+    } cases[] = {
+        {"DEMO1.QWK", "CONF\t2\t0\tMain Board\t1\n", 1},
+        {"MULTICNF.QWK", "CONF\t2\t0\tMain Board\t1\nCONF\t3\t1\tGeneral Discussion\t2\n", 3},
+        {"ANSI_DEMO.QWK", "CONF\t2\t0\tMain Board\t1\n", 1},
+    };
+    for (const auto& c : cases) {
+        const Listing listing = List({kPackets + c.packet});
+        ASSERT_EQ(listing.code, 0) << c.packet << listing.err;
+        EXPECT_NE(listing.out.find(c.conferences), std::string::npos) << listing.out;
+        std::size_t messages = 0;
+        for (std::size_t at = 0; (at = listing.out.find("\nMSG\t", at)) != std::string::npos;
+             ++at) {
+            ++messages;
+        }
+        EXPECT_EQ(messages, c.messages) << listing.out;
+        EXPECT_EQ(listing.err, "zormail: CONTROL.DAT was repaired: from line 12 the conferences "
+                               "are listed by name only and are numbered from 0 in order.\n");
+    }
 }
 
 TEST_F(PacketListingTest, BadArgumentsExit2) {
@@ -139,14 +170,20 @@ TEST_F(PacketListingTest, SettingsNamedWithIAreReadBeforeOrAfterThePacket) {
     const std::string other = m_home.Dir() + "OTHER.INI";
     std::ofstream(other) << "[ZORMail]\nSort Order=418\n";
     const std::string before = ReadFile(other);
-    for (const auto& args : {std::vector<std::string>{"-i" + other, kPackets + "VISION3.QWK"},
-                             std::vector<std::string>{kPackets + "VISION3.QWK", "-I" + other}}) {
-        const Listing listing = List(args);
-        ASSERT_EQ(listing.code, 0) << listing.err;
-        EXPECT_NE(listing.out.find("MSG\t3\t0\t      1\t"), std::string::npos)
+    const std::string packet = kPackets + "VISION3.QWK";
+    // "--list" may come after the settings, as well as first.
+    for (const auto& args : {std::vector<std::string>{"--list", "-i" + other, packet},
+                             std::vector<std::string>{"--list", packet, "-I" + other},
+                             std::vector<std::string>{"-i" + other, "--list", packet}}) {
+        ASSERT_TRUE(IsListCommand(args));
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(RunListCommand(args, out, err), 0) << err.str();
+        EXPECT_NE(out.str().find("MSG\t3\t0\t      1\t"), std::string::npos)
             << "number order from " << other;
     }
     EXPECT_EQ(ReadFile(other), before);
+    EXPECT_FALSE(IsListCommand({"-i" + other, packet}));
 }
 
 TEST_F(PacketListingTest, RefusedPacketIsNamedWithItsReason) {

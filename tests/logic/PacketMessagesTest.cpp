@@ -3,9 +3,12 @@
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace zor;
 using namespace zor::test;
@@ -299,6 +302,81 @@ TEST_F(MessagesTest, IndexFilesThatNameNoMessageAreAsNoIndexFiles) {
     EXPECT_EQ(Index(Seven), std::vector<std::int32_t>{1});
     EXPECT_EQ(Index(Big), std::vector<std::int32_t>{2});
     EXPECT_TRUE(Index(Main).empty());
+}
+
+// Message 1 in conference 0, message 2 to the user in conference 7, then a message without
+// a number in conference 0, at the blocks 1, 3 and 4.
+std::string ThreeMessages() {
+    return FirstBlock() + RawHeader({.blocks = "2"}) + TextBlock() +
+           RawHeader({.number = "2", .to = "DEMO USER", .blocks = "1", .conference = 7}) +
+           RawHeader({.number = "   ", .blocks = "1"});
+}
+
+// Every message header that the chain walk found, that has a number and that is no twit's
+// is shown in the conference its header names when no conference's index names it.
+TEST_F(MessagesTest, MessagesThatNoIndexNamesGoWhereTheirHeaderSays) {
+    using Index = std::vector<std::int32_t>;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        Index main, seven, personal;
+    } cases[] = {
+        {"000.NDX names message 1 only", {{"000.NDX", NdxRecord(1)}}, {1}, {3}, {}},
+        {"only PERSONAL.NDX", {{"PERSONAL.NDX", NdxRecord(3)}}, {1}, {3}, {3}},
+        {"007.NDX names message 1", {{"007.NDX", NdxRecord(1)}}, {}, {1, 3}, {}},
+        {"000.NDX names text, past the end and the packet's block",
+         {{"000.NDX", NdxRecord(2) + NdxRecord(40) + NdxRecord(0)}},
+         {1},
+         {3},
+         {3}}, // as without index files
+        {"000.NDX names message 2 and the one without a number",
+         {{"000.NDX", NdxRecord(3) + NdxRecord(4)}},
+         {3, 4, 1},
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Packet packet;
+        ASSERT_EQ(ParseControlText(packet, ControlText({{0, "Main"}, {7, "Seven"}})), 0);
+        for (const auto& [name, bytes] : c.files) {
+            m_home.Put(name, bytes);
+        }
+        m_home.Put("MESSAGES.DAT", ThreeMessages());
+        ASSERT_EQ(ReadIndexFiles(packet), 1) << c.name;
+        ASSERT_EQ(ReadMessages(packet, false), 0) << c.name;
+        EXPECT_EQ(packet.m_conferences[Main].m_index, c.main) << c.name;
+        EXPECT_EQ(packet.m_conferences[Seven].m_index, c.seven) << c.name;
+        EXPECT_EQ(packet.m_conferences[PersonalConference].m_index, c.personal) << c.name;
+        for (const auto& file : c.files) {
+            std::filesystem::remove(m_home.WorkDir() / file.first);
+        }
+    }
+}
+
+TEST_F(MessagesTest, GarbageIndexFilesHideNoMessage) {
+    m_home.Put("MESSAGES.DAT", ThreeMessages());
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        for (const char* name : {"000.NDX", "PERSONAL.NDX"}) {
+            std::string garbage(500, '\0');
+            for (char& byte : garbage) {
+                byte = static_cast<char>(random() & 0xFF);
+            }
+            m_home.Put(name, garbage);
+        }
+        Packet packet;
+        ASSERT_EQ(ParseControlText(packet, ControlText({{0, "Main"}, {7, "Seven"}})), 0);
+        ASSERT_EQ(ReadIndexFiles(packet), 1);
+        ASSERT_EQ(ReadMessages(packet, false), 0);
+        for (const std::int32_t block : {1, 3}) {
+            bool shown = false;
+            for (const int conference : {Main, Seven}) {
+                const auto& index = packet.m_conferences[conference].m_index;
+                shown = shown || std::find(index.begin(), index.end(), block) != index.end();
+            }
+            EXPECT_TRUE(shown) << "message at block " << block << ", seed " << seed;
+        }
+    }
 }
 
 TEST_F(MessagesTest, NoIndexesVariableIgnoresIndexFiles) {

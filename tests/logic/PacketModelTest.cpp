@@ -169,6 +169,22 @@ TEST(OpenPacketTest, ControlFileFailuresShowTheirMessage) {
     }
 }
 
+TEST(OpenPacketTest, ReplyPacketIsNamedAsSuchWithItsBbs) {
+    PacketHome home;
+    std::unique_ptr<Packet> packet;
+    EXPECT_EQ(OpenPacket(nullptr, std::string(ZOR_TEST_DATA) + "/replies/VISION3.REP", packet), -1);
+    EXPECT_EQ(packet, nullptr);
+    ASSERT_EQ(home.Messages().size(), 1u);
+    EXPECT_EQ(home.Messages()[0].number, 208);
+    EXPECT_NE(home.Messages()[0].text.find("This is a reply packet: it holds the replies "
+                                           "(VISION3.MSG) to the QWK mail packet of the "
+                                           "bulletin board with the BBS id 'VISION3'"),
+              std::string::npos)
+        << home.Messages()[0].text;
+    // Left there, its replies would be taken for unsent ones at the next clean-up.
+    EXPECT_FALSE(std::filesystem::exists(home.WorkDir() / "VISION3.MSG"));
+}
+
 TEST(OpenPacketTest, MissingMessagesFileShowsMessage69) {
     PacketHome home;
     home.Put("CONTROL.DAT", ControlText({{0, "Main"}}));
@@ -245,23 +261,43 @@ TEST(SamplePacketTest, PcboardLowerCaseFilesLoad) {
     EXPECT_EQ(Subjects(*packet, 2), std::vector<std::string>{"test"});
 }
 
-TEST(SamplePacketTest, NonConformingPacketsLoadOrFailWithTheirMessage) {
+// Their conference lists hold names only, and MULTICNF's 001.NDX names no header.
+TEST(SamplePacketTest, NonConformingPacketsLoadWithEveryMessage) {
+    using Conferences = std::vector<std::pair<int, std::string>>;
+    using SubjectLists = std::vector<std::vector<std::string>>; // per packet conference
     const struct {
         const char* folder;
-        int code;
-        std::vector<std::string> mainSubjects; // conference index 2
-    } cases[] = {{"DEMO1", -16, {}}, {"MULTICNF", -15, {}}, {"ANSI_DEMO", 0, {"ANSI in body"}}};
+        Conferences conferences;
+        SubjectLists subjects;
+        std::string welcome;
+    } cases[] = {
+        {"DEMO1", {{0, "Main Board"}}, {{"TEST MESSAGE"}}, ""},
+        {"MULTICNF",
+         {{0, "Main Board"}, {1, "General Discussion"}},
+         {{"Welcome"}, {"Hello", "Re: Hello"}},
+         ""},
+        {"ANSI_DEMO", {{0, "Main Board"}}, {{"ANSI in body"}}, "WELCOME.ANS"},
+    };
     for (const auto& c : cases) {
         PacketHome home;
         home.CopyFrom(kSamples + c.folder);
         std::unique_ptr<Packet> packet;
-        ASSERT_EQ(home.Open(packet), c.code) << c.folder;
-        if (c.code != 0) {
-            ASSERT_EQ(home.Messages().size(), 1u);
-            EXPECT_EQ(home.Messages()[0].number, 66);
-            continue;
+        ASSERT_EQ(home.Open(packet), 0) << c.folder;
+        EXPECT_TRUE(home.Messages().empty()) << c.folder;
+        Conferences conferences;
+        SubjectLists subjects;
+        for (std::size_t i = FirstPacketConference; i < packet->m_conferences.size(); ++i) {
+            conferences.emplace_back(packet->m_conferences[i].m_number,
+                                     packet->m_conferences[i].m_name);
+            subjects.push_back(Subjects(*packet, int(i)));
         }
-        EXPECT_EQ(Subjects(*packet, 2), c.mainSubjects) << c.folder;
+        EXPECT_EQ(conferences, c.conferences) << c.folder;
+        EXPECT_EQ(subjects, c.subjects) << c.folder;
+        EXPECT_EQ(packet->m_bbs.m_welcomeFile, c.welcome) << c.folder;
+        EXPECT_EQ(ControlRepairText(packet->m_controlReport),
+                  "CONTROL.DAT was repaired: from line 12 the conferences are listed by name "
+                  "only and are numbered from 0 in order.")
+            << c.folder;
     }
 }
 

@@ -392,11 +392,52 @@ TEST_F(ReplyStoreTest, FailingPackerSalvagesTheReplyFileAndKeepsTheRecoveryFile)
 
     EXPECT_NE(PackRepliesNow(*packet), 0);
     EXPECT_THAT(Shown(), ElementsAre(13, 81));
+    EXPECT_EQ(m_shown[1].text,
+              "ZOR Mail/2 failed to create the reply file [VISION3.REP].\r\rThe archiver program "
+              "could not pack the file [" +
+                  (m_replyDir / "VISION3.MSG").string() +
+                  "].\r\rYou may be able to salvage the messages in the file [" +
+                  (m_replyDir / "VISION3.MSG").string() + "] or [" +
+                  (m_homeDir / "VISION3.MSG").string() +
+                  "] by packing one of them into [VISION3.REP] (using ZIP, LHA, etc).\r");
     const std::string reply = Slurp(m_replyDir / "VISION3.MSG");
     EXPECT_EQ(reply.size(), 3 * BlockSize);
     EXPECT_EQ(Slurp(m_homeDir / "VISION3.MSG"), reply);
     EXPECT_EQ(RecoveryFile(), recovery);
     EXPECT_FALSE(fs::exists(m_replyDir / "VISION3.REP"));
+}
+
+// The reply file on /dev/full: every write fails as on a full disk.
+TEST_F(ReplyStoreTest, FullDiskForTheReplyFileIsNamedAndOnlyExistingFilesAreOffered) {
+    UseCopyingPacker();
+    for (const bool recoveryKept : {false, true}) {
+        SCOPED_TRACE(recoveryKept ? "recovery file kept" : "no recovery file");
+        m_shown.clear();
+        std::unique_ptr<Packet> packet;
+        OpenSample(packet);
+        ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
+        if (!recoveryKept) {
+            fs::remove(RecoveryFilePath("VISION3"));
+        }
+        const fs::path msg = m_replyDir / "VISION3.MSG";
+        fs::create_symlink("/dev/full", msg);
+        EXPECT_NE(PackRepliesNow(*packet), 0);
+        ASSERT_THAT(Shown(), ElementsAre(81));
+        const std::string salvage =
+            recoveryKept ? "You may be able to salvage the messages in the file [" +
+                               RecoveryFilePath("VISION3") +
+                               "] by packing it into [VISION3.REP] (using ZIP, LHA, etc)."
+                         : "No file holds a copy of the messages.";
+        EXPECT_EQ(m_shown[0].text, "ZOR Mail/2 failed to create the reply file [VISION3.REP].\r\r"
+                                   "The disk is full: the file [" +
+                                       msg.string() + "] could not be written.\r\r" + salvage +
+                                       "\r");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(msg)));
+        EXPECT_FALSE(fs::exists(m_homeDir / "VISION3.MSG"));
+        EXPECT_FALSE(fs::exists(m_replyDir / "VISION3.REP"));
+        packet.reset();
+        CleanWorkDir(nullptr);
+    }
 }
 
 TEST_F(ReplyStoreTest, UncreatableReplyDirectoryFallsBackToHome) {

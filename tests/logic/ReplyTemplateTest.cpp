@@ -61,6 +61,12 @@ TEST_F(ReplyTemplateTest, MacrosNameTheAnsweredMessage) {
     }
 }
 
+TEST_F(ReplyTemplateTest, MessageDatesOfThisCenturyKeepTheirYearAndWeekday) {
+    m_fields.date = "12-20-26"; // a Sunday in 2026, a Monday in 1926
+    const MessageHeader& message = Message();
+    EXPECT_EQ(ExpandTemplate(m_packet, &message, "%f, a %w"), "12/20/2026, a Sunday");
+}
+
 TEST_F(ReplyTemplateTest, FirstNamesStopAtTheFirstBlank) {
     m_fields.to = "ALL";
     m_fields.from = " Leading Blank";
@@ -71,7 +77,7 @@ TEST_F(ReplyTemplateTest, FirstNamesStopAtTheFirstBlank) {
 
 TEST_F(ReplyTemplateTest, ANewMessageHasEmptyFields) {
     EXPECT_EQ(ExpandTemplate(m_packet, nullptr, "[%a|%r|%s|%m|%d|%y|%n|%w]"), "[|||||||]");
-    EXPECT_EQ(ExpandTemplate(m_packet, nullptr, "%b %f %e"), "0 00/00/1900 Main Board");
+    EXPECT_EQ(ExpandTemplate(m_packet, nullptr, "%b %f %e"), "0 00/00/2000 Main Board");
 }
 
 TEST_F(ReplyTemplateTest, TodayMacrosGiveTheCurrentDate) {

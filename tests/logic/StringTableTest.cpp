@@ -15,7 +15,7 @@ TEST(StringTable, KnownTextsAreExact) {
                                           "with this packet?\r\r");
     EXPECT_EQ(zor::LoadMessageString(66),
               "Unable to 'unpack' this mail packet.\r\rAn error occurred decoding the "
-              "'CONTROL.DAT' QWK component file. (Error %d)\r\r");
+              "'CONTROL.DAT' QWK component file. (Error %d)\r\r%s\r\r");
     EXPECT_EQ(zor::LoadMessageString(125),
               "Your ZOR Mail/2 INI file has been marked readonly.  Changes to your setup may not "
               "be possible if this file is not writeable.\r\rDo you wish to set your INI file to "
@@ -62,14 +62,15 @@ std::string Conversions(const std::string& text) {
 
 TEST(StringTable, FormatArgumentsMatchTheirCallers) {
     const std::map<int, std::string> expected = {
-        {10, "%s"},  {15, "%d"},    {19, "%d"},     {29, "%s"},     {32, "%x"},    {33, "%x"},
-        {34, "%x"},  {35, "%x"},    {36, "%s"},     {66, "%d"},     {68, "%d"},    {70, "%s"},
-        {72, "%s"},  {79, "%d"},    {80, "%s%s%s"}, {81, "%s%s%s"}, {82, "%s%s"},  {84, "%s"},
-        {85, "%s"},  {104, "%d"},   {105, "%s"},    {106, "%s"},    {107, "%s"},   {108, "%s"},
-        {109, "%s"}, {110, "%s"},   {112, "%s"},    {113, "%s"},    {116, "%d"},   {118, "%s"},
-        {119, "%s"}, {120, "%s"},   {126, "%c%d"},  {127, "%s%d"},  {200, "%s%s"}, {201, "%s%s"},
-        {202, "%d"}, {203, "%s%s"}, {204, "%s"},    {205, "%s%s"},  {206, "%s%s"}, {207, "%s%s%s"},
-        {220, "%s"},
+        {10, "%s"},     {15, "%d"},      {19, "%d"},    {29, "%s"},    {32, "%x"},
+        {33, "%x"},     {34, "%x"},      {35, "%x"},    {36, "%s"},    {66, "%d%s"},
+        {68, "%d"},     {70, "%s"},      {72, "%s"},    {79, "%d"},    {80, "%s%s%s"},
+        {81, "%s%s%s"}, {82, "%s%s"},    {84, "%s"},    {85, "%s"},    {104, "%d"},
+        {105, "%s"},    {106, "%s"},     {107, "%s"},   {108, "%s"},   {109, "%s"},
+        {110, "%s"},    {112, "%s"},     {113, "%s"},   {116, "%d"},   {118, "%s"},
+        {119, "%s"},    {120, "%s"},     {126, "%c%d"}, {127, "%s%d"}, {200, "%s%s"},
+        {201, "%s%s"},  {202, "%d"},     {203, "%s%s"}, {204, "%s"},   {205, "%s%s"},
+        {206, "%s%s"},  {207, "%s%s%s"}, {208, "%s%s"}, {209, "%d"},   {220, "%s"},
     };
     for (const zor::MessageText& entry : zor::MessageTextTable()) {
         const auto it = expected.find(entry.number);

@@ -31,12 +31,32 @@ TEST(NationalDate, FollowsOrderAndSeparator) {
     };
     const Case cases[] = {
         {1, ".", "12-31-93", "31.12.1993"}, {0, "", "12-31-93", "12311993"}, // no national settings
-        {0, "/", "1/2/2024", "01/02/2024"}, {2, "-", "07-04-76", "1976-07-04"},
-        {1, ".", "3-4", "04.03.1900"}, // a missing part reads as 0
+        {0, "/", "1/2/2024", "01/02/2024"}, {2, "-", "07-04-86", "1986-07-04"},
+        {1, ".", "3-4", "04.03.2000"}, // a missing part reads as 0
     };
     for (const Case& c : cases) {
         ScopedNational national({c.order, c.separator, false, ":"});
         EXPECT_EQ(zor::FormatNationalDate(c.input), c.expected) << c.input << " order " << c.order;
+    }
+}
+
+TEST(NationalDate, TwoDigitYearsFallInTheCenturyAroundNow) {
+    const struct {
+        const char* input;
+        const char* full;
+        const char* asWritten;
+    } cases[] = {
+        {"12-20-26", "20.12.2026", "20.12.26"},   {"01-01-00", "01.01.2000", "01.01.00"},
+        {"01-01-79", "01.01.2079", "01.01.79"},   {"01-01-80", "01.01.1980", "01.01.80"},
+        {"12-31-99", "31.12.1999", "31.12.99"},   {"1/2/2024", "02.01.2024", "02.01.2024"},
+        {"1/2/1979", "02.01.1979", "02.01.1979"}, // four digits are kept as they are
+        {"1-2-126", "02.01.2026", "02.01.126"},   // years since 1900, as struct tm counts
+    };
+    ScopedNational national({1, ".", false, ":"});
+    for (const auto& c : cases) {
+        EXPECT_EQ(zor::FormatNationalDate(c.input), c.full) << c.input;
+        EXPECT_EQ(zor::FormatNationalDate(c.input, zor::YearDigits::AsWritten), c.asWritten)
+            << c.input;
     }
 }
 

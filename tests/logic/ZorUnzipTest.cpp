@@ -9,6 +9,8 @@
 #include "unzip/MemberName.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -345,6 +347,38 @@ TEST_F(ZorUnzipTest, OptionsAndBadArchivesGetUnzipsExitCodes) {
     EXPECT_EQ(quiet.code, 0);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(Slurp(m_dir / "A"), "a");
+}
+
+// A write that fails as on a full disk (or another failure) reaches the exit code, and
+// leaves no file behind.
+TEST_F(ZorUnzipTest, AFullDiskIsErrorlevel50AndOtherWriteFailuresRefuseTheMember) {
+    const struct {
+        ssize_t (*write)(int, const void*, std::size_t);
+        int code;
+        const char* reason;
+    } cases[] = {
+        {[](int, const void*, std::size_t) -> ssize_t { return errno = ENOSPC, -1; }, 50,
+         "cannot write: No space left on device"},
+        {[](int, const void*, std::size_t) -> ssize_t { return errno = EDQUOT, -1; }, 50,
+         "cannot write: Disk quota exceeded"},
+        {[](int, const void*, std::size_t) -> ssize_t { return errno = EIO, -1; }, 1,
+         "cannot write: Input/output error"},
+    };
+    const std::string zip = ZipBytes({{"CONTROL.DAT", "BBS"}, {"MESSAGES.DAT", kMessages, 8}});
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        zorunzip::Output out;
+        out.line = [](const std::string&) {};
+        out.error = [&errors](const std::string& text) { errors.push_back(text); };
+        out.write = c.write;
+        const int dir = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dir, 0);
+        EXPECT_EQ(zorunzip::ExtractBuffer(zip.data(), zip.size(), dir, out), c.code) << c.reason;
+        ::close(dir);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_THAT(errors[0], HasSubstr(c.reason));
+        EXPECT_THAT(Names(m_dir), IsEmpty());
+    }
 }
 
 TEST(ResolveProgram, LooksInTheRunningProgramsFolderBeforePath) {
