@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace zor {
 
@@ -114,6 +115,12 @@ constexpr Menu Menus[] = {
 constexpr int ToolBar[] = {154, 155, 156, 0,   152, 153, 0,   161, 162, 163,
                            159, 160, 0,   158, 157, 151, 150, 164, 165};
 
+// The tool buttons that act as a menu command, and that command.
+constexpr std::pair<int, int> ToolCommands[] = {
+    {152, 452}, {153, 451}, {154, 401}, {155, 403}, {156, 404}, {157, 459},
+    {158, 460}, {159, 455}, {161, 481}, {162, 491}, {163, 458},
+};
+
 // Their features come with later work: saving (of messages and bookmarks), printing, the
 // setup notebook, the viewers, the clipboard.
 constexpr std::array NotYetBuilt = {155, 156, 403, 404, 405, 411, 432, 433,
@@ -134,6 +141,15 @@ std::span<const Menu> MainMenu() {
 
 std::span<const int> ToolBarOrder() {
     return ToolBar;
+}
+
+int ToolButtonCommand(int button) {
+    for (const auto& [tool, command] : ToolCommands) {
+        if (tool == button) {
+            return command;
+        }
+    }
+    return 0;
 }
 
 bool IsItemEnabled(int id, const MenuState& state) {

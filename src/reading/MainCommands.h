@@ -11,10 +11,7 @@ namespace zor {
 namespace Command {
 constexpr int NextMessage = 150;
 constexpr int PreviousMessage = 151;
-constexpr int WriteButton = 159;
 constexpr int ReplyButton = 160;
-constexpr int StealButton = 163;
-constexpr int DropBookmarkButton = 162;
 constexpr int PageDownOrNext = 164;
 constexpr int PageUpButton = 165;
 constexpr int SpaceKey = 213;
@@ -85,6 +82,10 @@ std::span<const Menu> MainMenu();
 
 // The tool buttons 150 to 165 in the order they stand on the tool bar; 0 marks a gap.
 std::span<const int> ToolBarOrder();
+
+// The menu command a tool button acts as, or 0 for a button that is a command of its own
+// (150, 151, 160, 164, 165).
+int ToolButtonCommand(int button);
 
 // What the window shows when it computes the state of its items.
 struct MenuState {

@@ -45,6 +45,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <cstdlib>
 
@@ -68,6 +70,9 @@ constexpr UnitRect kStatusFields[] = {{2, 196, kClientWidth - 128, 12},
                                       {kClientWidth - 42, 196, 40, 12}};
 constexpr int kStatusIds[] = {209, 210, 211};
 constexpr std::uint16_t kHeaderBoxId = 200; // no control of the window has this id
+
+// What the first window shows of a message, with a column of margin on either side.
+constexpr int kTextColumns = 80, kTextLines = 25, kTextMargins = 2;
 
 constexpr int kTransientMs = 2000;
 constexpr int kMainWindowPanel = 400;
@@ -228,6 +233,11 @@ public:
     QSize sizeHint() const override { return DialogSize(this, kClientWidth, kClientHeight); }
 };
 
+// The display lies over the group box 610: 1 pixel in, 2 up, 4 narrower and 11 lower.
+QRect DisplayRect(const QWidget* client) {
+    return DialogRect(client, kMessageFrame).adjusted(1, 9, -3, -2);
+}
+
 } // namespace
 
 void MainWindow::BuildClient() {
@@ -249,17 +259,15 @@ void MainWindow::BuildClient() {
     m_header = PlaceControl(client, new HeaderBox(client), kHeaderBoxId, kHeaderArea);
     rules.push_back({kHeaderBoxId, LayoutRule::MoveUp | LayoutRule::GrowWidth});
 
-    auto* frame = PlaceControl(client, new QGroupBox(client), 610, kMessageFrame);
+    PlaceControl(client, new QGroupBox(client), 610, kMessageFrame);
     rules.push_back({610, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
-    // The display lies over the group box: 1 pixel in, 2 up, 4 narrower and 11 lower.
     m_display = new MessageDisplay(m_header, client);
     m_display->SetTextMatcher(MatchText);
-    m_display->setGeometry(frame->geometry().adjusted(1, 9, -3, -2));
+    m_display->setGeometry(DisplayRect(client));
     rules.push_back({201, LayoutRule::GrowWidth | LayoutRule::GrowHeight});
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{frame, separator, m_header, m_display}) {
-        ForwardButton2ToMain(control);
-    }
+    // Button 2 on a control that does not take it itself (the status line, the boxes, the
+    // bare client area) reaches the client area.
+    ForwardButton2ToMain(client);
 
     const std::uint8_t statusRules[] = {LayoutRule::GrowWidth, LayoutRule::MoveRight,
                                         LayoutRule::MoveRight};
@@ -391,6 +399,10 @@ void MainWindow::Command(int id) {
     if (!IsItemEnabled(id, CurrentMenuState())) {
         return;
     }
+    if (const int command = ToolButtonCommand(id); command != 0) {
+        Command(command);
+        return;
+    }
     if (id >= Command::FirstSortOrder && id <= Command::LastSortOrder) {
         ChooseSortOrder(id);
         return;
@@ -419,7 +431,6 @@ void MainWindow::Command(int id) {
         OpenPacketConfiguration();
         break;
     case Command::AddBookmark:
-    case Command::DropBookmarkButton:
         AddBookmark();
         break;
     case Command::ListBookmarks:
@@ -448,9 +459,6 @@ void MainWindow::Command(int id) {
     case Command::WriteNew:
         Compose(id);
         break;
-    case Command::WriteButton:
-        Command(Command::WriteNew);
-        break;
     case Command::ReplyButton:
         Command(m_state.packet && m_state.packet->m_currentConference == RepliesConference
                     ? Command::EditReply
@@ -461,9 +469,6 @@ void MainWindow::Command(int id) {
         break;
     case Command::StealTagline:
         StealTagline(*m_state.packet, m_state.mainWindow);
-        break;
-    case Command::StealButton:
-        Command(Command::StealTagline);
         break;
     case Command::NextMessage:
         StepMessage(+1);
@@ -480,7 +485,6 @@ void MainWindow::Command(int id) {
     case Command::ReadReply:
         ReadReply();
         break;
-    case Command::FindButton:
     case Command::StartFind:
     case Command::FoundList:
     case Command::FindNext:
@@ -531,16 +535,13 @@ void MainWindow::Startup() {
     for (const auto& [id, bit] : kAutoShow) {
         Action(id)->setChecked(IsToggleSet(bit));
     }
-    // As designed, until a stored placement says otherwise.
-    resize(centralWidget()->sizeHint() + QSize(0, menuBar()->sizeHint().height()));
+    setGeometry(DefaultGeometry());
     RestoreWindowSettings(this, 0, WindowName::MainWnd);
     SetStatus(nullptr, STATUS_PACKET);
     show();
-    const bool resume = CheckPreviousSession(m_state.mainWindow) == 1;
-    if (resume) {
-        m_state.packetPath.clear();
-    }
-    const bool load = resume || !m_state.packetPath.empty();
+    // A packet named on the command line goes before one left in the work directory, which
+    // its load cleans.
+    const bool load = !m_state.packetPath.empty() || CheckPreviousSession(m_state.mainWindow) == 1;
     if (load) {
         // First, so that the packet unpacks while the rest is built; the lists are there
         // before the load reports back, which this thread handles only afterwards.
@@ -555,6 +556,28 @@ void MainWindow::Startup() {
     // After the sort command posted above, which enables the packet items.
     PostMsg(m_state.mainWindow, UM_DISABLEPACKETITEMS);
     PostMsg(m_state.mainWindow, WM_COMMAND, Command::Open);
+}
+
+// Until a stored placement says otherwise the window is centred on its screen and holds
+// 80 columns and 25 lines of the message font, but no more than the screen's free area.
+QRect MainWindow::DefaultGeometry() const {
+    const QFontMetrics metrics(m_display->font());
+    const QSize text(metrics.averageCharWidth() * (kTextColumns + kTextMargins),
+                     metrics.height() * kTextLines);
+    // The display grows with the client area; its frame and scroll bars stay as they are.
+    const QSize chrome = m_display->size() - m_display->maximumViewportSize();
+    const QSize designedText = DisplayRect(centralWidget()).size() - chrome;
+    const QSize size = centralWidget()->sizeHint() + (text - designedText).expandedTo({0, 0}) +
+                       QSize(0, menuBar()->sizeHint().height());
+    // The window manager's frame is not known before the first show: the style's title bar
+    // and borders stand in for it, so that the title bar stays on the screen.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const QMargins frame(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this),
+                         border, border);
+    const QRect area = screen()->availableGeometry();
+    const QSize framed = size.grownBy(frame).boundedTo(area.size());
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, framed, area)
+        .marginsRemoved(frame);
 }
 
 void MainWindow::CreateListDialogs() {
@@ -591,6 +614,9 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
     m_state.loading = false;
     if (result == 0 && m_state.packet) {
         Packet& packet = *m_state.packet;
+        if (m_state.packetPath.empty()) {
+            m_state.packetPath = packet.m_path.substr(0, 259); // resumed: for the title
+        }
         RestoreReadingState(packet, m_state.bookmarkDialog);
         UpdateReadPercents(packet);
         SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
@@ -822,22 +848,25 @@ void MainWindow::OpenChosenPacket(const std::string& path) {
 }
 
 void MainWindow::SaveStateAndClose() {
-    if (m_state.packet) {
-        SaveReadingState(*m_state.packet, m_state.bookmarkDialog);
-        // Before the packet goes: the search thread reads it.
-        SendMsg(m_state.foundDialog, UM_CLEARFOUND);
-        ClosePacket(m_state.packet);
+    if (!m_state.packet) {
+        return;
     }
+    // The lists and the display point into the packet: they are emptied before it goes, as
+    // a message box of the closing steps repaints them. The bookmarks are saved first.
+    SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
+    SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
+    m_display->ShowCurrentMessage(nullptr);
+    SaveReadingState(*m_state.packet, m_state.bookmarkDialog);
+    SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
+    // The search thread reads the packet too.
+    SendMsg(m_state.foundDialog, UM_CLEARFOUND);
+    ClosePacket(m_state.packet);
 }
 
 void MainWindow::ClosePacketCommand() {
     SaveStateAndClose();
     CleanWorkDir(m_state.mainWindow);
     UpdatePacketMenus();
-    SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
-    SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
-    SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
-    ShowCurrentMessage();
     SetStatus(nullptr, STATUS_PACKET);
     PostMsg(m_state.mainWindow, UM_SETTITLE);
 }
@@ -929,7 +958,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const QString hint = watched->property("hint").toString();
         SetStatus(ScreenToCp437(hint).c_str(), STATUS_TRANSIENT);
     }
-    return QMainWindow::eventFilter(watched, event);
+    // Button 2 on a tool button shows its hint only: it never reaches the client area.
+    return button2 || QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {
@@ -939,14 +969,7 @@ bool MainWindow::focusNextPrevChild(bool next) {
 }
 
 void MainWindow::SaveOnDestroy() {
-    if (m_state.packet) {
-        // The lists and the display point into the packet: empty them before it goes.
-        SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
-        SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
-        m_display->ShowCurrentMessage(nullptr);
-        SaveStateAndClose();
-        SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
-    }
+    SaveStateAndClose();
     WriteIntOption("Sort Order", CheckedSortOrder());
     std::uint32_t bits = 0;
     std::uint32_t mask = 0;
@@ -1038,7 +1061,7 @@ void MainWindow::EditListFile(const char* key, int missingMessage, const char* t
                               std::function<void()> reload) {
     const std::string path = QueryStringOption(key, "", 260);
     if (path.empty()) {
-        ShowMessage(m_state.mainWindow, missingMessage, WarningStyle);
+        ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION | MB_MOVEABLE);
         return;
     }
     EditFileExternally(path, title, std::move(reload));

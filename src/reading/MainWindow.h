@@ -80,6 +80,7 @@ private:
 
     void Command(int id);
     void Startup();
+    QRect DefaultGeometry() const;
     void RequestLoad();
     void LoadFinished(int result, Packet* packet);
     MenuState CurrentMenuState() const;

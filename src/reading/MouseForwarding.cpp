@@ -11,32 +11,38 @@ namespace zor {
 
 namespace {
 
+// One chord at a time, whichever control saw its buttons go down: a press that a control
+// leaves to its parent reaches the parent's forwarder too.
+bool g_chord = false;
+
 class Button2Forwarder : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress &&
+            event->type() != QEvent::MouseButtonRelease) {
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->buttons().testFlags(Qt::LeftButton | Qt::RightButton) && !m_chord) {
-                m_chord = true;
+            if (mouse->buttons().testFlags(Qt::LeftButton | Qt::RightButton) && !g_chord) {
+                g_chord = true;
                 PostMsg(GetMainWindow(), WM_CHORD);
             }
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton && !m_chord) {
+        } else {
+            if (mouse->button() == Qt::RightButton && !g_chord) {
                 PostMsg(GetMainWindow(), WM_BUTTON2CLICK);
             }
             // The chord ends when both buttons are up again.
             if (mouse->buttons() == Qt::NoButton) {
-                m_chord = false;
+                g_chord = false;
             }
         }
-        return QObject::eventFilter(watched, event);
+        // Button 2 is the main window's alone, so it goes no further (to a parent that
+        // forwards it too).
+        return mouse->button() == Qt::RightButton;
     }
-
-private:
-    bool m_chord = false;
 };
 
 } // namespace

@@ -7,7 +7,7 @@ class QWidget;
 namespace zor {
 
 // Posts WM_BUTTON2CLICK (button 2 released without a chord) and WM_CHORD (both buttons down)
-// to the main window; the control still handles the mouse as it would.
+// to the main window. Button 2 goes no further; button 1 still reaches the control.
 void ForwardButton2ToMain(QWidget* control);
 
 } // namespace zor

@@ -45,8 +45,7 @@ constexpr MessageText kTexts[] = {
     {20, "Unable to 'unpack' this mail packet.\r\rZOR Mail/2 was unable to determine the type of "
          "packer used to create this mail packet.\r\r"},
     {24, "An error occurred trying to start the editor for composing a reply to this "
-         "message.\r\rCheck under the 'Setup->Paths' menu option for the 'Editor' configuration "
-         "to resolve this problem.\r\r"},
+         "message.\r\rCheck the 'Editor' setting in ZORMAIL.INI to resolve this problem.\r\r"},
     {25, "Clear the Bookmark List?"},
     {26, "Kill this reply?"},
     {27, "Could NOT create main window!"},
@@ -103,7 +102,7 @@ constexpr MessageText kTexts[] = {
     {71, "There is no file specification set for the tagline file.  ZOR Mail/2 cannot save any "
          "stolen taglines."},
     {72, "Unable to open the following tagline file: [%s]\r\rPlease check the specification for "
-         "your tagline file in the 'Paths' dialog.\r"},
+         "your tagline file in the 'Tagline File' setting of ZORMAIL.INI.\r"},
     // Column titles of the conference list.
     {73, "Conf ID:"},
     {74, "Name:"},
@@ -182,9 +181,9 @@ constexpr MessageText kTexts[] = {
     {120, "Unable to edit the file specified:\r\r%s\r\r"},
     // Edit Tagline/Twit File with no file configured.
     {121, "There is no file specification set for the tagline file.\r\rPlease choose a tagline "
-          "file under the 'Setup->Paths' menu option.\r"},
+          "file with the 'Tagline File' setting in ZORMAIL.INI.\r"},
     {122, "There is no file specification set for the twit file.\r\rPlease choose a twit file "
-          "under the 'Setup->Paths' menu option.\r"},
+          "with the 'Twit File' setting in ZORMAIL.INI.\r"},
     {123, "The reply/new messages you created during another session have been restored and "
           "the ZOR Mail/2 recovery file was removed.  Do you want to pack your replies "
           "now?\r\r"},

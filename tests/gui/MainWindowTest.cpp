@@ -3,7 +3,9 @@
 // the menu states.
 #include "reading/MainWindow.h"
 
+#include "compose/MessageEditor.h"
 #include "core/Paths.h"
+#include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"
@@ -11,26 +13,32 @@
 #include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/HeaderBox.h"
+#include "reading/MessageDisplay.h"
 #include "reading/MessageListDialog.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace zor;
@@ -106,24 +114,60 @@ QWidget* HelpWindow() {
     return nullptr;
 }
 
-// Cancels every modal dialog that opens while it lives.
+// Cancels every modal dialog that opens while it lives, and notes its title.
 class CancelModalDialogs {
 public:
     CancelModalDialogs() {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                m_titles.push_back(dialog->windowTitle());
                 dialog->reject();
             }
         });
         m_timer.start(20);
     }
+    const QStringList& Titles() const { return m_titles; }
 
 private:
     QTimer m_timer;
+    QStringList m_titles;
 };
 
 void SendCommand(const MainWindow& window, int id) {
     SendMsg(window.Handle(), WM_COMMAND, id);
+}
+
+QToolButton* ToolButton(const MainWindow& window, int id) {
+    return window.findChild<QToolButton*>(QStringLiteral("id%1").arg(id));
+}
+
+// Clicks the tool button as a user does and lets the commands it posts run.
+void ClickTool(const MainWindow& window, int id) {
+    QTest::mouseClick(ToolButton(window, id), Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+QStringList EditorTitles(const MainWindow& window) {
+    QStringList titles;
+    for (const MessageEditor* editor : window.findChildren<MessageEditor*>()) {
+        if (editor->isVisible()) {
+            titles.push_back(editor->windowTitle());
+        }
+    }
+    titles.sort();
+    return titles;
+}
+
+// Whether the display and both lists are empty, after painting them as a repaint would.
+bool NothingOfThePacketShown(const MainWindow& window) {
+    auto* display = window.findChild<MessageDisplay*>();
+    auto* conferences = TopLevel<ConferenceListDialog>();
+    auto* messages = TopLevel<MessageListDialog>();
+    display->viewport()->grab();
+    conferences->grab();
+    messages->grab();
+    return display->Layout().m_lines.empty() && conferences->List()->CountRows() == 0 &&
+           messages->List()->CountRows() == 0;
 }
 
 // The read mark of every message of the image in file order.
@@ -248,10 +292,21 @@ private slots:
         }
         QVERIFY(QDir(QString::fromStdString(GetWorkDir())).exists(QStringLiteral("CONTROL.DAT")));
         m_home->answer = MBID_YES;
-        MainWindow resumed("");
-        QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
-        QCOMPARE(m_home->shown, std::vector<int>{12});
-        QCOMPARE(resumed.CurrentPacket()->m_bbs.m_bbsId, std::string("VISION3"));
+        {
+            MainWindow resumed("");
+            QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
+            QCOMPARE(m_home->shown, std::vector<int>{12});
+            QCOMPARE(resumed.CurrentPacket()->m_bbs.m_bbsId, std::string("VISION3"));
+            QTRY_COMPARE(resumed.windowTitle(),
+                         QString::fromStdString("ZOR Mail/2 - " + m_vision3));
+            SendCommand(resumed, 406);
+        }
+        // A packet named on the command line is opened without asking about the one left.
+        m_home->shown.clear();
+        MainWindow named(m_demo);
+        QTRY_VERIFY(named.CurrentPacket() != nullptr);
+        QVERIFY(m_home->shown.empty());
+        QCOMPARE(named.CurrentPacket()->m_path, m_demo);
     }
 
     void ExitWaitsForALoadToEnd() {
@@ -500,12 +555,181 @@ private slots:
             SendCommand(window, 150);
             QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
             CheckControlsFit(window);
-            QVERIFY(window.centralWidget()->width() >= window.centralWidget()->sizeHint().width());
+            // As designed at least, unless the screen is too narrow for that.
+            QVERIFY(window.centralWidget()->width() >= window.centralWidget()->sizeHint().width() ||
+                    window.width() >= window.screen()->availableGeometry().width() * 9 / 10);
             test::SavePicture(window, QStringLiteral("MainWindowTest"), points);
             window.resize(window.size() + QSize(120, 80));
             QTRY_VERIFY(window.centralWidget()->width() > 0);
             CheckControlsFit(window);
         }
+    }
+
+    void EveryToolButtonRunsItsCommand() {
+        WriteStringOption("Tagline File", "");
+        const std::string longText = [] {
+            std::string text;
+            for (int line = 1; line <= 200; ++line) {
+                text += "Line " + std::to_string(line) + '\xE3';
+            }
+            return text;
+        }();
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, QwkReaders); // a thread of three
+        QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+        HideConferenceList();
+        const Packet& packet = *window.CurrentPacket();
+        CancelModalDialogs modal;
+
+        ClickTool(window, 150);
+        QTRY_COMPARE(packet.m_currentPosition, 1);
+        ClickTool(window, 151);
+        QTRY_COMPARE(packet.m_currentPosition, 0);
+        ClickTool(window, 157); // from the first message, one step only
+        QTRY_COMPARE(packet.m_currentPosition, 1);
+        ClickTool(window, 158);
+        QTRY_COMPARE(packet.m_currentPosition, 0);
+
+        ClickTool(window, 152);
+        QTRY_VERIFY(TopLevel<MessageListDialog>()->isVisible());
+        TopLevel<MessageListDialog>()->hide();
+        ClickTool(window, 153);
+        QTRY_VERIFY(ConferenceListShown());
+        HideConferenceList();
+
+        ClickTool(window, 154);
+        ClickTool(window, 161);
+        QCOMPARE(modal.Titles(), (QStringList{QStringLiteral("Open QWK Mail Packet"),
+                                              QStringLiteral("Find Message")}));
+        ClickTool(window, 162);
+        QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{QwkReaders << 16});
+        ClickTool(window, 163);
+        QCOMPARE(m_home->shown, std::vector<int>{71}); // no tagline file to steal into
+        ClickTool(window, 159);
+        ClickTool(window, 160);
+        QCOMPARE(EditorTitles(window), (QStringList{QStringLiteral("Enter New Message"),
+                                                    QStringLiteral("Reply To Message")}));
+        m_home->answer = MBID_YES;
+        QVERIFY(CloseMessageEditors());
+        QVERIFY2(!ToolButton(window, 155)->isEnabled() && !ToolButton(window, 156)->isEnabled(),
+                 "saving and printing come later");
+
+        // A text longer than the window pages down and up again.
+        auto* display = window.findChild<MessageDisplay*>();
+        display->LayoutMessageText(longText.data(), longText.size());
+        ClickTool(window, 164);
+        QVERIFY(display->View().m_topLine > 0);
+        QCOMPARE(packet.m_currentPosition, 0);
+        ClickTool(window, 165);
+        QCOMPARE(display->View().m_topLine, 0);
+    }
+
+    void ButtonTwoOffTheToolBarOpensTheMessageList() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, QwkReaders);
+        HideConferenceList();
+        auto* list = TopLevel<MessageListDialog>();
+        QTest::mouseClick(ToolButton(window, 153), Qt::RightButton); // only its hint
+        QCoreApplication::processEvents();
+        QVERIFY(!list->isVisible() && !ConferenceListShown());
+        QCOMPARE(StatusField(window, 210), QStringLiteral("Conference List"));
+        QWidget* client = window.centralWidget();
+        const std::pair<QWidget*, QPoint> places[] = {
+            {window.findChild<QLabel*>(QStringLiteral("id209")), QPoint(8, 4)},
+            {window.findChild<QLabel*>(QStringLiteral("id210")), QPoint(8, 4)},
+            {window.findChild<QLabel*>(QStringLiteral("id211")), QPoint(8, 4)},
+            {client, QPoint(client->width() - 4, 4)}, // right of the tool bar
+        };
+        for (const auto& [widget, at] : places) {
+            QTest::mouseClick(widget, Qt::RightButton, {}, at);
+            QTRY_VERIFY2(list->isVisible(), qPrintable(widget->objectName()));
+            list->hide();
+        }
+    }
+
+    void FirstWindowHoldsEightyColumnsAndTwentyFiveLines_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("capped");
+        QTest::newRow("fits the screen") << 8 << false;
+        QTest::newRow("capped by the screen") << 30 << true;
+    }
+
+    void FirstWindowHoldsEightyColumnsAndTwentyFiveLines() {
+        QFETCH(int, points);
+        QFETCH(bool, capped);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(points);
+        WriteFontOption("MainWnd Font", font);
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        const QRect area = window.screen()->availableGeometry();
+        if (area.width() < 800 || area.height() < 600) {
+            QSKIP("the screen is smaller than the designed window");
+        }
+        const QRect placed = window.geometry();
+        QVERIFY(area.contains(placed));
+        QVERIFY(qAbs((placed.left() - area.left()) - (area.right() - placed.right())) <= 1);
+        const auto* display = window.findChild<MessageDisplay*>();
+        const QFontMetrics metrics(display->font());
+        const QSize text = display->viewport()->size();
+        if (capped) {
+            QVERIFY(text.height() < 25 * metrics.height());
+            QVERIFY(placed.height() > area.height() * 9 / 10);
+        } else {
+            QCOMPARE(text.height() / metrics.height(), 25);
+            QVERIFY(text.width() >= 82 * metrics.averageCharWidth());
+        }
+        CheckControlsFit(window);
+    }
+
+    void ClosingEmptiesTheListsAndTheDisplayBeforeThePacketGoes_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("close") << 402;
+        QTest::newRow("quick exit") << 406;
+    }
+
+    void ClosingEmptiesTheListsAndTheDisplayBeforeThePacketGoes() {
+        QFETCH(int, command);
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, QwkReaders);
+        QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+        SendCommand(window, 452);
+        // Replies of an earlier session in the recovery file: cleaning up keeps them and
+        // says so (message 205), while the packet is gone.
+        const std::string id = window.CurrentPacket()->m_bbs.m_bbsId;
+        std::ofstream(RecoveryFilePath(id), std::ios::binary)
+            << ReplyFileFirstBlock(id) << std::string(BlockSize, ' ');
+        std::vector<int> shown;
+        bool emptyWhenShown = false;
+        SetMessageBoxHook([&](const MessageBoxRequest& request) {
+            shown.push_back(request.number);
+            emptyWhenShown = NothingOfThePacketShown(window);
+            return MBID_OK;
+        });
+        SendCommand(window, command);
+        QVERIFY(window.CurrentPacket() == nullptr);
+        QVERIFY(NothingOfThePacketShown(window));
+        if (command == 402) {
+            QCOMPARE(shown, std::vector<int>{205});
+            QVERIFY(emptyWhenShown);
+        }
+    }
+
+    void ListFileEditsWithoutAFileInform() {
+        MainWindow window(m_vision3);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        std::vector<std::pair<int, unsigned>> shown;
+        SetMessageBoxHook([&](const MessageBoxRequest& request) {
+            shown.emplace_back(request.number, request.style & MB_ICONMASK);
+            return MBID_OK;
+        });
+        SendCommand(window, 423);
+        SendCommand(window, 424);
+        QCOMPARE(shown, (std::vector<std::pair<int, unsigned>>{{121, MB_INFORMATION},
+                                                               {122, MB_INFORMATION}}));
     }
 
     void ToolBarShowsEveryButtonWithItsHint() {

@@ -4,6 +4,7 @@
 #include "logic/PacketTestSupport.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
+#include "reading/MouseForwarding.h"
 #include "ui/DialogUtil.h"
 
 #include <QApplication>
@@ -447,6 +448,8 @@ private slots:
 
     void MouseButtonTwoGoesToTheMainWindow() {
         Fixture f;
+        // As in the reading window, whose client area forwards too: one click, one message.
+        ForwardButton2ToMain(f.m_header.get());
         QTest::mouseClick(f.m_display->viewport(), Qt::RightButton);
         QTest::mouseClick(f.m_header->findChild<QWidget*>(Fixture::Id(202)), Qt::RightButton);
         ProcessPosted();

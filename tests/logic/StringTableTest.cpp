@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -76,6 +77,23 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         const auto it = expected.find(entry.number);
         EXPECT_EQ(Conversions(entry.text), it != expected.end() ? it->second : "")
             << "text " << entry.number;
+    }
+}
+
+// There is no setup notebook yet: a text that sends the user to it names the setting in the
+// settings file instead.
+TEST(StringTable, SettingsArePointedAtWhereTheyAreKept) {
+    for (const zor::MessageText& entry : zor::MessageTextTable()) {
+        const std::string text = entry.text;
+        EXPECT_EQ(text.find("Setup->Paths"), std::string::npos) << "text " << entry.number;
+        EXPECT_EQ(text.find("'Paths' dialog"), std::string::npos) << "text " << entry.number;
+    }
+    for (const auto& [number, key] :
+         {std::pair{24, "'Editor'"}, std::pair{72, "'Tagline File'"},
+          std::pair{121, "'Tagline File'"}, std::pair{122, "'Twit File'"}}) {
+        const std::string text = zor::LoadMessageString(number);
+        EXPECT_NE(text.find(std::string(key) + " setting"), std::string::npos) << number;
+        EXPECT_NE(text.find("ZORMAIL.INI"), std::string::npos) << number;
     }
 }
 
