@@ -75,6 +75,7 @@ int main(int argc, char* argv[]) {
         result = app.exec();
         quickExit = window.QuickExitChosen();
     }
+    // Should the window have gone before its load, the unpack ends here.
     zor::DiscardPrestartedPacket();
 
     zor::FreeTaglines();

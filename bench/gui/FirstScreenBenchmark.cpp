@@ -3,7 +3,7 @@
 // packet in the real window (offscreen) and reports once the conference list is filled and
 // painted, then ends at once.
 //   BM_OpenToFirstScreen  the 100,000-message packet; in the same iteration `unzip -o -j` of
-//                         it alone. OpenMs: from creating the window to the first screen;
+//                         it alone. OpenMs: from the start of the open to the first screen;
 //                         Ratio = OpenMs / UnzipMs over all iterations, MedianRatio the
 //                         median of the iterations' ratios (goal: at most 0.4). PeakOverFileMB: the
 //                         process's peak memory less the size of MESSAGES.DAT (goal: at

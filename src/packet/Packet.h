@@ -130,7 +130,8 @@ struct PacketSummary {
 int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Packet>& packet);
 // Starts unpacking the packet the program opens first while its window is still being
 // built. The first OpenPacket takes the unpack over when it opens that same packet and ends
-// it unused otherwise. Quiet: what fails here, that OpenPacket meets and reports.
+// it unused otherwise. It shows nothing: whatever fails here, that OpenPacket meets again
+// and reports.
 void PrestartPacket(const std::string& path);
 // Ends an unpack that PrestartPacket began and no OpenPacket took.
 void DiscardPrestartedPacket();
