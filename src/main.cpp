@@ -2,6 +2,7 @@
 #include "compose/Taglines.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
+#include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
@@ -60,6 +61,8 @@ int main(int argc, char* argv[]) {
     }
     const zor::CommandLine commandLine = zor::ParseCommandLine(programArgs);
     zor::OpenSettingsFile(zor::SettingsFilePath(commandLine));
+    // The archiver works while Qt builds the window; the window's load takes the unpack over.
+    zor::PrestartPacket(commandLine.packet);
     zor::CreateReplyQueue();
     zor::LoadTaglines(nullptr);
     zor::LoadTwitList();
@@ -72,6 +75,8 @@ int main(int argc, char* argv[]) {
         result = app.exec();
         quickExit = window.QuickExitChosen();
     }
+    // Should the window have gone before its load, the unpack ends here.
+    zor::DiscardPrestartedPacket();
 
     zor::FreeTaglines();
     zor::FreeTwitList();

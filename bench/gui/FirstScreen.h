@@ -1,7 +1,8 @@
 // The child side of the first-screen benchmarks: this program started with
 // FirstScreenOption PACKET sets up as zormail does, opens PACKET in the main window and
-// prints FirstScreenTag, the milliseconds from creating the window to its painted first
-// screen, its peak memory and the size of MESSAGES.DAT (both in MB), then ends at once.
+// prints FirstScreenTag, the milliseconds from the start of the open (the unpack begun, the
+// window created) to its painted first screen, its peak memory and the size of MESSAGES.DAT
+// (both in MB), then ends at once.
 #pragma once
 
 #include <string>

@@ -3,13 +3,16 @@
 // packet in the real window (offscreen) and reports once the conference list is filled and
 // painted, then ends at once.
 //   BM_OpenToFirstScreen  the 100,000-message packet; in the same iteration `unzip -o -j` of
-//                         it alone. OpenMs: from creating the window to the first screen;
+//                         it alone. OpenMs: from the start of the open to the first screen;
 //                         Ratio = OpenMs / UnzipMs over all iterations, MedianRatio the
 //                         median of the iterations' ratios (goal: at most 0.4). PeakOverFileMB: the
 //                         process's peak memory less the size of MESSAGES.DAT (goal: at
 //                         most 60).
-//   BM_DemoStartToFirstScreen  the demo packet, from the start of the process to its painted
-//                         first screen (ProcessMs).
+//   BM_StartToFirstScreen  from the start of the process to its painted first screen, in turn
+//                         in each iteration: the demo packet (DemoMs) and a generated
+//                         2,000-message packet of about 2 MB (PacketMs), as ordinary packets
+//                         come. Ratio = PacketMs / DemoMs, MedianRatio the median of the
+//                         iterations' ratios (goal: at most 1.15).
 #include "FirstScreen.h"
 #include "core/Paths.h"
 #include "support/BenchPackets.h"
@@ -50,6 +53,11 @@ ChildReport RunFirstScreen(const std::string& packet) {
     return report;
 }
 
+double Median(std::vector<double> values) {
+    std::ranges::nth_element(values, values.begin() + std::ptrdiff_t(values.size() / 2));
+    return values[values.size() / 2];
+}
+
 void BM_OpenToFirstScreen(benchmark::State& state) {
     const std::string& packet = ZippedPacket(100000);
     if (packet.empty()) {
@@ -80,29 +88,39 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
     state.counters["OpenMs"] = 1000 * open / n;
     state.counters["Ratio"] = open / unzip;
     // One slow unpack (disk write-back, memory compaction) weighs on the sum, not on this.
-    std::ranges::nth_element(ratios, ratios.begin() + std::ptrdiff_t(ratios.size() / 2));
-    state.counters["MedianRatio"] = ratios[ratios.size() / 2];
+    state.counters["MedianRatio"] = Median(ratios);
     state.counters["PeakOverFileMB"] = peakOverFile;
 }
 BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
-void BM_DemoStartToFirstScreen(benchmark::State& state) {
+void BM_StartToFirstScreen(benchmark::State& state) {
+    // Six text blocks a message: 2,000 messages fill about 2 MB of MESSAGES.DAT.
+    const std::string& packet = ZippedPacket(2000, 6);
+    if (packet.empty()) {
+        state.SkipWithError("the packet could not be zipped (is zip installed?)");
+        return;
+    }
     ProgramHome home;
-    double process = 0;
+    double demo = 0, ordinary = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const ChildReport child = RunFirstScreen(ZOR_DEMO_PACKET);
-        if (child.processSeconds < 0) {
+        const ChildReport a = RunFirstScreen(ZOR_DEMO_PACKET);
+        const ChildReport b = RunFirstScreen(packet);
+        if (a.processSeconds < 0 || b.processSeconds < 0) {
             state.SkipWithError("the window did not reach its first screen");
             return;
         }
-        process += child.processSeconds;
-        state.SetIterationTime(child.processSeconds);
+        demo += a.processSeconds;
+        ordinary += b.processSeconds;
+        ratios.push_back(b.processSeconds / a.processSeconds);
+        state.SetIterationTime(b.processSeconds);
     }
-    state.counters["ProcessMs"] = 1000 * process / double(state.iterations());
+    const double n = double(state.iterations());
+    state.counters["DemoMs"] = 1000 * demo / n;
+    state.counters["PacketMs"] = 1000 * ordinary / n;
+    state.counters["Ratio"] = ordinary / demo;
+    state.counters["MedianRatio"] = Median(ratios);
 }
-BENCHMARK(BM_DemoStartToFirstScreen)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_StartToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "FirstScreen.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
+#include "packet/Packet.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/ConferenceListDialog.h"
@@ -68,6 +69,7 @@ int RunFirstScreenChild(int argc, char** argv) {
     InstallPackerStatusDialog();
     OpenSettingsFile(SettingsFilePath(ParseCommandLine({})));
     const Clock::time_point start = Clock::now();
+    PrestartPacket(argv[2]);
     MainWindow window(argv[2]);
     // Looked at every 2 ms from the event loop, so that waiting takes no processor from
     // the loading thread and the unpacker.

@@ -1,6 +1,5 @@
 #include "support/BenchPackets.h"
 
-#include "PacketGenerator.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "packet/ControlFile.h"
@@ -14,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -26,25 +26,28 @@ const fs::path& BenchRoot() {
     return root;
 }
 
-const std::string& ZippedPacket(int messages) {
-    static std::map<int, std::string> made;
-    auto found = made.find(messages);
+const std::string& ZippedPacket(std::int32_t messages, std::int32_t bodyBlocks) {
+    static std::map<std::pair<std::int32_t, std::int32_t>, std::string> made;
+    const auto key = std::make_pair(messages, bodyBlocks);
+    auto found = made.find(key);
     if (found != made.end()) {
         return found->second;
     }
-    const fs::path files = BenchRoot() / ("files-" + std::to_string(messages));
-    const fs::path packet = BenchRoot() / ("BENCH" + std::to_string(messages) + ".QWK");
+    const std::string name = std::to_string(messages) + "x" + std::to_string(bodyBlocks);
+    const fs::path files = BenchRoot() / ("files-" + name);
+    const fs::path packet = BenchRoot() / ("BENCH" + name + ".QWK");
     fs::remove_all(files);
     fs::remove(packet);
     PacketShape shape;
     shape.messages = messages;
+    shape.bodyBlocks = bodyBlocks;
     GeneratePacket(files.string(), shape);
     const std::string zip = "cd '" + files.string() + "' && zip -j -q '" + packet.string() + "' *";
     if (std::system(zip.c_str()) != 0) {
-        return made[messages] = std::string();
+        return made[key] = std::string();
     }
     fs::remove_all(files);
-    return made[messages] = packet.string();
+    return made[key] = packet.string();
 }
 
 int RunIn(const std::string& dir, const std::vector<std::string>& args, std::string* output) {

@@ -2,6 +2,8 @@
 // fresh folders, and a program folder of their own.
 #pragma once
 
+#include "PacketGenerator.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,9 +21,10 @@ using Clock = std::chrono::steady_clock;
 // The folder every benchmark works in.
 const std::filesystem::path& BenchRoot();
 
-// The generated packet of `messages` messages (the default shape), zipped once with
-// `zip -j -q`; empty when zip failed.
-const std::string& ZippedPacket(int messages);
+// The generated packet of `messages` messages with bodies of `bodyBlocks` blocks (the rest
+// the default shape), zipped once with `zip -j -q`; empty when zip failed.
+const std::string& ZippedPacket(std::int32_t messages,
+                                std::int32_t bodyBlocks = PacketShape{}.bodyBlocks);
 
 // Reads the unpacked packet in `dir` as the program does (CONTROL.DAT, the index files,
 // MESSAGES.DAT); true when it holds `messages` messages.

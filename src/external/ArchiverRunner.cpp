@@ -23,12 +23,22 @@ struct ArchiverRunState {
     std::condition_variable changed;
     int threads = 0;
     int readers = 0;
-    bool acked[2] = {};       // per reader: its last line was taken
-    bool childExited = false; // the child was waited for (or never started)
-    bool stopping = false;    // the dialog is gone: readers stop at once
-    bool closed = false;      // the user pressed Close: the ended child's code is not kept
-    bool introduced = false;  // the "Command:" and "Args:" lines are in the list
-    pid_t pid = 0;            // the running child, 0 when there is none
+    bool acked[2] = {};            // per reader: its last line was taken
+    bool childExited = false;      // the child was waited for (or never started)
+    bool stopping = false;         // the dialog is gone: readers stop at once
+    bool closed = false;           // the user pressed Close: the ended child's code is not kept
+    bool introduced = false;       // the "Command:" and "Args:" lines are in the list
+    pid_t pid = 0;                 // the running child, 0 when there is none
+    WindowHandle dialog = nullptr; // where lines go; none: held, or to the line hook
+    bool holding = false;          // a run started early: lines wait in `held`
+    bool handingOver = false;      // the held lines are being shown: readers wait
+    bool ended = false;            // the end has come (UM_PROGRAMENDED is due)
+    struct HeldLine {
+        int reader;
+        std::string text;
+    };
+    std::vector<HeldLine> held;
+    int lastHeld[2] = {-1, -1}; // per reader, its last line in `held`
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     int wake[2] = {-1, -1}; // readable once a flag above has changed
@@ -81,23 +91,41 @@ std::string Join(const std::vector<std::string>& words) {
     return text;
 }
 
+// Until a dialog takes them a reader's lines are kept, each continuation in its own line.
+void HoldLine(ArchiverRunState& run, int reader, std::uint32_t msg, const std::string& text) {
+    int& last = run.lastHeld[reader];
+    if (msg == UM_REPLACELINE && last >= 0) {
+        run.held[std::size_t(last)].text = text;
+        return;
+    }
+    last = int(run.held.size());
+    run.held.push_back({reader, text});
+}
+
 // Hands a reader's line to the dialog and waits until the dialog confirmed this very line
 // (or is gone), so the reader may reuse its buffer. Headless runs give it to the line hook.
-LinePoster MakePoster(const RunPtr& run, ArchiverJob& job, int reader) {
-    return [run, &job, reader](std::uint32_t msg, const std::string& text) {
-        if (job.dialog == nullptr) {
+LinePoster MakePoster(const RunPtr& run, int reader) {
+    return [run, reader](std::uint32_t msg, const std::string& text) {
+        std::unique_lock lock(run->mutex);
+        run->changed.wait(lock, [&] { return !run->handingOver || run->stopping; });
+        if (run->stopping) {
+            return;
+        }
+        const WindowHandle dialog = run->dialog;
+        if (dialog == nullptr) {
+            if (run->holding) {
+                HoldLine(*run, reader, msg, text);
+                return;
+            }
+            lock.unlock();
             if (LinePoster hook = CopyHook(g_lineHook)) {
                 hook(msg, text);
             }
             return;
         }
-        std::unique_lock lock(run->mutex);
-        if (run->stopping) {
-            return;
-        }
         run->acked[reader] = false;
         lock.unlock();
-        if (!PostMsg(job.dialog, msg, reinterpret_cast<MsgParam>(text.c_str()), reader + 1)) {
+        if (!PostMsg(dialog, msg, reinterpret_cast<MsgParam>(text.c_str()), reader + 1)) {
             return;
         }
         lock.lock();
@@ -157,8 +185,16 @@ std::string StatusLine(const std::string& text) {
     return text.substr(0, kStatusLineMax);
 }
 
+// The end goes to the dialog once there is one.
+void ReportEnd(std::unique_lock<std::mutex>& lock, ArchiverRunState& run) {
+    run.ended = true;
+    const WindowHandle dialog = run.dialog;
+    lock.unlock();
+    PostMsg(dialog, UM_PROGRAMENDED);
+}
+
 void OutputReader(RunPtr run, ArchiverJob& job) {
-    LinePoster post = MakePoster(run, job, kOutputReader);
+    LinePoster post = MakePoster(run, kOutputReader);
     post(UM_ADDLINE, StatusLine("Command:  " + job.program));
     post(UM_ADDLINE, StatusLine("Args:  " + job.inputs));
     {
@@ -171,13 +207,13 @@ void OutputReader(RunPtr run, ArchiverJob& job) {
     EndThread(*run, true);
 }
 
-void ErrorReader(RunPtr run, ArchiverJob& job) {
+void ErrorReader(RunPtr run, ArchiverJob&) {
     // The program's first complaint comes after the lines that say what was run.
     {
         std::unique_lock lock(run->mutex);
         run->changed.wait(lock, [&] { return run->introduced || run->stopping; });
     }
-    ErrorLineAssembler lines(MakePoster(run, job, kErrorReader));
+    ErrorLineAssembler lines(MakePoster(run, kErrorReader));
     ReadPipe(*run, run->errPipe[0], lines);
     EndThread(*run, true);
 }
@@ -234,8 +270,7 @@ void ExecThread(RunPtr run, ArchiverJob& job) {
     Wake(*run);
     // Every line is in the list before the end is reported.
     run->changed.wait(lock, [&] { return run->readers == 0; });
-    lock.unlock();
-    PostMsg(job.dialog, UM_PROGRAMENDED);
+    ReportEnd(lock, *run);
     EndThread(*run, false);
 }
 
@@ -249,12 +284,10 @@ void SessionThread(RunPtr run, ArchiverJob& job) {
         start.workDir = job.workDir;
         code = RunChild(*run, start, status);
     }
-    {
-        std::lock_guard lock(run->mutex);
-        job.status = status;
-        job.exitCode = code;
-    }
-    PostMsg(job.dialog, UM_PROGRAMENDED);
+    std::unique_lock lock(run->mutex);
+    job.status = status;
+    job.exitCode = code;
+    ReportEnd(lock, *run);
     EndThread(*run, false);
 }
 
@@ -319,21 +352,11 @@ void RunHeadless(ArchiverJob& job) {
     }
 }
 
-} // namespace
-
-void SetArchiverDialogHook(ArchiverDialogHook hook) {
-    std::lock_guard lock(g_hookMutex);
-    g_dialogHook = std::move(hook);
-}
-
-void SetArchiverLineHook(LinePoster hook) {
-    std::lock_guard lock(g_hookMutex);
-    g_lineHook = std::move(hook);
-}
-
-int StartArchiverRun(ArchiverJob& job) {
+int StartRun(ArchiverJob& job, bool holding) {
     job.run = std::make_shared<ArchiverRunState>();
     const RunPtr& run = job.run;
+    run->dialog = job.dialog;
+    run->holding = holding;
     bool started = false;
     if (job.sessionWay) {
         started = StartRunThread(run, job, SessionThread, false);
@@ -352,6 +375,92 @@ int StartArchiverRun(ArchiverJob& job) {
     }
     job.status = -1;
     return -1;
+}
+
+// Shows the lines held so far in `dialog` (none: gives them to the line hook) while the
+// readers wait, so that they keep their order; from then on lines go there directly.
+void HandOverHeldLines(ArchiverRunState& run, WindowHandle dialog) {
+    std::vector<ArchiverRunState::HeldLine> held;
+    {
+        std::lock_guard lock(run.mutex);
+        held.swap(run.held);
+        run.holding = false;
+        run.handingOver = true;
+    }
+    const LinePoster hook = CopyHook(g_lineHook);
+    for (const ArchiverRunState::HeldLine& line : held) {
+        if (dialog != nullptr) {
+            SendMsg(dialog, UM_ADDLINE, reinterpret_cast<MsgParam>(line.text.c_str()),
+                    line.reader + 1);
+        } else if (hook) {
+            hook(UM_ADDLINE, line.text);
+        }
+    }
+    bool ended = false;
+    {
+        std::lock_guard lock(run.mutex);
+        run.dialog = dialog;
+        run.handingOver = false;
+        ended = run.ended;
+        run.changed.notify_all();
+    }
+    if (ended) {
+        PostMsg(dialog, UM_PROGRAMENDED);
+    }
+}
+
+// Fills in the job of a run. 0, or RunArchiver's result for a program that cannot run.
+int PrepareJob(ArchiverJob& job, const std::string& command, const std::vector<std::string>& paths,
+               const std::string& title, const std::string& workDir) {
+    job.title = title;
+    job.workDir = workDir;
+    const std::size_t blank = command.find(' ');
+    job.program = ResolveProgram(command.substr(0, blank));
+    if (job.program.empty()) {
+        return 2;
+    }
+    job.arguments = SplitCommandWords(blank == std::string::npos ? "" : command.substr(blank));
+    job.arguments.insert(job.arguments.end(), paths.begin(), paths.end());
+    job.inputs = Join(job.arguments);
+
+    ProgramKind kind = ProgramKind::Text;
+    if (const int error = QueryProgramKind(job.program, kind); error != 0) {
+        return error;
+    }
+    // Text and window programs alike run the pipe way; only program sessions use a terminal.
+    job.sessionType = kind == ProgramKind::Window ? 3 : 2;
+    return 0;
+}
+
+// The run in its dialog, or headless, to its end; RunArchiver's result.
+int ShowRun(ArchiverJob& job) {
+    if (ArchiverDialogHook hook = CopyHook(g_dialogHook)) {
+        hook(job);
+    } else {
+        RunHeadless(job);
+    }
+    FinishArchiverRun(job);
+    return job.exitCode != 0 ? -2 : job.status;
+}
+
+} // namespace
+
+void SetArchiverDialogHook(ArchiverDialogHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_dialogHook = std::move(hook);
+}
+
+void SetArchiverLineHook(LinePoster hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_lineHook = std::move(hook);
+}
+
+int StartArchiverRun(ArchiverJob& job) {
+    if (job.run) {
+        HandOverHeldLines(*job.run, job.dialog);
+        return 0;
+    }
+    return StartRun(job, false);
 }
 
 void AcknowledgeArchiverLine(ArchiverJob& job, MsgParam token) {
@@ -398,31 +507,42 @@ int RunArchiver(WindowHandle owner, const std::string& command,
                 const std::string& workDir) {
     ArchiverJob job;
     job.owner = owner;
-    job.title = title;
-    job.workDir = workDir;
-    const std::size_t blank = command.find(' ');
-    job.program = ResolveProgram(command.substr(0, blank));
-    if (job.program.empty()) {
-        return 2;
-    }
-    job.arguments = SplitCommandWords(blank == std::string::npos ? "" : command.substr(blank));
-    job.arguments.insert(job.arguments.end(), paths.begin(), paths.end());
-    job.inputs = Join(job.arguments);
-
-    ProgramKind kind = ProgramKind::Text;
-    if (const int error = QueryProgramKind(job.program, kind); error != 0) {
+    if (const int error = PrepareJob(job, command, paths, title, workDir); error != 0) {
         return error;
     }
-    // Text and window programs alike run the pipe way; only program sessions use a terminal.
-    job.sessionType = kind == ProgramKind::Window ? 3 : 2;
+    return ShowRun(job);
+}
 
-    if (ArchiverDialogHook hook = CopyHook(g_dialogHook)) {
-        hook(job);
-    } else {
-        RunHeadless(job);
+StartedArchiver::~StartedArchiver() {
+    FinishArchiverRun(job);
+}
+
+std::unique_ptr<StartedArchiver> StartArchiver(const std::string& command,
+                                               const std::vector<std::string>& paths,
+                                               const std::string& title,
+                                               const std::string& workDir) {
+    auto started = std::make_unique<StartedArchiver>();
+    if (PrepareJob(started->job, command, paths, title, workDir) != 0 ||
+        StartRun(started->job, true) != 0) {
+        return nullptr;
+    }
+    return started;
+}
+
+bool StartedArchiverEnded(const StartedArchiver& started) {
+    std::lock_guard lock(started.job.run->mutex);
+    return started.job.run->ended;
+}
+
+int FinishArchiver(WindowHandle owner, StartedArchiver& started) {
+    ArchiverJob& job = started.job;
+    job.owner = owner;
+    // The exit code is set before the end.
+    if (!StartedArchiverEnded(started) || job.exitCode != 0) {
+        return ShowRun(job);
     }
     FinishArchiverRun(job);
-    return job.exitCode != 0 ? -2 : job.status;
+    return job.status;
 }
 
 } // namespace zor

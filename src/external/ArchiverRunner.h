@@ -51,7 +51,9 @@ void SetArchiverDialogHook(ArchiverDialogHook hook);
 // Receives every line of a headless run (UM_ADDLINE or UM_REPLACELINE), from its threads.
 void SetArchiverLineHook(LinePoster hook);
 
-// Starts the threads of the run. 0, or -1 (and job.status -1) when they could not start.
+// Starts the threads of the run. 0, or -1 (and job.status -1) when they could not start. A
+// run started before its dialog (StartArchiver) goes on: the dialog is handed the lines held
+// so far, and the end when it has come.
 int StartArchiverRun(ArchiverJob& job);
 // The dialog has taken the text of a UM_ADDLINE or UM_REPLACELINE with this second param.
 void AcknowledgeArchiverLine(ArchiverJob& job, MsgParam token);
@@ -61,5 +63,29 @@ void AcknowledgeArchiverLine(ArchiverJob& job, MsgParam token);
 bool ArchiverEnded(ArchiverJob& job);
 // Close: ends the program and its children; the run's status becomes 0.
 void CloseArchiverRun(ArchiverJob& job);
+
+// A run started before any window can show it: its lines are held for its dialog. Destroyed
+// unfinished, it ends the program and waits for the run's threads.
+struct StartedArchiver {
+    StartedArchiver() = default;
+    StartedArchiver(const StartedArchiver&) = delete;
+    StartedArchiver& operator=(const StartedArchiver&) = delete;
+    ~StartedArchiver();
+
+    ArchiverJob job; // the threads refer to it: it never moves
+};
+
+// Starts what RunArchiver would run, with no owner yet. nullptr when it cannot start (the
+// program is not found or cannot run): RunArchiver then meets the fault and reports it.
+std::unique_ptr<StartedArchiver> StartArchiver(const std::string& command,
+                                               const std::vector<std::string>& paths,
+                                               const std::string& title,
+                                               const std::string& workDir);
+// True once the program of a started run has ended and its every line is held.
+bool StartedArchiverEnded(const StartedArchiver& started);
+// Waits for a started run as RunArchiver would, `owner` owning its dialog, and returns what
+// RunArchiver would. The dialog, with the lines so far, appears only when the program still
+// runs or has failed: for a run that has ended well it would only flash.
+int FinishArchiver(WindowHandle owner, StartedArchiver& started);
 
 } // namespace zor

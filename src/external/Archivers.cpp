@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +82,54 @@ void ReportRunResult(WindowHandle owner, int result, int notFoundId, int interna
     }
 }
 
+constexpr const char* kUnpackTitle = "Unpack QWK Packet";
+
+// What an unpack runs, and where.
+struct UnpackPlan {
+    std::string command;
+    std::string packet; // absolute: the archiver runs in the staging folder
+    std::string staging;
+    std::string reason; // why the packet cannot be read
+};
+
+// Every step before the archiver runs. 0, or the failing step's code: -43 the packet cannot
+// be read, -42 it is not recognised, -1 no staging folder.
+int PlanUnpack(const std::string& packetPath, const std::string& workDir, UnpackPlan& plan,
+               int& type) {
+    if (!CanReadRegularFile(packetPath, plan.reason)) {
+        return -43;
+    }
+    if (DetectPacketType(packetPath, plan.command, type) != 0) {
+        return -42;
+    }
+    // The archiver runs inside a private staging folder, so that whatever paths or links
+    // its members carry, nothing but plain files reaches the work directory.
+    plan.staging = CreateStagingDir(workDir);
+    if (plan.staging.empty()) {
+        return -1;
+    }
+    std::error_code ec;
+    plan.packet = fs::absolute(packetPath, ec).string();
+    return 0;
+}
+
+void ReportPlanFailure(WindowHandle owner, const std::string& packetPath, const UnpackPlan& plan,
+                       int code) {
+    if (code == -43) {
+        // A file that cannot be read is no unknown archive: say so, with the system's reason.
+        ShowMessage(owner, 200, ErrorStyle, packetPath.c_str(), plan.reason.c_str());
+    } else {
+        ShowMessage(owner, code == -42 ? 20 : 18, ErrorStyle);
+    }
+}
+
+int EndUnpack(WindowHandle owner, const std::string& workDir, const std::string& staging,
+              int result) {
+    ConfineUnpack(workDir, staging);
+    ReportRunResult(owner, result, 17, 18, 19);
+    return result;
+}
+
 // Some packers (jlha) exit with 0 when they stored nothing, so a pack counts only when the
 // REP exists and names the member: every family keeps member names uncompressed.
 bool RepHoldsMember(const std::string& repPath, const std::string& memberName) {
@@ -127,30 +176,42 @@ int GetPackCommand(std::string& command, unsigned type) {
 
 int UnpackPacket(WindowHandle owner, const std::string& packetPath, const std::string& workDir,
                  int& type) {
-    // A file that cannot be read is no unknown archive: say so, with the system's reason.
-    std::string reason;
-    if (!CanReadRegularFile(packetPath, reason)) {
-        ShowMessage(owner, 200, ErrorStyle, packetPath.c_str(), reason.c_str());
-        return -43;
+    UnpackPlan plan;
+    if (const int r = PlanUnpack(packetPath, workDir, plan, type); r != 0) {
+        ReportPlanFailure(owner, packetPath, plan, r);
+        return r;
     }
-    std::string command;
-    if (DetectPacketType(packetPath, command, type) != 0) {
-        ShowMessage(owner, 20, ErrorStyle);
-        return -42;
+    const int result = RunArchiver(owner, plan.command, {plan.packet}, kUnpackTitle, plan.staging);
+    return EndUnpack(owner, workDir, plan.staging, result);
+}
+
+StartedUnpack::~StartedUnpack() {
+    run.reset();
+    if (!staging.empty()) {
+        std::error_code ec;
+        fs::remove_all(staging, ec);
     }
-    // The archiver runs inside a private staging folder, so that whatever paths or links
-    // its members carry, nothing but plain files reaches the work directory.
-    const std::string staging = CreateStagingDir(workDir);
-    if (staging.empty()) {
-        ShowMessage(owner, 18, ErrorStyle);
-        return -1;
+}
+
+std::unique_ptr<StartedUnpack> StartUnpack(const std::string& packetPath,
+                                           const std::string& workDir) {
+    auto unpack = std::make_unique<StartedUnpack>();
+    UnpackPlan plan;
+    if (PlanUnpack(packetPath, workDir, plan, unpack->type) != 0) {
+        return nullptr;
     }
-    std::error_code ec;
-    const std::string packet = fs::absolute(packetPath, ec).string();
-    const int result = RunArchiver(owner, command, {packet}, "Unpack QWK Packet", staging);
-    ConfineUnpack(workDir, staging);
-    ReportRunResult(owner, result, 17, 18, 19);
-    return result;
+    unpack->packetPath = packetPath;
+    unpack->workDir = workDir;
+    unpack->staging = plan.staging;
+    unpack->run = StartArchiver(plan.command, {plan.packet}, kUnpackTitle, plan.staging);
+    return unpack->run ? std::move(unpack) : nullptr;
+}
+
+int FinishUnpack(WindowHandle owner, StartedUnpack& unpack, int& type) {
+    type = unpack.type;
+    const int result = FinishArchiver(owner, *unpack.run);
+    // ConfineUnpack removes the staging folder.
+    return EndUnpack(owner, unpack.workDir, std::exchange(unpack.staging, {}), result);
 }
 
 int PackReplies(WindowHandle owner, const std::string& repPath, const std::string& msgPath,

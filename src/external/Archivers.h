@@ -2,9 +2,11 @@
 // a packet into the work directory and pack the reply file into a REP packet.
 #pragma once
 
+#include "external/ArchiverRunner.h"
 #include "platform/WindowMessage.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zor {
@@ -48,6 +50,28 @@ int GetPackCommand(std::string& command, unsigned type);
 // be read).
 int UnpackPacket(WindowHandle owner, const std::string& packetPath, const std::string& workDir,
                  int& type);
+// An unpack begun before anything asked for it (StartUnpack), for FinishUnpack. Destroyed
+// unfinished, it ends the archiver and removes what it unpacked.
+struct StartedUnpack {
+    StartedUnpack() = default;
+    StartedUnpack(const StartedUnpack&) = delete;
+    StartedUnpack& operator=(const StartedUnpack&) = delete;
+    ~StartedUnpack();
+
+    std::string packetPath; // as given to StartUnpack
+    std::string workDir;
+    std::string staging;
+    int type = 0;
+    std::unique_ptr<StartedArchiver> run;
+};
+
+// Starts unpacking as UnpackPacket would, quietly and with no window to show it. nullptr when
+// the packet cannot be read or recognised or its archiver cannot start: UnpackPacket then
+// meets the fault and reports it.
+std::unique_ptr<StartedUnpack> StartUnpack(const std::string& packetPath,
+                                           const std::string& workDir);
+// UnpackPacket for an unpack that StartUnpack began, `owner` owning its dialog and messages.
+int FinishUnpack(WindowHandle owner, StartedUnpack& unpack, int& type);
 // Packs `msgPath` into `repPath` with the archiver of `type`. 0, or the failure's code after
 // its message was shown.
 int PackReplies(WindowHandle owner, const std::string& repPath, const std::string& msgPath,

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +21,14 @@ namespace zor {
 namespace {
 
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
+
+std::mutex g_prestartMutex;
+std::unique_ptr<StartedUnpack> g_prestarted;
+
+std::unique_ptr<StartedUnpack> TakePrestartedUnpack() {
+    std::lock_guard lock(g_prestartMutex);
+    return std::move(g_prestarted);
+}
 
 bool IsValidConference(const Packet& packet, int conference) {
     return conference >= 0 && std::size_t(conference) < packet.m_conferences.size();
@@ -118,7 +127,23 @@ std::string FormatReadPercent(std::int32_t readCount, std::int32_t messageCount)
     return text;
 }
 
+void PrestartPacket(const std::string& path) {
+    std::unique_ptr<StartedUnpack> started =
+        path.empty() ? nullptr : StartUnpack(path, GetWorkDir());
+    std::lock_guard lock(g_prestartMutex);
+    g_prestarted.swap(started);
+}
+
+void DiscardPrestartedPacket() {
+    TakePrestartedUnpack();
+}
+
 int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Packet>& packet) {
+    // Only the first open may use the unpack begun at start, and only for its own packet.
+    std::unique_ptr<StartedUnpack> prestarted = TakePrestartedUnpack();
+    if (prestarted && prestarted->packetPath != path) {
+        prestarted.reset();
+    }
     packet.reset();
     auto opened = std::unique_ptr<Packet>(new (std::nothrow) Packet);
     if (!opened) {
@@ -128,7 +153,9 @@ int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Pack
     if (!path.empty()) {
         CleanWorkDir(owner);
         int type = 0;
-        if (const int r = UnpackPacket(owner, path, GetWorkDir(), type); r != 0) {
+        const int r = prestarted ? FinishUnpack(owner, *prestarted, type)
+                                 : UnpackPacket(owner, path, GetWorkDir(), type);
+        if (r != 0) {
             return r;
         }
         opened->m_path = path;

@@ -129,6 +129,13 @@ struct PacketSummary {
 // path resumes the packet left there ("Last-Pkt"). 0 and the packet, or the failing step's
 // code (its message already shown) and no packet.
 int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Packet>& packet);
+// Starts unpacking the packet the program opens first while its window is still being
+// built. The first OpenPacket takes the unpack over when it opens that same packet and ends
+// it unused otherwise. It shows nothing: whatever fails here, that OpenPacket meets again
+// and reports.
+void PrestartPacket(const std::string& path);
+// Ends an unpack that PrestartPacket began and no OpenPacket took.
+void DiscardPrestartedPacket();
 // Packs pending replies and add/drop requests, then releases the packet (it becomes null).
 int ClosePacket(std::unique_ptr<Packet>& packet);
 

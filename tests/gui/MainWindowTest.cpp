@@ -18,6 +18,7 @@
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
+#include "ui/PackerStatusDialog.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
@@ -230,6 +232,8 @@ private slots:
     }
 
     void cleanup() {
+        SetArchiverDialogHook(nullptr);
+        DiscardPrestartedPacket();
         m_home.reset();
         ::unsetenv("ZORLOADFORE");
     }
@@ -254,6 +258,51 @@ private slots:
         QVERIFY(ActionOf(window, 402)->isEnabled());
         QVERIFY(ActionOf(window, 401)->isEnabled());
         QVERIFY2(ActionOf(window, 419)->isChecked(), "the default order");
+        QVERIFY(m_home->shown.empty());
+    }
+
+    // As at start: the named packet unpacks while the window is built. A load that finds the
+    // unpacker still at work shows its output in Packer Status, and the unpacker runs once.
+    void TakesOverTheUnpackBegunBeforeTheWindow() {
+        InstallPackerStatusDialog();
+        const std::string runs = GetProgramDir() + "RUNS";
+        const std::string go = GetProgramDir() + "GO";
+        const std::string unzipper = GetProgramDir() + "waiting-unzip";
+        {
+            // It waits (ten seconds at most) until the test has seen Packer Status.
+            QFile script(QString::fromStdString(unzipper));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(("#!/bin/sh\necho run >> '" + runs + "'\necho waiting\ni=0\n" +
+                          "while [ ! -e '" + go + "' ] && [ $i -lt 1000 ]; do sleep 0.01; " +
+                          "i=$((i+1)); done\nexec unzip -o -j \"$@\"\n")
+                             .c_str());
+        }
+        QFile::setPermissions(QString::fromStdString(unzipper), QFile::ReadOwner | QFile::ExeOwner);
+        WriteStringOption("UnZipper", unzipper);
+        // Packer Status is modal: it is looked at from a timer, which runs in its loop too.
+        bool seen = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, [&] {
+            const auto* dialog = TopLevel<PackerStatusDialog>();
+            const auto* list = dialog ? dialog->findChild<QListWidget*>("id430") : nullptr;
+            if (list && dialog->isVisible() &&
+                !list->findItems(QStringLiteral("waiting"), Qt::MatchExactly).isEmpty()) {
+                seen = true;
+                look.stop();
+                QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+            }
+        });
+        look.start(10);
+
+        PrestartPacket(m_demo);
+        MainWindow window(m_demo);
+        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QVERIFY(seen);
+        QCOMPARE(window.CurrentPacket()->m_bbs.m_bbsId, std::string("ZORDEMO"));
+        QTRY_VERIFY(ConferenceListShown());
+        QFile log(QString::fromStdString(runs));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("run\n"));
         QVERIFY(m_home->shown.empty());
     }
 

@@ -6,6 +6,7 @@
 #include "platform/QtWindowMessage.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -171,6 +172,52 @@ private slots:
         QCOMPARE(shown[0], QStringLiteral("Command:  /bin/sh"));
         QVERIFY(shown.contains(QStringLiteral("Extracting CONTROL.DAT done")));
         QVERIFY(shown.contains(QStringLiteral("╔═╗")));
+    }
+
+    // A run started before any window: taken over while it runs, Packer Status shows what it
+    // printed meanwhile and then the rest; one that failed meanwhile shows its output and asks.
+    void StartedRunIsShownWhenStillRunningOrFailed_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("endsFirst");
+        QTest::addColumn<QStringList>("output");
+        QTest::newRow("running")
+            << "echo early; touch printed; while [ ! -e go ]; do sleep 0.01; done; echo late; "
+               "exit 3"
+            << false << QStringList{"early", "late"};
+        QTest::newRow("failed") << "echo broken >&2; exit 3" << true << QStringList{"broken"};
+    }
+
+    void StartedRunIsShownWhenStillRunningOrFailed() {
+        QFETCH(QString, script);
+        QFETCH(bool, endsFirst);
+        QFETCH(QStringList, output);
+        QFile::remove(m_work.filePath("printed"));
+        QFile::remove(m_work.filePath("go"));
+        const auto started = StartArchiver("/bin/sh -c", {script.toStdString()}, "Unpacking",
+                                           m_work.path().toStdString());
+        QVERIFY(started != nullptr);
+        if (endsFirst) {
+            QTRY_VERIFY(StartedArchiverEnded(*started));
+        } else {
+            QTRY_VERIFY(QFile::exists(m_work.filePath("printed")));
+        }
+        // What the dialog shows first, and what it shows when it asks.
+        QStringList first, asking;
+        WhenDialog([](PackerStatusDialog* dialog) { return Items(dialog).size() > 2; },
+                   [&](PackerStatusDialog* dialog) {
+                       first = Items(dialog);
+                       std::ofstream(m_work.filePath("go").toStdString()) << "";
+                   });
+        WhenDialog([this](PackerStatusDialog*) { return !m_questions.empty(); },
+                   [&](PackerStatusDialog* dialog) {
+                       asking = Items(dialog);
+                       PressClose(dialog);
+                   });
+        QCOMPARE(FinishArchiver(nullptr, *started), -2);
+        QCOMPARE(m_questions, std::vector<int>{79});
+        QCOMPARE(first.mid(2, 1), output.mid(0, 1));
+        QCOMPARE(asking.mid(2), output);
+        QCOMPARE(asking[0], QStringLiteral("Command:  /bin/sh"));
     }
 
     void SuccessfulRunDismissesItself() {

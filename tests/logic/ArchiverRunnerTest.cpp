@@ -7,7 +7,10 @@
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -342,8 +345,9 @@ TEST_F(ArchiverRunnerTest, ScriptRunsThePipeWayWithItsOutputListed) {
     EXPECT_EQ(m_questions[0].number, 79);
 }
 
-// A dialog stand-in over the recording backend: it takes every line the way the real dialog
-// does, and lets the test act when the program has printed something or ended.
+// A dialog stand-in over the recording backend: it keeps its list the way the real dialog
+// does (a replaced line is the last one its reader added), and lets the test act when the
+// program has printed something or ended.
 class FakeDialog {
 public:
     FakeDialog() {
@@ -352,7 +356,13 @@ public:
                 const std::string line = reinterpret_cast<const char*>(m.mp1);
                 {
                     std::lock_guard lock(m_mutex);
-                    m_lines.push_back(line);
+                    std::size_t& last = m_last[m.mp2 == 2 ? 1 : 0];
+                    if (m.msg == UM_REPLACELINE && last < m_lines.size()) {
+                        m_lines[last] = line;
+                    } else {
+                        last = m_lines.size();
+                        m_lines.push_back(line);
+                    }
                 }
                 if (line == "started") {
                     m_started.set_value();
@@ -369,10 +379,19 @@ public:
         job.dialog = RecordingMessages::FakeWindow(1);
     }
 
+    // How often the end was reported.
+    std::size_t Ends() const {
+        const std::vector<RecordedMessage> all = m_messages.Messages();
+        return std::size_t(std::count_if(all.begin(), all.end(), [](const RecordedMessage& m) {
+            return m.msg == UM_PROGRAMENDED;
+        }));
+    }
+
     RecordingMessages m_messages;
     ArchiverJob* m_job = nullptr;
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
+    std::size_t m_last[2] = {SIZE_MAX, SIZE_MAX};
     std::promise<void> m_started;
     std::promise<void> m_ended;
 };
@@ -448,6 +467,99 @@ TEST_F(ArchiverRunnerTest, CloseEndsTheProgramAndItsChildren) {
     }
     EXPECT_FALSE(IsRunning(inner));
     EXPECT_TRUE(m_questions.empty()); // the kill is not reported as the program's failure
+}
+
+// Waits, boundedly, until `done` holds.
+template <typename Predicate> bool Eventually(Predicate done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// A run started before its dialog: the dialog, once there, gets what was printed meanwhile
+// first and in order (a completed line whole), then the rest, and the end once.
+TEST_F(ArchiverRunnerTest, StartedRunHandsItsDialogTheHeldLinesThenTheRest) {
+    m_work.File("CONTROL.DAT", "x");
+    const std::string script = "echo one; printf 'Extracting CONTROL.DAT '; echo done; "
+                               "touch printed; while [ ! -e go ]; do sleep 0.01; done; echo late";
+    const auto started = StartArchiver("/bin/sh -c", {script, "sh"}, "t", m_work.Path());
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(m_work.Path() + "/printed"); }));
+    FakeDialog dialog;
+    SetArchiverDialogHook([&](ArchiverJob& job) {
+        dialog.Attach(job);
+        ASSERT_EQ(StartArchiverRun(job), 0);
+        m_work.File("go", "");
+        dialog.m_ended.get_future().wait();
+        EXPECT_TRUE(ArchiverEnded(job));
+    });
+    EXPECT_EQ(FinishArchiver(nullptr, *started), 0);
+    ASSERT_EQ(dialog.m_lines.size(), 5u);
+    EXPECT_EQ(dialog.m_lines[0], "Command:  /bin/sh");
+    EXPECT_THAT(std::vector(dialog.m_lines.begin() + 2, dialog.m_lines.end()),
+                ElementsAre("one", "Extracting CONTROL.DAT done", "late"));
+    EXPECT_EQ(dialog.Ends(), 1u);
+    EXPECT_TRUE(m_log.events.empty());
+}
+
+// A run that ended before its dialog: a failure still shows its output and asks; a success
+// shows nothing, as its dialog would only flash.
+TEST_F(ArchiverRunnerTest, StartedRunThatHasEndedShowsItsDialogOnlyWhenItFailed) {
+    struct Case {
+        const char* script;
+        int result;
+        std::vector<int> questions;
+    } cases[] = {{"echo failing >&2; exit 3", -2, {79}}, {"echo fine", 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        m_questions.clear();
+        const auto started = StartArchiver("/bin/sh -c", {c.script}, "t", m_work.Path());
+        ASSERT_NE(started, nullptr);
+        ASSERT_TRUE(Eventually([&] { return StartedArchiverEnded(*started); }));
+        FakeDialog dialog;
+        bool shown = false;
+        SetArchiverDialogHook([&](ArchiverJob& job) {
+            shown = true;
+            dialog.Attach(job);
+            ASSERT_EQ(StartArchiverRun(job), 0);
+            dialog.m_ended.get_future().wait();
+            ArchiverEnded(job);
+        });
+        EXPECT_EQ(FinishArchiver(nullptr, *started), c.result);
+        std::vector<int> asked;
+        for (const MessageBoxRequest& question : m_questions) {
+            asked.push_back(question.number);
+        }
+        EXPECT_EQ(asked, c.questions);
+        EXPECT_EQ(shown, c.result != 0);
+        if (shown) {
+            EXPECT_THAT(dialog.m_lines,
+                        ElementsAre("Command:  /bin/sh", testing::StartsWith("Args:"), "failing"));
+            EXPECT_EQ(dialog.Ends(), 1u);
+        }
+    }
+}
+
+TEST_F(ArchiverRunnerTest, StartedRunOfAProgramThatCannotRunIsNotStarted) {
+    const std::string junk = m_work.File("junk", "not a program at all", true);
+    for (const std::string& command : {std::string("zor-no-such-archiver -x"), junk}) {
+        EXPECT_EQ(StartArchiver(command, {}, "t", m_work.Path()), nullptr) << command;
+    }
+    EXPECT_TRUE(m_log.events.empty());
+}
+
+TEST_F(ArchiverRunnerTest, StartedRunThatIsNeverFinishedEndsItsProgram) {
+    auto started =
+        StartArchiver("/bin/sh -c", {"echo $$ > child.pid; exec sleep 300"}, "t", m_work.Path());
+    ASSERT_NE(started, nullptr);
+    pid_t child = 0;
+    ASSERT_TRUE(
+        Eventually([&] { return bool(std::ifstream(m_work.Path() + "/child.pid") >> child); }));
+    started.reset();
+    EXPECT_TRUE(Eventually([&] { return !IsRunning(child); }));
+    EXPECT_TRUE(m_log.events.empty());
+    EXPECT_TRUE(m_questions.empty());
 }
 
 TEST(KillChildProcesses, EndsEveryRegisteredProcessGroup) {

@@ -5,8 +5,11 @@
 #include "core/Settings.h"
 #include "support/TestFifo.h"
 
+#include <chrono>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -183,6 +186,70 @@ TEST_F(ArchiversTest, PackThatStoresNothingIsAFailureEvenWhenThePackerSaysSucces
               -1);
     EXPECT_THAT(Shown(), ElementsAre(14));
     EXPECT_FALSE(fs::exists(rep));
+}
+
+// An unpacker of our own, as the settings name it; `body` is the shell script's rest.
+void UseUnzipper(const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    WriteStringOption("UnZipper", path.string());
+}
+
+TEST_F(ArchiversTest, StartUnpackSaysNothingAndLeavesNothingWhenItCannotStart) {
+    const std::string zip = Packet("PK\x03\x04").string();
+    const struct {
+        const char* what;
+        std::string packet;
+        std::string unzipper;
+    } cases[] = {{"missing packet", (m_root / "MISSING.QWK").string(), "zorunzip -o -j"},
+                 {"not recognised", Packet("text", 64).string(), "zorunzip -o -j"},
+                 {"missing program", zip, "zor-no-such-unzipper -o"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteStringOption("UnZipper", c.unzipper);
+        EXPECT_EQ(StartUnpack(c.packet, m_workDir), nullptr);
+        EXPECT_THAT(Shown(), IsEmpty());
+        EXPECT_THAT(Names(m_workDir), IsEmpty());
+    }
+}
+
+TEST_F(ArchiversTest, StartedUnpackFinishesIntoTheWorkDirectory) {
+    const auto unpack = StartUnpack(ZOR_DEMO_PACKET, m_workDir);
+    ASSERT_NE(unpack, nullptr);
+    int type = -1;
+    EXPECT_EQ(FinishUnpack(nullptr, *unpack, type), 0);
+    EXPECT_EQ(type, ArchiveZip);
+    EXPECT_THAT(Names(m_workDir), testing::IsSupersetOf({"CONTROL.DAT", "MESSAGES.DAT"}));
+    for (const std::string& name : Names(m_workDir)) {
+        EXPECT_TRUE(fs::is_regular_file(fs::path(m_workDir) / name)) << name;
+    }
+    EXPECT_THAT(Shown(), IsEmpty());
+}
+
+TEST_F(ArchiversTest, StartedUnpackThatFailsIsReportedWhenFinished) {
+    UseUnzipper(m_root / "unzipper", "echo damaged >&2; exit 3");
+    const auto unpack = StartUnpack(Packet("PK\x03\x04").string(), m_workDir);
+    ASSERT_NE(unpack, nullptr);
+    EXPECT_THAT(Shown(), IsEmpty());
+    int type = -1;
+    EXPECT_EQ(FinishUnpack(nullptr, *unpack, type), -2);
+    EXPECT_THAT(Shown(), ElementsAre(79));
+    EXPECT_THAT(Names(m_workDir), IsEmpty());
+}
+
+TEST_F(ArchiversTest, StartedUnpackNeverFinishedEndsTheUnpackerAndLeavesNothing) {
+    UseUnzipper(m_root / "unzipper", "touch MEMBER.DAT; exec sleep 300");
+    auto unpack = StartUnpack(Packet("PK\x03\x04").string(), m_workDir);
+    ASSERT_NE(unpack, nullptr);
+    const fs::path member = fs::path(unpack->staging) / "MEMBER.DAT";
+    for (int i = 0; i < 3000 && !fs::exists(member); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(fs::exists(member));
+    unpack.reset();
+    EXPECT_TRUE(RegisteredChildProcesses().empty());
+    EXPECT_THAT(Names(m_workDir), IsEmpty());
+    EXPECT_THAT(Shown(), IsEmpty());
 }
 
 struct Family {

@@ -2,6 +2,9 @@
 #include "packet/Packet.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zor;
@@ -200,6 +203,89 @@ TEST(OpenPacketTest, UnpackFailureHandsOutNoPacket) {
     std::unique_ptr<Packet> packet;
     EXPECT_NE(OpenPacket(nullptr, "/nonexistent/NONE.QWK", packet), 0);
     EXPECT_EQ(packet, nullptr);
+}
+
+// The packet named at start unpacks before its open; the unzipper leaves a line in RUNS at
+// every run.
+class PrestartedPacketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_demo = GetProgramDir() + "DEMO.QWK";
+        m_vision3 = GetProgramDir() + "VISION3.QWK";
+        std::filesystem::copy_file(ZOR_DEMO_PACKET, m_demo);
+        std::filesystem::copy_file(ZOR_TEST_DATA "/packets/VISION3.QWK", m_vision3);
+        UseUnzipper("exec zorunzip -o -j \"$@\"");
+    }
+    void TearDown() override { DiscardPrestartedPacket(); }
+
+    void UseUnzipper(const std::string& rest) {
+        const std::string path = GetProgramDir() + "unzipper";
+        WriteFile(path, "#!/bin/sh\necho run >> '" + GetProgramDir() + "RUNS'\n" + rest + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        WriteStringOption("UnZipper", path);
+    }
+    int Runs() const {
+        std::ifstream runs(GetProgramDir() + "RUNS");
+        int count = 0;
+        for (std::string line; std::getline(runs, line);) {
+            ++count;
+        }
+        return count;
+    }
+    std::string OpenedBbs(const std::string& path) {
+        std::unique_ptr<Packet> packet;
+        return OpenPacket(nullptr, path, packet) == 0 ? packet->m_bbs.m_bbsId : "<none>";
+    }
+
+    PacketHome m_home;
+    std::string m_demo;
+    std::string m_vision3;
+};
+
+TEST_F(PrestartedPacketTest, ItsOpenTakesTheUnpackOverInsteadOfRunningItAgain) {
+    PrestartPacket(m_demo);
+    EXPECT_EQ(OpenedBbs(m_demo), "ZORDEMO");
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_TRUE(m_home.Messages().empty());
+    // Open later unpacks afresh, as always.
+    EXPECT_EQ(OpenedBbs(m_demo), "ZORDEMO");
+    EXPECT_EQ(Runs(), 2);
+}
+
+TEST_F(PrestartedPacketTest, AnyOtherFirstOpenEndsItUnused) {
+    // A resumed session is such an open too. The unused unzipper may be ended before it has
+    // left its line; the later open of the packet runs one of its own all the same.
+    const auto resume = [this] {
+        std::unique_ptr<Packet> packet;
+        EXPECT_EQ(m_home.Open(packet), 0);
+        return packet ? packet->m_bbs.m_bbsId : "<none>";
+    };
+    const struct {
+        const char* what;
+        std::function<std::string()> open;
+        const char* bbs;
+    } cases[] = {{"another packet", [this] { return OpenedBbs(m_vision3); }, "VISION3"},
+                 {"a resumed session", resume, "VISION3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrestartPacket(m_demo);
+        EXPECT_EQ(c.open(), c.bbs);
+        const int runs = Runs();
+        EXPECT_EQ(OpenedBbs(m_demo), "ZORDEMO");
+        EXPECT_EQ(Runs(), runs + 1);
+        EXPECT_EQ(OpenedBbs(m_vision3), "VISION3"); // left for the resume
+    }
+    EXPECT_TRUE(m_home.Messages().empty());
+}
+
+TEST_F(PrestartedPacketTest, ItsFailureIsReportedByTheOpen) {
+    UseUnzipper("echo damaged >&2; exit 3");
+    PrestartPacket(m_demo);
+    EXPECT_TRUE(m_home.Messages().empty());
+    EXPECT_EQ(OpenedBbs(m_demo), "<none>");
+    ASSERT_EQ(m_home.Messages().size(), 1u);
+    EXPECT_EQ(m_home.Messages()[0].number, 79);
+    EXPECT_EQ(Runs(), 1);
 }
 
 std::vector<std::string> Subjects(Packet& packet, int conference) {
