@@ -74,6 +74,7 @@ class ListPane : public QTreeView {
 public:
     using QTreeView::QTreeView;
 
+    // Called once, when the pane has its columns.
     void SetNameColumns(const std::vector<int>& candidates) {
         m_nameColumn = -1;
         for (const int column : candidates) {
@@ -83,14 +84,17 @@ public:
                 break;
             }
         }
-        // A column the user widens or narrows gives or takes the name column's room.
-        connect(header(), &QHeaderView::sectionResized, this,
-                [this](int column) {
-                    if (column != m_nameColumn) {
-                        FitNameColumn();
-                    }
-                },
-                Qt::UniqueConnection);
+        // A column the user widens or narrows gives or takes the name column's room; the
+        // name column itself is never narrower than the user makes it.
+        connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (m_fitting) {
+                return;
+            }
+            if (column == m_nameColumn) {
+                m_nameWidth = size;
+            }
+            FitNameColumn();
+        });
         FitNameColumn();
     }
 
@@ -114,12 +118,15 @@ private:
         }
         const int width = std::max(m_nameWidth, viewport()->width() - others);
         if (header()->sectionSize(m_nameColumn) != width) {
+            m_fitting = true;
             header()->resizeSection(m_nameColumn, width);
+            m_fitting = false;
         }
     }
 
     int m_nameColumn = -1;
-    int m_nameWidth = 0;
+    int m_nameWidth = 0; // the least width: as designed, or as the user dragged it
+    bool m_fitting = false;
 };
 
 } // namespace
@@ -185,8 +192,7 @@ void ListView::ShowColumns(QAbstractItemModel* model, const std::vector<int>& wi
     // A filled list always has a selected row, so that Enter and Goto act on one.
     connect(model, &QAbstractItemModel::rowsInserted, this, &ListView::KeepARowSelected);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ListView::KeepARowSelected);
-    connect(Selection(), &QItemSelectionModel::selectionChanged, this,
-            &ListView::KeepARowSelected);
+    connect(Selection(), &QItemSelectionModel::selectionChanged, this, &ListView::KeepARowSelected);
 }
 
 void ListView::FitNameColumns(const std::vector<int>& candidates) {
