@@ -55,6 +55,7 @@ public:
     void Field(int id, const char* label, const QString& value, int lines = 1) {
         auto* caption = new QLabel(QString::fromLatin1(label), m_dialog);
         caption->setGeometry(DialogRect(m_dialog, LabelX, m_y, LabelWidth, Line));
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignTop); // on the line of its value
         auto* text = PlaceControl(m_dialog, new QLabel(value, m_dialog), id,
                                   {ValueX, m_y, ValueWidth, lines * Line});
         text->setWordWrap(lines > 1);

@@ -8,6 +8,7 @@
 #include "reading/MessageOrder.h"
 #include "support/LayoutChecks.h"
 #include "support/PacketBuilder.h"
+#include "support/ToolTips.h"
 #include "ui/DialogUtil.h"
 
 #include <QCheckBox>
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTextDocumentFragment>
-#include <QToolTip>
 #include <QTreeView>
 #include <QWheelEvent>
 #include <QtTest>
@@ -139,17 +138,10 @@ std::pair<const QWidget*, QPoint> CellCentre(const ListView& list, int row, int 
     return {pane->viewport(), pane->visualRect(pane->model()->index(row, column)).center()};
 }
 
-// A tool-tip request at a row's cell, as resting the mouse there makes.
+// A tool-tip request at a row's cell.
 void AskTipAt(const ListView& list, int row, int column) {
     const auto [viewport, at] = CellCentre(list, row, column);
-    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(const_cast<QWidget*>(viewport), &help);
-}
-
-// The text of the tool tip shown, or "".
-QString ShownTip() {
-    return QToolTip::isVisible() ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText()
-                                 : QString();
+    test::AskTipAt(const_cast<QWidget*>(viewport), at);
 }
 
 // The shown vertical scroll bar of the list (the panes scroll together).
