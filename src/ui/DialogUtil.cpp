@@ -80,9 +80,12 @@ void NameAndPlaceControl(QWidget* dialog, QWidget* control, int id, const UnitRe
 bool ShowCutTextTip(const QHelpEvent& event, QWidget* over, const QString& text,
                     const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(text) > width) {
-        // Plain text: a subject may look like markup.
-        QToolTip::showText(event.globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpacePre),
-                           over);
+        // On one line, and a subject that looks like markup is shown as it is written.
+        const QString tip =
+            Qt::mightBeRichText(text)
+                ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped())
+                : text;
+        QToolTip::showText(event.globalPos(), tip, over);
     } else {
         QToolTip::hideText();
     }

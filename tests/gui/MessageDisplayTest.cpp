@@ -326,12 +326,19 @@ private slots:
         QCOMPARE(geometry(202).width(), box.width() + 100);
     }
 
+    void CutFieldShowsWholeInATip_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "DOVE-Net Synchronet Programming Discussion";
+        QTest::newRow("like markup") << "<b>DOVE-Net</b> Synchronet Programming Discussion";
+    }
+
     void CutFieldShowsWholeInATip() {
+        QFETCH(QString, name);
         HeaderBox header;
         header.show();
         QVERIFY(QTest::qWaitForWindowExposed(&header));
         HeaderFields fields;
-        fields.m_conference = "DOVE-Net Synchronet Programming Discussion";
+        fields.m_conference = name.toStdString();
         header.ShowFields(fields);
         QCOMPARE(header.FieldText(FieldConference), fields.m_conference);
         auto* field = qobject_cast<QLabel*>(FindControl(&header, FieldConference));
