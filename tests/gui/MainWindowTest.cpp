@@ -27,6 +27,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 #include <algorithm>
 #include <cstdlib>
@@ -334,6 +335,19 @@ private slots:
         SendCommand(window, 151);
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
         QTRY_COMPARE(Subject(window), std::string("Your new reader")); // its last message
+    }
+
+    void AfterALoadEnterOpensTheSelectedConference() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QTRY_VERIFY(ConferenceListShown()); // no reading position yet
+        const auto* list = TopLevel<ConferenceListDialog>();
+        const int first = list->List()->Conferences()->ConferenceRowAt(0);
+        QCOMPARE(list->List()->SelectedConference(), first);
+        QTest::keyClick(list->List()->LeadingPane(), Qt::Key_Return);
+        QTRY_COMPARE(int(window.CurrentPacket()->m_currentConference), first);
+        QTRY_VERIFY(!ConferenceListShown());
+        QTRY_VERIFY(!Subject(window).empty());
     }
 
     void HeaderFollowsNextAfterAResizeAndAMaximize() {
