@@ -63,12 +63,6 @@ std::vector<char> StoredBlocks(const Packet& packet, const MessageHeader& header
     return record;
 }
 
-bool InReplyStore(const Packet& packet, const MessageHeader* message) {
-    const char* at = reinterpret_cast<const char*>(message);
-    return at >= packet.m_replies.data() &&
-           at + BlockSize <= packet.m_replies.data() + packet.m_replies.size();
-}
-
 // The replies conference's position of the reply with these blocks, or -1.
 std::int32_t FindReply(const Packet& packet, const std::vector<char>& record) {
     std::int32_t count = 0;
@@ -156,6 +150,12 @@ void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::stri
 }
 
 } // namespace
+
+bool InReplyStore(const Packet& packet, const MessageHeader* message) {
+    const char* at = reinterpret_cast<const char*>(message);
+    return at >= packet.m_replies.data() &&
+           at + BlockSize <= packet.m_replies.data() + packet.m_replies.size();
+}
 
 ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const MessageHeader* message,
                                   std::string title, int mode) {

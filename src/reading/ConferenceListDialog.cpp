@@ -154,7 +154,9 @@ void ConferenceListDialog::RequestMembership(int (*request)(Packet&, int)) {
     // Without a selected row the request would name the current conference.
     if (conference < 0 || !packet || request(*packet, conference) != 0) {
         SoundErrorAlarm();
+        return;
     }
+    m_list->RedrawSelectedRow(); // its mark
 }
 
 } // namespace zor

@@ -5,6 +5,7 @@
 #include "ui/DialogUtil.h"
 #include "ui/WindowPlacement.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <array>
@@ -42,6 +43,27 @@ protected:
         painter.setPen(Qt::white);
         painter.drawLine(box.topRight(), box.bottomRight());
         painter.drawLine(box.bottomRight(), box.bottomLeft());
+    }
+};
+
+// A value field: a text cut to the field ends in "..." and shows whole as a tool tip.
+class ValueField : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.drawText(area, int(alignment() | Qt::TextSingleLine),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            return ShowCutTextTip(*static_cast<QHelpEvent*>(event), this, text(), fontMetrics(),
+                                  contentsRect().width());
+        }
+        return QLabel::event(event);
     }
 };
 
@@ -114,9 +136,9 @@ constexpr std::array kLayoutRules{
     LayoutItem{kFlagBoxId, MoveRight | MoveUp},
 };
 
-QLabel* AddLabel(QWidget* box, const LabelPlace& place) {
-    auto* label =
-        PlaceControl(box, new QLabel(QString::fromLatin1(place.text), box), place.id, place.rect);
+QLabel* AddLabel(QWidget* box, const LabelPlace& place, QLabel* label) {
+    label->setText(QString::fromLatin1(place.text));
+    PlaceControl(box, label, place.id, place.rect);
     ForwardButton2ToMain(label);
     return label;
 }
@@ -130,17 +152,17 @@ HeaderBox::HeaderBox(QWidget* parent) : QWidget(parent) {
         ForwardButton2ToMain(PlaceControl(this, new SunkenBox(this), id, rect));
     }
     for (const LabelPlace& label : kLabels) {
-        AddLabel(this, label);
+        AddLabel(this, label, new QLabel(this));
     }
     const QFont valueFont = FontFromText(kValueFont).value_or(font());
     for (const LabelPlace& value : kValues) {
-        QLabel* field = AddLabel(this, value);
+        QLabel* field = AddLabel(this, value, new ValueField(this));
         field->setFont(valueFont);
         field->setAutoFillBackground(true);
         field->setTextFormat(Qt::PlainText);
     }
     for (const FlagPlace& flag : kFlags) {
-        QLabel* label = AddLabel(this, flag.label);
+        QLabel* label = AddLabel(this, flag.label, new QLabel(this));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, flag.colour);
         label->setPalette(palette);

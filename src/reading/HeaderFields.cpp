@@ -1,5 +1,6 @@
 #include "reading/HeaderFields.h"
 
+#include "compose/Compose.h"
 #include "core/TextUtil.h"
 
 #include <cstring>
@@ -36,7 +37,9 @@ int FillHeaderFields(const Packet& packet, const MessageHeader& header, HeaderFi
                      FormatNationalTime(FieldText(header.m_time)))
                         .substr(0, kDateField - 1);
     fields.m_reference = FieldText(header.m_reference);
-    fields.m_number = FieldText(header.m_number);
+    // A reply's number field holds its conference's number, which the Conference field names.
+    fields.m_number =
+        InReplyStore(packet, &header) ? std::string() : std::string(FieldText(header.m_number));
     fields.m_received = header.m_status == '-' ? "Yes" : "No";
     fields.m_conference = conference;
     return 0;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 #include <string>
 
 namespace zor {
@@ -14,17 +15,31 @@ namespace zor {
 namespace {
 
 constexpr int Width = 260;
-constexpr int Height = 194;
+constexpr int Height = 235;
 constexpr int LabelX = 6;
 constexpr int LabelWidth = 104;
 constexpr int ValueX = 110;
 constexpr int ValueWidth = 144;
 constexpr int Line = 11;
+// Room for 79 characters.
+constexpr int WrappedLines = 3;
 
 // A text field of CONTROL.DAT, cut to the width the dialog keeps; "N/A" when empty.
 QString FieldText(const std::string& text, std::size_t maxLength) {
     const std::string cut = text.substr(0, maxLength);
     return cut.empty() ? QStringLiteral("N/A") : Cp437ToScreen(cut);
+}
+
+QString Bytes(std::uintmax_t size) {
+    return QStringLiteral("%1 Bytes").arg(size);
+}
+
+// The size of the packet file itself; "N/A" when it cannot be read (a resumed packet whose
+// file has gone, a packet configuration file).
+QString PacketFileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = path.empty() ? 0 : std::filesystem::file_size(path, error);
+    return path.empty() || error ? QStringLiteral("N/A") : Bytes(size);
 }
 
 class InfoBuilder {
@@ -40,6 +55,7 @@ public:
     void Field(int id, const char* label, const QString& value, int lines = 1) {
         auto* caption = new QLabel(QString::fromLatin1(label), m_dialog);
         caption->setGeometry(DialogRect(m_dialog, LabelX, m_y, LabelWidth, Line));
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignTop); // on the line of its value
         auto* text = PlaceControl(m_dialog, new QLabel(value, m_dialog), id,
                                   {ValueX, m_y, ValueWidth, lines * Line});
         text->setWordWrap(lines > 1);
@@ -59,17 +75,18 @@ PacketInfoDialog::PacketInfoDialog(const BbsInfo& bbs, const PacketSummary& summ
     setWindowTitle(QStringLiteral("Packet Information"));
     setFixedSize(DialogSize(this, Width, Height));
     InfoBuilder info(this);
-    info.Group(" Packet: ", 2, 6);
-    info.Field(301, "Size (In Bytes):",
-               QStringLiteral("%1 Bytes").arg(static_cast<std::uint32_t>(summary.m_dataSize)));
+    info.Group(" Packet: ", 2, 7);
+    info.Field(301, "Size (In Bytes):", Bytes(static_cast<std::uint32_t>(summary.m_dataSize)));
+    info.Field(310, "Packet File Size:", PacketFileSize(summary.m_path));
     info.Field(302, "Number Of Messages:", QString::number(summary.m_messageCount));
     info.Field(303, "Number Of Replies:", QString::number(summary.m_replyCount));
     info.Field(300, "Number Of Conferences:", QString::number(summary.m_conferenceCount));
     info.Field(304, "Date Created:", FieldText(bbs.m_packetDate, 19));
     info.Field(305, "Time Created:", FieldText(bbs.m_packetTime, 19));
-    info.Group(" From BBS: ", 88, 6);
-    info.Field(306, "Name:", FieldText(bbs.m_bbsName, 79), 3);
-    info.Field(307, "Address:", FieldText(bbs.m_bbsCity, 79));
+    info.Group(" From BBS: ", 98, 9);
+    info.Field(311, "BBS ID:", FieldText(bbs.m_bbsId, BbsInfo::FieldSize - 1));
+    info.Field(306, "Name:", FieldText(bbs.m_bbsName, 79), WrappedLines);
+    info.Field(307, "Address:", FieldText(bbs.m_bbsCity, 79), WrappedLines);
     info.Field(308, "System Operator:", FieldText(bbs.m_sysop, 29));
     info.Field(309, "Phone Number:", FieldText(bbs.m_bbsPhone, 19));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,8 +91,6 @@ constexpr UnitRect kOpenRect{6, 176, 50, 14};
 constexpr UnitRect kDeleteRect{62, 176, 50, 14};
 constexpr UnitRect kCancelRect{118, 176, 50, 14};
 constexpr UnitRect kHelpRect{174, 176, 50, 14};
-// Name, Size, Date, Time.
-constexpr std::array kColumnWidths{60, 22, 56, 46};
 
 QPushButton* AddButton(QWidget* dialog, const char* text, int id, UnitRect rect) {
     auto* button =
@@ -138,6 +137,22 @@ public:
             line->setMaxLength(m_maxLength);
         }
         return editor;
+    }
+
+    // A name cut to its column shows whole as a tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle* style = view->style();
+        // The style draws the text inside its text rectangle, less a margin on each side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int width =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &item, view).width() - 2 * margin;
+        return ShowCutTextTip(*event, view, item.text, item.fontMetrics, width);
     }
 
 private:
@@ -196,11 +211,14 @@ void OpenPacketDialog::CreateControls() {
     m_packets->setEditTriggers(QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::SelectedClicked);
     m_packets->setItemDelegateForColumn(PacketFileModel::Name, m_nameDelegate);
-    m_packets->header()->setSectionsMovable(false);
-    for (int column = 0; column < PacketFileModel::ColumnCount; ++column) {
-        m_packets->header()->resizeSection(
-            column, DialogSize(this, kColumnWidths[static_cast<std::size_t>(column)], 1).width());
+    // The dialog keeps its width: size, date and time show whole and the name takes the rest.
+    QHeaderView* header = m_packets->header();
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    for (const int column : {PacketFileModel::Size, PacketFileModel::Date, PacketFileModel::Time}) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
+    header->setSectionResizeMode(PacketFileModel::Name, QHeaderView::Stretch);
     m_sortByDate = PlaceControl(this, new QCheckBox(QStringLiteral("&Sort by Date"), this),
                                 kSortByDateId, kSortByDateRect);
     QPushButton* open = AddButton(this, "&Open", kOpenId, kOpenRect);

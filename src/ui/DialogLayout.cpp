@@ -79,8 +79,12 @@ void ApplyDialogLayout(QWidget* dialog, DialogLayout& layout, const QRect& newGe
     if (dx == 0 && dy == 0) {
         return;
     }
-    const bool updates = dialog->updatesEnabled();
-    dialog->setUpdatesEnabled(false);
+    // Suspended only here when redrawing is on: a dialog inside another's layout finds it
+    // already off (inherited), and turning it off and "back" itself would keep it off for good.
+    const bool suspend = dialog->updatesEnabled();
+    if (suspend) {
+        dialog->setUpdatesEnabled(false);
+    }
     for (LayoutItem& rule : layout.rules) {
         QWidget* control = FindControl(dialog, rule.id);
         if (control == nullptr) {
@@ -115,7 +119,9 @@ void ApplyDialogLayout(QWidget* dialog, DialogLayout& layout, const QRect& newGe
             control->setGeometry(geometry);
         }
     }
-    dialog->setUpdatesEnabled(updates);
+    if (suspend) {
+        dialog->setUpdatesEnabled(true);
+    }
 }
 
 void LimitDialogTracking(QWidget* dialog, const DialogLayout& layout) {

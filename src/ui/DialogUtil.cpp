@@ -1,7 +1,10 @@
 #include "ui/DialogUtil.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QString>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -72,6 +75,21 @@ QRect DialogRect(const QWidget* dialog, const UnitRect& units) {
 void NameAndPlaceControl(QWidget* dialog, QWidget* control, int id, const UnitRect& units) {
     control->setObjectName(QStringLiteral("id%1").arg(id));
     control->setGeometry(DialogRect(dialog, units));
+}
+
+bool ShowCutTextTip(const QHelpEvent& event, QWidget* over, const QString& text,
+                    const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) > width) {
+        // On one line, and a subject that looks like markup is shown as it is written.
+        const QString tip =
+            Qt::mightBeRichText(text)
+                ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped())
+                : text;
+        QToolTip::showText(event.globalPos(), tip, over);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 void ReduceSystemMenu(QWidget* dialog) {

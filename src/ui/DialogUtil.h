@@ -5,6 +5,8 @@
 #include <QSize>
 
 class QFontMetrics;
+class QHelpEvent;
+class QString;
 class QWidget;
 
 namespace zor {
@@ -37,6 +39,11 @@ Control* PlaceControl(QWidget* dialog, Control* control, int id, const UnitRect&
     NameAndPlaceControl(dialog, control, id, units);
     return control;
 }
+
+// For a tool-tip event over a text shown in `width` pixels: the whole text as the tip when it
+// is cut there, else no tip. Returns true (the event is handled).
+bool ShowCutTextTip(const QHelpEvent& event, QWidget* over, const QString& text,
+                    const QFontMetrics& metrics, int width);
 
 // Leaves the dialog's title bar with Move and Close only: no minimise, maximise or
 // context-help buttons. Resizing by the border stays as it was.

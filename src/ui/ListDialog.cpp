@@ -21,6 +21,8 @@ ListDialog::ListDialog(WindowHandle owner, const ListDialogDesign& design)
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     PlaceControl(this, frame, design.frameId, design.frame);
+    // The frame is only drawn around the list: under it, so that the mouse reaches the list.
+    frame->lower();
     PlaceControl(this, m_list, design.listId, design.list);
 }
 

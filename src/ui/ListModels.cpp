@@ -141,6 +141,17 @@ QVariant MessageSortValue(const Packet& packet, const MessageRow& row, const Mes
     }
 }
 
+// A conference to be added or dropped with the next reply packet says so before its share read.
+QString RequestMark(const Conference& conference) {
+    if (conference.m_flags & Conference::AddRequested) {
+        return QStringLiteral("Add ");
+    }
+    if (conference.m_flags & Conference::DropRequested) {
+        return QStringLiteral("Drop ");
+    }
+    return {};
+}
+
 } // namespace
 
 template <class Row> std::unique_ptr<RowBatch<Row>> AllocateRows(std::size_t n) {
@@ -198,6 +209,7 @@ QVariant MessageRowModel::data(const QModelIndex& index, int role) const {
     const auto column = static_cast<MessageColumn>(index.column());
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // the whole text, for a cell that cuts it
         return MessageDisplay(*m_packet, row, *header, column);
     case SortRole:
         return MessageSortValue(*m_packet, row, *header, column);
@@ -277,7 +289,7 @@ QVariant ConferenceRowModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) {
         return Alignment(ConferenceRightColumns, index.column());
     }
-    if (role != Qt::DisplayRole && role != SortRole) {
+    if (role != Qt::DisplayRole && role != SortRole && role != Qt::ToolTipRole) {
         return {};
     }
     switch (column) {
@@ -298,8 +310,11 @@ QVariant ConferenceRowModel::data(const QModelIndex& index, int role) const {
     }
     case ConferenceColumn::Status: {
         const char* status = "";
-        GetReadPercentText(*m_packet, conference, status);
-        return Cp437ToScreen(status);
+        if (GetReadPercentText(*m_packet, conference, status) != 0) {
+            return {};
+        }
+        return RequestMark(m_packet->m_conferences[std::size_t(conference)]) +
+               Cp437ToScreen(status);
     }
     }
     return {};

@@ -1,8 +1,10 @@
 #include "ui/ListView.h"
 
-#include <QDebug>
+#include "ui/DialogUtil.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
@@ -16,13 +18,24 @@ namespace {
 
 // Column widths in average characters of the list's font.
 const std::vector<int> MessageWidths{4, 20, 20, 28, 18, 7, 12, 8};
-const std::vector<int> ConferenceWidths{7, 28, 6, 7};
+const std::vector<int> ConferenceWidths{7, 28, 6, 10};
 constexpr int MessageSplitColumn = int(MessageColumn::Conference);
 constexpr int DefaultSplitCharacters = 75;
+// The columns that take a pane's spare width: the first of them that the pane shows.
+const std::vector<int> MessageNameColumns{int(MessageColumn::Subject),
+                                          int(MessageColumn::Conference)};
+const std::vector<int> ConferenceNameColumns{int(ConferenceColumn::Name)};
+
+// The room a cell leaves its text.
+QRect TextArea(const QStyleOptionViewItem& option) {
+    const int margin = option.fontMetrics.averageCharWidth() / 2 + 1;
+    return option.rect.adjusted(margin, 0, -margin, 0);
+}
 
 // Each cell is one line of text drawn in one call: the standard delegate lays every cell's
 // text out anew on each paint, too slow for a page of a large list. The read mark is drawn
-// the same way, in the highlight colours on a selected row, else black.
+// the same way, in the highlight colours on a selected row, else black. A text cut to its
+// cell shows whole as a tool tip.
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -37,13 +50,83 @@ public:
         }
         painter->setPen(
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        const int margin = option.fontMetrics.averageCharWidth() / 2 + 1;
-        const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+        const QRect area = TextArea(option);
         const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
         painter->drawText(
             area, int(alignment | Qt::TextSingleLine),
             option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width()));
     }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        return ShowCutTextTip(*event, view, index.data(Qt::ToolTipRole).toString(),
+                              option.fontMetrics, TextArea(option).width());
+    }
+};
+
+// One pane of the list. Its name column takes the width the pane has beyond its other
+// columns, never less than the width it was given, so that a widened dialog shows more of
+// the names.
+class ListPane : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+    // Called once, when the pane has its columns.
+    void SetNameColumns(const std::vector<int>& candidates) {
+        m_nameColumn = -1;
+        for (const int column : candidates) {
+            if (!isColumnHidden(column)) {
+                m_nameColumn = column;
+                m_nameWidth = header()->sectionSize(column);
+                break;
+            }
+        }
+        // A column the user widens or narrows gives or takes the name column's room; the
+        // name column itself is never narrower than the user makes it.
+        connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (m_fitting) {
+                return;
+            }
+            if (column == m_nameColumn) {
+                m_nameWidth = size;
+            }
+            FitNameColumn();
+        });
+        FitNameColumn();
+    }
+
+protected:
+    // Also called for every change of the viewport's size.
+    void resizeEvent(QResizeEvent* event) override {
+        QTreeView::resizeEvent(event);
+        FitNameColumn();
+    }
+
+private:
+    void FitNameColumn() {
+        if (m_nameColumn < 0) {
+            return;
+        }
+        int others = 0;
+        for (int column = 0; column < header()->count(); ++column) {
+            if (column != m_nameColumn && !isColumnHidden(column)) {
+                others += header()->sectionSize(column);
+            }
+        }
+        const int width = std::max(m_nameWidth, viewport()->width() - others);
+        if (header()->sectionSize(m_nameColumn) != width) {
+            m_fitting = true;
+            header()->resizeSection(m_nameColumn, width);
+            m_fitting = false;
+        }
+    }
+
+    int m_nameColumn = -1;
+    int m_nameWidth = 0; // the least width: as designed, or as the user dragged it
+    bool m_fitting = false;
 };
 
 } // namespace
@@ -57,7 +140,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(
 }
 
 QTreeView* ListView::AddPane() {
-    auto* pane = new QTreeView(m_splitter);
+    auto* pane = new ListPane(m_splitter);
     pane->setRootIsDecorated(false);
     pane->setItemsExpandable(false);
     pane->setUniformRowHeights(true);
@@ -78,10 +161,12 @@ int ListView::SetupListView(ListKind kind, int splitBar) {
     case ListKind::Messages:
         m_messages = new MessageRowModel(this);
         ShowColumns(m_messages, MessageWidths, MessageSplitColumn, splitBar);
+        FitNameColumns(MessageNameColumns);
         return 0;
     case ListKind::Conferences:
         m_conferences = new ConferenceRowModel(this);
         ShowColumns(m_conferences, ConferenceWidths, 0, -1);
+        FitNameColumns(ConferenceNameColumns);
         return 0;
     default:
         return -1;
@@ -104,6 +189,24 @@ void ListView::ShowColumns(QAbstractItemModel* model, const std::vector<int>& wi
     if (splitBar >= 0 && splitColumn > 0) {
         SplitPanes(splitColumn, splitBar);
     }
+    // A filled list always has a selected row, so that Enter and Goto act on one.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ListView::KeepARowSelected);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ListView::KeepARowSelected);
+    connect(Selection(), &QItemSelectionModel::selectionChanged, this, &ListView::KeepARowSelected);
+}
+
+void ListView::FitNameColumns(const std::vector<int>& candidates) {
+    for (QTreeView* pane : m_panes) {
+        static_cast<ListPane*>(pane)->SetNameColumns(candidates);
+    }
+}
+
+void ListView::KeepARowSelected() {
+    if (CountRows() == 0 || SelectedRowIndex() >= 0) {
+        return;
+    }
+    const QModelIndex current = Selection()->currentIndex();
+    SelectRow(current.isValid() ? current.row() : 0);
 }
 
 void ListView::SplitPanes(int splitColumn, int splitBar) {

@@ -59,6 +59,10 @@ private:
     void ShowColumns(QAbstractItemModel* model, const std::vector<int>& widths, int splitColumn,
                      int splitBar);
     void SplitPanes(int splitColumn, int splitBar);
+    // Each pane widens the first of these columns that it shows into its spare width.
+    void FitNameColumns(const std::vector<int>& candidates);
+    // Selects the current row, or the first, when a filled list has none selected.
+    void KeepARowSelected();
     QItemSelectionModel* Selection() const;
 
     QSplitter* m_splitter;

@@ -131,6 +131,27 @@ private slots:
         QCOMPARE(pane->geometry(), QRect(10, 150, 400, 160));
     }
 
+    void LayoutInsideALaidOutControlLeavesRedrawingOn() {
+        TestDialog t;
+        QWidget* box = t.Add(202, QRect(10, 10, 300, 100));
+        auto* value = new QWidget(box);
+        value->setObjectName(QStringLiteral("id221"));
+        value->setGeometry(100, 10, 100, 20);
+        t.Show();
+        const LayoutItem outerRules[] = {{202, 0x60}};
+        const LayoutItem innerRules[] = {{221, 0x60}};
+        auto inner = CreateDialogLayout(box, innerRules, TrackLimit::ShrinkWidth);
+        auto outer = CreateDialogLayout(t.dialog.get(), outerRules, TrackLimit::ShrinkWidth);
+
+        for (const int width : {480, 400, 360}) {
+            t.Resize(width, 300);
+            QCOMPARE(value->width(), width - 300);
+            QVERIFY(t.dialog->updatesEnabled());
+            QVERIFY(box->updatesEnabled());
+            QVERIFY(value->updatesEnabled());
+        }
+    }
+
     void TrackingLimits_data() {
         QTest::addColumn<int>("flags");
         QTest::addColumn<QSize>("minimum");

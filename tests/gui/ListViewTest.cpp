@@ -48,7 +48,7 @@ private slots:
     void SelectRowRefusesMissingAndAlreadySelectedRows() {
         ShownList shown;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.list));
-        QCOMPARE(shown.list.SelectRow(-1), 0); // nothing selected yet
+        QCOMPARE(shown.list.SelectedRowIndex(), 0); // a filled list always has one
         QCOMPARE(shown.list.SelectRow(5), 1);
         QCOMPARE(shown.list.SelectedRowIndex(), 5);
         QCOMPARE(shown.list.SelectedRow()->position, 5);
@@ -61,6 +61,40 @@ private slots:
         shown.Pane()->verticalScrollBar()->setValue(40);
         QCOMPARE(shown.list.SelectRow(5), 0);
         QCOMPARE(shown.ScrollValue(), 40);
+    }
+
+    void FilledListAlwaysHasASelectedRow() {
+        auto packet =
+            BuildPacket({{7, "General", NumberedMessages(3)}, {8, "Other", NumberedMessages(3)}});
+        ListView list;
+        list.resize(900, 300);
+        list.SetupListView(ListKind::Messages, 0);
+        QCOMPARE(list.SelectedRowIndex(), -1); // nothing to select
+        auto batch = AllocateRows<MessageRow>(6);
+        for (std::int32_t position = 0; position < 3; ++position) {
+            FillMessageRow(*batch, Ordinary, position, OrderSubject);
+            FillMessageRow(*batch, Ordinary + 1, position, OrderSubject);
+        }
+        list.Messages()->InsertRows(*packet, *batch);
+        QCOMPARE(list.SelectedRowIndex(), 0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        // Ctrl and a click on the selected row would leave none selected.
+        QTreeView* pane = list.LeadingPane();
+        list.SelectRow(3);
+        const QPoint row = pane->visualRect(pane->model()->index(3, 1)).center();
+        QTest::mouseClick(list.windowHandle(), Qt::LeftButton, Qt::ControlModifier,
+                          pane->viewport()->mapTo(&list, row));
+        QCOMPARE(list.SelectedRowIndex(), 3);
+
+        // Rows of the selected row's conference go: one of those left is selected.
+        list.Messages()->RemoveConferenceRows(Ordinary + 1);
+        QCOMPARE(list.CountRows(), 3);
+        QVERIFY(list.SelectedRow() != nullptr);
+        QCOMPARE(list.SelectedRow()->conference, Ordinary);
+        list.Messages()->RemoveAllRows();
+        QCOMPARE(list.SelectedRowIndex(), -1);
     }
 
     void RowOutsideTheViewScrollsToTheTop() {
@@ -83,10 +117,9 @@ private slots:
     void SelectAdjacentRowStopsAtBothEnds() {
         ShownList shown;
         QCOMPARE(shown.list.SelectAdjacentRow(-1), 0);
+        QCOMPARE(shown.list.SelectedRowIndex(), 0);
         QCOMPARE(shown.list.SelectAdjacentRow(1), 1);
-        QCOMPARE(shown.list.SelectedRowIndex(), 0);
-        QCOMPARE(shown.list.SelectAdjacentRow(-1), 0);
-        QCOMPARE(shown.list.SelectedRowIndex(), 0);
+        QCOMPARE(shown.list.SelectedRowIndex(), 1);
 
         shown.list.SelectRow(Rows - 1);
         QCOMPARE(shown.list.SelectAdjacentRow(1), 0);
@@ -96,10 +129,8 @@ private slots:
 
     void RedrawSelectedRowReportsThatRow() {
         ShownList shown;
-        QSignalSpy changed(shown.list.Messages(), &QAbstractItemModel::dataChanged);
-        shown.list.RedrawSelectedRow();
-        QCOMPARE(changed.count(), 0);
         shown.list.SelectRow(7);
+        QSignalSpy changed(shown.list.Messages(), &QAbstractItemModel::dataChanged);
         shown.list.RedrawSelectedRow();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toModelIndex().row(), 7);

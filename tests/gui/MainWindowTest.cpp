@@ -18,6 +18,7 @@
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
+#include "ui/DialogUtil.h"
 #include "ui/PackerStatusDialog.h"
 #include "ui/WindowPlacement.h"
 
@@ -35,6 +36,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 #include <algorithm>
 #include <cstdlib>
@@ -436,6 +438,57 @@ private slots:
         SendCommand(window, 151);
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
         QTRY_COMPARE(Subject(window), std::string("Your new reader")); // its last message
+    }
+
+    void AfterALoadEnterOpensTheSelectedConference() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QTRY_VERIFY(ConferenceListShown()); // no reading position yet
+        const auto* list = TopLevel<ConferenceListDialog>();
+        const int first = list->List()->Conferences()->ConferenceRowAt(0);
+        QCOMPARE(list->List()->SelectedConference(), first);
+        QTest::keyClick(list->List()->LeadingPane(), Qt::Key_Return);
+        QTRY_COMPARE(int(window.CurrentPacket()->m_currentConference), first);
+        QTRY_VERIFY(!ConferenceListShown());
+        QTRY_VERIFY(!Subject(window).empty());
+    }
+
+    void HeaderFollowsNextAfterAResizeAndAMaximize() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        HideConferenceList();
+        GoToConference(window, QwkReaders);
+        QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+        const auto pressNext = [&window] {
+            window.activateWindow();
+            QTRY_VERIFY(window.isActiveWindow());
+            QTest::keyClick(&window, Qt::Key_N);
+        };
+        const QSize resized = window.size() + QSize(160, 90);
+        window.resize(resized);
+        QTRY_COMPARE(window.size(), resized);
+        pressNext();
+        window.showMaximized();
+        QTRY_VERIFY(window.isMaximized() && window.size() != resized);
+        pressNext();
+
+        const auto* header = window.findChild<HeaderBox*>();
+        const MessageHeader* shown = nullptr;
+        QCOMPARE(GetCurrentHeader(OpenedPacket(window), shown), 0);
+        QCOMPARE(window.CurrentPacket()->m_currentPosition, 2);
+        QTRY_COMPARE(header->FieldText(FieldNumber), std::string(shown->m_number));
+        QCOMPARE(header->FieldText(FieldSubject), std::string(shown->m_subject));
+        QCOMPARE(header->FieldText(FieldFrom), std::string(shown->m_from));
+        // What the labels hold reaches the screen: none of them has stopped redrawing.
+        for (const QLabel* label : header->findChildren<QLabel*>()) {
+            QVERIFY2(label->updatesEnabled(), qPrintable(label->objectName()));
+        }
+        for (const int id :
+             std::initializer_list<int>{601, 604, FieldSubject, FieldConference, MessageCounter}) {
+            QVERIFY2(FindControl(header, id)->isVisible(), qPrintable(QString::number(id)));
+        }
+        QCOMPARE(qobject_cast<const QLabel*>(FindControl(header, MessageCounter))->text(),
+                 QStringLiteral("Message 3 of 3"));
     }
 
     void SubjectAndReplyStepsAndASortOrder() {

@@ -5,6 +5,7 @@
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
+#include "support/ToolTips.h"
 #include "ui/DialogUtil.h"
 
 #include <QApplication>
@@ -324,6 +325,33 @@ private slots:
         QCOMPARE(geometry(FlagRead).x(), read.x() + 100);
         QCOMPARE(geometry(203).right(), header.width() - 1);
         QCOMPARE(geometry(202).width(), box.width() + 100);
+    }
+
+    void CutFieldShowsWholeInATip_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "DOVE-Net Synchronet Programming Discussion";
+        QTest::newRow("like markup") << "<b>DOVE-Net</b> Synchronet Programming Discussion";
+    }
+
+    void CutFieldShowsWholeInATip() {
+        QFETCH(QString, name);
+        HeaderBox header;
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        HeaderFields fields;
+        fields.m_conference = name.toStdString();
+        header.ShowFields(fields);
+        QCOMPARE(header.FieldText(FieldConference), fields.m_conference);
+        auto* field = qobject_cast<QLabel*>(FindControl(&header, FieldConference));
+        const QString whole = QString::fromStdString(fields.m_conference);
+        const int needed = field->fontMetrics().horizontalAdvance(whole);
+        QVERIFY2(needed > field->width(), "the test cuts the name");
+        AskTipAt(field, field->rect().center());
+        QCOMPARE(ShownTip(), whole);
+
+        header.resize(header.width() + needed, header.height());
+        AskTipAt(field, field->rect().center());
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void HighlightInvertsTheMatchesOfTheText() {

@@ -8,12 +8,14 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDialog.h"
 #include "support/TempHome.h"
+#include "support/ToolTips.h"
 #include "ui/DialogUtil.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -154,6 +156,47 @@ private slots:
         QCOMPARE(SelectedName(dialog.get()), QStringLiteral("SMALL.QWK"));
         QCOMPARE(FileName(dialog.get()), QStringLiteral("SMALL.QWK"));
         QVERIFY(!(model->flags(model->index(0, PacketFileModel::Size)) & Qt::ItemIsEditable));
+    }
+
+    // Size, date and time show whole; the name takes the rest and a cut one shows in a tip.
+    void ColumnsShowTheirTextsWhole() {
+        Write("DOVE-NET-SYNCHRONET-PROGRAMMING.QWK", 1);
+        Write("BIG.QWK", 1);
+        fs::resize_file(m_dir + "BIG.QWK", 850'000'000); // sparse: "830078K"
+        auto dialog = Show();
+        QTreeView* packets = Packets(dialog.get());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QHeaderView* header = packets->header();
+        const QAbstractItemModel* model = packets->model();
+        const int margin =
+            2 * (packets->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, packets) + 1);
+        int shown = 0;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            shown += header->sectionSize(column);
+            if (column == PacketFileModel::Name) {
+                continue;
+            }
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QString text = model->index(row, column).data().toString();
+                QVERIFY2(packets->fontMetrics().horizontalAdvance(text) + margin <=
+                             header->sectionSize(column),
+                         qPrintable(text));
+            }
+        }
+        const int big = int(Names(dialog.get()).indexOf(QStringLiteral("BIG.QWK")));
+        QCOMPARE(model->index(big, PacketFileModel::Size).data().toString(),
+                 QStringLiteral("830078K"));
+        QCOMPARE(shown, packets->viewport()->width());
+
+        const auto tipAt = [packets](int row) {
+            const QRect cell =
+                packets->visualRect(packets->model()->index(row, PacketFileModel::Name));
+            test::AskTipAt(packets->viewport(), cell.center());
+        };
+        tipAt(1 - big);
+        QCOMPARE(test::ShownTip(), QStringLiteral("DOVE-NET-SYNCHRONET-PROGRAMMING.QWK"));
+        tipAt(big);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void SortByDateIsNewestFirstAndStoredOnlyInTogglesThatAreNotZero() {

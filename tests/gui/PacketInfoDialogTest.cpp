@@ -6,6 +6,7 @@
 #include "support/PacketBuilder.h"
 #include "ui/DialogUtil.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -40,9 +41,14 @@ private slots:
         std::unique_ptr<Packet> packet;
         PacketSummary summary;
         QVERIFY(OpenSample(packet, summary));
+        const QString file = QStringLiteral(ZOR_TEST_DATA "/packets/VISION3.QWK");
+        summary.m_path = file.toStdString();
         PacketInfoDialog dialog(packet->m_bbs, summary, nullptr);
         QCOMPARE(Field(dialog, 301),
                  QStringLiteral("%1 Bytes").arg(packet->m_blockCount * int(BlockSize)));
+        // The packet file itself, beside the size of its messages.
+        QCOMPARE(Field(dialog, 310), QStringLiteral("%1 Bytes").arg(QFileInfo(file).size()));
+        QCOMPARE(Field(dialog, 311), QStringLiteral("VISION3"));
         QCOMPARE(Field(dialog, 302), QString::number(packet->m_messageCount));
         QCOMPARE(Field(dialog, 303), QStringLiteral("0"));
         // "Personal" and "Replies" count too.
@@ -76,8 +82,9 @@ private slots:
         auto packet = BuildPacket({{7, "General", NumberedMessages(3)}}, {{"Reply"}});
         PacketSummary summary;
         GetPacketSummary(*packet, summary);
+        summary.m_path = "/nonexistent/GONE.QWK"; // a resumed packet whose file has gone
         PacketInfoDialog dialog(BbsInfo{}, summary, nullptr);
-        for (const int id : {304, 305, 306, 307, 308, 309}) {
+        for (const int id : {304, 305, 306, 307, 308, 309, 310, 311}) {
             QCOMPARE(Field(dialog, id), QStringLiteral("N/A"));
         }
         QCOMPARE(Field(dialog, 302), QStringLiteral("3"));
@@ -92,7 +99,17 @@ private slots:
         bbs.m_sysop = std::string(40, 'S');
         bbs.m_bbsPhone = std::string(30, '5');
         bbs.m_packetDate = std::string(25, '1');
+        for (int i = 0; i < 12; ++i) {
+            bbs.m_bbsCity += "Address ";
+        }
         PacketInfoDialog dialog(bbs, PacketSummary{}, nullptr);
+        // The name and the address wrap within their room.
+        for (const int id : {306, 307}) {
+            const auto* label = qobject_cast<const QLabel*>(FindControl(&dialog, id));
+            QVERIFY(label->wordWrap());
+            QVERIFY(label->heightForWidth(label->width()) <= label->height());
+        }
+        QCOMPARE(Field(dialog, 307).size(), 79);
         QCOMPARE(Field(dialog, 306).size(), 79);
         QCOMPARE(Field(dialog, 308).size(), 29);
         QCOMPARE(Field(dialog, 309).size(), 19);

@@ -4,6 +4,7 @@
 #include "platform/National.h"
 #include "platform/RecordingMessages.h"
 #include "reading/HeaderFields.h"
+#include "support/PacketBuilder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -507,6 +508,21 @@ TEST_F(HeaderFieldsTest, HeaderWithoutBlocksOrWithNegativeNumberIsNotShown) {
     std::snprintf(negative.m_number, sizeof negative.m_number, "-5");
     EXPECT_EQ(FillHeaderFields(*m_packet, negative, fields), -1);
     EXPECT_EQ(fields.m_to, "previous");
+}
+
+// A reply's number field holds the number of its conference, not a message number.
+TEST(ReplyHeaderFields, ShowNoNumber) {
+    auto packet = BuildPacket({{7, "General", NumberedMessages(1)}}, {{.number = "7"}});
+    HeaderFields fields;
+    const MessageHeader* header = nullptr;
+    for (const auto& [conference, number] :
+         {std::pair{RepliesConference, ""}, std::pair{FirstPacketConference, "1"}}) {
+        ASSERT_EQ(SelectConference(*packet, conference), 0);
+        ASSERT_EQ(SelectMessage(*packet, 0), 0);
+        ASSERT_EQ(GetCurrentHeader(*packet, header), 0);
+        ASSERT_EQ(FillHeaderFields(*packet, *header, fields), 0);
+        EXPECT_EQ(fields.m_number, number) << conference;
+    }
 }
 
 TEST_F(HeaderFieldsTest, CounterShowsThePositionInTheConference) {
