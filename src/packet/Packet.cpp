@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "external/Archivers.h"
 #include "packet/MessageFile.h"
+#include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
 #include "platform/MessageBox.h"
 
@@ -152,6 +153,8 @@ int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Pack
     opened->m_owner = owner;
     if (!path.empty()) {
         CleanWorkDir(owner);
+        // Before unpacking: the file read is the one the stamp names.
+        opened->m_stamp = QueryPacketStamp(path);
         int type = 0;
         const int r = prestarted ? FinishUnpack(owner, *prestarted, type)
                                  : UnpackPacket(owner, path, GetWorkDir(), type);
@@ -162,6 +165,7 @@ int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Pack
         opened->m_packetType = opened->m_replyType = static_cast<std::uint16_t>(type);
     } else {
         opened->m_path = QueryStringOption("Last-Pkt", "", 260);
+        opened->m_stamp = QueryPacketStamp(opened->m_path);
         opened->m_packetType = static_cast<std::uint16_t>(QueryIntOption("Last-Pkt-Type", 0));
         opened->m_replyType = static_cast<std::uint16_t>(QueryIntOption("Last-Rep-Type", 0));
         opened->m_resumed = true;

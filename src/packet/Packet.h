@@ -87,8 +87,17 @@ constexpr int PersonalConference = 0;
 constexpr int RepliesConference = 1;
 constexpr int FirstPacketConference = 2;
 
+// The packet file as it was when it was opened: a saved reading state belongs to this file
+// only, never to a later one of the same name.
+struct PacketStamp {
+    std::int64_t m_size = -1;    // -1: the file could not be queried
+    std::int64_t m_modified = 0; // last write, seconds since the epoch
+    bool operator==(const PacketStamp&) const = default;
+};
+
 struct Packet {
     std::string m_path;             // the packet file; for a resumed packet the "Last-Pkt" path
+    PacketStamp m_stamp;            // of m_path
     WindowHandle m_owner = nullptr; // owner of every message box for this packet
     BbsInfo m_bbs;
     ControlFileReport m_controlReport; // where CONTROL.DAT failed, or what was repaired

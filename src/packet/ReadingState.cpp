@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,6 +18,15 @@ namespace {
 
 constexpr const char* AttributeName = "user.ZOR";
 constexpr std::size_t MaxStateValue = 2 + MaxStateData;
+constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
+constexpr std::uint64_t Low48 = (std::uint64_t{1} << 48) - 1;
+constexpr std::size_t IdentityRecords = 3;
+
+int SetAttribute(const std::string& path, std::span<const char> value) {
+    return ::setxattr(path.c_str(), AttributeName, value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+StateAttributeWriter g_writeAttribute = SetAttribute;
 
 void PutWord(std::vector<char>& out, std::uint16_t value) {
     out.push_back(static_cast<char>(value & 0xFF));
@@ -55,13 +66,66 @@ private:
     std::size_t m_at = 0;
 };
 
-void PutRecord(std::vector<char>& out, char tag, std::uint16_t a, std::uint16_t b,
-               std::uint16_t c) {
+void PutRecord(std::vector<char>& out, char tag, std::uint16_t a, std::uint16_t b, std::uint16_t c,
+               std::uint8_t field = 0) {
     out.push_back(tag);
-    out.push_back('\0');
+    out.push_back(static_cast<char>(field));
     PutWord(out, a);
     PutWord(out, b);
     PutWord(out, c);
+}
+
+void PutIdentityRecord(std::vector<char>& out, IdentityRecord::Field field, std::uint64_t value) {
+    PutRecord(out, IdentityRecord::Tag, static_cast<std::uint16_t>(value),
+              static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value >> 32),
+              field);
+}
+
+std::uint64_t IdentityValueAt(std::span<const char> record) {
+    return std::uint64_t{WordAt(record, 2)} | std::uint64_t{WordAt(record, 4)} << 16 |
+           std::uint64_t{WordAt(record, 6)} << 32;
+}
+
+// Collects the identity records of a state; the identity is known once all three were read.
+class IdentityReader {
+public:
+    void Take(std::span<const char> record) {
+        const auto field = static_cast<std::uint8_t>(record[1]);
+        const std::uint64_t value = IdentityValueAt(record);
+        switch (field) {
+        case IdentityRecord::Size:
+            m_identity.m_size = value;
+            break;
+        case IdentityRecord::Modified:
+            m_identity.m_modified = value;
+            break;
+        case IdentityRecord::MessageCount:
+            m_identity.m_messageCount = value;
+            break;
+        default:
+            return;
+        }
+        m_seen |= 1u << field;
+    }
+    std::optional<PacketIdentity> Identity() const {
+        constexpr unsigned all = 1u << IdentityRecord::Size | 1u << IdentityRecord::Modified |
+                                 1u << IdentityRecord::MessageCount;
+        return m_seen == all ? std::optional(m_identity) : std::nullopt;
+    }
+
+private:
+    PacketIdentity m_identity;
+    unsigned m_seen = 0;
+};
+
+PacketIdentity IdentityOf(const Packet& packet) {
+    return {std::uint64_t(packet.m_stamp.m_size) & Low48,
+            std::uint64_t(packet.m_stamp.m_modified) & Low48,
+            std::uint64_t(std::max(packet.m_messageCount, 0)) & Low48};
+}
+
+std::size_t BitmapLength(const Packet& packet) {
+    return std::size_t(std::max(packet.m_messageCount, 0)) / 8 + 1;
 }
 
 // The header block of every message in file order.
@@ -110,8 +174,8 @@ std::string StateSidePath(const std::string& path) {
 
 int EncodeReadingState(const Packet& packet, std::span<const std::uint32_t> bookmarks,
                        std::vector<char>& value) {
-    const std::size_t bitmapLength = std::size_t(std::max(packet.m_messageCount, 0)) / 8 + 1;
-    std::size_t records = bookmarks.size();
+    const std::size_t bitmapLength = BitmapLength(packet);
+    std::size_t records = IdentityRecords + bookmarks.size();
     for (const Conference& conference : packet.m_conferences) {
         records += conference.m_index.empty() ? 0 : 1;
     }
@@ -130,6 +194,10 @@ int EncodeReadingState(const Packet& packet, std::span<const std::uint32_t> book
         }
     });
     data.insert(data.end(), bitmap.begin(), bitmap.end());
+    const PacketIdentity identity = IdentityOf(packet);
+    PutIdentityRecord(data, IdentityRecord::Size, identity.m_size);
+    PutIdentityRecord(data, IdentityRecord::Modified, identity.m_modified);
+    PutIdentityRecord(data, IdentityRecord::MessageCount, identity.m_messageCount);
     for (const Conference& conference : packet.m_conferences) {
         if (!conference.m_index.empty()) {
             PutRecord(data, ConferenceRecord::Tag, conference.m_number,
@@ -169,8 +237,11 @@ int DecodeReadingState(std::span<const char> value, ReadingState& state) {
     }
     state.m_bitmap.assign(bitmap.begin(), bitmap.end());
     std::span<const char> record;
+    IdentityReader identity;
     while (data.Bytes(StateRecordSize, record)) {
-        if (record[0] == ConferenceRecord::Tag) {
+        if (record[0] == IdentityRecord::Tag) {
+            identity.Take(record);
+        } else if (record[0] == ConferenceRecord::Tag) {
             state.m_conferences.push_back(
                 {WordAt(record, 2), WordAt(record, 4), WordAt(record, 6)});
         } else if (record[0] == BookmarkRecord::Tag) {
@@ -178,7 +249,16 @@ int DecodeReadingState(std::span<const char> value, ReadingState& state) {
                 {std::uint32_t{WordAt(record, 2)} | std::uint32_t{WordAt(record, 4)} << 16});
         }
     }
+    state.m_identity = identity.Identity();
     return 0;
+}
+
+bool StateBelongsTo(const ReadingState& state, const Packet& packet) {
+    if (!state.m_identity) {
+        // Saved before states named their packet: the bitmap length is the only trace of it.
+        return state.m_head.m_bitmapLength == BitmapLength(packet);
+    }
+    return packet.m_stamp.m_size >= 0 && *state.m_identity == IdentityOf(packet);
 }
 
 void ApplyReadingState(Packet& packet, const ReadingState& state) {
@@ -209,49 +289,79 @@ void ApplyReadingState(Packet& packet, const ReadingState& state) {
     }
 }
 
+PacketStamp QueryPacketStamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {std::int64_t(info.st_size), std::int64_t(info.st_mtim.tv_sec)};
+}
+
 int ReadStateValue(const std::string& path, std::vector<char>& value) {
+    // The side file is written only when the attribute was refused, and removed whenever the
+    // attribute is written: when it is there, it is the newer of the two.
+    const std::string side = StateSidePath(path);
+    if (FileExists(side)) {
+        bool cut = false;
+        if (ReadWholeFile(side, false, value, MaxStateValue, &cut) != 0) {
+            return -1;
+        }
+        return cut ? StateDamaged : 0;
+    }
     value.assign(MaxStateValue + 1, '\0');
     const ssize_t size = ::getxattr(path.c_str(), AttributeName, value.data(), value.size());
     if (size >= 0) {
         value.resize(std::size_t(size));
         return value.size() > MaxStateValue ? StateDamaged : 0;
     }
+    value.clear();
     if (errno == ERANGE || errno == E2BIG) {
-        value.clear();
         return StateDamaged;
     }
-    value.clear();
-    if (errno != ENODATA && errno != ENOTSUP) {
-        return -1;
-    }
-    const std::string side = StateSidePath(path);
-    if (!FileExists(side)) {
-        return 0;
-    }
-    bool cut = false;
-    if (ReadWholeFile(side, false, value, MaxStateValue, &cut) != 0) {
-        return -1;
-    }
-    return cut ? StateDamaged : 0;
+    return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
 }
 
 int WriteStateValue(const std::string& path, std::span<const char> value) {
-    if (::setxattr(path.c_str(), AttributeName, value.data(), value.size(), 0) == 0) {
-        return 0;
+    const std::string side = StateSidePath(path);
+    if (g_writeAttribute(path, value) == 0) {
+        return ::unlink(side.c_str()) == 0 || errno == ENOENT ? 0 : errno;
     }
-    return errno == ENOTSUP ? ReplaceFile(StateSidePath(path), value) : errno;
+    // Whatever the refusal (ext4 keeps about 4 KB in one attribute, some file systems take
+    // none, the file may not be ours to mark), the side file holds the state.
+    if (const int r = ReplaceFile(side, value); r != 0) {
+        return r;
+    }
+    // The side file wins over a stale attribute in any case; this only tidies up.
+    ::removexattr(path.c_str(), AttributeName);
+    return 0;
+}
+
+void SetStateAttributeWriterForTest(StateAttributeWriter writer) {
+    g_writeAttribute = writer != nullptr ? writer : SetAttribute;
 }
 
 int SaveReadingState(const Packet& packet, WindowHandle bookmarks) {
     if (!IsToggleSet(Toggle::SaveBookmarks) || packet.m_path.empty()) {
         return 0;
     }
+    // A file of the same name that came (or went) while the packet was read is not its own.
+    if (packet.m_stamp.m_size < 0 || QueryPacketStamp(packet.m_path) != packet.m_stamp) {
+        return StateOtherPacket;
+    }
+    const std::vector<std::uint32_t> marks = QueryBookmarks(bookmarks);
     std::vector<char> value;
-    if (const int r = EncodeReadingState(packet, QueryBookmarks(bookmarks), value); r != 0) {
+    if (const int r = EncodeReadingState(packet, marks, value); r != 0) {
         RemoveStateValue(packet.m_path);
+        ShowMessage(packet.m_owner, 216, WarningStyle, int(packet.m_messageCount),
+                    int(marks.size()), int(MaxStateData));
         return r;
     }
-    return WriteStateValue(packet.m_path, value) == 0 ? 0 : -1;
+    if (const int error = WriteStateValue(packet.m_path, value); error != 0) {
+        ShowMessage(packet.m_owner, 215, WarningStyle, StateSidePath(packet.m_path).c_str(),
+                    std::strerror(error), packet.m_path.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 int RestoreReadingState(Packet& packet, WindowHandle bookmarks) {
@@ -263,12 +373,16 @@ int RestoreReadingState(Packet& packet, WindowHandle bookmarks) {
     if (read == -1 || (read == 0 && value.empty())) {
         return read;
     }
+    ReadingState state;
+    const int r = read != 0 ? read : DecodeReadingState(value, state);
+    // Boards send every packet under the same name: a state of an earlier one is no state.
+    if (r == 0 && !StateBelongsTo(state, packet)) {
+        return 0;
+    }
     if (!packet.m_resumed &&
         ShowMessage(packet.m_owner, 30, MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES) {
         return 0;
     }
-    ReadingState state;
-    const int r = read != 0 ? read : DecodeReadingState(value, state);
     if (r != 0) {
         ShowMessage(packet.m_owner, 31, MB_OK | MB_WARNING | MB_MOVEABLE);
         return r;

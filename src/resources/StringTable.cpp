@@ -225,6 +225,14 @@ constexpr MessageText kTexts[] = {
     {209, "An error has occurred: the disk is full, so the archiver program could not write "
           "all of its files (errorlevel %d).\r\rFree some space on the disk, then try "
           "again.\r\rDo you wish to ignore this error and attempt to continue?\r\r"},
+    // The saved reading state.
+    {215, "The bookmark set for this mail packet could not be saved: the file '%s' cannot be "
+          "written or removed (%s).\r\rZOR Mail/2 keeps the bookmark set in that file when the "
+          "mail packet file '%s' cannot hold it.  The next time you open this mail packet, your "
+          "current reading position cannot be restored.\r"},
+    {216, "The bookmark set for this mail packet could not be saved: with %d messages and %d "
+          "bookmarks it is larger than the %d bytes ZOR Mail/2 can keep.\r\rThe next time you "
+          "open this mail packet, your current reading position cannot be restored.\r"},
     // Packet configuration files.
     {220, "The BBS id '%s' in the 'CONTROL.DAT' file of this mail packet cannot be used as a "
           "file name.\r\rZOR Mail/2 cannot save a configuration file for this bulletin "

@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "packet/ReadingState.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +52,27 @@ bool IsPlainName(const std::string& name) {
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+// rename() would silently replace a packet that has the new name.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without RENAME_NOREPLACE.
+    return !Exists(to) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// The reading state kept beside a packet goes with it; one that a packet of the new name
+// left behind must not pass to this one.
+void MoveStateSideFile(const std::string& from, const std::string& to) {
+    const std::string target = StateSidePath(to);
+    if (::rename(StateSidePath(from).c_str(), target.c_str()) != 0 && errno == ENOENT) {
+        ::unlink(target.c_str());
+    }
 }
 
 } // namespace
@@ -187,22 +209,19 @@ int RenamePacketFile(const std::string& dir, const std::string& oldName,
     }
     const std::string from = WithSlash(dir) + oldName;
     const std::string to = WithSlash(dir) + newName;
-    // rename() would silently replace a packet that has the new name.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (!RenameWithoutReplacing(from, to)) {
         return -1;
     }
-    // A file system without RENAME_NOREPLACE.
-    if (Exists(to)) {
-        return -1;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+    MoveStateSideFile(from, to);
+    return 0;
 }
 
 int DeletePacketFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 ? 0 : -1;
+    if (::unlink(path.c_str()) != 0) {
+        return -1;
+    }
+    ::unlink(StateSidePath(path).c_str());
+    return 0;
 }
 
 bool SortByDateAtStart() {

@@ -57,10 +57,11 @@ std::vector<std::string> ListSubdirectories(const std::string& dir);
 // 12 where only 8.3 names are kept, else the platform's limit.
 std::size_t MaxPacketNameLength(std::string_view fileSystem);
 // Renames dir + oldName to dir + newName, never over an existing file and never out of
-// `dir`. 0 on success, -1 when the file keeps its old name.
+// `dir`; the reading state's side file follows. 0 on success, -1 when the file keeps its old
+// name.
 int RenamePacketFile(const std::string& dir, const std::string& oldName,
                      const std::string& newName);
-// 0 when the file was deleted.
+// 0 when the file was deleted; its reading state's side file goes with it.
 int DeletePacketFile(const std::string& path);
 
 // "~Sort by Date" as the dialog opens: bit 0x00100000 of "Toggles", set while it is absent.

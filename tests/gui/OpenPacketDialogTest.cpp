@@ -226,6 +226,7 @@ private slots:
 
     void DeleteAsksAndThenSelectsTheFirstRemainingPacket() {
         Write("A.QWK", 1);
+        Write("A.QWK.zor", 1); // its saved reading state
         Write("B.QWK", 1);
         WriteIntOption("Toggles", 1);
         test::MessageRecorder messages(MBID_NO);
@@ -240,6 +241,7 @@ private slots:
         Click(dialog.get(), 16385);
         QTRY_COMPARE(Names(dialog.get()), QStringList{"B.QWK"});
         QVERIFY(!fs::exists(m_dir + "A.QWK"));
+        QVERIFY(!fs::exists(m_dir + "A.QWK.zor"));
         QCOMPARE(SelectedName(dialog.get()), QStringLiteral("B.QWK"));
         QCOMPARE(FileName(dialog.get()), QStringLiteral("B.QWK"));
 
@@ -253,6 +255,7 @@ private slots:
 
     void RenameInPlaceAndMessage82WhenTheFileKeepsItsName() {
         Write("OLD.QWK", 3);
+        Write("OLD.QWK.zor", 2); // its saved reading state
         Write("TAKEN.QWK", 5);
         test::MessageRecorder messages;
         auto dialog = Show();
@@ -285,6 +288,7 @@ private slots:
         QCOMPARE(messages.Numbers().size(), 1u);
         QCOMPARE(Names(dialog.get()), (QStringList{"NEW.QWK", "TAKEN.QWK"}));
         QCOMPARE(fs::file_size(m_dir + "NEW.QWK"), 3u);
+        QCOMPARE(fs::file_size(m_dir + "NEW.QWK.zor"), 2u);
         // Enter ended the edit; it did not open the packet.
         QVERIFY(dialog->isVisible());
     }

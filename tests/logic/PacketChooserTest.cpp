@@ -214,6 +214,31 @@ TEST_F(PacketChooserTest, DeleteAndAvailability) {
     EXPECT_EQ(zor::DeletePacketFile(path), -1);
 }
 
+// The reading state saved beside a packet belongs to it under its name.
+TEST_F(PacketChooserTest, StateSideFileFollowsRenameAndDelete) {
+    const std::string dir = Dir("DOWNLOAD/");
+    const auto side = [&](const std::string& name) { return dir + name + ".zor"; };
+    Write(dir + "OLD.QWK", 5);
+    Write(side("OLD.QWK"), 3);
+    Write(dir + "BARE.QWK", 5);
+    Write(side("GONE.QWK"), 4); // left by a packet deleted by hand
+
+    EXPECT_EQ(zor::RenamePacketFile(dir, "OLD.QWK", "NEW.QWK"), 0);
+    EXPECT_FALSE(fs::exists(side("OLD.QWK")));
+    EXPECT_EQ(fs::file_size(side("NEW.QWK")), 3u);
+    EXPECT_EQ(zor::RenamePacketFile(dir, "BARE.QWK", "GONE.QWK"), 0);
+    EXPECT_FALSE(fs::exists(side("GONE.QWK"))) << "not another packet's state";
+    // A failed rename leaves both where they were.
+    EXPECT_EQ(zor::RenamePacketFile(dir, "NEW.QWK", "GONE.QWK"), -1);
+    EXPECT_TRUE(fs::exists(side("NEW.QWK")));
+
+    EXPECT_EQ(zor::DeletePacketFile(dir + "NEW.QWK"), 0);
+    EXPECT_FALSE(fs::exists(side("NEW.QWK")));
+    Write(side("MISSING.QWK"), 1);
+    EXPECT_EQ(zor::DeletePacketFile(dir + "MISSING.QWK"), -1);
+    EXPECT_TRUE(fs::exists(side("MISSING.QWK")));
+}
+
 TEST_F(PacketChooserTest, SortByDateIsStoredOnlyInTogglesThatAreNotZero) {
     constexpr std::int32_t bit = 0x00100000;
     struct Case {

@@ -8,8 +8,12 @@
 #include "support/TempHome.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -27,6 +31,19 @@ const fs::path kBrokenStates = fs::path(ZOR_TEST_DATA) / "broken-state";
 
 const WindowHandle kBookmarks = RecordingMessages::FakeWindow(1);
 constexpr int Main = FirstPacketConference, Other = FirstPacketConference + 1;
+
+constexpr std::int64_t kWritten = 1700000000;
+
+// user.ZOR refused as ext4 refuses a value larger than its attribute space.
+int RefuseWithNoSpace(const std::string&, std::span<const char>) {
+    return ENOSPC;
+}
+
+// Sets the last write of the file, in seconds.
+void SetModified(const std::string& path, std::int64_t seconds) {
+    const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,6 +69,7 @@ protected:
         OpenSettings(m_home.Dir() + "ZORMAIL.INI");
         m_packetFile = m_home.Dir() + "TEST.QWK";
         std::ofstream(m_packetFile) << "packet";
+        SetModified(m_packetFile, kWritten);
         m_messages.SetResponder([this](const RecordedMessage& message) -> MsgParam {
             if (message.msg == UM_QUERYBOOKMARKCOUNT) {
                 return MsgParam(m_bookmarks.size());
@@ -62,14 +80,32 @@ protected:
             return 0;
         });
     }
-    void TearDown() override { CloseSettings(); }
+    void TearDown() override {
+        SetStateAttributeWriterForTest(nullptr);
+        CloseSettings();
+    }
 
-    std::unique_ptr<Packet> FreshPacket(bool resumed = false) const {
-        auto packet =
-            BuildPacket({{10, "Main", NumberedMessages(3)}, {11, "Other", NumberedMessages(2)}});
+    // The packet as the loader gives it: with the stamp of its file as it is now.
+    std::unique_ptr<Packet> FreshPacket(bool resumed = false, int otherMessages = 2) const {
+        auto packet = BuildPacket(
+            {{10, "Main", NumberedMessages(3)}, {11, "Other", NumberedMessages(otherMessages)}});
         packet->m_path = m_packetFile;
+        packet->m_stamp = QueryPacketStamp(m_packetFile);
         packet->m_resumed = resumed;
         return packet;
+    }
+
+    // The current conference a fresh packet gets back; -1 when nothing was restored.
+    int RestoredConference() const {
+        auto packet = FreshPacket();
+        EXPECT_EQ(RestoreReadingState(*packet, kBookmarks), 0);
+        return packet->m_currentConference;
+    }
+
+    // Saves the state with the packet's current conference `conference`.
+    void SaveAt(Packet& packet, int conference) const {
+        ASSERT_EQ(SelectConference(packet, conference), 0);
+        ASSERT_EQ(SaveReadingState(packet, kBookmarks), 0);
     }
 
     std::vector<std::uint32_t> PostedBookmarks() const {
@@ -179,6 +215,190 @@ TEST_F(ReadingStateTest, StateTooLargeIsNotSavedAndTheEarlierOneGoes) {
     std::vector<char> value;
     ASSERT_EQ(ReadStateValue(m_packetFile, value), 0);
     EXPECT_THAT(value, IsEmpty());
+    ASSERT_THAT(m_boxes.Numbers(), ElementsAre(216));
+    EXPECT_EQ(m_boxes.Requests()[0].text,
+              "The bookmark set for this mail packet could not be saved: with 5 messages and "
+              "2100 bookmarks it is larger than the 16384 bytes ZOR Mail/2 can keep.\r\rThe "
+              "next time you open this mail packet, your current reading position cannot be "
+              "restored.\r");
+}
+
+// Some 32,000 messages and more need a bitmap larger than one ext4 attribute holds.
+TEST_F(ReadingStateTest, BigPacketStateIsSavedWhereTheFileSystemHasRoom) {
+    constexpr int count = 40000;
+    const auto bigPacket = [&] {
+        std::vector<TestMessage> messages = NumberedMessages(count);
+        auto packet = BuildPacket({{10, "Main", std::move(messages)}});
+        packet->m_path = m_packetFile;
+        packet->m_stamp = QueryPacketStamp(m_packetFile);
+        return packet;
+    };
+    auto packet = bigPacket();
+    for (const int position : {0, 31999, count - 1}) {
+        ASSERT_EQ(MarkRead(*packet, Main, position, 1), 0);
+    }
+    ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    EXPECT_THAT(m_boxes.Numbers(), IsEmpty());
+    if (fs::exists(StateSidePath(m_packetFile))) {
+        char byte;
+        EXPECT_LT(::getxattr(m_packetFile.c_str(), "user.ZOR", &byte, 1), 0) << "no stale one";
+    }
+
+    auto reopened = bigPacket();
+    ASSERT_EQ(RestoreReadingState(*reopened, kBookmarks), 0);
+    EXPECT_EQ(Marks(*reopened), Marks(*packet));
+    EXPECT_EQ(reopened->m_conferences[Main].m_readCount, packet->m_conferences[Main].m_readCount);
+}
+
+// Whatever the reason the attribute is refused, the side file takes the state, and the
+// attribute left from an earlier save never wins over it.
+TEST_F(ReadingStateTest, RefusedAttributeFallsBackToTheSideFileWhichWins) {
+    static int refusal = 0;
+    for (const int error : {ENOSPC, E2BIG, EPERM, ENOTSUP}) {
+        SCOPED_TRACE(std::strerror(error));
+        SetStateAttributeWriterForTest(nullptr);
+        auto packet = FreshPacket();
+        SaveAt(*packet, Other);
+        std::vector<char> earlier(64);
+        const ssize_t size =
+            ::getxattr(m_packetFile.c_str(), "user.ZOR", earlier.data(), earlier.size());
+        ASSERT_GT(size, 0);
+
+        refusal = error;
+        SetStateAttributeWriterForTest(
+            [](const std::string&, std::span<const char>) { return refusal; });
+        SaveAt(*packet, Main);
+        EXPECT_TRUE(fs::exists(StateSidePath(m_packetFile)));
+        // As if the attribute could not be removed either.
+        ASSERT_EQ(::setxattr(m_packetFile.c_str(), "user.ZOR", earlier.data(), size_t(size), 0), 0);
+        EXPECT_EQ(RestoredConference(), Main);
+
+        // Once the attribute takes the state again, the side file goes.
+        SetStateAttributeWriterForTest(nullptr);
+        SaveAt(*packet, Other);
+        EXPECT_FALSE(fs::exists(StateSidePath(m_packetFile)));
+        EXPECT_EQ(RestoredConference(), Other);
+    }
+    EXPECT_EQ(Slurp(m_packetFile), "packet");
+    EXPECT_THAT(m_boxes.Numbers(), testing::Each(30));
+}
+
+TEST_F(ReadingStateTest, StateThatNoStoreTakesIsTold) {
+    const std::string side = StateSidePath(m_packetFile);
+    // A directory in the side file's place can be neither replaced nor removed.
+    fs::create_directories(fs::path(side) / "held");
+    auto packet = FreshPacket();
+    const std::string expected =
+        "The bookmark set for this mail packet could not be saved: the file '" + side +
+        "' cannot be written or removed (" + std::strerror(EISDIR) +
+        ").\r\rZOR Mail/2 keeps the bookmark set in that file when the mail packet file '" +
+        m_packetFile +
+        "' cannot hold it.  The next time you open this mail packet, your current reading "
+        "position cannot be restored.\r";
+    // The attribute taken, but the side file would win over it.
+    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), -1);
+    // The attribute refused, and the side file cannot be written.
+    SetStateAttributeWriterForTest(RefuseWithNoSpace);
+    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), -1);
+    ASSERT_THAT(m_boxes.Numbers(), ElementsAre(215, 215));
+    EXPECT_EQ(m_boxes.Requests()[0].text, expected);
+    EXPECT_EQ(m_boxes.Requests()[0].style, unsigned(MB_OK | MB_WARNING | MB_MOVEABLE));
+}
+
+// Boards send every packet as BBSID.QWK: what was saved for the last one is not the next
+// one's, whether the new file was written over the old one (keeping its attribute) or put
+// in its place (keeping the side file).
+TEST_F(ReadingStateTest, StateOfAnEarlierPacketOfTheSameNameIsIgnored) {
+    struct Case {
+        const char* what;
+        bool inSideFile;
+        std::function<void(const std::string&)> replace;
+        int otherMessages = 2;
+    };
+    const Case cases[] = {
+        {"written over in place", false,
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << "newer packet";
+         }},
+        {"renamed into place", true,
+         [](const std::string& path) {
+             std::ofstream(path + ".part") << "newer packet";
+             fs::rename(path + ".part", path);
+         }},
+        {"same size, written later", false,
+         [](const std::string& path) { SetModified(path, kWritten + 3600); }},
+        {"same file, other message count", true, [](const std::string&) {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(m_packetFile, std::ios::trunc) << "packet";
+        SetModified(m_packetFile, kWritten);
+        SetStateAttributeWriterForTest(c.inSideFile ? RefuseWithNoSpace : nullptr);
+        auto packet = FreshPacket();
+        ASSERT_EQ(MarkRead(*packet, Main, 0, 1), 0);
+        SaveAt(*packet, Other);
+        ASSERT_EQ(fs::exists(StateSidePath(m_packetFile)), c.inSideFile);
+
+        c.replace(m_packetFile);
+        auto next = FreshPacket(false, c.otherMessages);
+        EXPECT_EQ(RestoreReadingState(*next, kBookmarks), 0);
+        EXPECT_EQ(next->m_currentConference, -1);
+        EXPECT_EQ(next->m_conferences[Main].m_readCount, 0);
+        fs::remove(StateSidePath(m_packetFile));
+        ::removexattr(m_packetFile.c_str(), "user.ZOR");
+    }
+    EXPECT_THAT(m_boxes.Numbers(), IsEmpty());
+}
+
+TEST_F(ReadingStateTest, PacketFileReplacedWhileReadGetsNoState) {
+    auto packet = FreshPacket();
+    ASSERT_EQ(SelectConference(*packet, Other), 0);
+    std::ofstream(m_packetFile + ".part") << "newer packet";
+    fs::rename(m_packetFile + ".part", m_packetFile);
+    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), StateOtherPacket);
+    fs::remove(m_packetFile);
+    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), StateOtherPacket);
+    EXPECT_FALSE(fs::exists(StateSidePath(m_packetFile)));
+    EXPECT_THAT(m_boxes.Numbers(), IsEmpty());
+}
+
+// The value as the version before identity records saved it.
+std::vector<char> WithoutIdentity(const std::vector<char>& value, std::size_t bitmapLength) {
+    const std::size_t at = 2 + StateHeadSize + bitmapLength;
+    std::vector<char> old(value.begin(), value.begin() + std::ptrdiff_t(at));
+    old.insert(old.end(), value.begin() + std::ptrdiff_t(at + 3 * StateRecordSize), value.end());
+    old[0] = char((old.size()) & 0xFF);
+    old[1] = char(old.size() >> 8);
+    return old;
+}
+
+TEST_F(ReadingStateTest, StateWithoutIdentityIsKeptWhenItsBitmapFitsThePacket) {
+    auto packet = FreshPacket();
+    ASSERT_EQ(SelectConference(*packet, Other), 0);
+    std::vector<char> value;
+    ASSERT_EQ(EncodeReadingState(*packet, {}, value), 0);
+    ReadingState state;
+    ASSERT_EQ(DecodeReadingState(value, state), 0);
+    EXPECT_TRUE(state.m_identity.has_value());
+    ASSERT_EQ(WriteStateValue(m_packetFile, WithoutIdentity(value, 1)), 0);
+    ASSERT_EQ(DecodeReadingState(WithoutIdentity(value, 1), state), 0);
+    EXPECT_FALSE(state.m_identity.has_value());
+
+    // 5 and 7 messages give a bitmap of one byte; 8 or more messages do not.
+    for (const auto& [otherMessages, restored] : {std::pair{2, Other}, {4, Other}, {5, -1}}) {
+        auto reopened = FreshPacket(false, otherMessages);
+        EXPECT_EQ(RestoreReadingState(*reopened, kBookmarks), 0);
+        EXPECT_EQ(reopened->m_currentConference, restored) << otherMessages;
+    }
+    EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30, 30));
+}
+
+TEST_F(ReadingStateTest, BitsBeyondThePacketsMessagesAreIgnored) {
+    ReadingState state;
+    state.m_bitmap.assign(40, std::uint8_t{0xFF});
+    auto packet = FreshPacket();
+    ApplyReadingState(*packet, state);
+    EXPECT_THAT(Marks(*packet), testing::Each(true));
 }
 
 TEST_F(ReadingStateTest, OversizedStoredValueIsRefusedAsDamaged) {
@@ -197,6 +417,7 @@ struct BrokenState {
     std::int32_t position;
     int marked;                // messages marked read
     std::int32_t mainPosition; // conference 10's remembered position
+    bool offered = true;       // message 30 asked
 };
 
 class BrokenStateTest : public ReadingStateTest, public testing::WithParamInterface<BrokenState> {};
@@ -212,7 +433,9 @@ TEST_P(BrokenStateTest, IsRefusedOrClampedNeverReadPastItsEnd) {
     const std::vector<bool> marks = Marks(*packet);
     EXPECT_EQ(std::count(marks.begin(), marks.end(), true), expected.marked);
     EXPECT_EQ(packet->m_conferences[Main].m_currentPosition, expected.mainPosition);
-    if (expected.result == 0) {
+    if (!expected.offered) {
+        EXPECT_THAT(m_boxes.Numbers(), IsEmpty()) << "another packet's";
+    } else if (expected.result == 0) {
         EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30));
     } else {
         EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30, 31)) << "out of date or corrupt";
@@ -232,7 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenState{"conference-out-of-range", 0, -1, -1, 0, -1},
                     BrokenState{"conference-without-messages", 0, -1, -1, 0, -1},
                     BrokenState{"record-position-out-of-range", 0, Main, 0, 0, -1},
-                    BrokenState{"bitmap-longer-than-messages", 0, Main, 0, 5, -1},
+                    // Saved without identity for a packet of 312 to 319 messages.
+                    BrokenState{"bitmap-longer-than-messages", 0, -1, -1, 0, -1, false},
                     BrokenState{"unknown-record-and-cut-record", 0, Main, 1, 0, -1}),
     [](const testing::TestParamInfo<BrokenState>& info) {
         std::string name = info.param.file;
