@@ -349,6 +349,8 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_QUERYBOOKMARKLIST:
         return 0; // the lists are models of their dialogs, not windows of their own
     case WM_BUTTON2CLICK:
+        // Button 2 released over a control: a tool button's hint no longer applies.
+        m_statusFields[1]->clear();
         PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseMessage);
         return 0;
     case WM_CHORD:

@@ -745,8 +745,10 @@ private slots:
             {client, QPoint(client->width() - 4, 4)}, // right of the tool bar
         };
         for (const auto& [widget, at] : places) {
+            QTest::mouseClick(ToolButton(window, 153), Qt::RightButton);
             QTest::mouseClick(widget, Qt::RightButton, {}, at);
             QTRY_VERIFY2(list->isVisible(), qPrintable(widget->objectName()));
+            QCOMPARE(StatusField(window, 210), QString()); // the hint went with the release
             list->hide();
         }
     }
