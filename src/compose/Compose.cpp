@@ -9,6 +9,8 @@
 #include "core/UserMessages.h"
 #include "external/Sessions.h"
 #include "packet/ReplyStore.h"
+#include "platform/Cp437.h"
+#include "platform/MessageBox.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -139,10 +141,14 @@ void FillHeader(MessageHeader& header, const ReplyFields& fields, std::uint16_t 
 void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::string& editor) {
     const std::string file = GetWorkDir() + "/" + ReplyEditFile;
     const WindowHandle owner = request->owner;
-    if (!editor.empty() && RunSession(editor, file, request->title) == 1) {
+    const int result = editor.empty() ? 0 : RunEditSession(editor, file, request->title);
+    if (result == 1) {
         if (PostMsg(owner, UM_EXTEDITDONE, reinterpret_cast<MsgParam>(request.get()))) {
             request.release();
         }
+    } else if (result == SessionEndedAtOnce) {
+        // The text holds nothing of the user's: there is no reply to store.
+        PostMessageBox(owner, 222, MB_OK | MB_WARNING | MB_MOVEABLE, file);
     } else {
         PostMsg(owner, UM_EXTEDITFAILED);
     }
@@ -301,12 +307,17 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
     return true;
 }
 
-int ReadReplyFile(std::string& text) {
+int ReadReplyFile(std::string& text, WindowHandle owner) {
     std::vector<char> data;
     if (ReadWholeFile(ReplyEditFile, true, data) != 0) {
         return -1;
     }
-    text.assign(data.begin(), data.end());
+    std::size_t lacking = 0;
+    text = TextFileToCp437(std::string_view(data.data(), data.size()), lacking);
+    if (lacking > 0) {
+        const std::string path = GetWorkDir() + "/" + ReplyEditFile;
+        ShowMessage(owner, 221, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str());
+    }
     return 0;
 }
 

@@ -90,8 +90,10 @@ struct ReplyFields {
 bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
                      std::string_view text);
 
-// "REPLY.MSG" of the work directory, read whole. 0, or -1 when it cannot be read.
-int ReadReplyFile(std::string& text);
+// "REPLY.MSG" of the work directory, read whole and converted to code page 437 as
+// TextFileToCp437 does; when characters had no form there, `owner` shows message 221 once.
+// 0, or -1 when it cannot be read.
+int ReadReplyFile(std::string& text, WindowHandle owner);
 
 // The external editor path: writes "REPLY.MSG" for the message, then runs the "Editor"
 // setting on a thread of its own, which posts

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "packet/SortOrder.h"
+#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "ui/WindowPlacement.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -102,9 +104,19 @@ EditorTexts PrepareTexts(const Packet& packet, const MessageHeader* message, int
 
 QPlainTextEdit* CreatePane(QWidget* editor, int id, const UnitRect& place) {
     auto* pane = PlaceControl(editor, new QPlainTextEdit(editor), id, place);
-    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Lines as they will be sent: a quoted line broken across two rows would look like two.
+    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane->installEventFilter(editor);
     return pane;
+}
+
+// The font of the message display, in which QWK text keeps its columns.
+QFont MessageFont(WindowHandle owner) {
+    const auto display = reinterpret_cast<WindowHandle>(SendMsg(owner, UM_QUERYMESSAGEWINDOW));
+    if (const QWidget* widget = WidgetOf(display)) {
+        return widget->font();
+    }
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 
 } // namespace
@@ -127,6 +139,7 @@ MessageEditor::MessageEditor(ComposeRequest request, EditorTexts texts, bool sub
     setWindowTitle(Cp437ToScreen(m_request.title));
     CentreOnOwner(this);
     RestorePlacement();
+    UseMessageFont();
     g_editors.push_back(this);
     PostMsg(m_handle, UM_FILLPANES);
 }
@@ -312,13 +325,18 @@ void MessageEditor::Import() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
+    const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
     std::vector<char> data;
     // A file that cannot be read inserts nothing.
-    if (ReadWholeFile(QFile::encodeName(dialog.selectedFiles().first()).toStdString(), false,
-                      data) != 0) {
+    if (ReadWholeFile(path, false, data) != 0) {
         return;
     }
-    InsertIntoReply(Cp437ToScreen(std::string_view(data.data(), data.size())));
+    std::size_t lacking = 0;
+    InsertIntoReply(
+        Cp437ToScreen(TextFileToCp437(std::string_view(data.data(), data.size()), lacking)));
+    if (lacking > 0) {
+        ShowMessage(m_handle, 221, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str());
+    }
 }
 
 void MessageEditor::DeleteLine() {
@@ -460,12 +478,28 @@ void MessageEditor::RestorePlacement() {
     }
 }
 
+void MessageEditor::UseMessageFont() {
+    // A font stored for the editor or for a pane is the user's; the rest show the message
+    // font.
+    if (testAttribute(Qt::WA_SetFont)) {
+        return;
+    }
+    const QFont font = MessageFont(m_request.owner);
+    for (QPlainTextEdit* pane : {m_message, m_reply}) {
+        if (!pane->testAttribute(Qt::WA_SetFont)) {
+            pane->setFont(font);
+        }
+    }
+}
+
 void MessageEditor::SavePlacement() {
     if (m_bothPanes) {
         WriteIntOption(kReplyHeightKey, m_reply->height());
     }
-    SaveWindowSettings(this, E::MessagePane, WindowName::MsgEditOriginal);
-    SaveWindowSettings(this, E::ReplyPane, WindowName::MsgEditReply);
+    // The panes' fonts and colours are read, never written: stored, the message font they
+    // show would stay when the message font changes.
+    SaveWindowSettings(this, 0, WindowName::MsgEditOriginal);
+    SaveWindowSettings(this, 0, WindowName::MsgEditReply);
 }
 
 void MessageEditor::Dismiss() {

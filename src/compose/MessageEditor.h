@@ -82,6 +82,7 @@ private:
     void SpanMessagePane();
     int Gap() const;
     void RestorePlacement();
+    void UseMessageFont();
     void SavePlacement();
     void Dismiss();
 

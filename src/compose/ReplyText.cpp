@@ -1,10 +1,12 @@
 #include "compose/ReplyText.h"
 
+#include "compose/EditorText.h"
 #include "compose/ReplyTemplate.h"
 #include "core/Paths.h"
 #include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "platform/Cp437.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -141,20 +143,13 @@ private:
     bool m_verbatim = false; // the current line is not broken
 };
 
-// Each QWK line of the body as an editor line after `prefix`. The block fill after the last
-// line end is dropped, but not a last line that lacks its line end.
+// Each QWK line of the body as an editor line after `prefix`; the block fill is no line.
 void AppendBodyLines(std::string& text, std::string_view body, std::string_view prefix) {
-    std::size_t start = 0;
-    for (std::size_t end = body.find(QwkLineEnd); end != std::string_view::npos;
-         end = body.find(QwkLineEnd, start)) {
-        text.append(prefix).append(body.substr(start, end - start)) += '\n';
-        start = end + 1;
-    }
-    std::string_view last = body.substr(start);
-    const std::size_t filled = last.find_last_not_of(std::string_view(" \0", 2));
-    last = last.substr(0, filled == std::string_view::npos ? 0 : filled + 1);
-    if (!last.empty()) {
-        text.append(prefix).append(last) += '\n';
+    body = WithoutBlockFill(body);
+    while (!body.empty()) {
+        const std::size_t end = std::min(body.find(QwkLineEnd), body.size());
+        text.append(prefix).append(body.substr(0, end)) += '\n';
+        body.remove_prefix(std::min(end + 1, body.size()));
     }
 }
 
@@ -241,7 +236,8 @@ int WriteReplyEditFile(const Packet& packet, const MessageHeader* message, bool 
         }
     }
     text += '\n';
-    return WriteTextFile(path, text);
+    // The editor works in the user's encoding; ReadReplyFile converts back.
+    return WriteTextFile(path, Cp437ToUtf8(text));
 }
 
 } // namespace zor

@@ -24,8 +24,9 @@ FormattedText FormatReplyText(std::string_view source, int prefixLength);
 FormattedText CopyReplyText(std::string_view source);
 // Editor text (CP437 bytes, LF line ends) to insert into the reply pane; empty selection -> "".
 std::string QuoteSelection(std::string_view selection, const MessageHeader& answered);
-// Writes REPLY.MSG in the work directory (CR LF line ends). message: the answered message,
-// the edited reply (editMode), or nullptr for a new message. 0, or -1 when not created.
+// Writes REPLY.MSG in the work directory, in UTF-8 with CR LF line ends. message: the
+// answered message, the edited reply (editMode), or nullptr for a new message. 0, or -1 when
+// the file was not created.
 int WriteReplyEditFile(const Packet& packet, const MessageHeader* message, bool editMode);
 
 } // namespace zor

@@ -75,7 +75,7 @@ void WriteNewDialog::Save() {
     auto* packet = reinterpret_cast<Packet*>(SendMsg(m_request.owner, UM_QUERYPACKET));
     std::string text;
     // An empty or unreadable file stores nothing; the dialog closes all the same.
-    if (packet != nullptr && ReadReplyFile(text) == 0) {
+    if (packet != nullptr && ReadReplyFile(text, m_request.owner) == 0) {
         BuildReplyBlock(*packet, fields, m_request, text);
     }
     done(1);

@@ -1,5 +1,6 @@
 #include "external/Sessions.h"
 
+#include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
@@ -7,10 +8,12 @@
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zor {
 
@@ -25,14 +28,28 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// Nothing of the user's is in the file yet when the editor ends this soon.
+constexpr auto kAtOnce = std::chrono::seconds(1);
+
+// The file's bytes, or nullopt when it cannot be read.
+std::optional<std::vector<char>> FileBytes(const std::string& path) {
+    std::vector<char> data;
+    if (ReadWholeFile(path, false, data) != 0) {
+        return std::nullopt;
+    }
+    return data;
+}
+
 void EditFileThread(const std::string& path, const std::string& title,
                     const std::function<void()>& afterEdit) {
     const std::string editor = QueryStringOption("Editor", DefaultEditor(), kPathSize);
-    if (editor.empty() || RunSession(editor, path, title) != 1) {
-        PostMessageBox(GetMainWindow(), 120, MB_OK | MB_WARNING | MB_MOVEABLE, path);
-        return;
+    const int result = editor.empty() ? 0 : RunEditSession(editor, path, title);
+    if (result == 1) {
+        afterEdit();
+    } else {
+        PostMessageBox(GetMainWindow(), result == SessionEndedAtOnce ? 222 : 120,
+                       MB_OK | MB_WARNING | MB_MOVEABLE, path);
     }
-    afterEdit();
 }
 
 } // namespace
@@ -99,6 +116,17 @@ int RunSession(const std::string& command, const std::string& file, const std::s
     // Waits for this child alone; other threads wait for their own.
     WaitChild(pid);
     return 1;
+}
+
+int RunEditSession(const std::string& command, const std::string& file, const std::string& title) {
+    const std::optional<std::vector<char>> before = FileBytes(file);
+    const auto start = std::chrono::steady_clock::now();
+    const int result = RunSession(command, file, title);
+    if (result == 1 && std::chrono::steady_clock::now() - start < kAtOnce &&
+        FileBytes(file) == before) {
+        return SessionEndedAtOnce;
+    }
+    return result;
 }
 
 void EditFileExternally(const std::string& path, const std::string& title,

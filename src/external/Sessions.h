@@ -30,9 +30,17 @@ int SessionChildStart(const std::string& program, const std::vector<std::string>
 // Terminal emulators take their title options in different forms, so `title` is not passed.
 int RunSession(const std::string& command, const std::string& file, const std::string& title);
 
+// RunEditSession's result when the editor ended within a second and left the file as it was:
+// its terminal (or the editor) most likely handed the window to a server process and
+// returned at once, as gnome-terminal does without --wait.
+constexpr int SessionEndedAtOnce = 2;
+// RunSession for a file the user is to edit: 1, 0, or SessionEndedAtOnce.
+int RunEditSession(const std::string& command, const std::string& file, const std::string& title);
+
 // Edits the file with the "Editor" setting on a thread of its own and returns at once; after
 // the editor ended, `afterEdit` runs on that thread (it reloads what was read from the file).
-// When the editor cannot run, the main window shows message 120 with the path (UM_MESSAGEBOX).
+// When the editor cannot run, the main window shows message 120 with the path (UM_MESSAGEBOX);
+// when it ended at once, message 222, and `afterEdit` does not run.
 void EditFileExternally(const std::string& path, const std::string& title,
                         std::function<void()> afterEdit);
 

@@ -6,6 +6,7 @@
 #include "core/TextUtil.h"
 #include "external/Archivers.h"
 #include "packet/MessageFile.h"
+#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -103,9 +104,7 @@ void AppendRawReply(const Packet& packet, std::int32_t block, std::vector<char>&
 
 template <std::size_t N> void UpperCase(char (&field)[N]) {
     for (char& c : field) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = Cp437ToUpper(c);
     }
 }
 

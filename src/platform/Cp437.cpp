@@ -41,34 +41,71 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Decodes one UTF-8 sequence at `pos`, advancing it; returns U+FFFD for a bad sequence.
-char32_t DecodeUtf8(std::string_view in, std::size_t& pos) {
+constexpr char32_t kInvalid = 0xFFFD;
+
+// Decodes one UTF-8 sequence at `pos`, advancing it; a malformed sequence gives kInvalid and
+// clears `valid` (a U+FFFD written out in the text leaves it set).
+char32_t DecodeUtf8(std::string_view in, std::size_t& pos, bool& valid) {
     const auto lead = static_cast<unsigned char>(in[pos++]);
     if (lead < 0x80) {
         return lead;
     }
     int extra = 0;
     char32_t c = 0;
+    char32_t least = 0; // below this the sequence is overlong
     if ((lead & 0xE0) == 0xC0) {
         extra = 1;
         c = lead & 0x1F;
+        least = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
         extra = 2;
         c = lead & 0x0F;
+        least = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
         extra = 3;
         c = lead & 0x07;
+        least = 0x10000;
     } else {
-        return 0xFFFD;
+        valid = false;
+        return kInvalid;
     }
     for (int i = 0; i < extra; ++i) {
         if (pos >= in.size() || (static_cast<unsigned char>(in[pos]) & 0xC0) != 0x80) {
-            return 0xFFFD;
+            valid = false;
+            return kInvalid;
         }
         c = (c << 6) | (static_cast<unsigned char>(in[pos++]) & 0x3F);
     }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        valid = false;
+        return kInvalid;
+    }
     return c;
 }
+
+// The upper case of every byte: ASCII letters, and the letters of the upper half whose
+// capital the code page also holds. Latin-1 and Greek small letters lie 0x20 above their
+// capitals in Unicode.
+constexpr std::array<unsigned char, 256> kUpper = [] {
+    std::array<unsigned char, 256> upper{};
+    for (std::size_t b = 0; b < upper.size(); ++b) {
+        upper[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
+    }
+    for (std::size_t small = 0; small < kHighHalf.size(); ++small) {
+        const char32_t c = kHighHalf[small];
+        const bool latin = c >= 0xE0 && c <= 0xFE && c != 0xF7;
+        const bool greek = c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2;
+        if (!latin && !greek) {
+            continue;
+        }
+        for (std::size_t capital = 0; capital < kHighHalf.size(); ++capital) {
+            if (kHighHalf[capital] == c - 0x20) {
+                upper[0x80 + small] = static_cast<unsigned char>(0x80 + capital);
+            }
+        }
+    }
+    return upper;
+}();
 
 const std::unordered_map<char32_t, char>& ReverseTable() {
     static const std::unordered_map<char32_t, char> table = [] {
@@ -104,25 +141,55 @@ std::string Cp437ToUtf8(std::string_view cp437) {
     return out;
 }
 
-std::string Utf8ToCp437(std::string_view utf8) {
+std::string Utf8ToCp437(std::string_view utf8, std::size_t* lacking) {
     std::string out;
     out.reserve(utf8.size());
     const auto& reverse = ReverseTable();
+    std::size_t missing = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t c = DecodeUtf8(utf8, pos);
+        bool valid = true;
+        const char32_t c = DecodeUtf8(utf8, pos, valid);
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (const auto it = reverse.find(c); it != reverse.end()) {
             out += it->second;
         } else {
             out += '?';
+            ++missing;
         }
+    }
+    if (lacking != nullptr) {
+        *lacking = missing;
     }
     return out;
 }
 
 bool FitsCp437(char32_t c) {
     return c < 0x80 || ReverseTable().contains(c);
+}
+
+bool IsUtf8(std::string_view bytes) {
+    bool valid = true;
+    for (std::size_t pos = 0; pos < bytes.size() && valid;) {
+        DecodeUtf8(bytes, pos, valid);
+    }
+    return valid;
+}
+
+std::string TextFileToCp437(std::string_view bytes, std::size_t& lacking) {
+    lacking = 0;
+    if (!IsUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    return Utf8ToCp437(bytes, &lacking);
+}
+
+char Cp437ToUpper(char c) {
+    return static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
 }
 
 } // namespace zor

@@ -2,6 +2,7 @@
 // (screen, clipboard, saved text, printer).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,22 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // The same, appended to `out`.
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
 
-// Characters without a code page 437 form become '?'; invalid UTF-8 bytes too.
-std::string Utf8ToCp437(std::string_view utf8);
+// Characters without a code page 437 form become '?'; invalid UTF-8 bytes too. `lacking`,
+// when given, counts them.
+std::string Utf8ToCp437(std::string_view utf8, std::size_t* lacking = nullptr);
 // True when the character has a code page 437 form (every ASCII character has).
 bool FitsCp437(char32_t c);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or bytes that
+// cannot start or continue a character).
+bool IsUtf8(std::string_view bytes);
+
+// A text file of the user's as code page 437: UTF-8 (the locale's encoding) is converted, a
+// byte-order mark dropped, and `lacking` counts the characters that became '?'; a file that
+// is not UTF-8 is taken as code page 437 bytes already.
+std::string TextFileToCp437(std::string_view bytes, std::size_t& lacking);
+
+// The upper-case form of a code page 437 letter where the code page has one (a -> A,
+// \x82 e-acute -> \x90 E-acute, \xE5 sigma -> \xE4 Sigma); every other byte as it is.
+char Cp437ToUpper(char c);
 
 } // namespace zor

@@ -886,7 +886,8 @@ void MainWindow::AddBookmark() {
 
 void MainWindow::OpenPacketConfiguration() {
     std::string path;
-    if (ExternalEditBlocks() || ChoosePacketConfiguration(m_state.mainWindow, path) != 0) {
+    if (ExternalEditBlocks() || ChoosePacketConfiguration(m_state.mainWindow, path) != 0 ||
+        ComposeBlocksClose()) {
         return;
     }
     ClosePacketCommand();

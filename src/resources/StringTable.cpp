@@ -184,9 +184,9 @@ constexpr MessageText kTexts[] = {
           "file with the 'Tagline File' setting in ZORMAIL.INI.\r"},
     {122, "There is no file specification set for the twit file.\r\rPlease choose a twit file "
           "with the 'Twit File' setting in ZORMAIL.INI.\r"},
-    {123, "The reply/new messages you created during another session have been restored and "
-          "the ZOR Mail/2 recovery file was removed.  Do you want to pack your replies "
-          "now?\r\r"},
+    {123, "The reply/new messages you created during another session have been restored.  "
+          "The ZOR Mail/2 recovery file keeps them until they are packed.  Do you want to pack "
+          "your replies now?\r\r"},
     {124, "You may only have four internal editors open at a time for creating or replying to "
           "messages.\r\rClose one of them before you open another.\r"},
     {125, "Your ZOR Mail/2 INI file has been marked readonly.  Changes to your setup may not be "
@@ -237,6 +237,15 @@ constexpr MessageText kTexts[] = {
     {220, "The BBS id '%s' in the 'CONTROL.DAT' file of this mail packet cannot be used as a "
           "file name.\r\rZOR Mail/2 cannot save a configuration file for this bulletin "
           "board.\r"},
+    // Text files exchanged with editors, and editors that do not wait.
+    {221, "Some characters of the text in the file:\r\r%s\r\rhave no form in code page 437, "
+          "the character set of QWK mail.  Each of them was replaced by '?'.\r"},
+    {222, "The editor ended at once and left the file as it was:\r\r%s\r\rA terminal that "
+          "hands its window to a server process returns before the editor has run.  Give the "
+          "'Terminal' setting a form that waits, such as \"gnome-terminal --wait --\", "
+          "\"konsole --nofork -e\", \"xfce4-terminal --disable-server -x\" or \"xterm -e\"; an "
+          "editor that opens in a window it already has needs its own option to wait (such as "
+          "\"gedit --wait\" or \"code --wait\").\r\rZOR Mail/2 did not read the file back.\r"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -29,6 +29,7 @@ using namespace zor;
 namespace {
 
 constexpr int MainBoard = 2;
+constexpr int QwkReaders = 3;
 
 Packet& OpenedPacket(const MainWindow& window) {
     return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
@@ -219,6 +220,48 @@ private slots:
         QCOMPARE(m_home->shown, std::vector<int>{message});
         QVERIFY(stayed);
         QCOMPARE(focused, QStringLiteral("id%1").arg(field));
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+    }
+
+    // The editor's file is UTF-8 both ways; the reply is stored in code page 437.
+    void ReplyTextCrossesToTheEditorInUtf8() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        // Message 203 of QWK Readers ends with the line "\xC4\xC4\xC4 Bob" (a box line).
+        Packet& packet = OpenedPacket(*window);
+        QCOMPARE(SelectConference(packet, QwkReaders), 0);
+        QCOMPARE(SelectMessage(packet, 2), 0);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        const MessageHeader* answered = nullptr;
+        QCOMPARE(GetCurrentHeader(packet, answered), 0);
+        QCOMPARE(std::string(FieldText(answered->m_number)), std::string("203"));
+        const std::string got = GetProgramDir() + "got.txt";
+        WriteScript(m_editor, "cp \"$1\" '" + got + "'\n" +
+                                  "printf 'Caf\\303\\251 \\342\\202\\254\\n' >> \"$1\"\n");
+        OnWriteNewDialog save([](QDialog* dialog) { Field<QPushButton>(dialog, 286)->click(); });
+        SendMsg(window->Handle(), WM_COMMAND, Command::NewReply);
+        QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
+        QFile handed(QString::fromStdString(got));
+        QVERIFY(handed.open(QIODevice::ReadOnly));
+        QVERIFY(handed.readAll().contains("BB> \xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 Bob\r\n"));
+        QCOMPARE(packet.m_replyCount, 1);
+        const std::string body = ReplyBody(packet, 0);
+        QVERIFY(body.find("BB> \xC4\xC4\xC4 Bob\xE3") != std::string::npos);
+        QVERIFY(body.find("Caf\x82 ?\xE3") != std::string::npos);
+        QCOMPARE(m_home->shown, std::vector<int>{221}); // the euro sign, told once
+    }
+
+    // A terminal that hands its window to a server returns before the user has typed.
+    void EditorReturningAtOnceIsToldAndStoresNothing() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        WriteScript(m_editor, "exit 0\n");
+        OnWriteNewDialog none([](QDialog*) {});
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<int>{222}, 10000);
+        QTRY_VERIFY(!ExternalEditRunning());
+        QCoreApplication::processEvents();
+        QVERIFY(!none.Done());
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
     }
 

@@ -15,6 +15,8 @@
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
+#include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,8 @@
 #include <QDate>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -29,6 +33,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
@@ -189,17 +195,19 @@ private slots:
         QCOMPARE(ReplyPane(editor)->textCursor().position(), 22);
         QCOMPARE(editor->focusWidget(), ReplyPane(editor));
 
-        // No selection: the whole message, block fill included.
+        // No selection: the whole message, up to its last line end; the blanks that fill
+        // its last block are no line of it.
         ReplyPane(editor)->clear();
         message->moveCursor(QTextCursor::Start);
         Click(editor, EditorControl::Quote);
         const QString quoted = ReplyPane(editor)->toPlainText();
         QVERIFY(quoted.startsWith(QStringLiteral("SS> Hello everyone,\nSS> \nSS> This board")));
-        QVERIFY(quoted.contains(QStringLiteral("SS>  * Origin: ZOR Demo BBS (555-0100)\n")));
+        QVERIFY(quoted.endsWith(QStringLiteral("SS>  * Origin: ZOR Demo BBS (555-0100)\nSS> \n")));
         const MessageHeader* answered = nullptr;
         QCOMPARE(GetCurrentHeader(OpenedPacket(*window), answered), 0);
+        QVERIFY(GetMessageText(OpenedPacket(*window), *answered).ends_with("   "));
         const std::string whole = ScreenToCp437(message->toPlainText());
-        QVERIFY(whole.ends_with(" ")); // the fill of the last block is there to be quoted
+        QVERIFY(whole.ends_with("(555-0100)\n"));
         QCOMPARE(quoted, Cp437ToScreen(QuoteSelection(whole, *answered)));
     }
 
@@ -312,14 +320,32 @@ private slots:
         QCOMPARE(OpenMessageEditorCount(), 4);
     }
 
+    void ImportInsertsTheFileAtTheCursor_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<std::vector<int>>("shown");
+        // A file that is not UTF-8 holds code page 437 bytes already.
+        QTest::newRow("code page 437")
+            << QByteArray("Line one\r\n\x82t\x82\r\n")
+            << QStringLiteral("Line one\n\u00E9t\u00E9\n") << std::vector<int>{};
+        // What code page 437 lacks becomes "?", and message 221 says so once.
+        QTest::newRow("UTF-8") << QByteArray(
+                                      "Line one\r\n\xC3\xA9t\xC3\xA9 \xE2\x98\xBA \xE2\x82\xAC\r\n")
+                               << QStringLiteral("Line one\n\u00E9t\u00E9 ? ?\n")
+                               << std::vector<int>{221};
+    }
+
     void ImportInsertsTheFileAtTheCursor() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, inserted);
+        QFETCH(std::vector<int>, shown);
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
         const QString path = QString::fromStdString(GetProgramDir() + "import.txt");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Line one\r\n\x82t\x82\r\n");
-        file.close();
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(file);
+        text.close();
         MessageEditor* editor = Compose(*window, Command::WriteNew);
         QVERIFY(editor != nullptr);
         ReplyPane(editor)->setPlainText(QStringLiteral("before\nafter"));
@@ -336,8 +362,49 @@ private slots:
         QVERIFY(chooseFile.Done());
         QCOMPARE(title, QStringLiteral("Import Text File To Message"));
         QCOMPARE(button, QStringLiteral("&Import"));
-        QCOMPARE(ReplyPane(editor)->toPlainText(), QStringLiteral("before\nLine one\nété\nafter"));
-        QCOMPARE(ReplyPane(editor)->textCursor().position(), 20);
+        QCOMPARE(ReplyPane(editor)->toPlainText(),
+                 QStringLiteral("before\n") + inserted + QStringLiteral("after"));
+        QCOMPARE(ReplyPane(editor)->textCursor().position(), int(7 + inserted.size()));
+        QCOMPARE(m_home->shown, shown);
+    }
+
+    void PanesShowTheMessageFontAndKeepEachLineWhole() {
+        QFont chosen = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        chosen.setPointSize(15);
+        WriteFontOption("MainWnd Font", chosen);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        const auto* display = WidgetOf(
+            reinterpret_cast<WindowHandle>(SendMsg(window->Handle(), UM_QUERYMESSAGEWINDOW)));
+        QVERIFY(display != nullptr);
+        QCOMPARE(display->font().pointSize(), 15);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        for (const QPlainTextEdit* pane : {MessagePane(editor), ReplyPane(editor)}) {
+            QCOMPARE(pane->font(), display->font());
+        }
+        // A pane narrower than the quote: every quoted line stays one line on the screen.
+        editor->resize(DialogSize(editor, 160, 300));
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        Click(editor, EditorControl::Quote);
+        const QTextDocument* reply = ReplyPane(editor)->document();
+        QVERIFY(QFontMetrics(ReplyPane(editor)->font())
+                    .horizontalAdvance(reply->findBlockByNumber(2).text()) >
+                ReplyPane(editor)->viewport()->width());
+        for (QTextBlock block = reply->begin(); block.isValid(); block = block.next()) {
+            QCOMPARE(block.layout()->lineCount(), 1);
+        }
+        Click(editor, EditorControl::Cancel);
+        // Not stored for the panes: a later message font reaches them too.
+        QVERIFY(!QueryFontOption("MsgEditOriginal Font").has_value());
+        QVERIFY(!QueryFontOption("MsgEditReply Font").has_value());
+
+        // A font chosen for the editor is the user's, and the panes follow it.
+        WriteFontOption("MsgEditReply BaseFont", QFont(QStringLiteral("Helv"), 11));
+        editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QCOMPARE(ReplyPane(editor)->font(), editor->font());
+        QCOMPARE(ReplyPane(editor)->font().pointSize(), 11);
     }
 
     void SplitBarMovesBothPanesAndItsHeightIsKept() {
@@ -448,6 +515,44 @@ private slots:
         SendMsg(window->Handle(), WM_COMMAND, Command::Close);
         QVERIFY(window->CurrentPacket() == nullptr);
         QVERIFY(OpenEditors(*window).empty());
+    }
+
+    void OpeningABbsConfigurationClosesTheEditorsFirst() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        SendMsg(window->Handle(), WM_COMMAND, Command::SavePacketConfiguration);
+        const QString configuration = QString::fromStdString(GetProgramDir() + "ZORDEMO.BBS");
+        QVERIFY(QFile::exists(configuration));
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QTest::keyClicks(ReplyPane(editor), QStringLiteral("unsaved"));
+        const Packet* demo = window->CurrentPacket();
+        const auto openConfiguration = [&] {
+            const test::OnModalDialog<> choose([&](QDialog* dialog) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("id258"))->setText(configuration);
+                dialog->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+            });
+            SendMsg(window->Handle(), WM_COMMAND, Command::OpenPacketConfiguration);
+            return choose.Done();
+        };
+
+        // Kept: the packet stays open under the editor.
+        m_home->answer = MBID_NO;
+        QVERIFY(openConfiguration());
+        QCOMPARE(m_home->shown, std::vector<int>{111});
+        QCOMPARE(window->CurrentPacket(), demo);
+        QCOMPARE(OpenEditors(*window), std::vector<MessageEditor*>{editor});
+
+        // Given up: the editor closes as Cancel closes it; the configuration opens without it.
+        m_home->answer = MBID_YES;
+        QVERIFY(openConfiguration());
+        QCOMPARE(m_home->shown, (std::vector<int>{111, 111}));
+        QVERIFY(OpenEditors(*window).empty());
+        QCOMPARE(OpenMessageEditorCount(), 0);
+        const Packet* configured = window->CurrentPacket();
+        QVERIFY(configured != nullptr);
+        QCOMPARE(configured->m_messageCount, 0);
+        QCOMPARE(configured->m_replyCount, 0);
     }
 
     void QuotedReplyWithTaglineLandsInTheReplyPacket() {

@@ -186,6 +186,24 @@ TEST_F(ReplyBlockTest, ReplyRefersToTheAnsweredMessage) {
     EXPECT_STREQ(Reply(0).m_reference, "101");
 }
 
+TEST_F(ReplyBlockTest, UpperCaseOptionFoldsCodePage437LettersToo) {
+    WriteIntOption("Quoting", 1 | 0x100);
+    // Jos\x82 (e-acute), M\x81ller (u-diaeresis), \x83 (a-circumflex, no capital here).
+    ReplyFields fields{"Jos\x82",
+                       "M\x81ller",
+                       "Gr\x83"
+                       "ce \xE5",
+                       "",
+                       false,
+                       MainBoard};
+    ASSERT_TRUE(BuildReplyBlock(*m_packet, fields, NewMessage(), "body \x82"));
+    EXPECT_STREQ(Reply(0).m_from, "JOS\x90");
+    EXPECT_STREQ(Reply(0).m_to, "M\x9ALLER");
+    EXPECT_STREQ(Reply(0).m_subject, "GR\x83"
+                                     "CE \xE4");
+    EXPECT_EQ(ReplyText(0).substr(0, 6), "body \x82");
+}
+
 TEST_F(ReplyBlockTest, EditReplacesExactlyTheEditedReplyOnceTheNewOneIsStored) {
     for (const char* text : {"first", "second", "third"}) {
         ASSERT_TRUE(Store(text, NewMessage()));

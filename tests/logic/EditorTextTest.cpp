@@ -5,8 +5,19 @@
 namespace zor::test {
 namespace {
 
-TEST(EditorText, BodiesShowTheirQwkLineEndsAsLinesAndKeepTheFill) {
-    EXPECT_EQ(BodyToEditorText("one\xE3two\xE3   "), "one\ntwo\n   ");
+TEST(EditorText, BodiesShowTheirQwkLineEndsAsLinesWithoutTheBlockFill) {
+    const struct {
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"one\xE3two\xE3   ", "one\ntwo\n"},
+        {"kept \xE3\xE3  ", "kept \n\n"}, // a line's own blanks stay
+        {"last line  \0\0", "last line"}, // a last line without its end
+        {std::string("   \0", 4), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BodyToEditorText(c.body), c.text) << c.body;
+    }
 }
 
 TEST(EditorText, ReadEditorTextDropsTrailingBlanksAndLineEndsOnly) {

@@ -1,7 +1,9 @@
 #include "compose/ReplyText.h"
 
 #include "ComposeTestSupport.h"
+#include "compose/Compose.h"
 #include "core/Paths.h"
+#include "platform/RecordingMessages.h"
 
 #include <filesystem>
 
@@ -180,6 +182,40 @@ TEST_F(ReplyEditFileTest, ReadsNoFurtherThanTheImage) {
     // A header held by neither the image nor the reply store has no body to read.
     MessageHeader copy = message;
     EXPECT_TRUE(GetMessageText(m_packet, copy).empty());
+}
+
+// The editor works in UTF-8; the BBS receives code page 437.
+TEST_F(ReplyEditFileTest, FileSpeaksUtf8AndReadsBackAsCodePage437) {
+    m_fields.from = "Ren\x82 Roe";
+    const MessageHeader& message = PutMessage(m_packet, m_fields, "Caf\x82 \xC9\xCD\xBB\xE3");
+    ASSERT_EQ(WriteReplyEditFile(m_packet, &message, false), 0);
+    EXPECT_EQ(ReplyFile(),
+              "Hi Jane!\r\n\r\nRR> Caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n"
+              "Bye\r\n\r\n\r\n");
+    const WindowHandle owner = RecordingMessages::FakeWindow(1);
+    std::string text;
+    ASSERT_EQ(ReadReplyFile(text, owner), 0);
+    EXPECT_EQ(text, "Hi Jane!\r\n\r\nRR> Caf\x82 \xC9\xCD\xBB\r\nBye\r\n\r\n\r\n");
+    EXPECT_TRUE(m_recorder.Requests().empty());
+
+    // What code page 437 lacks becomes "?", and the user is told once.
+    WriteFile(GetWorkDir() + "/REPLY.MSG", "Stra\xC3\x9F"
+                                           "e \xE2\x82\xAC \xE2\x98\xBA\r\n");
+    ASSERT_EQ(ReadReplyFile(text, owner), 0);
+    EXPECT_EQ(text, "Stra\xE1"
+                    "e ? ?\r\n");
+    ASSERT_EQ(m_recorder.Numbers(), std::vector<int>{221});
+    EXPECT_EQ(m_recorder.Requests()[0].owner, owner);
+    EXPECT_NE(m_recorder.Requests()[0].text.find(GetWorkDir() + "/REPLY.MSG"), std::string::npos);
+
+    // An editor that saved code page 437 bytes: taken as they are.
+    WriteFile(GetWorkDir() + "/REPLY.MSG", "Caf\x82 \xB3\r\n");
+    ASSERT_EQ(ReadReplyFile(text, owner), 0);
+    EXPECT_EQ(text, "Caf\x82 \xB3\r\n");
+    EXPECT_EQ(m_recorder.Numbers().size(), 1u);
+
+    std::filesystem::remove(GetWorkDir() + "/REPLY.MSG");
+    EXPECT_EQ(ReadReplyFile(text, owner), -1);
 }
 
 TEST_F(ReplyEditFileTest, FailsWhenTheFileCannotBeCreated) {

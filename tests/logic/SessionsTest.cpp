@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
 
+#include <atomic>
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -138,6 +139,25 @@ TEST_F(SessionsTest, SystemEditorEGetsThePlainTextMark) {
     EXPECT_EQ(mark(), "text/plain");
 }
 
+// A terminal that hands its window to a server returns at once, before the user could edit.
+TEST_F(SessionsTest, EditorEndingAtOnceWithTheFileUnchangedIsTold) {
+    const std::string file = (m_root / "REPLY.MSG").string();
+    const struct {
+        const char* editor;
+        int result;
+    } cases[] = {
+        {"exit 0\n", SessionEndedAtOnce},
+        {"echo typed >> \"$1\"\n", 1},                         // at once, but the text changed
+        {"printf 'as it was' > \"$1\"\n", SessionEndedAtOnce}, // rewritten, the same bytes
+        {"sleep 1.2\n", 1},                                    // the user looked and left it
+    };
+    for (const auto& c : cases) {
+        Write(file, "as it was");
+        EXPECT_EQ(RunEditSession(Script("edit", c.editor), file, "t"), c.result) << c.editor;
+    }
+    EXPECT_EQ(RunEditSession("zor-no-such-editor", file, "t"), 0);
+}
+
 // The edit-file thread reports to the main window through UM_MESSAGEBOX.
 class EditFileTest : public SessionsTest {
 protected:
@@ -172,6 +192,19 @@ TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
     EXPECT_EQ(LowWord(posted[0].mp1), 120);
     EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING | MB_MOVEABLE);
     EXPECT_STREQ(reinterpret_cast<const char*>(posted[0].mp2), "/some/twits.txt");
+}
+
+TEST_F(EditFileTest, EditorEndingAtOnceShowsMessage222AndLoadsNothing) {
+    const std::string twits = (m_root / "twits.txt").string();
+    Write(twits, "OLD NAME\n");
+    WriteStringOption("Editor", Script("edit", "exit 0\n"));
+    std::atomic<bool> loaded{false};
+    EditFileExternally(twits, "Edit Twit File", [&loaded] { loaded = true; });
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(LowWord(posted[0].mp1), 222);
+    EXPECT_STREQ(reinterpret_cast<const char*>(posted[0].mp2), twits.c_str());
+    EXPECT_FALSE(loaded);
 }
 
 TEST_F(EditFileTest, EditedTwitFileIsLoadedAgain) {
