@@ -15,6 +15,8 @@ constexpr std::size_t kEndRecord = 22;
 constexpr std::size_t kZip64Locator = 20;
 constexpr std::size_t kZip64EndRecord = 56;
 constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
+// Local headers and small members are read through a window of the file this large.
+constexpr std::size_t kWindow = 64u << 10;
 
 std::uint64_t Le(const unsigned char* p, int bytes) {
     std::uint64_t value = 0;
@@ -68,7 +70,7 @@ bool Archive::Open(int& zipError) {
     return m_zip != nullptr;
 }
 
-bool Archive::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
+bool Archive::ReadAt(std::uint64_t offset, void* into, std::size_t size) {
     if (offset > m_size || size > m_size - offset) {
         return false;
     }
@@ -76,6 +78,25 @@ bool Archive::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
         std::memcpy(into, m_data + offset, size);
         return true;
     }
+    if (size >= kWindow) {
+        return ReadFile(offset, into, size);
+    }
+    if (offset < m_windowStart || offset + size > m_windowStart + m_windowSize) {
+        if (!m_window) {
+            m_window.reset(new unsigned char[kWindow]);
+        }
+        m_windowStart = offset;
+        m_windowSize = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, m_size - offset));
+        if (!ReadFile(offset, m_window.get(), m_windowSize)) {
+            m_windowSize = 0;
+            return false;
+        }
+    }
+    std::memcpy(into, m_window.get() + (offset - m_windowStart), size);
+    return true;
+}
+
+bool Archive::ReadFile(std::uint64_t offset, void* into, std::size_t size) const {
     for (std::size_t done = 0; done < size;) {
         const ssize_t n = ::pread(m_fd, static_cast<char*>(into) + done, size - done,
                                   static_cast<off_t>(offset + done));
@@ -169,7 +190,7 @@ std::optional<Span> Archive::MemberSpan(std::uint64_t index) {
     return Span{m_lowest, SaturatingAdd(data, st.comp_size)};
 }
 
-std::optional<Span> Archive::CentralDirectory() const {
+std::optional<Span> Archive::CentralDirectory() {
     const std::size_t tailSize =
         static_cast<std::size_t>(std::min<std::uint64_t>(m_size, kEndRecord + 0xFFFF));
     std::unique_ptr<unsigned char[]> tail(new unsigned char[tailSize]);

@@ -35,13 +35,15 @@ public:
     // cannot open the member.
     std::optional<Span> MemberSpan(std::uint64_t index);
     // The central directory as the end record names it; nothing when no end record fits.
-    std::optional<Span> CentralDirectory() const;
+    std::optional<Span> CentralDirectory();
 
 private:
     Archive(int fd, const unsigned char* data, std::uint64_t size);
     bool Open(int& zipError);
-    // Exactly `size` bytes at `offset`; false when the archive does not hold them.
-    bool ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
+    // Exactly `size` bytes at `offset`; false when the archive does not hold them. Small
+    // reads of a file go through a window of the file that is read ahead.
+    bool ReadAt(std::uint64_t offset, void* into, std::size_t size);
+    bool ReadFile(std::uint64_t offset, void* into, std::size_t size) const;
     static zip_int64_t Serve(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
 
     int m_fd;
@@ -49,6 +51,9 @@ private:
     std::uint64_t m_size;
     zip_t* m_zip = nullptr;
     std::uint64_t m_position = 0;
+    std::unique_ptr<unsigned char[]> m_window;
+    std::uint64_t m_windowStart = 0;
+    std::size_t m_windowSize = 0;
     // While a member is opened to find it: the lowest offset libzip seeks to or reads from.
     bool m_watching = false;
     std::uint64_t m_lowest = 0;

@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,8 +27,6 @@ namespace {
 
 // Deflate never packs more than 258 bytes into 2 bits: 1032 to 1 at the most.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
-// A member goes through memory in pieces of this size, read and inflated, whatever its size.
-constexpr std::size_t kPiece = 1u << 20;
 
 struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
@@ -47,10 +49,6 @@ bool NameIsUtf8(zip_t* archive, zip_uint64_t index, std::string_view raw) {
 
 bool IsSymlink(zip_uint32_t attributes) {
     return ((attributes >> 16) & S_IFMT) == S_IFLNK;
-}
-
-std::uint32_t Crc(std::uint32_t crc, const unsigned char* data, std::size_t size) {
-    return crc32_gzip_refl(crc, data, size);
 }
 
 // A member's file: written under a fresh temporary name, renamed to its own name only when
@@ -120,6 +118,96 @@ private:
     std::string m_temp;
 };
 
+// Writes a member's pieces into its file, and sums their CRC, on a thread of its own while
+// the next piece is read and inflated; a member of one piece is written at once.
+class PieceWriter {
+public:
+    ~PieceWriter() {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stopping = true;
+            }
+            m_changed.notify_all();
+            m_thread.join();
+        }
+    }
+
+    void Begin(MemberFile& file, bool pieces) {
+        m_file = &file;
+        m_crc = 0;
+        m_error = 0;
+        m_behind = pieces && Started();
+    }
+
+    // Hands over a piece once the one before is written; it must stay as it is until the
+    // next Put or Finish.
+    void Put(const unsigned char* data, std::size_t size) {
+        if (!m_behind) {
+            Write(data, size);
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_piece == nullptr; });
+        m_piece = data;
+        m_pieceSize = size;
+        m_changed.notify_all();
+    }
+
+    // Waits until every piece is written: 0, or the errno of the first write that failed.
+    int Finish() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_piece == nullptr; });
+        return m_error;
+    }
+
+    std::uint32_t Crc() const { return m_crc; }
+
+private:
+    bool Started() {
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { Serve(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        return m_thread.joinable();
+    }
+
+    void Serve() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_piece != nullptr || m_stopping; });
+            if (m_piece == nullptr) {
+                return;
+            }
+            lock.unlock();
+            Write(m_piece, m_pieceSize);
+            lock.lock();
+            m_piece = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    void Write(const unsigned char* data, std::size_t size) {
+        if (m_error == 0) {
+            m_crc = crc32_gzip_refl(m_crc, data, size);
+            m_error = m_file->Write(data, size);
+        }
+    }
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stopping = false;
+    const unsigned char* m_piece = nullptr;
+    std::size_t m_pieceSize = 0;
+    bool m_behind = false;
+    MemberFile* m_file = nullptr;
+    std::uint32_t m_crc = 0;
+    int m_error = 0;
+};
+
 // How writing a member ended: refused for a reason, or a write failed, or neither.
 struct Outcome {
     std::string refusal;
@@ -147,9 +235,10 @@ std::string Printable(std::string_view raw) {
 }
 
 int MakeFresh(std::string& name, const char* suffix, const std::function<int(const char*)>& make) {
+    static const long pid = ::getpid();
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = Format(".zorunzip-%ld-%u%s", static_cast<long>(::getpid()), counter++, suffix);
+        name = Format(".zorunzip-%ld-%u%s", pid, counter++, suffix);
         const int result = make(name.c_str());
         if (result >= 0 || errno != EEXIST) {
             return result;
@@ -165,6 +254,10 @@ bool IsDiskFull(int error) {
 
 std::string BadCrc(std::uint32_t crc, std::uint32_t expected) {
     return Format("bad CRC %08" PRIx32 "  (should be %08" PRIx32 ")", crc, expected);
+}
+
+std::string WrongSize(std::uint64_t size, std::uint64_t expected) {
+    return Format("sizes lie: %" PRIu64 " bytes, not %" PRIu64, size, expected);
 }
 
 bool NeedsUnzip(zip_t* archive) {
@@ -221,11 +314,12 @@ public:
     Extractor(Archive& archive, int dirFd, const Output& out)
         : m_archive(archive), m_zip(archive.Zip()), m_dirFd(dirFd), m_out(out),
           m_inflater(new (std::nothrow) inflate_state),
-          m_packed(new (std::nothrow) unsigned char[kPiece]),
-          m_data(new (std::nothrow) unsigned char[kPiece]) {}
+          m_packed(new (std::nothrow) unsigned char[PieceSize]),
+          m_pieces{std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[PieceSize]),
+                   std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[PieceSize])} {}
 
     int Run() {
-        if (!m_inflater || !m_packed || !m_data) {
+        if (!m_inflater || !m_packed || !m_pieces[0] || !m_pieces[1]) {
             return ExitNoMemory;
         }
         const zip_int64_t count = zip_get_num_entries(m_zip, 0);
@@ -346,7 +440,7 @@ private:
         return Format("sizes lie: the data ends before %" PRIu64 " bytes", size);
     }
 
-    // The member's bytes go from the archive through one piece of memory into its file, and
+    // The member's bytes go from the archive through pieces of memory into its file, and
     // the file is kept only when the sizes and the CRC come out right.
     Outcome Write(zip_uint64_t index, const Verdict& verdict) {
         const zip_stat_t& st = verdict.st;
@@ -359,48 +453,51 @@ private:
         if (!raw) {
             return {DataEnds(st.comp_size)};
         }
-        std::uint32_t crc = 0;
-        Outcome outcome = st.comp_method == ZIP_CM_STORE ? Copy(raw.get(), st, file, crc)
-                                                         : Inflate(raw.get(), st, file, crc);
-        if (outcome.refusal.empty() && outcome.error == 0) {
-            if (crc != st.crc) {
-                outcome.refusal = BadCrc(crc, std::uint32_t(st.crc));
-            } else {
-                outcome.error =
-                    file.Keep(verdict.flat.name, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0);
-            }
+        m_writer.Begin(file, st.size > PieceSize);
+        Outcome outcome =
+            st.comp_method == ZIP_CM_STORE ? Copy(raw.get(), st) : Inflate(raw.get(), st);
+        const int writeError = m_writer.Finish();
+        if (!outcome.refusal.empty()) {
+            return outcome;
         }
-        return outcome;
+        if (writeError != 0) {
+            return {{}, writeError};
+        }
+        if (m_writer.Crc() != st.crc) {
+            return {BadCrc(m_writer.Crc(), std::uint32_t(st.crc))};
+        }
+        return {{}, file.Keep(verdict.flat.name, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0)};
     }
 
-    // The next piece of the member's raw bytes, at most `left` of them, into m_packed.
-    zip_int64_t ReadPiece(zip_file_t* raw, std::uint64_t left) {
-        return zip_fread(raw, m_packed.get(), std::min<std::uint64_t>(left, kPiece));
+    // The piece of memory to fill next: the one that is not being written.
+    unsigned char* NextPiece() {
+        m_next ^= 1;
+        return m_pieces[m_next].get();
     }
 
-    Outcome Copy(zip_file_t* raw, const zip_stat_t& st, MemberFile& file, std::uint32_t& crc) {
+    Outcome Copy(zip_file_t* raw, const zip_stat_t& st) {
         for (std::uint64_t done = 0; done < st.comp_size;) {
-            const zip_int64_t n = ReadPiece(raw, st.comp_size - done);
+            unsigned char* piece = NextPiece();
+            const zip_int64_t n =
+                zip_fread(raw, piece, std::min<std::uint64_t>(st.comp_size - done, PieceSize));
             if (n <= 0) {
                 return {DataEnds(st.comp_size)};
             }
-            crc = Crc(crc, m_packed.get(), std::size_t(n));
-            if (const int error = file.Write(m_packed.get(), std::size_t(n))) {
-                return {{}, error};
-            }
+            m_writer.Put(piece, std::size_t(n));
             done += std::uint64_t(n);
         }
         return {};
     }
 
-    Outcome Inflate(zip_file_t* raw, const zip_stat_t& st, MemberFile& file, std::uint32_t& crc) {
+    Outcome Inflate(zip_file_t* raw, const zip_stat_t& st) {
         inflate_state& state = *m_inflater;
         isal_inflate_init(&state);
         std::uint64_t fed = 0;
         std::uint64_t made = 0;
         while (state.block_state != ISAL_BLOCK_FINISH) {
             if (state.avail_in == 0 && fed < st.comp_size) {
-                const zip_int64_t n = ReadPiece(raw, st.comp_size - fed);
+                const zip_int64_t n = zip_fread(
+                    raw, m_packed.get(), std::min<std::uint64_t>(st.comp_size - fed, PieceSize));
                 if (n <= 0) {
                     return {DataEnds(st.comp_size)};
                 }
@@ -409,10 +506,11 @@ private:
                 fed += std::uint64_t(n);
             }
             const std::uint32_t in = state.avail_in;
-            state.next_out = m_data.get();
-            state.avail_out = kPiece;
+            unsigned char* piece = NextPiece();
+            state.next_out = piece;
+            state.avail_out = PieceSize;
             const int result = isal_inflate(&state);
-            const std::size_t got = kPiece - state.avail_out;
+            const std::size_t got = PieceSize - state.avail_out;
             if (result < 0 ||
                 (got == 0 && state.avail_in == in && state.block_state != ISAL_BLOCK_FINISH)) {
                 return {"bad compressed data, or sizes that lie"};
@@ -420,14 +518,11 @@ private:
             if (got > st.size - made) {
                 return {Format("sizes lie: more than %" PRIu64 " bytes", st.size)};
             }
-            crc = Crc(crc, m_data.get(), got);
-            if (const int error = file.Write(m_data.get(), got)) {
-                return {{}, error};
-            }
+            m_writer.Put(piece, got);
             made += got;
         }
         if (made != st.size) {
-            return {Format("sizes lie: %" PRIu64 " bytes, not %" PRIu64, made, st.size)};
+            return {WrongSize(made, st.size)};
         }
         return {};
     }
@@ -438,7 +533,9 @@ private:
     const Output& m_out;
     std::unique_ptr<inflate_state> m_inflater;
     std::unique_ptr<unsigned char[]> m_packed;
-    std::unique_ptr<unsigned char[]> m_data;
+    std::unique_ptr<unsigned char[]> m_pieces[2];
+    int m_next = 0;
+    PieceWriter m_writer;
     std::vector<std::optional<Span>> m_spans;
     int m_code = ExitOk;
     bool m_warnedBackslashes = false;

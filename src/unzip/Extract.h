@@ -32,6 +32,9 @@ enum ExitCode : int {
 // The largest member written: 2^31 - 1 bytes, what the packet readers can hold.
 constexpr std::uint64_t MaxMemberSize = 0x7FFFFFFF;
 
+// A member's bytes go through memory in pieces of this size, whatever the member's size.
+constexpr std::size_t PieceSize = 1u << 20;
+
 struct Output {
     std::function<void(const std::string&)> line;  // "  inflating: NAME" and the like
     std::function<void(const std::string&)> error; // refusals and warnings
@@ -83,7 +86,8 @@ int MakeFresh(std::string& name, const char* suffix, const std::function<int(con
 // unzip's errorlevel 50 says the disk is full; any other failure refuses the member.
 bool IsDiskFull(int error);
 
-// The text of a refusal for a CRC that does not match.
+// The texts of the refusals for a CRC or a size that does not match the member's.
 std::string BadCrc(std::uint32_t crc, std::uint32_t expected);
+std::string WrongSize(std::uint64_t size, std::uint64_t expected);
 
 } // namespace zorunzip

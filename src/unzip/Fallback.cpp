@@ -4,7 +4,6 @@
 #include "Extract.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -23,8 +22,6 @@ extern char** environ;
 namespace zorunzip {
 
 namespace {
-
-constexpr std::size_t kPiece = 1u << 20;
 
 std::vector<std::string> EntryNames(int dirFd) {
     std::vector<std::string> names;
@@ -110,8 +107,8 @@ std::string CheckStaged(int stagingFd, const std::string& name, const zip_stat_t
     }
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
-    const std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece]);
-    for (ssize_t n; (n = ::read(fd, piece.get(), kPiece)) != 0;) {
+    const std::unique_ptr<unsigned char[]> piece(new unsigned char[PieceSize]);
+    for (ssize_t n; (n = ::read(fd, piece.get(), PieceSize)) != 0;) {
         if (n < 0 && errno != EINTR) {
             ::close(fd);
             return std::string("cannot read it back: ") + std::strerror(errno);
@@ -127,10 +124,7 @@ std::string CheckStaged(int stagingFd, const std::string& name, const zip_stat_t
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     if (size != st.size) {
-        char text[96];
-        std::snprintf(text, sizeof text, "sizes lie: %" PRIu64 " bytes, not %" PRIu64, size,
-                      std::uint64_t(st.size));
-        return text;
+        return WrongSize(size, st.size);
     }
     return crc == st.crc ? std::string() : BadCrc(crc, std::uint32_t(st.crc));
 }
