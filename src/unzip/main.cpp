@@ -14,10 +14,15 @@
 // members are still written. Names are read as Debian's unzip reads them (see MemberName.h).
 //
 // Stored and deflated members are read here (libzip for the container, ZIP64 and data
-// descriptors included; libdeflate to inflate). An archive with a member of any other method
-// (implode, shrink, reduce, deflate64, bzip2, ...) is handed whole to `unzip -o -j` from
-// PATH before anything is written, so that unzip's lines and exit code are ours; when unzip
-// cannot be started, those members are refused and the others written.
+// descriptors included; ISA-L to inflate), piece by piece: memory stays within a few MB
+// whatever a member's size. An archive with a member of any other method (implode, shrink,
+// reduce, deflate64, bzip2, ...) is handed whole to `unzip -o -j` from PATH, so that unzip's
+// lines and exit code are ours; it writes into a private folder inside the current one, and
+// only what passes the rules above is moved up (Fallback.h). When unzip cannot be started,
+// those members are refused and the others written.
+//
+// An archive whose members overlap one another or the central directory (a zip bomb) is
+// refused whole, with a line that says so, before anything is written.
 //
 // Exit codes (unzip's where unzip has one):
 //   0  every member written
@@ -26,18 +31,17 @@
 //   4  out of memory
 //   9  the archive cannot be opened, or is no ZIP archive
 //   10 bad options
+//   12 members overlap: refused as a zip bomb, nothing written
 //   50 a member could not be written: the disk is full (or the user's quota)
+#include "Archive.h"
 #include "Extract.h"
+#include "Fallback.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
-#include <zip.h>
 
 namespace {
 
@@ -47,17 +51,6 @@ void PrintLine(std::FILE* to, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), to);
     std::fputc('\n', to);
     std::fflush(to);
-}
-
-// Replaces this process with `unzip -o -j ARCHIVE`. Returns only when unzip cannot start.
-void HandToUnzip(const std::string& archive, int quiet) {
-    std::vector<const char*> argv{"unzip", "-o", "-j"};
-    if (quiet > 0) {
-        argv.push_back(quiet > 1 ? "-qq" : "-q");
-    }
-    argv.push_back(archive.c_str());
-    argv.push_back(nullptr);
-    ::execvp("unzip", const_cast<char* const*>(argv.data()));
 }
 
 } // namespace
@@ -93,15 +86,17 @@ int main(int argc, char** argv) {
     }
 
     struct stat info {};
+    const int fd = ::stat(archive.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                       ? ::open(archive.c_str(), O_RDONLY | O_CLOEXEC)
+                       : -1;
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        std::fprintf(stderr, "zorunzip:  cannot find or open %s.\n", archive.c_str());
+        return zorunzip::ExitNotZip;
+    }
     int zipError = 0;
-    zip_t* zip = ::stat(archive.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-                     ? zip_open(archive.c_str(), ZIP_RDONLY, &zipError)
-                     : nullptr;
-    if (zip == nullptr) {
-        if (zipError == 0) {
-            std::fprintf(stderr, "zorunzip:  cannot find or open %s.\n", archive.c_str());
-            return zorunzip::ExitNotZip;
-        }
+    const auto zip =
+        zorunzip::Archive::OpenFile(fd, static_cast<std::uint64_t>(info.st_size), zipError);
+    if (!zip) {
         std::fprintf(stderr, "zorunzip:  %s: %s\n", archive.c_str(),
                      zorunzip::OpenErrorText(zipError).c_str());
         return zorunzip::OpenErrorCode(zipError);
@@ -113,22 +108,14 @@ int main(int argc, char** argv) {
     out.archiveName = archive;
     out.lines = quiet == 0;
     out.warnings = quiet < 2;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (zorunzip::NeedsUnzip(zip)) {
-        zip_discard(zip);
-        std::fflush(nullptr);
-        HandToUnzip(archive, quiet);
-        // unzip cannot be started: the members of other methods are refused instead.
-        zip = zip_open(archive.c_str(), ZIP_RDONLY, &zipError);
-        if (zip == nullptr) {
-            return zorunzip::OpenErrorCode(zipError);
-        }
+    const int code = zorunzip::ExtractMembers(*zip, AT_FDCWD, out);
+    if (code != zorunzip::ExitHandOff) {
+        return code;
     }
-    if (quiet == 0) {
-        PrintLine(stdout, "Archive:  " + archive);
+    if (const auto unzipped = zorunzip::UnpackThroughUnzip(*zip, archive, quiet, AT_FDCWD, out)) {
+        return *unzipped;
     }
+    // unzip cannot be started: the members of other methods are refused instead.
     out.handOff = false;
-    const int code = zorunzip::ExtractMembers(zip, size, AT_FDCWD, out);
-    zip_discard(zip);
-    return code;
+    return zorunzip::ExtractMembers(*zip, AT_FDCWD, out);
 }

@@ -1,6 +1,6 @@
 // Writes small ZIP archives byte by byte for the zorunzip tests and its fuzz seeds: stored,
-// deflated or any other method's ready bytes, ZIP64 fields, data descriptors, and sizes or
-// CRCs that lie.
+// deflated or any other method's ready bytes, ZIP64 fields, data descriptors, sizes or
+// CRCs that lie, and members that share the bytes of another (a zip bomb's way).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ struct ZipMember {
     std::string name;
     std::string data;         // the uncompressed bytes
     std::uint16_t method = 0; // 0 stored, 8 deflated, else `packed` is used as is
-    std::string packed;       // the compressed bytes for other methods
+    std::string packed;       // compressed bytes to use as they are, for any method
     std::uint16_t flags = 0;  // bit 11: UTF-8 name; bit 3 is set by `descriptor`
     std::uint8_t host = 3;    // "version made by" host: 0 FAT, 3 Unix
     std::uint32_t external = 0100644u << 16;
@@ -30,6 +30,9 @@ struct ZipMember {
     std::optional<std::uint64_t> size; // the stored uncompressed size, when it lies
     std::optional<std::uint64_t> packedSize; // the stored compressed size, when it lies
     std::optional<std::uint32_t> crc;        // the stored CRC, when it lies
+    // The central directory sends this member to the local header of the member of that
+    // index, before it; it has no bytes of its own.
+    std::optional<std::size_t> sharesHeaderOf;
 };
 
 inline void Put16(std::string& out, std::uint32_t v) {
@@ -55,15 +58,18 @@ inline std::string Deflate(const std::string& data) {
 
 inline std::string ZipBytes(const std::vector<ZipMember>& members, bool zip64End = false) {
     std::string out, central;
+    std::vector<std::uint64_t> offsets;
     for (const ZipMember& m : members) {
-        const std::string packed = m.method == 0   ? m.data
-                                   : m.method == 8 ? Deflate(m.data)
-                                                   : m.packed;
+        const std::string packed = !m.packed.empty() ? m.packed
+                                   : m.method == 0   ? m.data
+                                   : m.method == 8   ? Deflate(m.data)
+                                                     : m.packed;
         const std::uint32_t crc = m.crc.value_or(libdeflate_crc32(0, m.data.data(), m.data.size()));
         const std::uint64_t size = m.size.value_or(m.data.size());
         const std::uint64_t packedSize = m.packedSize.value_or(packed.size());
         const std::uint16_t flags = std::uint16_t(m.flags | (m.descriptor ? 8 : 0));
-        const std::uint64_t offset = out.size();
+        const std::uint64_t offset = m.sharesHeaderOf ? offsets[*m.sharesHeaderOf] : out.size();
+        offsets.push_back(offset);
         std::string extra;
         if (m.zip64) {
             Put16(extra, 1);
@@ -86,23 +92,25 @@ inline std::string ZipBytes(const std::vector<ZipMember>& members, bool zip64End
             Put16(to, std::uint16_t(m.name.size()));
             Put16(to, std::uint16_t(local && m.zip64 ? 20 : extra.size()));
         };
-        Put32(out, 0x04034b50);
-        header(out, true);
-        out += m.name;
-        if (m.zip64) {
-            out += extra.substr(0, 4 + 16);
-            out[out.size() - 18] = 16; // the local field holds the two sizes only
-        }
-        out += packed;
-        if (m.descriptor) {
-            Put32(out, 0x08074b50);
-            Put32(out, crc);
+        if (!m.sharesHeaderOf) {
+            Put32(out, 0x04034b50);
+            header(out, true);
+            out += m.name;
             if (m.zip64) {
-                Put64(out, packedSize);
-                Put64(out, size);
-            } else {
-                Put32(out, std::uint32_t(packedSize));
-                Put32(out, std::uint32_t(size));
+                out += extra.substr(0, 4 + 16);
+                out[out.size() - 18] = 16; // the local field holds the two sizes only
+            }
+            out += packed;
+            if (m.descriptor) {
+                Put32(out, 0x08074b50);
+                Put32(out, crc);
+                if (m.zip64) {
+                    Put64(out, packedSize);
+                    Put64(out, size);
+                } else {
+                    Put32(out, std::uint32_t(packedSize));
+                    Put32(out, std::uint32_t(size));
+                }
             }
         }
         Put32(central, 0x02014b50);
@@ -169,6 +177,37 @@ inline std::string Implode(const std::string& data) {
             put((c >> i) & 1);
         }
     }
+    if (count != 0) {
+        out += char(bits);
+    }
+    return out;
+}
+
+// A raw deflate stream of 1 + 258 * `matches` zero bytes, made without compressing them: a
+// block of fixed codes holding a literal 0, then matches of 258 bytes at distance 1.
+inline std::string DeflatedZeros(std::uint64_t matches) {
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    // Header fields go in from their low bit, Huffman codes from their high bit.
+    const auto put = [&](unsigned value, int n, bool code) {
+        for (int i = 0; i < n; ++i) {
+            bits |= ((code ? value >> (n - 1 - i) : value >> i) & 1) << count;
+            if (++count == 8) {
+                out += char(bits);
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    put(1, 1, false);   // the final block
+    put(1, 2, false);   // of fixed codes
+    put(0x30, 8, true); // literal 0
+    for (std::uint64_t i = 0; i < matches; ++i) {
+        put(0xC5, 8, true); // length 258
+        put(0, 5, true);    // distance 1
+    }
+    put(0, 7, true); // end of block
     if (count != 0) {
         out += char(bits);
     }

@@ -192,12 +192,16 @@ TEST_F(ZorUnzipTest, MembersWhoseSizesLieAreRefusedAndTheOthersWritten) {
     huge.zip64 = true;
     huge.size = 3000000000u;
     huge.packedSize = 3000000000u;
+    ZipMember cut{"CUT.DAT", kMessages, 8};
+    cut.packedSize = test::Deflate(kMessages).size() / 2; // the stream ends before its end
     ZipMember last{"LAST.TXT", "still written"};
-    const RunResult run =
-        Unzip(Archive(ZipBytes({good, longer, shorter, stored, beyond, bomb, huge, last}, true)));
+    const RunResult run = Unzip(
+        Archive(ZipBytes({good, longer, shorter, stored, beyond, bomb, huge, cut, last}, true)));
     EXPECT_EQ(run.code, 1);
     EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT", "LAST.TXT"));
     EXPECT_EQ(Slurp(m_dir / "LAST.TXT"), "still written");
+    EXPECT_THAT(run.err,
+                HasSubstr(zorunzip::MemberLine("skipp", "CUT.DAT") + "bad compressed data"));
     for (const char* name : {"LONGER.DAT", "SHORTER.DAT", "STORED.DAT", "BEYOND.DAT", "BOMB.DAT"}) {
         EXPECT_THAT(run.err, HasSubstr("skipping: " + std::string(name))) << run.err;
     }
@@ -212,7 +216,7 @@ TEST_F(ZorUnzipTest, BadCrcIsRefusedAndNotWritten) {
     ZipMember badStored{"STORED.DAT", "stored"};
     badStored.crc = 0;
     ZipMember good{"CONTROL.DAT", "BBS\r\n"};
-    // Large members have their CRC computed while they are written.
+    // Large members go through memory in several pieces.
     std::string large;
     while (large.size() < (6u << 20)) {
         large += kMessages;
@@ -220,13 +224,97 @@ TEST_F(ZorUnzipTest, BadCrcIsRefusedAndNotWritten) {
     ZipMember badLarge{"BADLARGE.DAT", large, 8};
     badLarge.crc = 0x0BADC0DE;
     ZipMember goodLarge{"LARGE.DAT", large, 8};
-    const RunResult run = Unzip(Archive(ZipBytes({bad, badStored, good, badLarge, goodLarge})));
+    ZipMember storedLarge{"STOREDLARGE.DAT", large};
+    const RunResult run =
+        Unzip(Archive(ZipBytes({bad, badStored, good, badLarge, goodLarge, storedLarge})));
     EXPECT_EQ(run.code, 1);
-    EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT", "LARGE.DAT"));
+    EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT", "LARGE.DAT", "STOREDLARGE.DAT"));
     EXPECT_EQ(Slurp(m_dir / "LARGE.DAT"), large);
+    EXPECT_EQ(Slurp(m_dir / "STOREDLARGE.DAT"), large);
     EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "BADLARGE.DAT") + "bad CRC"));
     EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "MESSAGES.DAT") + "bad CRC"));
     EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "STORED.DAT") + "bad CRC"));
+}
+
+// A field of /proc/self/status, in kB.
+long StatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field + ":")) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+// A member far larger than the pieces it is unpacked in: memory stays within a few MB
+// whatever the member's size (once it held the whole member). The peak is this process's,
+// reset to its current size first (a child's peak would count the memory of this process,
+// from which it was started, too).
+TEST_F(ZorUnzipTest, AMemberOfHundredsOfMegabytesUnpacksInAFewMegabytes) {
+    constexpr std::uint64_t kMatches = 1'000'000;
+    const std::uint64_t size = 1 + 258 * kMatches; // 258 MB of zeros, from 1.6 MB
+    std::uint32_t crc = 0;
+    {
+        const std::string zeros(1u << 20, '\0');
+        for (std::uint64_t done = 0; done < size; done += zeros.size()) {
+            crc = libdeflate_crc32(crc, zeros.data(),
+                                   std::min<std::uint64_t>(zeros.size(), size - done));
+        }
+    }
+    ZipMember big{"ZEROS.DAT", "", 8, test::DeflatedZeros(kMatches)};
+    big.size = size;
+    big.crc = crc;
+    const std::string zip = ZipBytes({big});
+    zorunzip::Output out;
+    out.line = [](const std::string&) {};
+    out.error = [](const std::string& text) { ADD_FAILURE() << text; };
+    const int dir = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS");
+    const int code = zorunzip::ExtractBuffer(zip.data(), zip.size(), dir, out);
+    const long peak = StatusKb("VmHWM");
+    ::close(dir);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(fs::file_size(m_dir / "ZEROS.DAT"), size);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 16 * 1024) << "kB more than before the unpack, at the peak";
+}
+
+// Members that share bytes make a small archive unpack into far more than it holds (a zip
+// bomb): such an archive is refused whole, before anything is written.
+TEST_F(ZorUnzipTest, MembersThatOverlapAreRefusedAsAZipBombAndNothingIsWritten) {
+    const std::string kernel(1u << 20, 'A');
+    ZipMember first{"FIRST.DAT", kernel, 8};
+    ZipMember second{"SECOND.DAT", kernel, 8};
+    second.sharesHeaderOf = 0;
+    // A member whose data runs on over the next member's header and data.
+    ZipMember covering{"COVERING.DAT", "covers the next one", 8};
+    covering.packedSize = test::Deflate(covering.data).size() + 30 + 8;
+    ZipMember covered{"COVERED.DAT", "covered"};
+    // A member whose data runs on into the central directory behind it.
+    ZipMember intoDirectory{"INTO.DAT", "into the directory"};
+    intoDirectory.packedSize = intoDirectory.data.size() + 10;
+    intoDirectory.size = intoDirectory.packedSize;
+    const struct {
+        std::vector<ZipMember> members;
+        const char* overlap;
+    } cases[] = {
+        {{first, second, {"OTHER.DAT", "other"}}, "FIRST.DAT and SECOND.DAT overlap"},
+        {{{"CONTROL.DAT", "BBS"}, covering, covered}, "COVERING.DAT and COVERED.DAT overlap"},
+        {{{"CONTROL.DAT", "BBS"}, intoDirectory}, "INTO.DAT and the central directory overlap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlap);
+        const RunResult run = Unzip(Archive(ZipBytes(c.members)));
+        EXPECT_EQ(run.code, 12);
+        EXPECT_THAT(run.err, HasSubstr(c.overlap));
+        EXPECT_THAT(run.err, HasSubstr("zip bomb"));
+        EXPECT_THAT(Names(m_dir), IsEmpty());
+    }
 }
 
 TEST_F(ZorUnzipTest, PathsAreFlattenedAndNothingIsWrittenOutside) {
@@ -336,6 +424,55 @@ TEST_F(ZorUnzipTest, WithoutUnzipOtherMethodsAreRefusedAndTheRestWritten) {
     EXPECT_EQ(run.code, 1);
     EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT"));
     EXPECT_THAT(run.err, HasSubstr("skipping: IMPLODE.TXT"));
+}
+
+// What unzip writes for an archive handed to it obeys our rules too: no links, no member
+// whose CRC is bad, no modes taken from the archive, nothing left of its staging folder.
+TEST_F(ZorUnzipTest, WhatUnzipWritesForOtherMethodsKeepsToTheSameRules) {
+    if (!FindOnPath("unzip")) {
+        GTEST_SKIP() << "unzip is not installed";
+    }
+    const std::string text = "HELLO FROM PKZIP 1.10\r\n";
+    ZipMember imploded{"IMPLODE.TXT", text, 6, test::Implode(text), 0, 3};
+    imploded.external = 0104755u << 16;
+    ZipMember badCrc{"BADCRC.TXT", text, 6, test::Implode(text), 0, 3};
+    badCrc.crc = 0x12345678;
+    ZipMember link{"LINK", "../outside/VICTIM.TXT"};
+    link.external = 0120777u << 16;
+    fs::create_directories(m_root / "outside");
+    Write(m_root / "outside" / "VICTIM.TXT", "original");
+    const RunResult run =
+        Unzip(Archive(ZipBytes({{"CONTROL.DAT", "BBS\r\n"}, imploded, badCrc, link})));
+    EXPECT_NE(run.code, 0);
+    EXPECT_THAT(run.out, HasSubstr("exploding: IMPLODE.TXT"));
+    EXPECT_THAT(Names(m_dir), ElementsAre("CONTROL.DAT", "IMPLODE.TXT"));
+    EXPECT_EQ(Slurp(m_dir / "IMPLODE.TXT"), text);
+    EXPECT_EQ(Slurp(m_root / "outside" / "VICTIM.TXT"), "original");
+    EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "BADCRC.TXT") + "bad CRC"));
+    EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "LINK") + "symbolic link"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(m_dir / "IMPLODE.TXT").permissions(), fs::perms(0666 & ~mask));
+}
+
+TEST_F(ZorUnzipTest, ALinkThatZipStoresBesideBzip2MembersIsRefused) {
+    if (!FindOnPath("unzip") || !FindOnPath("zip")) {
+        GTEST_SKIP() << "unzip or zip is not installed";
+    }
+    const fs::path files = m_root / "files";
+    fs::create_directories(files);
+    Write(files / "MESSAGES.DAT", kMessages);
+    fs::create_symlink("/etc/passwd", files / "PASSWD");
+    const fs::path archive = m_root / "BZIP2.ZIP";
+    ASSERT_EQ(std::system(("cd " + Quote(files) + " && zip -q -y -Z bzip2 " + Quote(archive) +
+                           " MESSAGES.DAT PASSWD")
+                              .c_str()),
+              0);
+    const RunResult run = Unzip(archive);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_THAT(Names(m_dir), ElementsAre("MESSAGES.DAT"));
+    EXPECT_EQ(Slurp(m_dir / "MESSAGES.DAT"), kMessages);
+    EXPECT_THAT(run.err, HasSubstr(zorunzip::MemberLine("skipp", "PASSWD") + "symbolic link"));
 }
 
 TEST_F(ZorUnzipTest, OptionsAndBadArchivesGetUnzipsExitCodes) {
@@ -467,6 +604,23 @@ TEST_F(UnzipperListingTest, EverySamplePacketListsTheSameAsThroughUnzip) {
         listed += theirs.code == 0 && theirs.out.find("MSG\t") != std::string::npos;
     }
     EXPECT_GE(listed, 8);
+}
+
+// The reader reports a refused bomb as the unpacker's error, not as a full disk.
+TEST_F(UnzipperListingTest, AZipBombIsRefusedAsTheUnpackersError) {
+    ZipMember first{"MESSAGES.DAT", std::string(1u << 20, ' '), 8};
+    std::vector<ZipMember> members{{"CONTROL.DAT", "BBS\r\n"}, first};
+    for (int i = 0; i < 50; ++i) {
+        ZipMember copy{"COPY" + std::to_string(i) + ".DAT", first.data, 8};
+        copy.sharesHeaderOf = 1;
+        members.push_back(copy);
+    }
+    const std::string packet = m_home.Dir() + "BOMB.QWK";
+    std::ofstream(packet, std::ios::binary) << ZipBytes(members);
+    const Listing listing = List(packet, "zorunzip -o -j");
+    EXPECT_EQ(listing.code, 1);
+    EXPECT_THAT(listing.err, HasSubstr("errorlevel 12"));
+    EXPECT_THAT(listing.err, Not(HasSubstr("disk is full")));
 }
 
 } // namespace
