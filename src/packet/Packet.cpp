@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <unistd.h>
 #include <utility>
@@ -46,19 +47,6 @@ void CountRead(Conference& conference) {
     ++conference.m_readCount;
     conference.m_readPercent =
         FormatReadPercent(conference.m_readCount, std::int32_t(conference.m_index.size()));
-}
-
-// Replies left from an earlier session: the recovery file, then the reply packet.
-void TakeOverReplies(Packet& packet) {
-    if (!CanNameReplyFiles(packet)) {
-        return;
-    }
-    const bool recovered = RecoverReplies(packet) == 0;
-    TakeOverReplyPacket(packet);
-    if (recovered &&
-        ShowMessage(packet.m_owner, 123, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
-        PackRepliesNow(packet);
-    }
 }
 
 // A reply packet unpacks to BBSID.MSG and neither CONTROL.DAT nor MESSAGES.DAT: says so,
@@ -102,7 +90,7 @@ int LoadUnpackedFiles(Packet& packet) {
     }
     ReadDoorId(packet);
     UpdateReadPercents(packet);
-    TakeOverReplies(packet);
+    TakeOverEarlierReplies(packet);
     return 0;
 }
 
@@ -131,7 +119,10 @@ int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Pack
         if (const int r = UnpackPacket(owner, path, GetWorkDir(), type); r != 0) {
             return r;
         }
-        opened->m_path = path;
+        // Absolute, so that a resumed session finds its reply directory beside it.
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        opened->m_path = ec ? path : absolute.lexically_normal().string();
         opened->m_packetType = opened->m_replyType = static_cast<std::uint16_t>(type);
     } else {
         opened->m_path = QueryStringOption("Last-Pkt", "", 260);

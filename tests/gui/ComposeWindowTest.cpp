@@ -133,6 +133,27 @@ private slots:
         QVERIFY(m_home->shown.empty());
     }
 
+    // The personal conference's first message is in "QWK Readers" (number 1).
+    void WriteNewInThePersonalConferenceGoesToTheMessagesConference() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        QVERIFY(SelectConference(OpenedPacket(*window), PersonalConference) == 0);
+        QVERIFY(SelectMessage(OpenedPacket(*window), 0) == 0);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        QString proposed;
+        OnWriteNewDialog save([&](QDialog* dialog) {
+            proposed = Field<QComboBox>(dialog, 283)->currentText();
+            FillAndSave(dialog, QStringLiteral("Mary Modem"), QStringLiteral("Thanks"));
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QCOMPARE(proposed, QStringLiteral("QWK Readers"));
+        const MessageHeader* reply = nullptr;
+        QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, reply), 0);
+        QCOMPARE(reply->ConferenceNumber(), std::uint16_t(1));
+        QCOMPARE(std::string(reply->m_number), std::string("1"));
+    }
+
     void WriteNewDialogFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
 
     void WriteNewDialogFitsItsFontAndIsPictured() {
