@@ -18,8 +18,8 @@ constexpr int ReplyNotRecoverable = 1;
 
 // record: a normalised MessageHeader followed by its body, whole 128-byte blocks, block
 // count field set. 0, or -1 when it could not be stored (bad record, no memory, a BBS id
-// that names no file: message 204); also appends it to the recovery file (flushed with
-// fsync of the file and its folder before 0 is returned), else ReplyNotRecoverable.
+// that names no file: message 204); also adds it to the recovery file, written whole when
+// there is none (synced with its folder before 0 is returned), else ReplyNotRecoverable.
 int AddReply(Packet& packet, std::span<const char> record);
 // Removes the current reply of the replies conference and rewrites the recovery file without
 // it; -1 unless one is current.

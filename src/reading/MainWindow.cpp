@@ -642,6 +642,14 @@ void MainWindow::SetStatus(const char* text, StatusMode mode) {
         field = m_statusFields[mode == STATUS_TRANSIENT ? 1 : 2];
         shown = Cp437ToScreen(text);
     }
+    if (field == m_statusFields[1]) {
+        // A text too long for the field (a reply packet's path) keeps its end in sight, and
+        // shows whole as the field's tip.
+        const QString whole = shown;
+        shown = field->fontMetrics().elidedText(whole, Qt::ElideLeft,
+                                                field->contentsRect().width() - field->indent());
+        field->setToolTip(shown != whole ? whole : QString());
+    }
     if (field->text() != shown) {
         field->setText(shown);
     }

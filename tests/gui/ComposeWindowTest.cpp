@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -71,12 +73,12 @@ class ComposeWindowTest : public QObject {
     std::unique_ptr<test::ReaderHome> m_home;
     std::string m_editor;
 
-    std::unique_ptr<MainWindow> OpenDemo() {
+    std::unique_ptr<MainWindow> OpenDemo(const std::string& name = "DEMO.QWK") {
         // The edit thread of the test before clears its mark just after it has reported.
         if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 5000)) {
             return nullptr;
         }
-        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
+        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, name));
         if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
             return nullptr;
         }
@@ -152,6 +154,32 @@ private slots:
         QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, reply), 0);
         QCOMPARE(reply->ConferenceNumber(), std::uint16_t(1));
         QCOMPARE(std::string(reply->m_number), std::string("1"));
+    }
+
+    // Without "Reply Path" the reply packet goes beside the packet, and the status line says
+    // where, its end in sight and whole in the field's tip.
+    void PackRepliesPutsThePacketBesideThePacketAndSaysWhere() {
+        WriteStringOption("Reply Path", "");
+        QVERIFY(QDir().mkpath(QString::fromStdString(GetProgramDir() + "downloads")));
+        auto window = OpenDemo("downloads/DEMO.QWK");
+        QVERIFY(window != nullptr);
+        OnWriteNewDialog save([](QDialog* dialog) {
+            FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        const QString rep = QString::fromStdString(GetProgramDir() + "downloads/ZORDEMO.REP");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rep), 10000);
+        QVERIFY(!QFile::exists(QString::fromStdString(GetProgramDir() + "ZORDEMO.REP")));
+        auto* status = window->findChild<QLabel*>(QStringLiteral("id210"));
+        QVERIFY(status != nullptr);
+        QCOMPARE(status->toolTip(), QStringLiteral("Replies packed into ") + rep);
+        QVERIFY(status->text().endsWith(QStringLiteral("/ZORDEMO.REP")));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <=
+                status->contentsRect().width());
+        QVERIFY(m_home->shown.empty());
     }
 
     void WriteNewDialogFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
