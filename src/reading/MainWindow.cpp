@@ -643,11 +643,13 @@ void MainWindow::SetStatus(const char* text, StatusMode mode) {
         shown = Cp437ToScreen(text);
     }
     if (field == m_statusFields[1]) {
-        // A text too long for the field (a reply packet's path) keeps its end in sight, and
-        // shows whole as the field's tip.
+        // A path too long for the field (where a reply packet went) keeps its end, the file
+        // and its folder, in sight, and shows whole as the field's tip.
         const QString whole = shown;
-        shown = field->fontMetrics().elidedText(whole, Qt::ElideLeft,
-                                                field->contentsRect().width() - field->indent());
+        if (whole.contains(u'/')) {
+            shown = field->fontMetrics().elidedText(
+                whole, Qt::ElideLeft, field->contentsRect().width() - field->indent());
+        }
         field->setToolTip(shown != whole ? whole : QString());
     }
     if (field->text() != shown) {

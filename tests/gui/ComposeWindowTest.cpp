@@ -271,6 +271,36 @@ private slots:
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
     }
 
+    // The answered message's conference is none the packet lists: Save asks for one (214),
+    // and the reply goes where the user chose, never to the personal conference.
+    void ReplyWithoutAListedConferenceWaitsForAChoice() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        Packet& packet = OpenedPacket(*window);
+        QVERIFY(SelectConference(packet, PersonalConference) == 0);
+        QVERIFY(SelectMessage(packet, 0) == 0); // in "QWK Readers" (number 1)
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        packet.m_conferences[MainBoard + 1].m_number = 77;
+        bool stayed = false;
+        QString focused;
+        OnWriteNewDialog save([&](QDialog* dialog) {
+            auto* conference = Field<QComboBox>(dialog, 283);
+            Field<QPushButton>(dialog, 286)->click();
+            stayed = dialog->isVisible();
+            focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+            conference->setCurrentIndex(conference->findText(QStringLiteral("Programming")));
+            Field<QPushButton>(dialog, 286)->click();
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::NewReply);
+        QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
+        QCOMPARE(m_home->shown, std::vector<int>{214});
+        QVERIFY(stayed);
+        QCOMPARE(focused, QStringLiteral("id283"));
+        const MessageHeader* reply = nullptr;
+        QCOMPARE(GetHeader(packet, RepliesConference, 0, reply), 0);
+        QCOMPARE(reply->ConferenceNumber(), std::uint16_t(2));
+    }
+
     void FailingEditorShowsMessage24() {
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
