@@ -106,6 +106,11 @@ void RemoveEditedReply(Packet& packet, const std::vector<char>& record) {
     }
 }
 
+// The personal and replies conferences list messages of other conferences and hold none.
+bool HoldsMessages(std::uint16_t number) {
+    return static_cast<std::int16_t>(number) >= 0;
+}
+
 std::string Today(const char* format, bool date) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -242,6 +247,11 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
         target = message.ConferenceNumber();
         hasTarget = true;
         values.isPrivate = message.m_status != '-' && message.m_status != ' ';
+    } else if (hasTarget && !HoldsMessages(target)) {
+        // Written in the personal or replies conference: the current message's conference.
+        const MessageHeader* current = nullptr;
+        hasTarget = GetCurrentHeader(packet, current) == 0;
+        target = hasTarget ? current->ConferenceNumber() : target;
     }
     if (!edit) {
         values.from = FormatUserName(bbs.m_userName);
@@ -249,13 +259,19 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
     values.tagline = PickTagline();
     for (int index = 0; index < count; ++index) {
         const Conference& conference = packet.m_conferences[static_cast<std::size_t>(index)];
+        if (!HoldsMessages(conference.m_number)) {
+            continue;
+        }
         if (hasTarget && values.conference < 0 && conference.m_number == target) {
             values.conference = index;
             values.conferenceName = conference.m_name;
         }
-        if (static_cast<std::int16_t>(conference.m_number) >= 0) {
-            values.conferences.push_back({conference.m_name, index});
-        }
+        values.conferences.push_back({conference.m_name, index});
+    }
+    // A new message always has a conference that can take it: the first, when no other fits.
+    if (!request.message && values.conference < 0 && !values.conferences.empty()) {
+        values.conference = values.conferences.front().index;
+        values.conferenceName = values.conferences.front().name;
     }
     for (int i = 0, taglines = TaglineCount(); i < taglines; ++i) {
         std::string text;
@@ -267,20 +283,25 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
     return values;
 }
 
-int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject) {
+int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject,
+                      int conference) {
     if (from.empty()) {
         return 48;
     }
     if (to.empty()) {
         return 49;
     }
-    return subject.empty() ? 50 : 0;
+    if (subject.empty()) {
+        return 50;
+    }
+    return conference < FirstPacketConference ? 214 : 0;
 }
 
 bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
                      std::string_view text) {
     std::uint16_t number = 0;
-    if (text.empty() || GetConferenceNumber(packet, fields.conference, number) != 0) {
+    if (text.empty() || fields.conference < 0 ||
+        GetConferenceNumber(packet, fields.conference, number) != 0 || !HoldsMessages(number)) {
         return false;
     }
     FormattedText body =

@@ -53,7 +53,9 @@ struct HeaderFieldValues {
     std::vector<std::string> toList;
     std::string to, from, subject, tagline;
     bool isPrivate = false;
-    int conference = -1; // the target conference's index, -1 when none has its number
+    // The target conference's index, never the personal or replies one; -1 when none of the
+    // packet's own has the answered message's number.
+    int conference = -1;
     std::string conferenceName;
     std::vector<ConferenceChoice> conferences; // the packet's own, in table order
     std::vector<std::string> taglines;
@@ -74,8 +76,11 @@ bool InReplyStore(const Packet& packet, const MessageHeader* message);
 // A user name without lower-case letters in word case: JOHN SMITH becomes John Smith.
 std::string FormatUserName(std::string name);
 
-// The number of the message about the first empty field (48 From, 49 To, 50 Subject), or 0.
-int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject);
+// The number of the message about the first empty field (48 From, 49 To, 50 Subject), then
+// 214 when `conference` (a conference table index) names no conference that can take the
+// message (none, personal or replies); or 0.
+int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject,
+                      int conference);
 
 // The header field texts at save time (code page 437).
 struct ReplyFields {
@@ -86,7 +91,7 @@ struct ReplyFields {
 
 // Builds the reply record from the fields and the editor text and stores it. In edit mode
 // the edited reply is removed once the new version is stored. True when a reply was stored;
-// an empty text stores nothing.
+// an empty text, or a conference that is none of the packet's own, stores nothing.
 bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
                      std::string_view text);
 

@@ -57,7 +57,7 @@ void FillHeaderFields(const HeaderFieldControls& fields, const HeaderFieldValues
     for (const ConferenceChoice& choice : values.conferences) {
         fields.conference->addItem(Cp437ToScreen(choice.name), choice.index);
     }
-    // A conference outside the list (personal, replies) shows its name with nothing selected.
+    // A conference outside the list shows its name with nothing selected.
     fields.conference->setProperty("conferenceIndex", values.conference);
     fields.conference->setPlaceholderText(Cp437ToScreen(values.conferenceName));
     fields.conference->setCurrentIndex(fields.conference->findData(values.conference));
@@ -85,14 +85,16 @@ ReplyFields ReadHeaderFields(const HeaderFieldControls& fields) {
 
 bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields& fields,
                          WindowHandle owner) {
-    const int missing = CheckHeaderFields(fields.from, fields.to, fields.subject);
+    const int missing =
+        CheckHeaderFields(fields.from, fields.to, fields.subject, fields.conference);
     if (missing == 0) {
         return true;
     }
     ShowMessage(owner, missing, MB_OK | MB_INFORMATION | MB_MOVEABLE);
     QWidget* field = missing == 48   ? static_cast<QWidget*>(controls.from)
                      : missing == 49 ? static_cast<QWidget*>(controls.to)
-                                     : static_cast<QWidget*>(controls.subject);
+                     : missing == 50 ? static_cast<QWidget*>(controls.subject)
+                                     : static_cast<QWidget*>(controls.conference);
     field->setFocus();
     return false;
 }

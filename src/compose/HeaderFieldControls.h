@@ -37,8 +37,9 @@ HeaderFieldControls CreateHeaderFields(QWidget* dialog, const HeaderFieldIds& id
 // Puts the initial values in; values that are not filled leave Save disabled.
 void FillHeaderFields(const HeaderFieldControls& fields, const HeaderFieldValues& values);
 ReplyFields ReadHeaderFields(const HeaderFieldControls& fields);
-// CheckHeaderFields on the texts: the first empty field gets its message (48, 49 or 50,
-// owned by `owner`) and the focus. True when all three are there.
+// CheckHeaderFields on the fields: the first empty field, or the conference when none that
+// can take the message is chosen, gets its message (48, 49, 50 or 214, owned by `owner`) and
+// the focus. True when all are there.
 bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields& fields,
                          WindowHandle owner);
 

@@ -45,6 +45,20 @@ std::string WorkDirPath() {
     return GetProgramDir() + "ZORMAIL.$$$";
 }
 
+// Writes all of `data`; a write that makes no progress counts as a full disk.
+int WriteAll(int fd, std::span<const char> data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+        } else if (n == 0 || errno != EINTR) {
+            return n == 0 ? ENOSPC : errno;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string WithSlash(std::string dir) {
@@ -206,14 +220,44 @@ bool FindOnPath(const std::string& name) {
                        [&](const std::string& dir) { return FileExists(WithSlash(dir) + name); });
 }
 
-int ReplaceFile(const std::string& path, std::span<const char> data) {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+int SyncFolderOf(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    int error = written < 0 ? errno : (std::size_t(written) == data.size() ? 0 : ENOSPC);
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+int RenameDurably(const std::string& from, const std::string& to) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == 0 && ::rename(from.c_str(), to.c_str()) != 0) {
+        error = errno;
+    }
+    return error != 0 ? error : SyncFolderOf(to);
+}
+
+int ReplaceFile(const std::string& path, std::span<const char> data, bool* created) {
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (created != nullptr) {
+        *created = fd >= 0;
+    }
+    if (fd < 0) {
+        return errno;
+    }
+    int error = WriteAll(fd, data);
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
@@ -222,8 +266,9 @@ int ReplaceFile(const std::string& path, std::span<const char> data) {
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
+        return error;
     }
-    return error;
+    return SyncFolderOf(path);
 }
 
 int CleanWorkDir(WindowHandle window) {

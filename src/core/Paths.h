@@ -50,9 +50,14 @@ bool CanReadRegularFile(const std::string& path, std::string& reason);
 // failure (not a regular file among them), and then `data` is empty.
 int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& data,
                   std::size_t maxSize = MaxFileSize, bool* cut = nullptr);
-// Replaces the file at `path` by `data` through "<path>.new" renamed over it, so that a failed
-// write leaves the old file whole. 0, or the errno of the failure.
-int ReplaceFile(const std::string& path, std::span<const char> data);
+// Replaces the file at `path` by `data` through "<path>.new", synced and renamed over it, so
+// that a failed write or a crash leaves the old file whole. 0, or the errno of the failure;
+// `created` (when given) tells whether "<path>.new" could be created at all.
+int ReplaceFile(const std::string& path, std::span<const char> data, bool* created = nullptr);
+// Syncs the file `from`, renames it to `to` and syncs the folder. 0, or the errno.
+int RenameDurably(const std::string& from, const std::string& to);
+// Syncs the folder that holds `path`, so that a new name in it outlives a crash.
+int SyncFolderOf(const std::string& path);
 // True when the name exists as given or in one of the directories of $PATH.
 bool FindOnPath(const std::string& name);
 // The directories of $PATH in order, empty entries left out.

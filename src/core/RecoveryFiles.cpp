@@ -23,18 +23,6 @@ constexpr std::size_t Block = 128;
 constexpr std::string_view Extension = ".MSG";
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
-int SyncFolderOf(const std::string& path) {
-    const std::string folder = fs::path(path).parent_path().string();
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
 // One write; only a signal that came before any byte was written repeats it.
 ssize_t WriteOnce(int fd, const char* data, std::size_t size) {
     ssize_t written;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <unistd.h>
@@ -58,19 +59,6 @@ void CountRead(Conference& conference) {
         FormatReadPercent(conference.m_readCount, std::int32_t(conference.m_index.size()));
 }
 
-// Replies left from an earlier session: the recovery file, then the reply packet.
-void TakeOverReplies(Packet& packet) {
-    if (!CanNameReplyFiles(packet)) {
-        return;
-    }
-    const bool recovered = RecoverReplies(packet) == 0;
-    TakeOverReplyPacket(packet);
-    if (recovered &&
-        ShowMessage(packet.m_owner, 123, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
-        PackRepliesNow(packet);
-    }
-}
-
 // A reply packet unpacks to BBSID.MSG and neither CONTROL.DAT nor MESSAGES.DAT: says so,
 // naming the BBS by its file, and removes the file, which a later clean-up would take for
 // unsent replies. False when the work directory holds no such packet.
@@ -112,7 +100,7 @@ int LoadUnpackedFiles(Packet& packet) {
     }
     ReadDoorId(packet);
     UpdateReadPercents(packet);
-    TakeOverReplies(packet);
+    TakeOverEarlierReplies(packet);
     return 0;
 }
 
@@ -161,7 +149,10 @@ int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Pack
         if (r != 0) {
             return r;
         }
-        opened->m_path = path;
+        // Absolute, so that a resumed session finds its reply directory beside it.
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        opened->m_path = ec ? path : absolute.lexically_normal().string();
         opened->m_packetType = opened->m_replyType = static_cast<std::uint16_t>(type);
     } else {
         opened->m_path = QueryStringOption("Last-Pkt", "", 260);

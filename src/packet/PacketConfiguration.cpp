@@ -72,7 +72,7 @@ int ReadPacketConfiguration(WindowHandle owner, const std::string& path,
         return r;
     }
     UpdateReadPercents(*opened);
-    TakeOverReplyPacket(*opened);
+    TakeOverEarlierReplies(*opened);
     packet = std::move(opened);
     return 0;
 }

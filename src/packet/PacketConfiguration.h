@@ -21,8 +21,8 @@ std::string FormatPacketConfiguration(const Packet& packet);
 // a BBS id that names no file).
 int SavePacketConfiguration(const Packet& packet);
 // Reads the configuration file at `path` into a new packet owned by `owner`, after cleaning
-// the work directory, and takes over an existing reply packet of the BBS. 0 and the packet,
-// or the CONTROL.DAT reader's code (message 67 or 66 shown) and no packet.
+// the work directory, and takes over the replies left from earlier sessions of the BBS. 0 and the
+// packet, or the CONTROL.DAT reader's code (message 67 or 66 shown) and no packet.
 int ReadPacketConfiguration(WindowHandle owner, const std::string& path,
                             std::unique_ptr<Packet>& packet);
 

@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "core/UserMessages.h"
 #include "external/Archivers.h"
 #include "packet/MessageFile.h"
 #include "platform/Cp437.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <pwd.h>
@@ -41,6 +41,10 @@ bool HasRepliesConference(const Packet& packet) {
 }
 
 Conference& Replies(Packet& packet) {
+    return packet.m_conferences[RepliesConference];
+}
+
+const Conference& Replies(const Packet& packet) {
     return packet.m_conferences[RepliesConference];
 }
 
@@ -123,50 +127,66 @@ std::string HomeDirectory() {
     return WithSlash(home);
 }
 
-// Replaces the file at `path` with `bytes`: 0, or the errno of the failure (a full disk among
-// them), and the file is then removed, never left cut short for packing.
-int WriteReplyFile(const std::string& path, const std::vector<char>& bytes, bool& opened) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    opened = fd >= 0;
-    if (fd < 0) {
-        return errno;
-    }
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += std::size_t(n);
-        } else if (n == 0 || errno != EINTR) {
-            error = n == 0 ? ENOSPC : errno;
-        }
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(path.c_str());
-    }
-    return error;
-}
-
-// The reply file: the first block, then the replies in index order, each numbered in the
-// file, blank in its last byte and active.
-std::vector<char> BuildReplyFile(const Packet& packet) {
+// The first block, then the replies in index order: for the reply packet each numbered in
+// the file, blank in its last byte and active; for the recovery file as held in memory.
+std::vector<char> BuildReplyFile(const Packet& packet, bool forPacking) {
     const std::string first = ReplyFileFirstBlock(packet.m_bbs.m_bbsId);
     std::vector<char> bytes(first.begin(), first.end());
     bytes.reserve(std::size_t(packet.m_replyBlockCount + 1) * BlockSize);
-    const std::vector<std::int32_t>& index = packet.m_conferences[RepliesConference].m_index;
+    const std::vector<std::int32_t>& index = Replies(packet).m_index;
     for (std::size_t i = 0; i < index.size(); ++i) {
         MessageHeader header = StoredHeader(packet, index[i]);
-        const auto sequence = static_cast<std::uint16_t>(i + 1);
-        header.m_extra[0] = static_cast<std::uint8_t>(sequence & 0xFF);
-        header.m_extra[1] = static_cast<std::uint8_t>(sequence >> 8);
-        header.m_last = ' ';
-        header.m_active = ActiveFlag;
+        if (forPacking) {
+            const auto sequence = static_cast<std::uint16_t>(i + 1);
+            header.m_extra[0] = static_cast<std::uint8_t>(sequence & 0xFF);
+            header.m_extra[1] = static_cast<std::uint8_t>(sequence >> 8);
+            header.m_last = ' ';
+            header.m_active = ActiveFlag;
+        }
         AppendRawReply(packet, index[i], bytes, header);
     }
     return bytes;
+}
+
+// BBSID.MSG in the reply directory: written by packing, and left there only by a pack that
+// did not finish.
+std::string LeftReplyFilePath(const Packet& packet) {
+    return GetReplyDirectory(packet) + packet.m_bbs.m_bbsId + ".MSG";
+}
+
+// Makes the recovery file hold exactly the store, so that a crash brings back neither a
+// killed reply nor the old version of an edited one. With the store empty, nothing is left
+// to recover: the recovery file goes, and so does a reply file a failed pack left.
+int RewriteRecoveryFile(const Packet& packet) {
+    const std::string path = RecoveryFilePath(packet.m_bbs.m_bbsId);
+    if (Replies(packet).m_index.empty()) {
+        ::unlink(LeftReplyFilePath(packet).c_str());
+        return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    }
+    return ReplaceFile(path, BuildReplyFile(packet, false));
+}
+
+// Packs the reply file into a new reply packet that replaces the old one only when whole: a
+// pack that fails or is cut short leaves the old one as it was. The packer writes under the
+// final name in a folder of its own (some packers cut or extend other names). 0, or the
+// packer's code; or -1 with `error` when the new packet could not be put in place.
+int PackIntoPlace(const Packet& packet, const std::string& dir, const std::string& msgPath,
+                  int& error) {
+    const std::string name = packet.m_bbs.m_bbsId + ".REP";
+    const std::string staging = dir + name + ".$$$";
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    if (::mkdir(staging.c_str(), 0700) != 0) {
+        error = errno;
+        return -1;
+    }
+    const std::string made = staging + "/" + name;
+    int result = PackReplies(packet.m_owner, made, msgPath, packet.m_replyType);
+    if (result == 0 && (error = RenameDurably(made, dir + name)) != 0) {
+        result = -1;
+    }
+    fs::remove_all(staging, ec);
+    return result;
 }
 
 // True when `to` was made a copy of `from`; an existing file there is left alone.
@@ -175,15 +195,16 @@ bool CopyWithoutReplacing(const std::string& from, const std::string& to) {
     return fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
 }
 
-// Message 81's reason: why the reply packet was not made.
-std::string PackFailureText(const std::string& msgPath, int writeError) {
+// Message 81's reason: why the reply packet was not made; `path` is the file that could not
+// be written, or with no error the reply file the archiver could not pack.
+std::string PackFailureText(const std::string& path, int writeError) {
     if (writeError == 0) {
-        return "The archiver program could not pack the file [" + msgPath + "].";
+        return "The archiver program could not pack the file [" + path + "].";
     }
     if (writeError == ENOSPC || writeError == EDQUOT) {
-        return "The disk is full: the file [" + msgPath + "] could not be written.";
+        return "The disk is full: the file [" + path + "] could not be written.";
     }
-    return "The file [" + msgPath + "] could not be written: " + std::strerror(writeError) + ".";
+    return "The file [" + path + "] could not be written: " + std::strerror(writeError) + ".";
 }
 
 // Message 81's advice: the files that hold the replies now, the reply files written before
@@ -256,9 +277,10 @@ bool IsEarlier(const std::string& path, const std::string& than) {
            a.st_mtim.tv_sec < b.st_mtim.tv_sec;
 }
 
-// Offers one recovery file; true when its replies were taken into the store. A kept file's
-// replies are first added to the recovery file, and only then is the kept file removed.
-bool OfferRecoveryFile(Packet& packet, const std::string& path, bool kept) {
+// Offers one recovery file; true when its replies were taken into the store. The replies of a
+// file outside the work directory are first added to the recovery file, and only then is
+// that file removed.
+bool OfferRecoveryFile(Packet& packet, const std::string& path, bool outside) {
     const std::string& id = packet.m_bbs.m_bbsId;
     if (ShowMessage(packet.m_owner, 113, QuestionStyle, id.c_str()) != MBID_YES) {
         ::unlink(path.c_str());
@@ -276,7 +298,7 @@ bool OfferRecoveryFile(Packet& packet, const std::string& path, bool kept) {
     const auto replies =
         std::span<const char>(data).subspan(BlockSize, std::size_t(taken) * BlockSize);
     const std::string recovery = RecoveryFilePath(id);
-    if (!kept) {
+    if (!outside) {
         // The file already holds these replies; a damaged tail would hide later ones.
         if (::truncate(path.c_str(), off_t(BlockSize) * (taken + 1)) != 0) {
             ShowMessage(packet.m_owner, 206, WarningStyle, path.c_str(), std::strerror(errno));
@@ -300,17 +322,14 @@ bool CanNameReplyFiles(const Packet& packet) {
     return false;
 }
 
-std::string GetReplyDirectory() {
-    std::string dir = QueryStringOption("Reply Path", "./", 260);
-    if (dir.empty()) {
-        dir = "./";
-    }
+std::string GetReplyDirectory(const Packet& packet) {
+    const std::string dir = QueryStringOption("Reply Path", "", 260);
+    // Beside the packet, where the user uploads from, however the program was started; a
+    // packet without a file (a packet configuration) has the start directory.
     std::error_code ec;
-    const fs::path absolute = fs::absolute(dir, ec);
-    if (!ec) {
-        dir = absolute.lexically_normal().string();
-    }
-    return WithSlash(std::move(dir));
+    const fs::path base = packet.m_path.empty() ? fs::current_path(ec)
+                                                : fs::absolute(packet.m_path, ec).parent_path();
+    return WithSlash((base / dir).lexically_normal().string());
 }
 
 int AddReply(Packet& packet, std::span<const char> record) {
@@ -346,11 +365,19 @@ int AddReply(Packet& packet, std::span<const char> record) {
     replies.m_flags |= Conference::RepliesChanged;
     UpdateRepliesPercent(packet);
 
-    std::vector<char> raw;
-    AppendRawReply(packet, at, raw, header);
     const std::string& id = packet.m_bbs.m_bbsId;
     const std::string recovery = RecoveryFilePath(id);
-    if (const int error = AppendDurably(recovery, ReplyFileFirstBlock(id), raw); error != 0) {
+    // The recovery file holds the whole store: the first reply after a pack or a take-over
+    // writes every reply kept, each later one is added to the end.
+    int error = 0;
+    if (FileExists(recovery)) {
+        std::vector<char> raw;
+        AppendRawReply(packet, at, raw, header);
+        error = AppendDurably(recovery, ReplyFileFirstBlock(id), raw);
+    } else {
+        error = RewriteRecoveryFile(packet);
+    }
+    if (error != 0) {
         ShowMessage(packet.m_owner, 206, WarningStyle, recovery.c_str(), std::strerror(error));
         return ReplyNotRecoverable;
     }
@@ -394,6 +421,9 @@ int KillReply(Packet& packet) {
     replies.m_currentPosition = packet.m_currentPosition;
     replies.m_flags |= Conference::RepliesChanged;
     UpdateRepliesPercent(packet);
+    // A file that cannot be rewritten keeps the killed reply: a crash then brings back more,
+    // never less.
+    RewriteRecoveryFile(packet);
     return 0;
 }
 
@@ -402,37 +432,40 @@ int PackRepliesNow(Packet& packet) {
         return -1;
     }
     const std::string& id = packet.m_bbs.m_bbsId;
-    std::string dir = GetReplyDirectory();
-    std::string msgPath = dir + id + ".MSG";
-    std::string repPath = dir + id + ".REP";
+    std::string dir = GetReplyDirectory(packet);
     if (Replies(packet).m_index.empty()) {
+        const std::string repPath = dir + id + ".REP";
         if (FileExists(repPath) && ShowMessage(packet.m_owner, 112, QuestionStyle | MB_DEFBUTTON2,
                                                repPath.c_str()) == MBID_YES) {
             ::unlink(repPath.c_str());
         }
-        // Every reply was killed: the recovery file holds nothing to keep.
-        ::unlink(RecoveryFilePath(id).c_str());
+        RewriteRecoveryFile(packet); // every reply was killed: nothing to keep
         return -1;
     }
-    const std::vector<char> bytes = BuildReplyFile(packet);
-    bool opened = false;
-    int writeError = WriteReplyFile(msgPath, bytes, opened);
-    if (!opened) {
+    const std::vector<char> bytes = BuildReplyFile(packet, true);
+    bool created = false;
+    int writeError = ReplaceFile(dir + id + ".MSG", bytes, &created);
+    if (!created) {
         ShowMessage(packet.m_owner, 80, WarningStyle, id.c_str(), dir.c_str(), id.c_str());
         dir = HomeDirectory();
-        msgPath = dir + id + ".MSG";
-        repPath = dir + id + ".REP";
-        writeError = WriteReplyFile(msgPath, bytes, opened);
+        writeError = ReplaceFile(dir + id + ".MSG", bytes);
     }
+    const std::string msgPath = dir + id + ".MSG";
+    const std::string repPath = dir + id + ".REP";
     int result = -1;
+    std::string failedFile = msgPath;
     std::vector<std::string> salvage;
     if (writeError == 0) {
-        ::unlink(repPath.c_str());
-        result = PackReplies(packet.m_owner, repPath, msgPath, packet.m_replyType);
+        result = PackIntoPlace(packet, dir, msgPath, writeError);
         if (result == 0) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());
+            const std::string status = Utf8ToCp437("Replies packed into " + repPath);
+            SendMsg(packet.m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>(status.c_str()));
             return 0;
+        }
+        if (writeError != 0) {
+            failedFile = repPath;
         }
         salvage.push_back(msgPath);
         const std::string homeCopy = HomeDirectory() + id + ".MSG";
@@ -441,7 +474,7 @@ int PackRepliesNow(Packet& packet) {
         }
     }
     ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(),
-                PackFailureText(msgPath, writeError).c_str(), SalvageText(id, salvage).c_str());
+                PackFailureText(failedFile, writeError).c_str(), SalvageText(id, salvage).c_str());
     return result;
 }
 
@@ -462,6 +495,9 @@ void AddControlMessages(Packet& packet) {
             requests.emplace_back(conference.m_number, request);
         }
     }
+    // DOOR.ID's form only with a name to send it to; otherwise the QMAIL form, which alone
+    // carries the conference number in its text and so may be filed under NETMAIL.
+    const bool doorForm = packet.m_door.m_controlFlags != 0 && !packet.m_door.m_controlName.empty();
     const std::string prefix = GetTaglinePrefix().substr(0, TaglinePrefixLimit);
     if (prefix.empty()) {
         return;
@@ -481,7 +517,7 @@ void AddControlMessages(Packet& packet) {
         auto& header = *reinterpret_cast<MessageHeader*>(record.data());
         header.m_status = '*';
         std::string body;
-        if (packet.m_door.m_controlFlags != 0) {
+        if (doorForm) {
             PutText(header.m_to, packet.m_door.m_controlName);
             PutText(header.m_subject, add ? "ADD" : "DROP");
         } else {
@@ -495,7 +531,7 @@ void AddControlMessages(Packet& packet) {
         PutText(header.m_from, packet.m_bbs.m_userName);
         PutText(header.m_blocks, "2");
         header.m_active = ActiveFlag;
-        const std::uint16_t number = netmail != 0 ? netmail : conferenceNumber;
+        const std::uint16_t number = !doorForm && netmail != 0 ? netmail : conferenceNumber;
         header.SetConferenceNumber(number);
         PutText(header.m_number, std::to_string(number));
         PutText(header.m_time, timeText);
@@ -509,18 +545,39 @@ int RecoverReplies(Packet& packet) {
     if (!IsUsableBbsId(id) || !HasRepliesConference(packet)) {
         return -1;
     }
+    bool offered = false;
     bool recovered = false;
     for (const bool kept : {false, true}) {
         const std::string path = kept ? KeptRecoveryPath(id) : RecoveryFilePath(id);
         if (FileExists(path)) {
+            offered = true;
             recovered = OfferRecoveryFile(packet, path, kept) || recovered;
         }
+    }
+    const std::string left = LeftReplyFilePath(packet);
+    if (offered) {
+        // A reply file left by a pack is never newer than the recovery file.
+        ::unlink(left.c_str());
+    } else if (FileExists(left)) {
+        recovered = OfferRecoveryFile(packet, left, true);
     }
     if (!recovered) {
         return -1;
     }
     Replies(packet).m_flags |= Conference::RepliesChanged;
     return 0;
+}
+
+void TakeOverEarlierReplies(Packet& packet) {
+    if (!CanNameReplyFiles(packet)) {
+        return;
+    }
+    // Recovered replies hold those of the reply packet already, in their order.
+    if (RecoverReplies(packet) != 0) {
+        TakeOverReplyPacket(packet);
+    } else if (ShowMessage(packet.m_owner, 123, QuestionStyle) == MBID_YES) {
+        PackRepliesNow(packet);
+    }
 }
 
 int PackPendingReplies(Packet& packet) {
@@ -542,7 +599,7 @@ int TakeOverReplyPacket(Packet& packet) {
     if (!IsUsableBbsId(id) || !HasRepliesConference(packet)) {
         return -1;
     }
-    const std::string repPath = GetReplyDirectory() + id + ".REP";
+    const std::string repPath = GetReplyDirectory(packet) + id + ".REP";
     if (!FileExists(repPath)) {
         return -1;
     }

@@ -1,6 +1,7 @@
 // The reply store of the open packet (the replies conference), the recovery file that keeps
-// every stored reply safe until it is packed, and the QWK reply file BBSID.MSG packed into
-// the reply packet BBSID.REP in the reply directory.
+// the store safe until it is packed, and the QWK reply file BBSID.MSG packed into the reply
+// packet BBSID.REP in the reply directory. The reply packet holds the store as last packed;
+// while the store differs from it, the recovery file holds the whole store.
 #pragma once
 
 #include "core/RecoveryFiles.h"
@@ -17,18 +18,25 @@ constexpr int ReplyNotRecoverable = 1;
 
 // record: a normalised MessageHeader followed by its body, whole 128-byte blocks, block
 // count field set. 0, or -1 when it could not be stored (bad record, no memory, a BBS id
-// that names no file: message 204); also appends it to the recovery file (flushed with
-// fsync of the file and its folder before 0 is returned), else ReplyNotRecoverable.
+// that names no file: message 204); also adds it to the recovery file, written whole when
+// there is none (synced with its folder before 0 is returned), else ReplyNotRecoverable.
 int AddReply(Packet& packet, std::span<const char> record);
-// Removes the current reply of the replies conference; -1 unless one is current.
+// Removes the current reply of the replies conference and rewrites the recovery file without
+// it; -1 unless one is current.
 int KillReply(Packet& packet);
-// Writes the reply file and packs it into the reply packet; 0 when the packet was made.
+// Writes the reply file and packs it into a new reply packet, which replaces the old one only
+// when whole, and tells the main window where it went; 0 when the packet was made. A failed
+// pack leaves the old reply packet, the reply file and the recovery file.
 int PackRepliesNow(Packet& packet);
 // One control message per conference with an add or drop request.
 void AddControlMessages(Packet& packet);
-// Offers the recovery file of this BBS (and one kept from an earlier clean-up); 0 when
-// replies were taken over.
+// Offers the recovery file of this BBS (and one kept from an earlier clean-up), or else the
+// reply file that a pack which did not finish left in the reply directory; 0 when replies
+// were taken over.
 int RecoverReplies(Packet& packet);
+// What opening a packet takes over: recovered replies, or else the reply packet; recovered
+// replies may be packed at once (message 123).
+void TakeOverEarlierReplies(Packet& packet);
 // What closing a packet does: control messages when membership changed, then packing, when
 // the store changed or requests exist.
 int PackPendingReplies(Packet& packet);
@@ -42,7 +50,8 @@ int LoadReplyFile(Packet& packet, const std::string& path);
 // tells the user.
 bool CanNameReplyFiles(const Packet& packet);
 
-// The reply directory ("Reply Path", relative to the start directory), ending in "/".
-std::string GetReplyDirectory();
+// The reply directory, ending in "/": "Reply Path", taken relative to the folder of the
+// packet file; that folder itself when the setting is absent.
+std::string GetReplyDirectory(const Packet& packet);
 
 } // namespace zor

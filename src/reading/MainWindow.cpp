@@ -670,6 +670,16 @@ void MainWindow::SetStatus(const char* text, StatusMode mode) {
         field = m_statusFields[mode == STATUS_TRANSIENT ? 1 : 2];
         shown = Cp437ToScreen(text);
     }
+    if (field == m_statusFields[1]) {
+        // A path too long for the field (where a reply packet went) keeps its end, the file
+        // and its folder, in sight, and shows whole as the field's tip.
+        const QString whole = shown;
+        if (whole.contains(u'/')) {
+            shown = field->fontMetrics().elidedText(
+                whole, Qt::ElideLeft, field->contentsRect().width() - field->indent());
+        }
+        field->setToolTip(shown != whole ? whole : QString());
+    }
     if (field->text() != shown) {
         field->setText(shown);
     }

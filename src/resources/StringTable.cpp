@@ -225,6 +225,10 @@ constexpr MessageText kTexts[] = {
     {209, "An error has occurred: the disk is full, so the archiver program could not write "
           "all of its files (errorlevel %d).\r\rFree some space on the disk, then try "
           "again.\r\rDo you wish to ignore this error and attempt to continue?\r\r"},
+    // Saving a message whose conference field names no conference of the packet.
+    {214, "You must choose a conference from the 'Conference' list when creating a new message "
+          "or replying to an existing message.  The Personal and Replies conferences cannot "
+          "hold messages of their own."},
     // The saved reading state.
     {215, "The bookmark set for this mail packet could not be saved: the file '%s' cannot be "
           "written or removed (%s).\r\rZOR Mail/2 keeps the bookmark set in that file when the "

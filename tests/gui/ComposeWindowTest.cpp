@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -72,12 +74,12 @@ class ComposeWindowTest : public QObject {
     std::unique_ptr<test::ReaderHome> m_home;
     std::string m_editor;
 
-    std::unique_ptr<MainWindow> OpenDemo() {
+    std::unique_ptr<MainWindow> OpenDemo(const std::string& name = "DEMO.QWK") {
         // The edit thread of the test before clears its mark just after it has reported.
         if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 5000)) {
             return nullptr;
         }
-        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
+        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, name));
         if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
             return nullptr;
         }
@@ -131,6 +133,53 @@ private slots:
         QCOMPARE(std::string(reply->m_subject), std::string("Thanks"));
         QCOMPARE(reply->ConferenceNumber(), std::uint16_t(0));
         QVERIFY(ReplyBody(OpenedPacket(*window), 0).starts_with("Hello from the editor"));
+        QVERIFY(m_home->shown.empty());
+    }
+
+    // The personal conference's first message is in "QWK Readers" (number 1).
+    void WriteNewInThePersonalConferenceGoesToTheMessagesConference() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        QVERIFY(SelectConference(OpenedPacket(*window), PersonalConference) == 0);
+        QVERIFY(SelectMessage(OpenedPacket(*window), 0) == 0);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        QString proposed;
+        OnWriteNewDialog save([&](QDialog* dialog) {
+            proposed = Field<QComboBox>(dialog, 283)->currentText();
+            FillAndSave(dialog, QStringLiteral("Mary Modem"), QStringLiteral("Thanks"));
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QCOMPARE(proposed, QStringLiteral("QWK Readers"));
+        const MessageHeader* reply = nullptr;
+        QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, reply), 0);
+        QCOMPARE(reply->ConferenceNumber(), std::uint16_t(1));
+        QCOMPARE(std::string(reply->m_number), std::string("1"));
+    }
+
+    // Without "Reply Path" the reply packet goes beside the packet, and the status line says
+    // where, its end in sight and whole in the field's tip.
+    void PackRepliesPutsThePacketBesideThePacketAndSaysWhere() {
+        WriteStringOption("Reply Path", "");
+        QVERIFY(QDir().mkpath(QString::fromStdString(GetProgramDir() + "downloads")));
+        auto window = OpenDemo("downloads/DEMO.QWK");
+        QVERIFY(window != nullptr);
+        OnWriteNewDialog save([](QDialog* dialog) {
+            FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        const QString rep = QString::fromStdString(GetProgramDir() + "downloads/ZORDEMO.REP");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rep), 10000);
+        QVERIFY(!QFile::exists(QString::fromStdString(GetProgramDir() + "ZORDEMO.REP")));
+        auto* status = window->findChild<QLabel*>(QStringLiteral("id210"));
+        QVERIFY(status != nullptr);
+        QCOMPARE(status->toolTip(), QStringLiteral("Replies packed into ") + rep);
+        QVERIFY(status->text().endsWith(QStringLiteral("/ZORDEMO.REP")));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <=
+                status->contentsRect().width());
         QVERIFY(m_home->shown.empty());
     }
 
@@ -263,6 +312,36 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!none.Done());
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+    }
+
+    // The answered message's conference is none the packet lists: Save asks for one (214),
+    // and the reply goes where the user chose, never to the personal conference.
+    void ReplyWithoutAListedConferenceWaitsForAChoice() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        Packet& packet = OpenedPacket(*window);
+        QVERIFY(SelectConference(packet, PersonalConference) == 0);
+        QVERIFY(SelectMessage(packet, 0) == 0); // in "QWK Readers" (number 1)
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        packet.m_conferences[MainBoard + 1].m_number = 77;
+        bool stayed = false;
+        QString focused;
+        OnWriteNewDialog save([&](QDialog* dialog) {
+            auto* conference = Field<QComboBox>(dialog, 283);
+            Field<QPushButton>(dialog, 286)->click();
+            stayed = dialog->isVisible();
+            focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+            conference->setCurrentIndex(conference->findText(QStringLiteral("Programming")));
+            Field<QPushButton>(dialog, 286)->click();
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::NewReply);
+        QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
+        QCOMPARE(m_home->shown, std::vector<int>{214});
+        QVERIFY(stayed);
+        QCOMPARE(focused, QStringLiteral("id283"));
+        const MessageHeader* reply = nullptr;
+        QCOMPARE(GetHeader(packet, RepliesConference, 0, reply), 0);
+        QCOMPARE(reply->ConferenceNumber(), std::uint16_t(2));
     }
 
     void FailingEditorShowsMessage24() {

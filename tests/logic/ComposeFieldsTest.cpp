@@ -89,17 +89,45 @@ TEST_F(ComposeFieldsTest, EditKeepsTheRepliesOwnNames) {
     EXPECT_EQ(values.from, "ALICE");
 }
 
-TEST_F(ComposeFieldsTest, NewMessageInThePersonalConferenceNamesItWithoutAChoice) {
-    auto packet = ThreadPacket();
-    packet->m_currentConference = PersonalConference;
-    const ComposeRequest request = MakeComposeRequest(*packet, nullptr, nullptr, "", 0);
-    const HeaderFieldValues values = ComputeHeaderFields(*packet, request, true);
-    EXPECT_THAT(values.toList, ElementsAre("All"));
-    EXPECT_EQ(values.to, "");
-    EXPECT_EQ(values.subject, "");
-    EXPECT_FALSE(values.isPrivate);
-    EXPECT_EQ(values.conference, PersonalConference);
-    EXPECT_EQ(values.conferenceName, "Personal");
+// Written in the personal or replies conference, a new message goes to the conference of the
+// current message, else to the packet's first; never to the personal or replies conference.
+TEST_F(ComposeFieldsTest, NewMessageOutsideAConferenceOfItsOwnProposesARealOne) {
+    constexpr int Tech = MainBoard + 1;
+    const struct {
+        const char* name;
+        int conference;
+        std::int32_t position;
+        std::uint16_t messageConference;
+        int proposed;
+    } cases[] = {
+        {"personal, a message of Tech", PersonalConference, 0, 8, Tech},
+        {"personal, no current message", PersonalConference, -1, 8, MainBoard},
+        {"personal, a message of no listed conference", PersonalConference, 0, 99, MainBoard},
+        {"replies, a reply to Tech", RepliesConference, 0, 8, Tech},
+        {"no current conference", -1, -1, 8, MainBoard},
+    };
+    for (const auto& c : cases) {
+        auto packet = ThreadPacket();
+        // The personal conference lists the last Main Board message; the store holds a reply.
+        const std::int32_t block = packet->m_conferences[MainBoard].m_index[3];
+        packet->m_conferences[PersonalConference].m_index = {block};
+        reinterpret_cast<MessageHeader*>(&packet->m_messages[std::size_t(block) * BlockSize])
+            ->SetConferenceNumber(c.messageConference);
+        packet->m_replies.assign(BlockSize, '\0');
+        auto& reply = *reinterpret_cast<MessageHeader*>(packet->m_replies.data());
+        WriteHeader(reply, {});
+        reply.SetConferenceNumber(c.messageConference);
+        packet->m_conferences[RepliesConference].m_index = {0};
+        packet->m_currentConference = static_cast<std::int16_t>(c.conference);
+        packet->m_currentPosition = c.position;
+
+        const HeaderFieldValues values = ComputeHeaderFields(
+            *packet, MakeComposeRequest(*packet, nullptr, nullptr, "", 0), true);
+        EXPECT_EQ(values.conference, c.proposed) << c.name;
+        EXPECT_EQ(values.conferenceName, packet->m_conferences[std::size_t(c.proposed)].m_name)
+            << c.name;
+        EXPECT_THAT(values.toList, ElementsAre("All")) << c.name;
+    }
 }
 
 TEST(UserName, UpperCaseNamesAreWordCased) {
@@ -114,11 +142,14 @@ TEST(UserName, UpperCaseNamesAreWordCased) {
     }
 }
 
-TEST(HeaderFieldCheck, FirstEmptyFieldNamesItsMessage) {
-    EXPECT_EQ(CheckHeaderFields("", "", ""), 48);
-    EXPECT_EQ(CheckHeaderFields("Me", "", ""), 49);
-    EXPECT_EQ(CheckHeaderFields("Me", "You", ""), 50);
-    EXPECT_EQ(CheckHeaderFields("Me", "You", "Hi"), 0);
+TEST(HeaderFieldCheck, FirstMissingFieldNamesItsMessage) {
+    EXPECT_EQ(CheckHeaderFields("", "", "", -1), 48);
+    EXPECT_EQ(CheckHeaderFields("Me", "", "", -1), 49);
+    EXPECT_EQ(CheckHeaderFields("Me", "You", "", -1), 50);
+    for (const int conference : {-1, PersonalConference, RepliesConference}) {
+        EXPECT_EQ(CheckHeaderFields("Me", "You", "Hi", conference), 214) << conference;
+    }
+    EXPECT_EQ(CheckHeaderFields("Me", "You", "Hi", MainBoard), 0);
 }
 
 class ReplyBlockTest : public ComposeTest {
@@ -174,10 +205,13 @@ TEST_F(ReplyBlockTest, NullPadFillsWithNulBytes) {
     EXPECT_EQ(ReplyText(0), "short" + std::string(123, '\0'));
 }
 
-TEST_F(ReplyBlockTest, EmptyTextOrUnknownConferenceStoresNothing) {
+TEST_F(ReplyBlockTest, EmptyTextOrNoConferenceOfThePacketStoresNothing) {
     EXPECT_FALSE(Store("", NewMessage()));
-    ReplyFields fields{"Me", "You", "Hi", "", false, 99};
-    EXPECT_FALSE(BuildReplyBlock(*m_packet, fields, NewMessage(), "text"));
+    // None, unknown, and the personal (65535) and replies (65534) conferences.
+    for (const int conference : {-1, 99, PersonalConference, RepliesConference}) {
+        ReplyFields fields{"Me", "You", "Hi", "", false, conference};
+        EXPECT_FALSE(BuildReplyBlock(*m_packet, fields, NewMessage(), "text")) << conference;
+    }
     EXPECT_EQ(ReplyCount(), 0);
 }
 

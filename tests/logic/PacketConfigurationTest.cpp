@@ -62,7 +62,7 @@ protected:
         WriteFile(script, "#!/bin/sh\ncp \"$2\" \"$1\" && printf %s \"$2\" >> \"$1\"\n");
         fs::permissions(script, fs::perms::owner_all);
         WriteStringOption("Zipper", script.string());
-        return GetReplyDirectory() + "TESTBBS.REP";
+        return GetReplyDirectory(Packet{}) + "TESTBBS.REP";
     }
 
     PacketHome m_home;

@@ -1,16 +1,21 @@
 #include "packet/ReplyStore.h"
 
 #include "PacketTestSupport.h"
+#include "compose/Compose.h"
 #include "core/RecoveryFiles.h"
 #include "core/TextUtil.h"
+#include "core/UserMessages.h"
 #include "packet/MessageFile.h"
+#include "platform/RecordingMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +43,7 @@ std::string Slurp(const fs::path& path) {
 // A reply record as the editor hands it in: normalised header, body lines ending in 0xE3,
 // blank-padded to whole blocks.
 struct ReplyFields {
+    char status = ' ';
     std::string to = "SysOp";
     std::string subject = "Re: Welcome";
     std::string text = "Thanks.";
@@ -55,7 +61,7 @@ std::string Reply(const ReplyFields& fields) {
     std::string body = fields.text + '\xE3';
     body.resize((body.size() + BlockSize - 1) / BlockSize * BlockSize, ' ');
     MessageHeader header{};
-    header.m_status = ' ';
+    header.m_status = fields.status;
     Put(header.m_number, std::to_string(fields.conference));
     Put(header.m_date, "12-22-26");
     Put(header.m_time, "10:00");
@@ -119,14 +125,15 @@ protected:
     }
 
     // Resumes the ViSiON/3 sample from the work directory (BBS id VISION3).
-    void OpenSample(std::unique_ptr<Packet>& packet) {
+    static int ResumeSample(std::unique_ptr<Packet>& packet) {
         for (const auto& entry : fs::directory_iterator(kSample)) {
             fs::copy_file(entry.path(), fs::path(GetWorkDir()) / entry.path().filename(),
                           fs::copy_options::overwrite_existing);
         }
         WriteStringOption("Last-Pkt", kSamplePacket);
-        ASSERT_EQ(OpenPacket(nullptr, "", packet), 0);
+        return OpenPacket(nullptr, "", packet);
     }
+    void OpenSample(std::unique_ptr<Packet>& packet) { ASSERT_EQ(ResumeSample(packet), 0); }
 
     // A packer that copies the reply file and adds its name (a packet names its member), so
     // that the packet holds the exact bytes of the reply file.
@@ -165,6 +172,60 @@ protected:
     }
 
     std::string RecoveryFile() const { return Slurp(RecoveryFilePath("VISION3")); }
+
+    // A packer script of the test's own.
+    std::string WritePacker(const std::string& name, const std::string& body) const {
+        const fs::path script = m_root / name;
+        WriteFile(script, "#!/bin/sh\n" + body);
+        fs::permissions(script, fs::perms::owner_all);
+        return script.string();
+    }
+
+    // Stores one reply per subject (its text is the subject too); false when one failed.
+    static bool Store(Packet& packet, std::initializer_list<const char*> subjects) {
+        return std::all_of(subjects.begin(), subjects.end(), [&](const char* subject) {
+            return AddReply(packet, Span(Reply({.subject = subject, .text = subject}))) == 0;
+        });
+    }
+    static std::vector<std::string> Subjects(const Packet& packet) {
+        std::vector<std::string> subjects;
+        for (const std::string& reply : StoredReplies(packet)) {
+            subjects.emplace_back(reinterpret_cast<const MessageHeader*>(reply.data())->m_subject);
+        }
+        return subjects;
+    }
+    // The subjects of the replies of a reply or recovery file, read by its block counts.
+    static std::vector<std::string> FileSubjects(const std::string& file) {
+        std::vector<std::string> subjects;
+        for (std::size_t at = BlockSize; at + BlockSize <= file.size();) {
+            std::string subject = file.substr(at + 71, 25);
+            subject.erase(subject.find_last_not_of(' ') + 1);
+            subjects.push_back(subject);
+            at += std::size_t(std::max(1, std::atoi(file.substr(at + 116, 6).c_str()))) * BlockSize;
+        }
+        return subjects;
+    }
+    // The reply file in a reply packet of the default Zipper, as unzip reads it.
+    static std::string Unzipped(const fs::path& rep) {
+        const std::string command = "unzip -p '" + rep.string() + "' VISION3.MSG";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string file;
+        char buffer[4096];
+        for (std::size_t n;
+             pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            file.append(buffer, n);
+        }
+        EXPECT_TRUE(pipe != nullptr && ::pclose(pipe) == 0) << command;
+        return file;
+    }
+    std::vector<std::string> ReplyDirNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_replyDir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     fs::path m_root;
     fs::path m_replyDir;
@@ -419,8 +480,10 @@ TEST_F(ReplyStoreTest, FullDiskForTheReplyFileIsNamedAndOnlyExistingFilesAreOffe
         if (!recoveryKept) {
             fs::remove(RecoveryFilePath("VISION3"));
         }
+        // The reply file is written through "<name>.new" (ReplaceFile).
         const fs::path msg = m_replyDir / "VISION3.MSG";
-        fs::create_symlink("/dev/full", msg);
+        const fs::path written = m_replyDir / "VISION3.MSG.new";
+        fs::create_symlink("/dev/full", written);
         EXPECT_NE(PackRepliesNow(*packet), 0);
         ASSERT_THAT(Shown(), ElementsAre(81));
         const std::string salvage =
@@ -432,7 +495,8 @@ TEST_F(ReplyStoreTest, FullDiskForTheReplyFileIsNamedAndOnlyExistingFilesAreOffe
                                    "The disk is full: the file [" +
                                        msg.string() + "] could not be written.\r\r" + salvage +
                                        "\r");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(msg)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(written)));
+        EXPECT_FALSE(fs::exists(msg));
         EXPECT_FALSE(fs::exists(m_homeDir / "VISION3.MSG"));
         EXPECT_FALSE(fs::exists(m_replyDir / "VISION3.REP"));
         packet.reset();
@@ -596,6 +660,7 @@ TEST_F(ReplyStoreTest, PackingWithoutRepliesAsksBeforeDeletingTheOldPacket) {
 struct ControlCase {
     const char* name;
     bool doorControl;
+    const char* controlName; // DOOR.ID's; nullptr keeps the sample's
     const char* netmailName; // the name given to conference 1
     std::string to, subject, bodyStart;
     std::uint16_t filedUnder;
@@ -610,6 +675,9 @@ TEST_P(ControlMessageTest, DropRequestBecomesAControlMessage) {
     OpenSample(packet);
     if (!c.doorControl) {
         packet->m_door = {};
+    }
+    if (c.controlName != nullptr) {
+        packet->m_door.m_controlName = c.controlName;
     }
     packet->m_conferences[3].m_name = c.netmailName;
     ASSERT_EQ(RequestDrop(*packet, 2), 0); // conference 0, "Email"
@@ -634,9 +702,14 @@ TEST_P(ControlMessageTest, DropRequestBecomesAControlMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ControlMessageTest,
-    testing::Values(ControlCase{"DoorId", true, "General", "VISION3", "DROP", "", 0},
-                    ControlCase{"Qmail", false, "General", "QMAIL", "CONFIG", "DROP 0", 0},
-                    ControlCase{"Netmail", false, "netmail", "QMAIL", "CONFIG", "DROP 0", 1}),
+    testing::Values(
+        ControlCase{"DoorId", true, nullptr, "General", "VISION3", "DROP", "", 0},
+        // The door takes the conference from where the message is filed: never NETMAIL.
+        ControlCase{"DoorIdBesideNetmail", true, nullptr, "netmail", "VISION3", "DROP", "", 0},
+        // No name to send it to: the QMAIL form, never a blank To.
+        ControlCase{"DoorIdWithoutName", true, "", "netmail", "QMAIL", "CONFIG", "DROP 0", 1},
+        ControlCase{"Qmail", false, nullptr, "General", "QMAIL", "CONFIG", "DROP 0", 0},
+        ControlCase{"Netmail", false, nullptr, "netmail", "QMAIL", "CONFIG", "DROP 0", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplyStoreTest, ClosingPacksControlMessagesForMembershipChanges) {
@@ -648,6 +721,293 @@ TEST_F(ReplyStoreTest, ClosingPacksControlMessagesForMembershipChanges) {
     const std::string rep = PackedReplyFile(m_replyDir / "VISION3.REP");
     ASSERT_EQ(rep.size(), 3 * BlockSize);
     EXPECT_EQ(rep.substr(BlockSize + 71, 3), "ADD");
+}
+
+// Makes the program start in `dir` for the life of the object.
+class StartedIn {
+public:
+    explicit StartedIn(const fs::path& dir) : m_old(fs::current_path()) { fs::current_path(dir); }
+    ~StartedIn() { fs::current_path(m_old); }
+
+private:
+    fs::path m_old;
+};
+
+// Without "Reply Path" the reply packet goes beside the packet and is found there again
+// whatever the start directory (the packet was named relative to the first one); a relative
+// setting is taken from the packet's folder. Pack Replies says where the packet went.
+TEST_F(ReplyStoreTest, ReplyPacketGoesBesideThePacketWhereverTheProgramStarts) {
+    const fs::path downloads = m_root / "downloads";
+    fs::create_directories(downloads / "up");
+    fs::copy_file(kSamplePacket, downloads / "VISION3.QWK");
+    const std::pair<const char*, fs::path> cases[] = {
+        {"", downloads}, {"up", downloads / "up"}, {"./up/../up/", downloads / "up"}};
+    for (const auto& [setting, folder] : cases) {
+        SCOPED_TRACE(setting);
+        WriteStringOption("Reply Path", setting);
+        RecordingMessages messages;
+        std::vector<std::string> status;
+        messages.SetResponder([&](const RecordedMessage& message) -> MsgParam {
+            if (message.msg == UM_STATUSTEXT) {
+                status.emplace_back(reinterpret_cast<const char*>(message.mp1));
+            }
+            return 0;
+        });
+        const WindowHandle window = RecordingMessages::FakeWindow(1);
+        std::unique_ptr<Packet> packet;
+        {
+            const StartedIn start(downloads);
+            ASSERT_EQ(OpenPacket(window, "VISION3.QWK", packet), 0);
+            ASSERT_TRUE(Store(*packet, {"Beside"}));
+            ASSERT_EQ(PackRepliesNow(*packet), 0);
+        }
+        const fs::path rep = folder / "VISION3.REP";
+        EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("Beside"));
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), "Replies packed into " + rep.lexically_normal().string());
+        packet.reset();
+
+        // The next session resumes the packet from elsewhere and takes the packet over.
+        const StartedIn elsewhere(m_homeDir);
+        ASSERT_EQ(OpenPacket(window, "", packet), 0);
+        EXPECT_THAT(Subjects(*packet), ElementsAre("Beside"));
+        packet.reset();
+        fs::remove(rep);
+        CleanWorkDir(nullptr);
+    }
+    EXPECT_THAT(Shown(), IsEmpty());
+}
+
+// After a crash neither a killed reply nor the old version of an edited one comes back, also
+// when they were taken over from the reply packet.
+TEST_F(ReplyStoreTest, RecoveryFileFollowsKillAndEdit) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_TRUE(Store(*packet, {"A", "B", "C"}));
+    ASSERT_EQ(ClosePacket(packet), 0);
+
+    OpenSample(packet); // takes the reply packet over
+    ASSERT_THAT(Subjects(*packet), ElementsAre("A", "B", "C"));
+    ASSERT_EQ(SelectConference(*packet, RepliesConference), 0);
+    ASSERT_EQ(SelectMessage(*packet, 1), 0);
+    ASSERT_EQ(KillReply(*packet), 0);
+    const MessageHeader* edited = nullptr;
+    ASSERT_EQ(GetHeader(*packet, RepliesConference, 1, edited), 0);
+    const ComposeRequest edit = MakeComposeRequest(*packet, nullptr, edited, "", ComposeEdit);
+    const zor::ReplyFields fields{"testuser", "SysOp", "C edited", "", false, 3};
+    ASSERT_TRUE(BuildReplyBlock(*packet, fields, edit, "New text"));
+    EXPECT_THAT(FileSubjects(RecoveryFile()), ElementsAre("A", "C edited"));
+    packet.reset(); // a crash
+
+    m_shown.clear();
+    m_answers[113] = MBID_YES;
+    OpenSample(packet);
+    EXPECT_THAT(Shown(), ElementsAre(113, 123));
+    EXPECT_THAT(Subjects(*packet), ElementsAre("A", "C edited"));
+}
+
+TEST_F(ReplyStoreTest, KillingEveryReplyLeavesNothingToRecover) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_TRUE(Store(*packet, {"A"}));
+    // A reply file left by a pack that failed holds the reply too.
+    WriteFile(m_replyDir / "VISION3.MSG", RecoveryFile());
+    ASSERT_EQ(SelectConference(*packet, RepliesConference), 0);
+    ASSERT_EQ(KillReply(*packet), 0);
+    EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3")));
+    EXPECT_FALSE(fs::exists(m_replyDir / "VISION3.MSG"));
+}
+
+// What is left of a second pack when the program is killed: the packer kills it (before it
+// writes, half-way, when its archive is whole), and the steps after a finished packer are
+// laid out as they would stand.
+enum PackStep { PacketInPlace = 1, ReplyFileRemoved = 2, RecoveryFileRemoved = 4 };
+
+struct KilledPack {
+    const char* name;
+    const char* packer; // script body; it kills the program
+    int stepsDone;      // of PackStep
+    bool offered;       // the replies come back through message 113
+};
+
+void PrintTo(const KilledPack& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KilledPackTest : public ReplyStoreTest, public testing::WithParamInterface<KilledPack> {};
+
+TEST_P(KilledPackTest, EveryStoredReplyComesBackAndIsPackedAgain) {
+    const KilledPack& c = GetParam();
+    const std::string killer = WritePacker("killer", c.packer);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<Packet> packet;
+        bool ok = ResumeSample(packet) == 0 && Store(*packet, {"A", "B"}) &&
+                  PackRepliesNow(*packet) == 0 && Store(*packet, {"C"});
+        WriteStringOption("Zipper", killer);
+        if (ok) {
+            PackRepliesNow(*packet);
+        }
+        ::_exit(1); // never reached when the packer killed the program
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const fs::path rep = m_replyDir / "VISION3.REP";
+    const fs::path msg = m_replyDir / "VISION3.MSG";
+    EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("A", "B")) << "the old packet";
+    if (c.stepsDone & PacketInPlace) {
+        fs::remove(rep);
+        ASSERT_EQ(std::system(("zip -q -j '" + rep.string() + "' '" + msg.string() + "'").c_str()),
+                  0);
+    }
+    if (c.stepsDone & ReplyFileRemoved) {
+        fs::remove(msg);
+    }
+    if (c.stepsDone & RecoveryFileRemoved) {
+        fs::remove(RecoveryFilePath("VISION3"));
+    }
+
+    WriteStringOption("Zipper", "zip -j");
+    m_answers[113] = MBID_YES;
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    const std::vector<int> asked = c.offered ? std::vector<int>{113, 123} : std::vector<int>();
+    EXPECT_EQ(Shown(), asked);
+    EXPECT_THAT(Subjects(*packet), ElementsAre("A", "B", "C"));
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(ReplyDirNames(), ElementsAre("VISION3.REP"));
+    EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3")));
+}
+
+constexpr const char* KillBeforeWriting = "kill -9 $PPID\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyPoint, KilledPackTest,
+    testing::Values(
+        KilledPack{"BeforeThePackerWrites", KillBeforeWriting, 0, true},
+        KilledPack{"HalfWayThroughTheArchive", "head -c 200 \"$2\" > \"$1\"\nkill -9 $PPID\n", 0,
+                   true},
+        KilledPack{"WithTheArchiveWhole", "zip -q -j \"$1\" \"$2\"\nkill -9 $PPID\n", 0, true},
+        KilledPack{"BeforeTheReplyFileWasInPlace", KillBeforeWriting, ReplyFileRemoved, true},
+        KilledPack{"WithoutARecoveryFile", KillBeforeWriting, RecoveryFileRemoved, true},
+        KilledPack{"WithThePacketInPlace", KillBeforeWriting, PacketInPlace, true},
+        KilledPack{"WithTheReplyFileRemoved", KillBeforeWriting, PacketInPlace | ReplyFileRemoved,
+                   true},
+        KilledPack{"WithTheRecoveryFileRemoved", KillBeforeWriting,
+                   PacketInPlace | RecoveryFileRemoved, true},
+        KilledPack{"WithEveryStepDone", KillBeforeWriting,
+                   PacketInPlace | ReplyFileRemoved | RecoveryFileRemoved, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplyStoreTest, FailedSecondPackKeepsTheOldPacketAndEveryReply) {
+    UseCopyingPacker();
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_TRUE(Store(*packet, {"A", "B"}));
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    const fs::path rep = m_replyDir / "VISION3.REP";
+    const std::string before = Slurp(rep);
+    ASSERT_TRUE(Store(*packet, {"C"}));
+    WriteStringOption("Zipper", WritePacker("failing", "head -c 200 \"$2\" > \"$1\"\nexit 5\n"));
+
+    EXPECT_NE(PackRepliesNow(*packet), 0);
+    EXPECT_THAT(Shown(), Contains(81));
+    EXPECT_EQ(Slurp(rep), before);
+    EXPECT_THAT(FileSubjects(Slurp(m_replyDir / "VISION3.MSG")), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(FileSubjects(RecoveryFile()), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(Subjects(*packet), ElementsAre("A", "B", "C"));
+
+    UseCopyingPacker();
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    EXPECT_THAT(FileSubjects(PackedReplyFile(rep)), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(ReplyDirNames(), ElementsAre("VISION3.REP"));
+}
+
+// One row of the message header table of the QWK layout document: 1-based offset, length.
+struct LayoutField {
+    std::size_t offset, length;
+    std::string description;
+};
+
+// The header table as the document gives it, from its first "Offset  Length" heading.
+std::vector<LayoutField> DocumentedHeaderLayout() {
+    std::ifstream doc(std::string(ZOR_TEST_DATA) + "/docs/qwk-layout-1.6.txt");
+    const std::regex row(R"(^\s+(\d+)\s+(\d+)\s+(\S.*?)\s*$)");
+    std::vector<LayoutField> fields;
+    bool inTable = false;
+    for (std::string line; std::getline(doc, line);) {
+        line.erase(line.find_last_not_of('\r') + 1);
+        std::smatch match;
+        if (line.starts_with("Offset  Length")) {
+            inTable = fields.empty();
+        } else if (inTable && std::regex_match(line, match, row)) {
+            fields.push_back({std::stoul(match[1]), std::stoul(match[2]), match[3]});
+        } else if (inTable && !line.empty() && line[0] != ' ' && line[0] != '-') {
+            inTable = false;
+        }
+    }
+    return fields;
+}
+
+// The reply packet the default Zipper makes, read back by unzip, against the layout document.
+TEST_F(ReplyStoreTest, ReplyPacketFollowsTheQwkLayoutDocument) {
+    const std::vector<LayoutField> layout = DocumentedHeaderLayout();
+    ASSERT_EQ(layout.size(), 14u);
+    std::size_t next = 1;
+    for (const LayoutField& field : layout) {
+        ASSERT_EQ(field.offset, next) << field.description;
+        next += field.length;
+    }
+    ASSERT_EQ(next, BlockSize + 1);
+
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    const ReplyFields replies[] = {
+        {.text = "Public"}, {.status = '*', .to = "Al", .subject = "Private", .conference = 3}};
+    for (const ReplyFields& reply : replies) {
+        ASSERT_EQ(AddReply(*packet, Span(Reply(reply))), 0);
+    }
+    ASSERT_EQ(PackRepliesNow(*packet), 0) << testing::PrintToString(Shown());
+    const std::string file = Unzipped(m_replyDir / "VISION3.REP");
+    ASSERT_EQ(file.size(), 5 * BlockSize);
+    EXPECT_EQ(file.substr(0, BlockSize), "VISION3" + std::string(121, ' '));
+    const auto padded = [](const std::string& text, std::size_t width) {
+        return text + std::string(width - text.size(), ' ');
+    };
+    for (std::size_t i = 0; i < std::size(replies); ++i) {
+        const ReplyFields& reply = replies[i];
+        const std::string header = file.substr((1 + 2 * i) * BlockSize, BlockSize);
+        const std::map<std::string, std::string> expected = {
+            {"Message status flag", std::string(1, reply.status)},
+            {"Message number", padded(std::to_string(reply.conference), 7)},
+            {"Date", "12-22-26"},
+            {"Time", "10:00"},
+            {"To", padded(reply.to, 25)},
+            {"From", padded("testuser", 25)},
+            {"Subject", padded(reply.subject, 25)},
+            {"Password", std::string(12, ' ')},
+            {"Reference", padded("0", 8)},
+            {"Number of", padded("2", 6)},
+            {"Flag", "\xE1"},
+            {"Conference", std::string{char(reply.conference), '\0'}},
+            {"Logical message", std::string{char(i + 1), '\0'}},
+            {"Indicates whether", " "},
+        };
+        for (const LayoutField& field : layout) {
+            const auto it = std::find_if(expected.begin(), expected.end(), [&](const auto& e) {
+                return field.description.starts_with(e.first);
+            });
+            ASSERT_NE(it, expected.end()) << field.description;
+            EXPECT_EQ(header.substr(field.offset - 1, field.length), it->second)
+                << i << ": " << field.description;
+        }
+        const std::string text = file.substr((2 + 2 * i) * BlockSize, BlockSize);
+        EXPECT_EQ(text.substr(0, reply.text.size() + 1), reply.text + '\xE3');
+    }
 }
 
 } // namespace
