@@ -4,6 +4,7 @@
 #include "core/UserMessages.h"
 #include "output/MessageText.h"
 #include "output/PrintDialog.h"
+#include "output/PrintingLines.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
@@ -30,7 +31,6 @@ constexpr std::int32_t kDefaultPointSize = 12;
 constexpr double kTwipsPerInch = 1440;
 constexpr int kMargin = 720;
 constexpr int kLabelX = 1440;
-constexpr std::size_t kMaxPrintLine = 255;
 constexpr int kBoxDrawings = 20;
 constexpr int kFirstPageLine = 7;
 
@@ -180,16 +180,6 @@ void PrintHeader(QPainter& painter, const TwipsPage& page, const HeaderFields& f
     painter.restore();
 }
 
-// The next line of QWK text from `at`: up to 0xE3 or the end, at most 255 bytes, without its
-// trailing tabs, line ends and blanks; `at` moves past the line's 0xE3.
-std::string_view NextPrintLine(std::string_view text, std::size_t& at) {
-    const std::size_t end = std::min(text.find(QwkLineEnd, at), text.size());
-    std::string_view line = text.substr(at, std::min(end - at, kMaxPrintLine));
-    at = end + 1;
-    const std::size_t last = line.find_last_not_of("\t\n\r ");
-    return last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
-}
-
 // One page of lines from line `start`; true when text is left for another page.
 bool PrintPageLines(const TwipsPage& page, std::string_view text, std::size_t& at, int start,
                     int h) {
@@ -198,7 +188,8 @@ bool PrintPageLines(const TwipsPage& page, std::string_view text, std::size_t& a
     for (int n = 0; n < lines && at < text.size(); ++n, y -= h) {
         page.Text(kMargin, y, NextPrintLine(text, at));
     }
-    return at < text.size();
+    // Only the block fill or empty lines left: no blank sheet for them.
+    return text.find_first_not_of(" \t\r\n\xE3", at) != std::string_view::npos;
 }
 
 } // namespace
@@ -304,9 +295,12 @@ int QueryPrintSetup(QWidget* owner, PrintSettings* given, bool showDialog) {
         if (RunPrintDialog(owner, settings) == 2) {
             return 0;
         }
-        WriteIntOption("PrintSetupSize",
-                       static_cast<std::int32_t>(settings.m_jobProperties.size()));
-        WriteDataOption("PrintSetup", settings.m_jobProperties);
+        // Only job properties of this dialog replace the stored ones.
+        if (!settings.m_jobProperties.empty()) {
+            WriteIntOption("PrintSetupSize",
+                           static_cast<std::int32_t>(settings.m_jobProperties.size()));
+            WriteDataOption("PrintSetup", settings.m_jobProperties);
+        }
     } else {
         settings.m_jobProperties = StoredJobProperties(settings.m_queues[index]);
     }

@@ -1,6 +1,7 @@
 #include "output/PrintingQueues.h"
 
 #include "core/Settings.h"
+#include "output/PrintingLines.h"
 #include "support/MessageRecorder.h"
 #include "support/TempHome.h"
 
@@ -119,6 +120,37 @@ TEST(PrintingJobProperties, DeviceAndValuesRoundTrip) {
     EXPECT_EQ(JobPropertiesValues(noValues), "");
     EXPECT_EQ(DeviceOfDriver("PSCRIPT.Apple LaserWriter"), "Apple LaserWriter");
     EXPECT_EQ(DeviceOfDriver("IBMNULL"), "IBMNULL");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintingLines, LinesAreCutAt255AndLoseTheirTrailingBlanks) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::string longLine = std::string(254, 'a') + "bc" + std::string(50, 'd');
+    const Case cases[] = {
+        {"lines end at 0xE3", "one\xE3two\xE3", {"one", "two"}},
+        {"the last line needs no 0xE3", "one\xE3two", {"one", "two"}},
+        {"trailing tabs, line ends and blanks go", "one \t\r\n \xE3 two", {"one", " two"}},
+        {"empty lines stay", "\xE3\xE3x", {"", "", "x"}},
+        {"a line of only blanks is empty", "   \xE3x", {"", "x"}},
+        {"at most 255 bytes, the rest of the line is left out",
+         longLine + "\xE3next",
+         {std::string(254, 'a') + "b", "next"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < c.text.size();) {
+            lines.emplace_back(NextPrintLine(c.text, at));
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 } // namespace
