@@ -108,8 +108,10 @@ void PrintDialog::EditJobProperties() {
     }
     QPrinter printer;
     printer.setPrinterName(QString::fromStdString(queue->m_name));
-    const std::vector<std::uint8_t> start = StartingJobProperties(*queue);
-    ApplyJobProperties(printer, start);
+    const bool setHere = m_jobPropertiesSet && JobPropertiesDevice(m_settings.m_jobProperties) ==
+                                                   DeviceOfDriver(queue->m_driver);
+    ApplyJobProperties(printer,
+                       setHere ? m_settings.m_jobProperties : StartingJobProperties(*queue));
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;

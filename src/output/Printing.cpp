@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
 #include <cups/cups.h>
@@ -52,15 +53,16 @@ const std::string& QueueTitle(const PrintSettings& settings) {
     return settings.m_description.empty() ? settings.m_queueName : settings.m_description;
 }
 
-// A raw job of the queue with `bytes` as its one document; 0, or -1 when the job cannot be
-// created (the queue is gone or the server unreachable), -2 when it fails on the way.
-int SendRawJob(const std::string& queue, const std::string& bytes) {
+// A job of the queue with `bytes` as its one document in `format`; 0, or -1 when the job
+// cannot be created (the queue is gone or the server unreachable), -2 when it fails on the
+// way.
+int SendJob(const std::string& queue, const std::string& bytes, const char* format) {
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), kDocumentName, 0, nullptr);
     if (job == 0) {
         return -1;
     }
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, kDocumentName, CUPS_FORMAT_RAW,
-                          1) != HTTP_STATUS_CONTINUE ||
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, kDocumentName, format, 1) !=
+            HTTP_STATUS_CONTINUE ||
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) !=
             HTTP_STATUS_CONTINUE) {
         cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
@@ -77,10 +79,8 @@ int WriteRawFile(const std::string& path, const std::string& bytes) {
     return out ? 0 : -2;
 }
 
-void PrintRaw(const PrintJob& job, const PrintSettings& settings) {
-    const std::string file = OutputFile();
-    const int result = file.empty() ? SendRawJob(settings.m_queueName, job.m_layout)
-                                    : WriteRawFile(file, job.m_layout);
+// Tells the user of a print that did not reach the queue.
+void ReportJob(const PrintJob& job, const PrintSettings& settings, int result) {
     if (result == -1) {
         Notify(job.m_mainWindow, 40);
     } else if (result != 0) {
@@ -88,20 +88,30 @@ void PrintRaw(const PrintJob& job, const PrintSettings& settings) {
     }
 }
 
+void PrintRaw(const PrintJob& job, const PrintSettings& settings) {
+    const std::string file = OutputFile();
+    ReportJob(job, settings,
+              file.empty() ? SendJob(settings.m_queueName, job.m_layout, CUPS_FORMAT_RAW)
+                           : WriteRawFile(file, job.m_layout));
+}
+
+// The pages are painted into a PDF document, which the queue then gets as its job, so that
+// a queue that fails to take it is noticed.
 void PrintOutline(const PrintJob& job, const PrintSettings& settings) {
     QFont font;
     if (!QueryPrintFont(font)) {
         Notify(job.m_mainWindow, 114);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
     const std::string file = OutputFile();
-    if (file.empty()) {
-        printer.setPrinterName(QString::fromStdString(settings.m_queueName));
-    } else {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(file));
+    QTemporaryFile spool;
+    if (file.empty() && !spool.open()) {
+        Notify(job.m_mainWindow, 40);
+        return;
     }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file.empty() ? spool.fileName() : QString::fromStdString(file));
     ApplyJobProperties(printer, settings.m_jobProperties);
     printer.setDocName(QString::fromLatin1(kDocumentName));
     printer.setCreator(QStringLiteral("ZOR Mail/2"));
@@ -114,6 +124,9 @@ void PrintOutline(const PrintJob& job, const PrintSettings& settings) {
     PrintPages(painter, printer, job, font);
     if (!painter.end()) {
         Notify(job.m_mainWindow, 240, QueueTitle(settings));
+    } else if (file.empty()) {
+        ReportJob(job, settings,
+                  SendJob(settings.m_queueName, spool.readAll().toStdString(), CUPS_FORMAT_PDF));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "output/Printing.h"
 #include "platform/QtWindowMessage.h"
 #include "support/PacketBuilder.h"
+#include "support/PostedNotices.h"
 #include "support/ReaderHome.h"
 
 #include <QDir>
@@ -145,6 +146,7 @@ private slots:
     }
 
     void init() {
+        InstallQtMessageBackend(); // again after a test that recorded the messages
         if (!m_skip.isEmpty()) {
             QSKIP(qPrintable(m_skip));
         }
@@ -180,6 +182,26 @@ private slots:
         // The system's only queue became the stored one.
         QCOMPARE(QueryStringOption("PrintQ", "", 256), kQueue.toStdString());
         QCOMPARE(m_home->shown, std::vector<int>{});
+    }
+
+    void QueueThatTakesNoJobsIsToldAbout() {
+        QProcess reject;
+        reject.start(QStandardPaths::findExecutable(QStringLiteral("cupsreject"),
+                                                    {QStringLiteral("/usr/sbin")}),
+                     {kQueue});
+        QVERIFY(reject.waitForFinished(5000) && reject.exitCode() == 0);
+        for (const bool raw : {true, false}) {
+            SetToggle(Toggle::PrintRaw, raw);
+            StorePrintFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+            const PostedNotices notices;
+            PrintJobNow(*MakePrintJob(PostedNotices::Window(), *m_packet, Message()));
+            QCOMPARE(notices.Numbers(), std::vector<int>{40});
+        }
+        QProcess accept;
+        accept.start(QStandardPaths::findExecutable(QStringLiteral("cupsaccept"),
+                                                    {QStringLiteral("/usr/sbin")}),
+                     {kQueue});
+        QVERIFY(accept.waitForFinished(5000) && accept.exitCode() == 0);
     }
 
     void OutlinePrintIsADocumentOfTheQueue() {

@@ -6,11 +6,11 @@
 #include "output/PrintDialog.h"
 #include "platform/QtCp437.h"
 #include "platform/QtWindowMessage.h"
-#include "platform/RecordingMessages.h"
 #include "reading/MainWindow.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "support/PacketBuilder.h"
+#include "support/PostedNotices.h"
 #include "support/ReaderHome.h"
 #include "ui/DialogUtil.h"
 
@@ -80,30 +80,6 @@ std::string ReadFile(const QString& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// The texts of the message boxes that the print thread asked the main window for.
-class PostedNotices {
-public:
-    PostedNotices() {
-        m_messages.SetResponder([](const RecordedMessage& message) -> MsgParam {
-            delete[] reinterpret_cast<char*>(message.mp2); // the main window would free it
-            return 0;
-        });
-    }
-    std::vector<int> Numbers() const {
-        std::vector<int> numbers;
-        for (const RecordedMessage& message : m_messages.Messages()) {
-            if (message.msg == UM_MESSAGEBOX && message.posted) {
-                numbers.push_back(LowWord(message.mp1));
-            }
-        }
-        return numbers;
-    }
-    static WindowHandle Window() { return RecordingMessages::FakeWindow(1); }
-
-private:
-    RecordingMessages m_messages;
-};
 
 } // namespace
 
