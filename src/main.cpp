@@ -2,6 +2,7 @@
 #include "compose/Taglines.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
+#include "output/Printing.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "platform/ChildProcesses.h"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[]) {
     zor::InstallQtMessageBackend();
     zor::InstallQtMessageBoxHook();
     zor::InstallPackerStatusDialog();
+    zor::SetPrintSpooler(zor::SystemPrintSpooler());
     zor::SetToneHook([](int, int) { QApplication::beep(); });
 
     // Qt has taken its own options (-platform, -style ...) out of the arguments by now.

@@ -19,6 +19,7 @@ constexpr int Open = 401;
 constexpr int Close = 402;
 constexpr int SaveMessage = 403;
 constexpr int PrintMessage = 404;
+constexpr int PrintSetup = 405;
 constexpr int QuickExit = 406;
 constexpr int SavePacketConfiguration = 407;
 constexpr int PackReplies = 409;

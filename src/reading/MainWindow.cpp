@@ -11,6 +11,7 @@
 #include "external/Sessions.h"
 #include "find/FoundListDialog.h"
 #include "find/MatchText.h"
+#include "output/Printing.h"
 #include "packet/PacketConfiguration.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
@@ -471,6 +472,12 @@ void MainWindow::Command(int id) {
         break;
     case Command::StealTagline:
         StealTagline(*m_state.packet, m_state.mainWindow);
+        break;
+    case Command::PrintMessage:
+        PrintCurrentMessage();
+        break;
+    case Command::PrintSetup:
+        QueryPrintSetup(this, nullptr, true);
         break;
     case Command::NextMessage:
         StepMessage(+1);
@@ -1057,6 +1064,13 @@ void MainWindow::RepliesChanged() {
     }
     activateWindow();
     setFocus();
+}
+
+void MainWindow::PrintCurrentMessage() {
+    const MessageHeader* header = nullptr;
+    if (GetCurrentHeader(std::as_const(*m_state.packet), header) == 0 && header != nullptr) {
+        PrintMessage(m_state.mainWindow, *m_state.packet, *header);
+    }
 }
 
 void MainWindow::KillReplyCommand() {

@@ -118,6 +118,7 @@ private:
     // A reply was stored or killed: the lists and, in the replies, the display follow.
     void RepliesChanged();
     void KillReplyCommand();
+    void PrintCurrentMessage();
     void EditListFile(const char* key, int missingMessage, const char* title,
                       std::function<void()> reload);
     void SetTitle();

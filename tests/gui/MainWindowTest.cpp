@@ -714,8 +714,7 @@ private slots:
                                                     QStringLiteral("Reply To Message")}));
         m_home->answer = MBID_YES;
         QVERIFY(CloseMessageEditors());
-        QVERIFY2(!ToolButton(window, 155)->isEnabled() && !ToolButton(window, 156)->isEnabled(),
-                 "saving and printing come later");
+        QVERIFY2(!ToolButton(window, 155)->isEnabled(), "saving comes later");
 
         // A text longer than the window pages down and up again.
         auto* display = window.findChild<MessageDisplay*>();

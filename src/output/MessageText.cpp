@@ -1,0 +1,94 @@
+#include "output/MessageText.h"
+
+#include "core/TextUtil.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string_view>
+
+namespace zor {
+namespace {
+
+constexpr char Vertical = '\xB3';
+constexpr char Horizontal = '\xC4';
+constexpr std::string_view LineEnd = "\r\n";
+
+void AppendRule(std::string& out, char left, char right) {
+    out += left;
+    out.append(MessageTextWidth - 2, Horizontal);
+    out += right;
+    out += LineEnd;
+}
+
+// One "|<left><right>|" line; the right-hand value is cut so the box keeps its width.
+void AppendFieldLine(std::string& out, const char* leftFormat, std::string_view left,
+                     const char* rightLabel, std::string_view right) {
+    char line[MessageTextWidth + 3];
+    const int leftLength =
+        std::snprintf(line, sizeof line, leftFormat, static_cast<int>(left.size()), left.data());
+    const std::string_view cut = right.substr(0, 27);
+    std::snprintf(line + leftLength, sizeof line - std::size_t(leftLength), "%s%-27.*s", rightLabel,
+                  static_cast<int>(cut.size()), cut.data());
+    out += Vertical;
+    out += line;
+    out += Vertical;
+    out += LineEnd;
+}
+
+// The name of the conference the message belongs to: its own conference number decides, so
+// bookmarked messages of other conferences are named right too.
+std::string_view ConferenceNameOf(const Packet& packet, const MessageHeader& header) {
+    const auto found =
+        std::find_if(packet.m_conferences.begin(), packet.m_conferences.end(),
+                     [&](const Conference& c) { return c.m_number == header.ConferenceNumber(); });
+    return found != packet.m_conferences.end() ? std::string_view(found->m_name)
+                                               : std::string_view("(Unknown)");
+}
+
+void AppendBody(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '\0') {
+            break;
+        }
+        if (c == '\xE3') {
+            out += LineEnd;
+        } else {
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+std::string FormatMessageText(const Packet& packet, const MessageHeader& header) {
+    try {
+        const std::string_view text = GetMessageText(packet, header);
+        std::string out;
+        out.reserve(text.size() + 2 * std::size_t(std::count(text.begin(), text.end(), '\xE3')) +
+                    8 * (MessageTextWidth + 2));
+        AppendRule(out, '\xDA', '\xBF');
+        const std::string_view date = FieldText(header.m_date);
+        const std::string_view time = FieldText(header.m_time);
+        char dateTime[40];
+        std::snprintf(dateTime, sizeof dateTime, "%8.*s, %-23.*s", static_cast<int>(date.size()),
+                      date.data(), static_cast<int>(time.size()), time.data());
+        AppendFieldLine(out, " Date: %.*s", dateTime,
+                        "Number: ", std::to_string(ParseDecimalField(header.m_number)));
+        AppendFieldLine(out, " From: %-33.*s", FieldText(header.m_from),
+                        " Refer: ", std::to_string(ParseDecimalField(header.m_reference)));
+        AppendFieldLine(out, "   To: %-33.*s", FieldText(header.m_to),
+                        " Recvd: ", header.m_status == '-' ? "Yes" : "No");
+        AppendFieldLine(out, " Subj: %-33.*s", FieldText(header.m_subject),
+                        "  Conf: ", ConferenceNameOf(packet, header));
+        AppendRule(out, '\xC0', '\xD9');
+        AppendBody(out, text);
+        out += LineEnd;
+        AppendRule(out, '\xFE', '\xFE');
+        return out;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+} // namespace zor

@@ -1,0 +1,17 @@
+// A message as text for a file, the clipboard or a raw printer: a 77-column box of code
+// page 437 line characters holding the header fields, the text with CR LF line ends, and a
+// closing rule.
+#pragma once
+
+#include "packet/Packet.h"
+
+#include <string>
+
+namespace zor {
+
+constexpr int MessageTextWidth = 77;
+
+// The boxed message as code page 437 bytes; empty only when the memory cannot be had.
+std::string FormatMessageText(const Packet& packet, const MessageHeader& header);
+
+} // namespace zor

@@ -1,0 +1,143 @@
+#include "output/PrintDialog.h"
+
+#include "core/Settings.h"
+#include "output/Printing.h"
+#include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
+
+#include <QFontDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace zor {
+
+namespace {
+
+constexpr int kWidth = 220;
+constexpr int kHeight = 150;
+constexpr int kQueueListId = 360;
+constexpr int kJobPropertiesId = 361;
+constexpr int kRawId = 362;
+constexpr int kOutlineId = 363;
+constexpr int kSetFontId = 364;
+constexpr int kHelpId = 310;
+constexpr int kHelpPanel = 100;
+
+QPushButton* AddButton(QWidget* dialog, const char* text, int id, UnitRect rect) {
+    auto* button =
+        PlaceControl(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, rect);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The job properties a queue starts from: those stored for its device, else its defaults.
+std::vector<std::uint8_t> StartingJobProperties(const PrintQueue& queue) {
+    std::vector<std::uint8_t> stored = StoredJobProperties(queue);
+    return stored.empty() ? queue.m_defaultJobProperties : stored;
+}
+
+} // namespace
+
+PrintDialog::PrintDialog(QWidget* owner, PrintSettings& settings)
+    : QDialog(owner), m_settings(settings) {
+    setWindowTitle(QStringLiteral("Printing Options"));
+    setFixedSize(DialogSize(this, kWidth, kHeight));
+    auto* label = new QLabel(QStringLiteral("Select printer:"), this);
+    label->setGeometry(DialogRect(this, 6, 4, 208, 10));
+    m_queues = PlaceControl(this, new QListWidget(this), kQueueListId, {6, 15, 208, 70});
+    for (const PrintQueue& queue : settings.m_queues) {
+        m_queues->addItem(QString::fromStdString(
+            queue.m_description.empty() ? queue.m_name : queue.m_description));
+        if (queue.m_name == settings.m_queueName) {
+            m_queues->setCurrentRow(m_queues->count() - 1);
+        }
+    }
+    m_raw = PlaceControl(this, new QRadioButton(QStringLiteral("Print Raw"), this), kRawId,
+                         {6, 90, 96, 12});
+    m_outline = PlaceControl(this, new QRadioButton(QStringLiteral("Outline Fonts"), this),
+                             kOutlineId, {6, 104, 96, 12});
+    QPushButton* job = AddButton(this, "Job properties...", kJobPropertiesId, {110, 89, 104, 14});
+    m_setFont = AddButton(this, "&Set Font...", kSetFontId, {110, 104, 104, 14});
+    const bool raw = IsToggleSet(Toggle::PrintRaw);
+    (raw ? m_raw : m_outline)->setChecked(true);
+    m_setFont->setEnabled(!raw);
+    QPushButton* ok = AddButton(this, "OK", 1, {6, 130, 50, 14});
+    ok->setDefault(true);
+    QPushButton* cancel = AddButton(this, "Cancel", 2, {60, 130, 50, 14});
+    QPushButton* help = AddButton(this, "Help", kHelpId, {114, 130, 50, 14});
+
+    connect(m_raw, &QRadioButton::clicked, this, [this] { m_setFont->setEnabled(false); });
+    connect(m_outline, &QRadioButton::clicked, this, [this] { m_setFont->setEnabled(true); });
+    connect(job, &QPushButton::clicked, this, &PrintDialog::EditJobProperties);
+    connect(m_setFont, &QPushButton::clicked, this, &PrintDialog::SetFont);
+    connect(ok, &QPushButton::clicked, this, &PrintDialog::Accept);
+    connect(cancel, &QPushButton::clicked, this, &PrintDialog::Cancel);
+    connect(help, &QPushButton::clicked, this,
+            [] { PostMsg(GetMainWindow(), WM_HELP, kHelpPanel); });
+    ReduceSystemMenu(this);
+    CentreOnOwner(this);
+}
+
+const PrintQueue* PrintDialog::SelectedQueue() const {
+    const int row = m_queues->currentRow();
+    return row >= 0 && row < int(m_settings.m_queues.size()) ? &m_settings.m_queues[row] : nullptr;
+}
+
+void PrintDialog::Accept() {
+    if (const PrintQueue* queue = SelectedQueue()) {
+        m_settings.m_queueName = queue->m_name;
+    }
+    SetToggle(Toggle::PrintRaw, !m_outline->isChecked());
+    m_result = 1;
+    accept();
+}
+
+void PrintDialog::Cancel() {
+    m_result = m_jobPropertiesSet ? 1 : 2;
+    reject();
+}
+
+void PrintDialog::EditJobProperties() {
+    const PrintQueue* queue = SelectedQueue();
+    if (queue == nullptr) {
+        return;
+    }
+    QPrinter printer;
+    printer.setPrinterName(QString::fromStdString(queue->m_name));
+    const bool setHere = m_jobPropertiesSet && JobPropertiesDevice(m_settings.m_jobProperties) ==
+                                                   DeviceOfDriver(queue->m_driver);
+    ApplyJobProperties(printer,
+                       setHere ? m_settings.m_jobProperties : StartingJobProperties(*queue));
+    QPageSetupDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    m_settings.m_jobProperties =
+        MakeJobProperties(DeviceOfDriver(queue->m_driver), PageLayoutValues(printer.pageLayout()));
+    m_jobPropertiesSet = true;
+}
+
+void PrintDialog::SetFont() {
+    QFont font;
+    if (!QueryPrintFont(font)) {
+        font = QFont(QString(), 12);
+    }
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Set Font"),
+                                              QFontDialog::ScalableFonts);
+    if (ok) {
+        StorePrintFont(chosen);
+    }
+}
+
+int RunPrintDialog(QWidget* owner, PrintSettings& settings) {
+    PrintDialog dialog(owner, settings);
+    dialog.exec();
+    return dialog.Result();
+}
+
+} // namespace zor

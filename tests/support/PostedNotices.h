@@ -1,0 +1,36 @@
+// Records the message boxes that a background thread asks the main window to show
+// (UM_MESSAGEBOX posted to a fake main window), freeing their texts as the window would.
+// Installs a recording message backend for its lifetime.
+#pragma once
+
+#include "core/UserMessages.h"
+#include "platform/RecordingMessages.h"
+
+#include <vector>
+
+namespace zor::test {
+
+class PostedNotices {
+public:
+    PostedNotices() {
+        m_messages.SetResponder([](const RecordedMessage& message) -> MsgParam {
+            delete[] reinterpret_cast<char*>(message.mp2); // the main window would free it
+            return 0;
+        });
+    }
+    std::vector<int> Numbers() const {
+        std::vector<int> numbers;
+        for (const RecordedMessage& message : m_messages.Messages()) {
+            if (message.msg == UM_MESSAGEBOX && message.posted) {
+                numbers.push_back(LowWord(message.mp1));
+            }
+        }
+        return numbers;
+    }
+    static WindowHandle Window() { return RecordingMessages::FakeWindow(1); }
+
+private:
+    RecordingMessages m_messages;
+};
+
+} // namespace zor::test
