@@ -246,6 +246,9 @@ constexpr MessageText kTexts[] = {
           "\"konsole --nofork -e\", \"xfce4-terminal --disable-server -x\" or \"xterm -e\"; an "
           "editor that opens in a window it already has needs its own option to wait (such as "
           "\"gedit --wait\" or \"code --wait\").\r\rZOR Mail/2 did not read the file back.\r"},
+    // Saving messages into a text file.
+    {230, "The file '%s' could not be written (%s).  Message not saved; the file holds what it "
+          "held before."},
 };
 
 constexpr bool StrictlyAscending() {
