@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -45,9 +46,37 @@ void PostHelp() {
     PostMsg(GetMainWindow(), WM_HELP, kHelpPanel);
 }
 
+// The name in the field is the choice (typed, picked from the history or put there by a click
+// in the file list); a folder named there is opened, as the dialog does.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    const QString& Chosen() const { return m_chosen; }
+
+    void accept() override {
+        const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QString text = field ? field->text() : QString();
+        if (text.startsWith(QStringLiteral("~/"))) {
+            text = QDir::homePath() + text.mid(1);
+        }
+        const QString path = text.isEmpty() ? text : directory().absoluteFilePath(text);
+        if (path.isEmpty() || QFileInfo(path).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        m_chosen = QDir::cleanPath(path);
+        QDialog::accept();
+    }
+
+private:
+    QString m_chosen;
+};
+
 // The dialog's own file-name field moves into a combination box at its place that lists the
-// history; the dialog keeps reading the same field. False when the field is not there.
-bool AddHistoryBox(QFileDialog& dialog) {
+// history; the dialog keeps reading the same field, which shows the whole proposed name (its
+// folder may not exist yet). False when the field is not there.
+bool AddHistoryBox(QFileDialog& dialog, const QString& proposed) {
     auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     const int index = field && grid ? grid->indexOf(field) : -1;
@@ -56,7 +85,6 @@ bool AddHistoryBox(QFileDialog& dialog) {
     }
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(index, &row, &column, &rows, &columns);
-    const QString proposed = field->text();
     auto* history = new QComboBox(&dialog);
     history->setObjectName(QStringLiteral("saveHistory"));
     history->setInsertPolicy(QComboBox::NoInsert);
@@ -68,11 +96,18 @@ bool AddHistoryBox(QFileDialog& dialog) {
     history->setCurrentIndex(-1);
     field->setText(proposed);
     grid->addWidget(history, row, column, rows, columns);
+    // Typing selects the matching files of the list, and their names then replace what was
+    // typed (a whole path of a file in another folder among them): the field stays as typed.
+    QObject::disconnect(field, SIGNAL(textChanged(QString)), &dialog,
+                        SLOT(_q_autoCompleteFileName(QString)));
+    // An editable combination box keeps Enter from the dialog: Enter in the field saves.
+    QObject::connect(field, &QLineEdit::returnPressed, &dialog,
+                     [&dialog] { QMetaObject::invokeMethod(&dialog, "accept"); });
     return true;
 }
 
 std::optional<std::string> ChooseSaveFile(WindowHandle owner, const std::string& proposed) {
-    QFileDialog dialog(WidgetOf(owner), QStringLiteral("Save QWK Mail Message"));
+    SaveFileDialog dialog(WidgetOf(owner), QStringLiteral("Save QWK Mail Message"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Dialog 13 asks what to do with a file that exists.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -82,7 +117,7 @@ std::optional<std::string> ChooseSaveFile(WindowHandle owner, const std::string&
     const QString name = QFile::decodeName(QByteArray::fromStdString(proposed));
     dialog.setDirectory(QFileInfo(name).absolutePath());
     dialog.selectFile(name);
-    if (!AddHistoryBox(dialog)) {
+    if (!AddHistoryBox(dialog, name)) {
         ShowMessage(owner, 83, MB_OK | MB_ERROR | MB_MOVEABLE);
     }
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
@@ -91,10 +126,10 @@ std::optional<std::string> ChooseSaveFile(WindowHandle owner, const std::string&
     }
     new QShortcut(QKeySequence::HelpContents, &dialog, PostHelp);
     CentreOnOwner(&dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    return QFile::encodeName(dialog.Chosen()).toStdString();
 }
 
 std::optional<SaveMode> ChooseSaveMode(QWidget* owner, const std::string& path) {

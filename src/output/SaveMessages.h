@@ -13,6 +13,7 @@ namespace zor {
 // The question when the chosen file exists: Append and Replace close the dialog with their
 // SaveMode (as int), Cancel rejects it.
 class SaveQuestionDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit SaveQuestionDialog(QWidget* owner);
 };
