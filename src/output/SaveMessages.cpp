@@ -74,8 +74,8 @@ private:
 };
 
 // The dialog's own file-name field moves into a combination box at its place that lists the
-// history; the dialog keeps reading the same field, which shows the whole proposed name (its
-// folder may not exist yet). False when the field is not there.
+// history; the dialog keeps reading the same field, which starts with the proposed name. False
+// when the field is not there.
 bool AddHistoryBox(QFileDialog& dialog, const QString& proposed) {
     auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
@@ -94,12 +94,24 @@ bool AddHistoryBox(QFileDialog& dialog, const QString& proposed) {
     grid->removeWidget(field);
     history->setLineEdit(field);
     history->setCurrentIndex(-1);
-    field->setText(proposed);
+    dialog.selectFile(proposed);
     grid->addWidget(history, row, column, rows, columns);
-    // Typing selects the matching files of the list, and their names then replace what was
-    // typed (a whole path of a file in another folder among them): the field stays as typed.
+    // Typing selects the matching files of the list, whose names then replace what was typed
+    // (the whole path of a file in another folder): the field stays as typed, and Save needs
+    // only a name in it.
     QObject::disconnect(field, SIGNAL(textChanged(QString)), &dialog,
                         SLOT(_q_autoCompleteFileName(QString)));
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* save = buttons->button(QDialogButtonBox::Save);
+        QObject::connect(field, &QLineEdit::textChanged, buttons, [save](const QString& text) {
+            if (save != nullptr) {
+                save->setEnabled(!text.isEmpty());
+            }
+        });
+        if (save != nullptr) {
+            save->setEnabled(!field->text().isEmpty());
+        }
+    }
     // An editable combination box keeps Enter from the dialog: Enter in the field saves.
     QObject::connect(field, &QLineEdit::returnPressed, &dialog,
                      [&dialog] { QMetaObject::invokeMethod(&dialog, "accept"); });
@@ -116,7 +128,6 @@ std::optional<std::string> ChooseSaveFile(WindowHandle owner, const std::string&
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Save"));
     const QString name = QFile::decodeName(QByteArray::fromStdString(proposed));
     dialog.setDirectory(QFileInfo(name).absolutePath());
-    dialog.selectFile(name);
     if (!AddHistoryBox(dialog, name)) {
         ShowMessage(owner, 83, MB_OK | MB_ERROR | MB_MOVEABLE);
     }

@@ -84,7 +84,7 @@ test::OnModalDialog<QFileDialog> SaveInto(const std::string& path, SaveDialogSee
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Save QWK Mail Message"));
         auto* history = dialog->findChild<QComboBox*>(QStringLiteral("saveHistory"));
         QVERIFY(history != nullptr && history->isVisible());
-        seen.proposed = history->lineEdit()->text();
+        seen.proposed = dialog->directory().absoluteFilePath(history->lineEdit()->text());
         for (int i = 0; i < history->count(); ++i) {
             seen.history.push_back(history->itemText(i));
         }
