@@ -7,8 +7,6 @@
 
 namespace zor {
 
-constexpr int FindHistorySlots = 10;
-
 // The non-empty slots, newest first: from the slot before "Save Next Find" downwards,
 // wrapping from 0 to 9.
 std::vector<std::string> FindHistory();

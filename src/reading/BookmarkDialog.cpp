@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/UserMessages.h"
+#include "output/SaveMessages.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -34,6 +35,9 @@ MsgParam BookmarkDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam
         return 0;
     case UM_CLEARBOOKMARKS:
         m_list->Messages()->RemoveAllRows();
+        return 0;
+    case UM_SAVEBOOKMARKS:
+        SaveBookmarks();
         return 0;
     case UM_QUERYBOOKMARKCOUNT:
         return m_list->CountRows();
@@ -83,6 +87,23 @@ void BookmarkDialog::AddBookmark(int conference, std::int32_t position) {
 MsgParam BookmarkDialog::QueryBookmark(int row) const {
     const MessageRow* bookmark = m_list->Messages()->RowAt(row);
     return bookmark ? BookmarkValue(bookmark->conference, bookmark->position) : 0;
+}
+
+// Every bookmarked message in list order, or none when one of them is gone.
+void BookmarkDialog::SaveBookmarks() {
+    const Packet* packet = QueryPacket();
+    if (!packet) {
+        return;
+    }
+    const MessageRowModel& rows = *m_list->Messages();
+    std::vector<const MessageHeader*> headers(std::size_t(rows.rowCount()));
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const MessageRow* row = rows.RowAt(i);
+        if (GetHeader(*packet, row->conference, row->position, headers[std::size_t(i)]) != 0) {
+            return;
+        }
+    }
+    SaveMessages(m_owner, *packet, headers);
 }
 
 void BookmarkDialog::Goto() {

@@ -1,7 +1,7 @@
 // The "Bookmarks" dialog: created hidden with the other lists, shown by the Bookmark menu. A
 // bookmark is a message row, told apart by its conference and position; the saved reading
 // state of the packet asks for the bookmarks as it is saved and adds them back as it is
-// restored. Saving the bookmarked messages to a file comes with the save operation.
+// restored; the bookmarked messages are saved to a file on request.
 #pragma once
 
 #include "ui/ListDialog.h"
@@ -26,6 +26,7 @@ private:
     void AddBookmark(int conference, std::int32_t position);
     bool HasBookmark(int conference, std::int32_t position) const;
     MsgParam QueryBookmark(int row) const;
+    void SaveBookmarks();
     void Goto();
 
     QCheckBox* m_keepOpen = nullptr;

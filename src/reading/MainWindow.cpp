@@ -12,6 +12,7 @@
 #include "find/FoundListDialog.h"
 #include "find/MatchText.h"
 #include "output/Printing.h"
+#include "output/SaveMessages.h"
 #include "packet/PacketConfiguration.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
@@ -433,8 +434,17 @@ void MainWindow::Command(int id) {
     case Command::OpenPacketConfiguration:
         OpenPacketConfiguration();
         break;
+    case Command::SaveMessage:
+        SaveCurrentMessage();
+        break;
+    case Command::CopyToClipboard:
+        CopyToClipboard(*m_state.packet);
+        break;
     case Command::AddBookmark:
         AddBookmark();
+        break;
+    case Command::SaveBookmarks:
+        PostMsg(m_state.bookmarkDialog, UM_SAVEBOOKMARKS);
         break;
     case Command::ListBookmarks:
         ShowDialog(m_state.bookmarkDialog);
@@ -888,6 +898,13 @@ void MainWindow::ClosePacketCommand() {
     UpdatePacketMenus();
     SetStatus(nullptr, STATUS_PACKET);
     PostMsg(m_state.mainWindow, UM_SETTITLE);
+}
+
+void MainWindow::SaveCurrentMessage() {
+    const MessageHeader* header = nullptr;
+    if (GetCurrentHeader(*m_state.packet, header) == 0) {
+        SaveMessages(m_state.mainWindow, *m_state.packet, {&header, 1});
+    }
 }
 
 void MainWindow::AddBookmark() {

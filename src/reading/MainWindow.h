@@ -105,6 +105,7 @@ private:
     void ClosePacketCommand();
     // Saves the reading state of the open packet, then closes it.
     void SaveStateAndClose();
+    void SaveCurrentMessage();
     void AddBookmark();
     void OpenPacketConfiguration();
     void QuickExit();

@@ -250,6 +250,9 @@ constexpr MessageText kTexts[] = {
           "\"konsole --nofork -e\", \"xfce4-terminal --disable-server -x\" or \"xterm -e\"; an "
           "editor that opens in a window it already has needs its own option to wait (such as "
           "\"gedit --wait\" or \"code --wait\").\r\rZOR Mail/2 did not read the file back.\r"},
+    // Saving messages into a text file.
+    {230, "The file '%s' could not be written (%s).  Message not saved; the file holds what it "
+          "held before."},
     // Printing: a job that the printer's queue did not take to its end.
     {240, "Unable to print.  The print job for '%s' failed on its way to the printer.\r\rThe "
           "message was not printed, or not completely.\r"},

@@ -545,7 +545,7 @@ private slots:
             QTRY_COMPARE(Bookmarks(),
                          (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
             QCOMPARE(StatusField(window, 210), QStringLiteral("Bookmark Dropped."));
-            QVERIFY2(!ActionOf(window, 494)->isEnabled(), "saving comes with the save operation");
+            QVERIFY(ActionOf(window, 494)->isEnabled());
             marks = ReadMarks(*window.CurrentPacket());
             QCOMPARE(std::count(marks.begin(), marks.end(), true), 3); // two in QWK Readers
             SendCommand(window, 402);
@@ -701,8 +701,10 @@ private slots:
         HideConferenceList();
 
         ClickTool(window, 154);
+        ClickTool(window, 155);
         ClickTool(window, 161);
         QCOMPARE(modal.Titles(), (QStringList{QStringLiteral("Open QWK Mail Packet"),
+                                              QStringLiteral("Save QWK Mail Message"),
                                               QStringLiteral("Find Message")}));
         ClickTool(window, 162);
         QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{QwkReaders << 16});
@@ -714,7 +716,6 @@ private slots:
                                                     QStringLiteral("Reply To Message")}));
         m_home->answer = MBID_YES;
         QVERIFY(CloseMessageEditors());
-        QVERIFY2(!ToolButton(window, 155)->isEnabled(), "saving comes later");
 
         // A text longer than the window pages down and up again.
         auto* display = window.findChild<MessageDisplay*>();

@@ -1,0 +1,195 @@
+#include "output/SaveText.h"
+
+#include "compose/ReplyTemplate.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/SlotHistory.h"
+#include "core/TextUtil.h"
+#include "output/MessageText.h"
+#include "platform/Cp437.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zor {
+
+namespace {
+
+constexpr std::size_t MaxSaveName = 259;
+
+std::string FoldAscii(std::string_view text) {
+    std::string folded(text);
+    std::transform(folded.begin(), folded.end(), folded.begin(), LowerAscii);
+    return folded;
+}
+
+constexpr SlotHistory kSaveHistory{"Save File", "Save Next File", MaxSaveName, FoldAscii};
+
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) {
+        text.replace(at, what.size(), with);
+    }
+}
+
+// A macro's expansion as part of a file name.
+std::string FieldAsName(std::string_view cp437) {
+    std::string name = Cp437ToUtf8(cp437);
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) {
+            return c == '/' || std::string_view("|*%:<>?").find(c) != std::string_view::npos;
+        },
+        '_');
+    ReplaceAll(name, "..", "_");
+    return name;
+}
+
+// One part of the template between its slashes, expanded.
+std::string ExpandNamePart(const Packet& packet, const MessageHeader& first,
+                           std::string_view part) {
+    std::string name;
+    bool expanded = false;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] == '%') {
+            expanded = true;
+            if (i + 1 < part.size()) {
+                name += FieldAsName(ExpandTemplate(packet, &first, part.substr(i++, 2)));
+            }
+        } else if (part[i] != '\r') {
+            name += part[i];
+        }
+    }
+    return expanded && (name.empty() || name == "." || name == "..") ? "_" : name;
+}
+
+// The first `count` characters of UTF-8 text.
+std::string CutCharacters(std::string text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) {
+            text.resize(i);
+            break;
+        }
+    }
+    return text;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data.remove_prefix(std::size_t(n));
+    }
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+// Opens the file as the mode needs it, refusing anything but a regular file (a FIFO would
+// block, a device or directory is no place for text). -1 when it cannot be had.
+int OpenSaveFile(const std::string& path, SaveMode mode, off_t& size) {
+    const int flags = mode == SaveMode::Create   ? O_WRONLY | O_CREAT | O_EXCL
+                      : mode == SaveMode::Append ? O_WRONLY | O_APPEND
+                                                 : O_RDONLY;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = st.st_size;
+    return fd;
+}
+
+// 0, or the errno of the failed write after the file was put back as it was.
+int WriteSaveFile(int fd, const std::string& path, SaveMode mode, off_t size,
+                  const std::string& data) {
+    int error = 0;
+    if (mode == SaveMode::Replace) {
+        // The old text goes only once the new one is wholly on the disk.
+        error = ReplaceFile(path, data);
+    } else if (!WriteAll(fd, data)) {
+        error = errno;
+        if (mode == SaveMode::Create) {
+            ::unlink(path.c_str());
+        } else {
+            (void)::ftruncate(fd, size);
+        }
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
+} // namespace
+
+std::string ProposeSaveName(const Packet& packet, const MessageHeader& first) {
+    const std::string tmpl = QueryStringOption("Save To File", "./SAVE.TXT", MaxSaveName + 1);
+    std::string name;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = tmpl.find('/', start);
+        name += ExpandNamePart(packet, first, std::string_view(tmpl).substr(start, slash - start));
+        if (slash == std::string::npos) {
+            break;
+        }
+        name += '/';
+        start = slash + 1;
+    }
+    return CutCharacters(std::move(name), MaxSaveName);
+}
+
+std::vector<std::string> SaveFileHistory() {
+    return QueryHistory(kSaveHistory);
+}
+
+void RememberSaveFile(const std::string& name) {
+    RememberInHistory(kSaveHistory, name);
+}
+
+bool KeepsRawCp437() {
+    return QueryIntOption(RawCp437OutputKey, 0) != 0;
+}
+
+std::string OutputText(std::string_view cp437) {
+    return KeepsRawCp437() ? std::string(cp437) : Cp437ToUtf8(cp437);
+}
+
+int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, const Packet& packet,
+                  std::span<const MessageHeader* const> messages) {
+    std::string text;
+    for (const MessageHeader* header : messages) {
+        const std::string message = FormatMessageText(packet, *header);
+        if (!message.empty()) {
+            text += "\r\n\r\n";
+            text += message;
+        }
+    }
+    off_t size = 0;
+    const int fd = OpenSaveFile(path, mode, size);
+    if (fd < 0) {
+        ShowMessage(owner, 29, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str());
+        return -1;
+    }
+    if (const int error = WriteSaveFile(fd, path, mode, size, OutputText(text)); error != 0) {
+        ShowMessage(owner, 230, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str(), std::strerror(error));
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace zor
