@@ -162,12 +162,6 @@ void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::stri
 
 } // namespace
 
-bool InReplyStore(const Packet& packet, const MessageHeader* message) {
-    const char* at = reinterpret_cast<const char*>(message);
-    return at >= packet.m_replies.data() &&
-           at + BlockSize <= packet.m_replies.data() + packet.m_replies.size();
-}
-
 ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const MessageHeader* message,
                                   std::string title, int mode) {
     ComposeRequest request;

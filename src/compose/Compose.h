@@ -70,9 +70,6 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
 // position in the direction of `step` (-1 or +1), to the sorted To list.
 void AddThreadNames(std::vector<std::string>& toList, const Packet& packet, int step);
 
-// The header is one of the packet's stored replies.
-bool InReplyStore(const Packet& packet, const MessageHeader* message);
-
 // A user name without lower-case letters in word case: JOHN SMITH becomes John Smith.
 std::string FormatUserName(std::string name);
 

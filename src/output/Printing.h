@@ -4,8 +4,8 @@
 #pragma once
 
 #include "output/PrintingQueues.h"
+#include "packet/HeaderFields.h"
 #include "packet/Packet.h"
-#include "reading/HeaderFields.h"
 
 #include <QFont>
 #include <memory>

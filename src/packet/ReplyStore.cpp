@@ -314,6 +314,12 @@ bool OfferRecoveryFile(Packet& packet, const std::string& path, bool outside) {
 
 } // namespace
 
+bool InReplyStore(const Packet& packet, const MessageHeader* message) {
+    const char* at = reinterpret_cast<const char*>(message);
+    return at >= packet.m_replies.data() &&
+           at + BlockSize <= packet.m_replies.data() + packet.m_replies.size();
+}
+
 bool CanNameReplyFiles(const Packet& packet) {
     if (IsUsableBbsId(packet.m_bbs.m_bbsId)) {
         return true;

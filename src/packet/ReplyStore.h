@@ -54,4 +54,7 @@ bool CanNameReplyFiles(const Packet& packet);
 // packet file; that folder itself when the setting is absent.
 std::string GetReplyDirectory(const Packet& packet);
 
+// The header is one of the packet's stored replies.
+bool InReplyStore(const Packet& packet, const MessageHeader* message);
+
 } // namespace zor

@@ -2,7 +2,7 @@
 // the message being shown. The main window embeds it above the message display.
 #pragma once
 
-#include "reading/HeaderFields.h"
+#include "packet/HeaderFields.h"
 #include "ui/DialogLayout.h"
 
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "reading/MessageDisplay.h"
 
 #include "core/Settings.h"
+#include "packet/HeaderFields.h"
 #include "platform/QtCp437.h"
 #include "reading/HeaderBox.h"
-#include "reading/HeaderFields.h"
 #include "reading/MouseForwarding.h"
 #include "ui/WindowPlacement.h"
 

@@ -1,9 +1,9 @@
 #include "reading/MessageLayout.h"
 
 #include "PacketTestSupport.h"
+#include "packet/HeaderFields.h"
 #include "platform/National.h"
 #include "platform/RecordingMessages.h"
-#include "reading/HeaderFields.h"
 #include "support/PacketBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "reading/HeaderFields.h"
+#include "packet/HeaderFields.h"
 
-#include "compose/Compose.h"
 #include "core/TextUtil.h"
+#include "packet/ReplyStore.h"
 
 #include <cstring>
 #include <strings.h>
