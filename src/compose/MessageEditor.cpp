@@ -9,6 +9,7 @@
 #include "packet/SortOrder.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -127,6 +128,7 @@ MessageEditor::MessageEditor(ComposeRequest request, EditorTexts texts, bool sub
       m_handle(RegisterWindow(this, this)),
       m_bothPanes(m_request.mode != ComposeEdit && m_request.message.has_value()) {
     setObjectName(QStringLiteral("messageEditor"));
+    AssociateHelp(this, 21);
     setMouseTracking(true); // the pointer changes over the split bar
     resize(DialogSize(this, kWidth, kHeight));
     BuildControls();

@@ -6,6 +6,7 @@
 #include "platform/QtCp437.h"
 #include "platform/QtWindowMessage.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QLineEdit>
@@ -34,6 +35,7 @@ StealTaglineDialog::StealTaglineDialog(const StealCandidate& candidate, std::str
                                        QWidget* owner)
     : QDialog(owner), m_path(std::move(path)) {
     setWindowTitle(QStringLiteral("Steal Tagline"));
+    AssociateHelp(this, 22);
     ReduceSystemMenu(this);
     setFixedSize(DialogSize(this, Width, Height));
     m_text = PlaceControl(

@@ -4,6 +4,7 @@
 #include "compose/MessageEditor.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ const HeaderFieldPlaces kPlaces{
 WriteNewDialog::WriteNewDialog(const ComposeRequest& request, bool subjectOrder, QWidget* owner)
     : QDialog(owner), m_request(request) {
     setObjectName(QStringLiteral("writeNewDialog"));
+    AssociateHelp(this, 7);
     setWindowTitle(Cp437ToScreen(request.title));
     ReduceSystemMenu(this);
     setFixedSize(DialogSize(this, kWidth, kHeight));

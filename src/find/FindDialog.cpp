@@ -4,6 +4,7 @@
 #include "find/FindHistory.h"
 #include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ std::string& LastFindText() {
 FindDialog::FindDialog(QWidget* owner, FindCriteria& criteria)
     : QDialog(owner), m_criteria(criteria) {
     setWindowTitle(QStringLiteral("Find Message"));
+    AssociateHelp(this, 9);
     resize(DialogSize(this, kWidth, kHeight));
     setFixedSize(size());
     ReduceSystemMenu(this);

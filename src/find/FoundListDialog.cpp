@@ -6,6 +6,7 @@
 #include "find/MatchText.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -58,6 +59,7 @@ constexpr ListDialogDesign Design = {.title = "Items Found",
 } // namespace
 
 FoundListDialog::FoundListDialog(WindowHandle owner) : ListDialog(owner, Design) {
+    AssociateHelp(this, 8);
     auto addLabel = [this](int id, const QString& text, const UnitRect& units) {
         return PlaceControl(this, new QLabel(text, this), id, units);
     };

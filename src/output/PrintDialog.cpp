@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "output/Printing.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QFontDialog>
@@ -25,7 +26,6 @@ constexpr int kRawId = 362;
 constexpr int kOutlineId = 363;
 constexpr int kSetFontId = 364;
 constexpr int kHelpId = 310;
-constexpr int kHelpPanel = 100;
 
 QPushButton* AddButton(QWidget* dialog, const char* text, int id, UnitRect rect) {
     auto* button =
@@ -45,6 +45,7 @@ std::vector<std::uint8_t> StartingJobProperties(const PrintQueue& queue) {
 PrintDialog::PrintDialog(QWidget* owner, PrintSettings& settings)
     : QDialog(owner), m_settings(settings) {
     setWindowTitle(QStringLiteral("Printing Options"));
+    AssociateHelp(this, 18);
     setFixedSize(DialogSize(this, kWidth, kHeight));
     auto* label = new QLabel(QStringLiteral("Select printer:"), this);
     label->setGeometry(DialogRect(this, 6, 4, 208, 10));
@@ -76,8 +77,7 @@ PrintDialog::PrintDialog(QWidget* owner, PrintSettings& settings)
     connect(m_setFont, &QPushButton::clicked, this, &PrintDialog::SetFont);
     connect(ok, &QPushButton::clicked, this, &PrintDialog::Accept);
     connect(cancel, &QPushButton::clicked, this, &PrintDialog::Cancel);
-    connect(help, &QPushButton::clicked, this,
-            [] { PostMsg(GetMainWindow(), WM_HELP, kHelpPanel); });
+    connect(help, &QPushButton::clicked, this, [this] { RequestHelp(this); });
     ReduceSystemMenu(this);
     CentreOnOwner(this);
 }

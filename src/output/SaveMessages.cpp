@@ -8,6 +8,7 @@
 #include "platform/QtCp437.h"
 #include "platform/QtWindowMessage.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QClipboard>
@@ -22,14 +23,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
 #include <optional>
 
 namespace zor {
 
 namespace {
 
-constexpr int kHelpPanel = 540;
+constexpr int kHelpPanel = HelpPanel::SaveMessage;
 
 constexpr int Width = 216;
 constexpr int Height = 62;
@@ -135,7 +135,7 @@ std::optional<std::string> ChooseSaveFile(WindowHandle owner, const std::string&
         buttons->addButton(QDialogButtonBox::Help);
         QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, PostHelp);
     }
-    new QShortcut(QKeySequence::HelpContents, &dialog, PostHelp);
+    AssociateHelpPanel(&dialog, HelpPanel::SaveMessage);
     CentreOnOwner(&dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
@@ -163,6 +163,7 @@ QPushButton* AddButton(QDialog* dialog, const char* text, int id, const UnitRect
 
 SaveQuestionDialog::SaveQuestionDialog(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Save Message"));
+    AssociateHelp(this, 13);
     ReduceSystemMenu(this);
     setFixedSize(DialogSize(this, Width, Height));
     auto* text = PlaceControl(

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "output/SaveMessages.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@ constexpr ListDialogDesign Design =
 } // namespace
 
 BookmarkDialog::BookmarkDialog(WindowHandle owner) : ListDialog(owner, Design) {
+    AssociateHelp(this, 10);
     connect(AddMessageRowsButtons(m_keepOpen), &QPushButton::clicked, this, &BookmarkDialog::Goto);
     connect(m_list, &ListView::RowChosen, this, &BookmarkDialog::Goto);
     FinishSetup(m_keepOpen);

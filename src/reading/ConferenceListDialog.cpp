@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/UserMessages.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ constexpr ListDialogDesign Design{.title = "Conferences",
 } // namespace
 
 ConferenceListDialog::ConferenceListDialog(WindowHandle owner) : ListDialog(owner, Design) {
+    AssociateHelp(this, 3);
     QPushButton* go = AddButton(GotoId, "&Goto", {272, 6, 54, 14});
     go->setDefault(true);
     connect(go, &QPushButton::clicked, this, &ConferenceListDialog::Goto);

@@ -77,7 +77,7 @@ constexpr std::uint16_t kHeaderBoxId = 200; // no control of the window has this
 constexpr int kTextColumns = 80, kTextLines = 25, kTextMargins = 2;
 
 constexpr int kTransientMs = 2000;
-constexpr int kMainWindowPanel = 400;
+constexpr int kMainWindowPanel = HelpPanel::MainWindow;
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // The keys of each command ("Keys" of the command table); letters in both cases.
@@ -148,6 +148,7 @@ MainWindow::MainWindow(std::string packetPath) {
     m_state.packetPath = packetPath.substr(0, 259);
     BuildMenus();
     BuildClient();
+    AssociateHelp(this, 1);
     m_transientTimer.setSingleShot(true);
     connect(&m_transientTimer, &QTimer::timeout, this, [this] { m_statusFields[1]->clear(); });
     SetTitle();
@@ -185,11 +186,6 @@ void MainWindow::BuildMenus() {
         addAction(action);
         m_actions[id] = action;
     }
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence::HelpContents);
-    connect(help, &QAction::triggered, this,
-            [this] { PostMsg(m_state.mainWindow, WM_HELP, kMainWindowPanel); });
-    addAction(help);
     for (const CommandKeys& entry : kKeys) {
         QList<QKeySequence> keys;
         for (const char* key : entry.keys) {
@@ -1022,6 +1018,7 @@ void MainWindow::SaveOnDestroy() {
 void MainWindow::ShowProductInformation() {
     QMessageBox about(this);
     about.setObjectName(QStringLiteral("productInformation"));
+    AssociateHelp(&about, 2);
     about.setWindowTitle(Cp437ToScreen(LoadMessageString(9)));
     about.setText(Cp437ToScreen(LoadMessageString(9)) +
                   QStringLiteral("\n\nA 32 Bit QWK-Compatible Message Reader For The Linux "

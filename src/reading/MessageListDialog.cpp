@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/UserMessages.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@ constexpr ListDialogDesign Design =
 } // namespace
 
 MessageListDialog::MessageListDialog(WindowHandle owner) : ListDialog(owner, Design) {
+    AssociateHelp(this, 4);
     connect(AddMessageRowsButtons(m_keepOpen), &QPushButton::clicked, this,
             &MessageListDialog::Goto);
     connect(m_list, &ListView::RowChosen, this, &MessageListDialog::Goto);

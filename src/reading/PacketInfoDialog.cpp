@@ -2,6 +2,7 @@
 
 #include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QGroupBox>
@@ -73,6 +74,7 @@ private:
 PacketInfoDialog::PacketInfoDialog(const BbsInfo& bbs, const PacketSummary& summary, QWidget* owner)
     : QDialog(owner) {
     setWindowTitle(QStringLiteral("Packet Information"));
+    AssociateHelp(this, 12);
     setFixedSize(DialogSize(this, Width, Height));
     InfoBuilder info(this);
     info.Group(" Packet: ", 2, 7);

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "setup/PacketFileModel.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -46,7 +47,7 @@ constexpr int kCancelId = 2;
 constexpr int kHelpId = 267;
 constexpr int kSortByDateId = 16386;
 
-constexpr int kHelpPanel = 530;
+constexpr int kHelpPanel = HelpPanel::OpenPacket;
 constexpr unsigned kNotice = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 constexpr std::array kLayoutRules{
@@ -164,6 +165,7 @@ OpenPacketDialog::OpenPacketDialog(const PacketRequest& request, QWidget* parent
       m_model(new PacketFileModel(this)), m_nameDelegate(new PacketNameDelegate(this)) {
     setObjectName(QStringLiteral("id256"));
     setWindowTitle(QStringLiteral("Open QWK Mail Packet"));
+    AssociateHelp(this, 256);
     resize(DialogSize(this, kDialogWidth, kDialogHeight));
     CreateControls();
     m_model->SetRenamer([this](const std::string& oldName, const std::string& newName) {

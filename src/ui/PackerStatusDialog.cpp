@@ -2,6 +2,7 @@
 
 #include "platform/QtCp437.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ PackerStatusDialog::PackerStatusDialog(ArchiverJob& job, QWidget* parent)
     : QDialog(parent), m_job(job), m_list(new QListWidget(this)),
       m_close(new QPushButton(QStringLiteral("&Close"), this)) {
     setWindowTitle(Cp437ToScreen(job.title));
+    AssociateHelp(this, 11);
     // The units follow the dialog's own font, not the list's fixed font.
     resize(DialogSize(this, kDialogWidth, kDialogHeight));
     PlaceControl(this, m_list, kListId, kListRect);

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <vector>
@@ -19,8 +20,10 @@ public:
     ReaderHome() {
         OpenSettings(Dir() + "ZORMAIL.INI");
         // The help pages, where the program looks for them last.
-        QFile::copy(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help/ZORMAIL.html"),
-                    QString::fromStdString(Dir() + "ZORMAIL.html"));
+        const QDir pages(QStringLiteral(ZOR_SOURCE_DIR "/src/resources/help"));
+        for (const QString& page : pages.entryList({QStringLiteral("*.html")})) {
+            QFile::copy(pages.filePath(page), QString::fromStdString(Dir()) + page);
+        }
         SetMessageBoxHook([this](const MessageBoxRequest& request) {
             shown.push_back(request.number);
             return answer;
