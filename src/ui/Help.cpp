@@ -13,9 +13,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -195,7 +197,7 @@ public:
         close->setShortcut(Qt::Key_Escape);
         connect(close, &QAction::triggered, this, &QWidget::close);
         addAction(close);
-        resize(DialogSize(this, 340, 300));
+        setGeometry(DefaultGeometry());
         RestoreWindowSettings(this, 0, PlacementName);
         PlaceBar();
     }
@@ -208,6 +210,14 @@ protected:
     }
 
 private:
+    // At the right edge of the screen, beside the window asking for help, whole on the screen.
+    QRect DefaultGeometry() const {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size = DialogSize(this, 340, 300).boundedTo(screen.size());
+        return QRect(QPoint(screen.right() - size.width(),
+                            screen.top() + (screen.height() - size.height()) / 2),
+                     size);
+    }
     template <class Slot>
     void AddAction(const QString& text, QStyle::StandardPixmap icon,
                    const QList<QKeySequence>& keys, Slot slot) {
