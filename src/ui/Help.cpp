@@ -30,6 +30,7 @@ namespace zor {
 
 namespace {
 
+// Edit Tagline File and Edit Twit File (423, 424) are items of the Setup menu too.
 constexpr HelpItem MainItems[] = {
     {150, 165, 410}, {400, 409, 402}, {410, 424, 403}, {430, 442, 404},  {450, 472, 405},
     {480, 484, 406}, {490, 494, 407}, {501, 504, 408}, {506, 506, 2000},
@@ -50,6 +51,8 @@ constexpr HelpItem NotebookItems[] = {
     {380, 390, 650}, {470, 480, 660},
 };
 
+// The close buttons of the packer status (11), packet information (12) and viewer (15) show
+// their own dialog's topic, not the product information.
 constexpr int D = HelpPanel::Dialogs;
 const HelpWindow Table[] = {
     {1, HelpPanel::MainWindow, MainItems},
