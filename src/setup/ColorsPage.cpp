@@ -29,15 +29,15 @@ const std::array<std::uint32_t, 16> kPaletteColours{
 
 namespace {
 
-constexpr int kWidth = 272, kHeight = 124;
+constexpr int kWidth = 286, kHeight = 132;
 constexpr int kFirstRadioId = 380;
 constexpr int kPaletteId = 388;
 constexpr int kPreviewId = 389;
 constexpr int kPaletteColumns = 8;
 constexpr int kCellWidth = 14, kCellHeight = 12;
-constexpr UnitRect kComponentsBox{4, 4, 144, 116};
-constexpr int kRadioHeight = 12;
-constexpr int kPaletteX = 156, kPaletteY = 18;
+constexpr UnitRect kComponentsBox{4, 4, 156, 124};
+constexpr int kRadioStep = 13;
+constexpr int kPaletteX = 168, kPaletteY = 18;
 constexpr UnitRect kPaletteLabel{kPaletteX, 6, 112, 10};
 constexpr UnitRect kPreviewLabel{kPaletteX, 48, 112, 10};
 constexpr UnitRect kPreview{kPaletteX, 60, 28, 24};
@@ -145,9 +145,9 @@ ColorsPage::ColorsPage(QWidget* notebook) : QWidget(notebook) {
     auto* box = PlaceControl(this, new QGroupBox(QStringLiteral(" Components: "), this), 600,
                              kComponentsBox);
     for (int i = 0; i < int(ColourIndex::Count); ++i) {
-        auto* radio = PlaceControl(
-            box, new QRadioButton(QString::fromLatin1(kComponentLabels[i]), box), kFirstRadioId + i,
-            {4, 12 + i * kRadioHeight, kComponentsBox.width - 8, 10});
+        auto* radio =
+            PlaceControl(box, new QRadioButton(QString::fromLatin1(kComponentLabels[i]), box),
+                         kFirstRadioId + i, {4, 12 + i * kRadioStep, kComponentsBox.width - 8, 12});
         connect(radio, &QRadioButton::clicked, this, [this, i] { ChooseComponent(i); });
     }
     PlaceControl(this, new QLabel(QStringLiteral("Palette:"), this), 601, kPaletteLabel);

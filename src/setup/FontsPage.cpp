@@ -38,18 +38,18 @@ std::string FontKey(const FontComponent& component) {
 
 namespace {
 
-constexpr int kWidth = 300, kHeight = 150;
+constexpr int kWidth = 302, kHeight = 166;
 constexpr int kFaceId = 301, kStyleId = 302, kSizeId = 305, kSampleId = 306;
 constexpr int kOutlineId = 307, kUnderlineId = 308, kStrikeoutId = 309;
 constexpr int kSystemDefaultId = 1;
-constexpr UnitRect kComponentsBox{4, 4, 100, 142};
-constexpr int kRadioHeight = 11;
-constexpr UnitRect kFaceLabel{110, 6, 60, 10}, kFace{110, 16, 186, 14};
-constexpr UnitRect kStyleLabel{110, 34, 60, 10}, kStyle{110, 44, 96, 14};
-constexpr UnitRect kSizeLabel{212, 34, 60, 10}, kSize{212, 44, 84, 14};
-constexpr UnitRect kEmphasisBox{110, 62, 186, 26};
-constexpr UnitRect kSample{110, 92, 186, 34};
-constexpr UnitRect kSystemDefault{110, 130, 76, 14};
+constexpr UnitRect kComponentsBox{4, 4, 114, 158};
+constexpr int kRadioStep = 13;
+constexpr UnitRect kFaceLabel{124, 6, 60, 10}, kFace{124, 16, 174, 14};
+constexpr UnitRect kStyleLabel{124, 34, 60, 10}, kStyle{124, 44, 90, 14};
+constexpr UnitRect kSizeLabel{220, 34, 60, 10}, kSize{220, 44, 78, 14};
+constexpr UnitRect kEmphasisBox{124, 62, 174, 30};
+constexpr UnitRect kSample{124, 96, 174, 46};
+constexpr UnitRect kSystemDefault{124, 148, 80, 14};
 constexpr const char* kStyles[] = {"Normal", "Bold", "Italic", "Bold Italic"};
 constexpr int kSizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72};
 
@@ -60,9 +60,9 @@ struct EmphasisCheck {
     UnitRect rect; // inside the emphasis box
 };
 constexpr EmphasisCheck kEmphasisChecks[] = {
-    {kOutlineId, "Outline", FontEmphasis::Outline, {6, 12, 56, 10}},
-    {kUnderlineId, "Underline", FontEmphasis::Underline, {64, 12, 58, 10}},
-    {kStrikeoutId, "Strikeout", FontEmphasis::Strikeout, {124, 12, 58, 10}},
+    {kOutlineId, "Outline", FontEmphasis::Outline, {6, 14, 52, 12}},
+    {kUnderlineId, "Underline", FontEmphasis::Underline, {60, 14, 54, 12}},
+    {kStrikeoutId, "Strikeout", FontEmphasis::Strikeout, {116, 14, 54, 12}},
 };
 
 // The font string a window carries of its own; empty when it only inherits one.
@@ -116,7 +116,7 @@ FontsPage::FontsPage(QWidget* notebook) : QWidget(notebook) {
         const FontComponent& component = kFontComponentTable[i];
         m_radios[i] = PlaceControl(box, new QRadioButton(QString::fromLatin1(component.label), box),
                                    component.radioId,
-                                   {4, 12 + int(i) * kRadioHeight, kComponentsBox.width - 8, 10});
+                                   {4, 12 + int(i) * kRadioStep, kComponentsBox.width - 8, 12});
         connect(m_radios[i], &QRadioButton::clicked, this, [this, i] { ChooseComponent(int(i)); });
     }
     BuildChooser();
@@ -127,6 +127,13 @@ void FontsPage::BuildChooser() {
     PlaceControl(this, new QLabel(QStringLiteral("Name:"), this), 603, kFaceLabel);
     m_face = PlaceControl(this, new QComboBox(this), kFaceId, kFace);
     m_face->addItems(QFontDatabase::families());
+    // The system's own faces, which the database may list under other names only.
+    for (const auto kind : {QFontDatabase::FixedFont, QFontDatabase::GeneralFont}) {
+        const QString family = QFontDatabase::systemFont(kind).family();
+        if (m_face->findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+            m_face->insertItem(0, family);
+        }
+    }
     PlaceControl(this, new QLabel(QStringLiteral("Style:"), this), 604, kStyleLabel);
     m_style = PlaceControl(this, new QComboBox(this), kStyleId, kStyle);
     for (const char* style : kStyles) {
@@ -172,7 +179,6 @@ void FontsPage::LoadRows() {
     m_loading = true;
     const FontSpec screen = SpecOfFont(QApplication::font());
     m_default = {screen.size, screen.face, "Normal", 0};
-    // The font database may list the screen's face under another name.
     if (m_face->findText(FamilyOfFace(screen.face), Qt::MatchExactly | Qt::MatchCaseSensitive) <
         0) {
         m_face->insertItem(0, FamilyOfFace(screen.face));
