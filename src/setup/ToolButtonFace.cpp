@@ -52,7 +52,7 @@ QRect ToolPictureRect(QSize button, QSize picture, bool pressed) {
 
 void PaintToolButton(QToolButton& button) {
     QPainter painter(&button);
-    const bool pressed = button.isDown() || button.isChecked();
+    const bool pressed = button.isDown();
     QRect r = button.rect();
     DrawEdges(painter, r, Qt::black, Edge::Outline);
     r.adjust(1, 1, -1, -1);

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QtTest>
 #include <map>
@@ -145,6 +146,20 @@ private slots:
                  "a colour outside the palette leaves the selection");
         QTRY_COMPARE(PixelOf(host.Control(389), host.Control(389)->rect().center()),
                      QColor(0x12, 0x34, 0x56));
+        // A colour dropped on the preview becomes the chosen component's.
+        host.Click(383);
+        QMimeData data;
+        data.setColorData(QColor(0x65, 0x43, 0x21));
+        QWidget* preview = host.Control(389);
+        const QPoint centre = preview->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(preview, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(preview, &drop);
+        QVERIFY(host.Save());
+        QCOMPARE(QueryColour(ColourIndex::MessageTagline), 0x654321u);
+        QCOMPARE(QueryColour(ColourIndex::MessageQuote), 0x123456u);
     }
 
     // Each page writes its own keys and no others; the Fonts page only those it changed.
