@@ -142,15 +142,15 @@ ColorsPage::ColorsPage(QWidget* notebook) : QWidget(notebook) {
     const QSize size = DialogSize(this, kWidth, kHeight);
     setMinimumSize(size);
     resize(size);
-    auto* box = PlaceControl(this, new QGroupBox(QStringLiteral(" Components: "), this), 600,
-                             kComponentsBox);
+    auto* box =
+        PlaceUnnamed(this, new QGroupBox(QStringLiteral(" Components: "), this), kComponentsBox);
     for (int i = 0; i < int(ColourIndex::Count); ++i) {
         auto* radio =
             PlaceControl(box, new QRadioButton(QString::fromLatin1(kComponentLabels[i]), box),
                          kFirstRadioId + i, {4, 12 + i * kRadioStep, kComponentsBox.width - 8, 12});
         connect(radio, &QRadioButton::clicked, this, [this, i] { ChooseComponent(i); });
     }
-    PlaceControl(this, new QLabel(QStringLiteral("Palette:"), this), 601, kPaletteLabel);
+    PlaceUnnamed(this, new QLabel(QStringLiteral("Palette:"), this), kPaletteLabel);
     auto* palette = new QWidget(this);
     PlaceControl(this, palette, kPaletteId,
                  {kPaletteX, kPaletteY, kPaletteColumns * kCellWidth, 2 * kCellHeight});
@@ -165,15 +165,15 @@ ColorsPage::ColorsPage(QWidget* notebook) : QWidget(notebook) {
         connect(cell, &QAbstractButton::clicked, this, [this, cell] { ChooseCell(cell); });
         m_cells[i] = cell;
     }
-    PlaceControl(this, new QLabel(QStringLiteral("Preview:"), this), 602, kPreviewLabel);
+    PlaceUnnamed(this, new QLabel(QStringLiteral("Preview:"), this), kPreviewLabel);
     m_preview = PlaceControl(
         this, new PreviewCell(this, [this](std::uint32_t rgb) { SetCurrentColour(rgb); }),
         kPreviewId, kPreview);
-    auto* hint = PlaceControl(
+    auto* hint = PlaceUnnamed(
         this,
         new QLabel(QStringLiteral("Click the preview for any other colour, or drop one on it."),
                    this),
-        603, kPreviewHint);
+        kPreviewHint);
     hint->setWordWrap(true);
     for (std::size_t i = 0; i < m_colours.size(); ++i) {
         m_colours[i] = QueryColour(i);

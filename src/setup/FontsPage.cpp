@@ -110,8 +110,8 @@ FontsPage::FontsPage(QWidget* notebook) : QWidget(notebook) {
     const QSize size = DialogSize(this, kWidth, kHeight);
     setMinimumSize(size);
     resize(size);
-    auto* box = PlaceControl(this, new QGroupBox(QStringLiteral(" Components: "), this), 600,
-                             kComponentsBox);
+    auto* box =
+        PlaceUnnamed(this, new QGroupBox(QStringLiteral(" Components: "), this), kComponentsBox);
     for (std::size_t i = 0; i < m_radios.size(); ++i) {
         const FontComponent& component = kFontComponentTable[i];
         m_radios[i] = PlaceControl(box, new QRadioButton(QString::fromLatin1(component.label), box),
@@ -124,22 +124,24 @@ FontsPage::FontsPage(QWidget* notebook) : QWidget(notebook) {
 }
 
 void FontsPage::BuildChooser() {
-    PlaceControl(this, new QLabel(QStringLiteral("Name:"), this), 603, kFaceLabel);
+    PlaceUnnamed(this, new QLabel(QStringLiteral("Name:"), this), kFaceLabel);
     m_face = PlaceControl(this, new QComboBox(this), kFaceId, kFace);
     m_face->addItems(QFontDatabase::families());
-    // The system's own faces, which the database may list under other names only.
-    for (const auto kind : {QFontDatabase::FixedFont, QFontDatabase::GeneralFont}) {
-        const QString family = QFontDatabase::systemFont(kind).family();
+    // The screen's and the system's own faces, which the database may list under other
+    // names only.
+    for (const QString& family : {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                                  QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
+                                  QApplication::font().family()}) {
         if (m_face->findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
             m_face->insertItem(0, family);
         }
     }
-    PlaceControl(this, new QLabel(QStringLiteral("Style:"), this), 604, kStyleLabel);
+    PlaceUnnamed(this, new QLabel(QStringLiteral("Style:"), this), kStyleLabel);
     m_style = PlaceControl(this, new QComboBox(this), kStyleId, kStyle);
     for (const char* style : kStyles) {
         m_style->addItem(QString::fromLatin1(style));
     }
-    PlaceControl(this, new QLabel(QStringLiteral("Size:"), this), 605, kSizeLabel);
+    PlaceUnnamed(this, new QLabel(QStringLiteral("Size:"), this), kSizeLabel);
     m_size = PlaceControl(this, new QComboBox(this), kSizeId, kSize);
     m_size->setEditable(true);
     m_size->setValidator(new QIntValidator(1, 999, m_size));
@@ -147,7 +149,7 @@ void FontsPage::BuildChooser() {
         m_size->addItem(QString::number(points));
     }
     auto* emphasis =
-        PlaceControl(this, new QGroupBox(QStringLiteral(" Emphasis: "), this), 606, kEmphasisBox);
+        PlaceUnnamed(this, new QGroupBox(QStringLiteral(" Emphasis: "), this), kEmphasisBox);
     for (std::size_t i = 0; i < m_emphasis.size(); ++i) {
         const EmphasisCheck& check = kEmphasisChecks[i];
         m_emphasis[i] =
@@ -179,10 +181,6 @@ void FontsPage::LoadRows() {
     m_loading = true;
     const FontSpec screen = SpecOfFont(QApplication::font());
     m_default = {screen.size, screen.face, "Normal", 0};
-    if (m_face->findText(FamilyOfFace(screen.face), Qt::MatchExactly | Qt::MatchCaseSensitive) <
-        0) {
-        m_face->insertItem(0, FamilyOfFace(screen.face));
-    }
     ShowInChooser(m_default);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const FontComponent& component = kFontComponentTable[i];
