@@ -152,6 +152,11 @@ MainWindow::MainWindow(std::string packetPath) {
     m_state.mainWindow = RegisterWindow(this, this);
     SetMainWindow(m_state.mainWindow);
     m_state.packetPath = packetPath.substr(0, 259);
+    // The controls are laid out in units of the window's own font: it comes first.
+    if (const std::optional<QFont> font =
+            QueryFontOption(std::string(WindowName::MainWnd) + " BaseFont")) {
+        setFont(*font);
+    }
     BuildMenus();
     BuildClient();
     m_transientTimer.setSingleShot(true);
