@@ -157,6 +157,10 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(preview, &drop);
+        host.Click(381);
+        host.Click(383);
+        QVERIFY(qobject_cast<QAbstractButton*>(PaletteCell(host, 7))->isChecked());
+        QTRY_COMPARE(PixelOf(preview, centre), QColor(0x65, 0x43, 0x21));
         QVERIFY(host.Save());
         QCOMPARE(QueryColour(ColourIndex::MessageTagline), 0x654321u);
         QCOMPARE(QueryColour(ColourIndex::MessageQuote), 0x123456u);
@@ -166,6 +170,7 @@ private slots:
     void SaveWritesExactlyThePagesKeys_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("keys");
+        // All but "MsgTxtNormal": black is 0, and writing 0 to an absent key stores nothing.
         QTest::newRow("colours") << "colours"
                                  << QStringList{"BkMkDlg BkGnd", "ConfDlg BkGnd", "FindDlg BkGnd",
                                                 "MsgDlg BkGnd",  "MsgTxtBkGnd",   "MsgTxtQuote",
@@ -191,7 +196,6 @@ private slots:
         QVERIFY(host.Save());
         QStringList changed = ChangedKeys(before, StoredSettings());
         changed.sort();
-        // Black text is the fallback of an absent key: writing 0 stores nothing.
         QTEST(changed, "keys");
     }
 
