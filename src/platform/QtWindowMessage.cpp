@@ -84,6 +84,14 @@ WindowHandle RegisterWindow(QObject* context, MessageWindow* target) {
     return handle;
 }
 
+WindowHandle RegisterPlainWindow(QWidget* widget) {
+    class Plain : public MessageWindow {
+        MsgParam HandleMessage(std::uint32_t, MsgParam, MsgParam) override { return 0; }
+    };
+    static Plain plain;
+    return RegisterWindow(widget, &plain);
+}
+
 QWidget* WidgetOf(WindowHandle window) {
     if (window == nullptr) {
         return nullptr;

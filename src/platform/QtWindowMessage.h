@@ -20,6 +20,9 @@ public:
 // as a value after the context is destroyed: messages to it are then dropped.
 WindowHandle RegisterWindow(QObject* context, MessageWindow* target);
 
+// Registers a widget that answers no messages, so that other windows can reach it by handle.
+WindowHandle RegisterPlainWindow(QWidget* widget);
+
 // The widget behind a handle, or nullptr (no window, not a widget, or destroyed).
 QWidget* WidgetOf(WindowHandle window);
 

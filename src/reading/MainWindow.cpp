@@ -33,6 +33,7 @@
 #include "resources/StringTable.h"
 #include "setup/OpenPacketDialog.h"
 #include "setup/PacketDrop.h"
+#include "setup/ToolButtonFace.h"
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
 #include "ui/WindowPlacement.h"
@@ -138,6 +139,11 @@ constexpr std::pair<int, std::uint32_t> kAutoShow[] = {
     {Command::AutoGoodbye, Toggle::AutoGoodbye},
 };
 
+// The list control of a list dialog that may not exist yet.
+MsgParam ListHandleOf(const ListDialog* dialog) {
+    return dialog != nullptr ? reinterpret_cast<MsgParam>(dialog->ListHandle()) : 0;
+}
+
 } // namespace
 
 MainWindow::MainWindow(std::string packetPath) {
@@ -146,6 +152,11 @@ MainWindow::MainWindow(std::string packetPath) {
     m_state.mainWindow = RegisterWindow(this, this);
     SetMainWindow(m_state.mainWindow);
     m_state.packetPath = packetPath.substr(0, 259);
+    // The controls are laid out in units of the window's own font: it comes first.
+    if (const std::optional<QFont> font =
+            QueryFontOption(std::string(WindowName::MainWnd) + " BaseFont")) {
+        setFont(*font);
+    }
     BuildMenus();
     BuildClient();
     AssociateHelp(this, 1);
@@ -269,8 +280,7 @@ void MainWindow::BuildClient() {
 
     const std::uint8_t statusRules[] = {LayoutRule::GrowWidth, LayoutRule::MoveRight,
                                         LayoutRule::MoveRight};
-    QFont statusFont = QApplication::font();
-    statusFont.setPointSize(8);
+    const QFont statusFont = FindPublicFont("Helv", 8, false).value_or(QApplication::font());
     for (std::size_t i = 0; i < m_statusFields.size(); ++i) {
         auto* field = PlaceControl(client, new QLabel(client), kStatusIds[i], kStatusFields[i]);
         field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -292,16 +302,15 @@ void MainWindow::BuildToolBar() {
             x += kToolGap;
             continue;
         }
-        auto* button = PlaceControl(client, new QToolButton(client), id,
+        auto* button = PlaceControl(client, new ToolButton(client), id,
                                     {x, kToolTop, kToolWidth, kToolHeight});
         button->setIcon(QIcon(QStringLiteral(":/icons/tool%1.svg").arg(id)));
-        button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         const QString hint = Cp437ToScreen(LoadMessageString(86 + (id - 150)));
         button->setToolTip(hint);
         button->setProperty("hint", hint);
         button->installEventFilter(this);
-        button->setIconSize(button->size() - QSize(4, 4));
+        button->setIconSize(ToolPictureSize(button->size()));
         connect(button, &QToolButton::clicked, this, [this, id] { Command(id); });
         m_tools[made++] = button;
         x += kToolWidth;
@@ -342,10 +351,13 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_QUERYMESSAGEWINDOW:
         return reinterpret_cast<MsgParam>(m_display->Handle());
     case UM_QUERYMESSAGELIST:
+        return ListHandleOf(m_messageList.get());
     case UM_QUERYCONFERENCELIST:
+        return ListHandleOf(m_conferenceList.get());
     case UM_QUERYFOUNDLIST:
+        return ListHandleOf(m_foundList.get());
     case UM_QUERYBOOKMARKLIST:
-        return 0; // the lists are models of their dialogs, not windows of their own
+        return ListHandleOf(m_bookmarks.get());
     case WM_BUTTON2CLICK:
         // Button 2 released over a control: a tool button's hint no longer applies.
         m_statusFields[1]->clear();

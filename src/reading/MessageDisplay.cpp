@@ -1,5 +1,6 @@
 #include "reading/MessageDisplay.h"
 
+#include "core/ColourTable.h"
 #include "core/Settings.h"
 #include "packet/HeaderFields.h"
 #include "platform/QtCp437.h"
@@ -27,17 +28,10 @@ constexpr std::size_t kMaxHighlight = 255;
 // The shown text of a header field that a highlight looks at.
 constexpr std::size_t kMaxFieldText = 31;
 
-struct ColourSetting {
-    const char* key;
-    std::int32_t fallback;
-};
-// In the order of MessageDisplay::Colour.
-constexpr std::array<ColourSetting, 4> kColourSettings{{
-    {"MsgTxtNormal", 0x000000},
-    {"MsgTxtQuote", 0x0000FF},
-    {"MsgTxtTagline", 0xFF0000},
-    {"MsgTxtBkGnd", 0xFFFFFF},
-}};
+// The colour table's entry of each MessageDisplay::Colour.
+constexpr std::array<std::size_t, 4> kColourIndexes{
+    ColourIndex::MessageNormal, ColourIndex::MessageQuote, ColourIndex::MessageTagline,
+    ColourIndex::MessageBackground};
 
 QColor FromRgb(std::int32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb) & 0xFFFFFF);
@@ -86,8 +80,8 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
     setFont(
         QueryFontOption(kFontKey).value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     // The defaults until UM_LOADCOLOURS reads the settings.
-    for (std::size_t i = 0; i < kColourSettings.size(); ++i) {
-        m_colours[i] = FromRgb(kColourSettings[i].fallback);
+    for (std::size_t i = 0; i < kColourIndexes.size(); ++i) {
+        m_colours[i] = FromRgb(kColourTable[kColourIndexes[i]].fallback);
     }
     PostMsg(m_handle, UM_LOADCOLOURS);
     PostMsg(m_handle, UM_FONTCHANGED);
@@ -223,8 +217,8 @@ void MessageDisplay::QueryFontMetrics() {
 }
 
 void MessageDisplay::LoadColours() {
-    for (std::size_t i = 0; i < kColourSettings.size(); ++i) {
-        m_colours[i] = FromRgb(QueryIntOption(kColourSettings[i].key, kColourSettings[i].fallback));
+    for (std::size_t i = 0; i < kColourIndexes.size(); ++i) {
+        m_colours[i] = FromRgb(static_cast<std::int32_t>(QueryColour(kColourIndexes[i])));
     }
 }
 
@@ -310,7 +304,7 @@ void MessageDisplay::dropEvent(QDropEvent* event) {
         return;
     }
     m_colours[Background] = colour;
-    WriteIntOption(kColourSettings[Background].key,
+    WriteIntOption(kColourTable[ColourIndex::MessageBackground].key,
                    static_cast<std::int32_t>(colour.rgb() & 0xFFFFFF));
     event->acceptProposedAction();
     viewport()->update();

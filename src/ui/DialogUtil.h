@@ -40,6 +40,13 @@ Control* PlaceControl(QWidget* dialog, Control* control, int id, const UnitRect&
     return control;
 }
 
+// Puts a control that nothing looks up by id (a label, a group box) at its designed place.
+template <class Control>
+Control* PlaceUnnamed(QWidget* dialog, Control* control, const UnitRect& units) {
+    control->setGeometry(DialogRect(dialog, units));
+    return control;
+}
+
 // For a tool-tip event over a text shown in `width` pixels: the whole text as the tip when it
 // is cut there, else no tip. Returns true (the event is handled).
 bool ShowCutTextTip(const QHelpEvent& event, QWidget* over, const QString& text,

@@ -24,6 +24,7 @@ ListDialog::ListDialog(WindowHandle owner, const ListDialogDesign& design)
     // The frame is only drawn around the list: under it, so that the mouse reaches the list.
     frame->lower();
     PlaceControl(this, m_list, design.listId, design.list);
+    m_listHandle = RegisterPlainWindow(m_list);
 }
 
 ListDialog::~ListDialog() {

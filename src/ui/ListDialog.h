@@ -70,6 +70,8 @@ class ListDialog : public QDialog, public MessageWindow {
 public:
     WindowHandle Handle() const { return m_handle; }
     ListView* List() const { return m_list; }
+    // The list control as a window of its own, for its font and colour.
+    WindowHandle ListHandle() const { return m_listHandle; }
 
 protected:
     ListDialog(WindowHandle owner, const ListDialogDesign& design);
@@ -102,6 +104,7 @@ protected:
     ListView* m_list;
 
 private:
+    WindowHandle m_listHandle;
     void PostFocusList();
 
     const ListDialogDesign& m_design;

@@ -87,6 +87,13 @@ QString HelvFamily() {
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
+std::string StyleOfFont(const QFont& font) {
+    if (font.bold() && font.italic()) {
+        return "Bold Italic";
+    }
+    return font.bold() ? "Bold" : font.italic() ? "Italic" : "Normal";
+}
+
 bool IsReachable(const QRect& window, const QRect& area) {
     const QRect visible = window.intersected(area);
     return window.y() >= area.top() && window.y() <= area.bottom() - kMinVisibleHeight &&
@@ -143,22 +150,30 @@ QWidget* ListControl(const QWidget* window, int listId) {
 
 } // namespace
 
-std::optional<QFont> QueryFontOption(std::string_view key) {
+std::string QueryFontText(std::string_view key) {
     std::vector<std::uint8_t> data;
     if (!QueryDataOption(key, data, kMaxFontText)) {
-        return std::nullopt;
+        return {};
     }
-    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    return FontFromText(text.substr(0, text.find('\0')));
+    const std::string text(data.begin(), data.end());
+    return text.substr(0, text.find('\0'));
 }
 
 // A font text that does not fit is not stored: cut, it would name another face.
-void WriteFontOption(std::string_view key, const QFont& font) {
-    const QByteArray text = FontToText(font).toUtf8();
-    if (static_cast<std::size_t>(text.size()) <= kMaxFontText) {
-        WriteDataOption(key, std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
-                                       static_cast<std::size_t>(text.size())));
+void WriteFontText(std::string_view key, std::string_view text) {
+    if (text.size() <= kMaxFontText) {
+        WriteDataOption(key,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
+}
+
+std::optional<QFont> QueryFontOption(std::string_view key) {
+    const std::string text = QueryFontText(key);
+    return text.empty() ? std::nullopt : FontFromText(text);
+}
+
+void WriteFontOption(std::string_view key, const QFont& font) {
+    WriteFontText(key, FontToText(font).toStdString());
 }
 
 void RestoreWindowSettings(QWidget* window, int listId, std::string_view name) {
@@ -221,71 +236,63 @@ void CentreOnOwner(QWidget* window) {
                  area.y() + area.height() / 2 - size.height() / 2);
 }
 
-QString FontToText(const QFont& font) {
+QString FamilyOfFace(const std::string& face) {
+    return face == kHelv ? HelvFamily() : QString::fromStdString(face);
+}
+
+std::string FaceOfFamily(const QString& family) {
+    return family == HelvFamily() ? std::string(kHelv) : family.toStdString();
+}
+
+FontSpec SpecOfFont(const QFont& font) {
     int points = font.pointSize();
     if (points <= 0) {
         points = QFontInfo(font).pointSize();
     }
-    QString text = QString::number(points) + u'.';
-    text += font.family() == HelvFamily() ? QString::fromLatin1(kHelv) : font.family();
-    if (font.bold() && font.italic()) {
-        text += QStringLiteral(" Bold Italic");
-    } else if (font.bold()) {
-        text += QStringLiteral(" Bold");
-    } else if (font.italic()) {
-        text += QStringLiteral(" Italic");
-    }
+    FontSpec spec{std::to_string(points), FaceOfFamily(font.family()), StyleOfFont(font), 0};
     if (font.strikeOut()) {
-        text += QStringLiteral(".Strikeout");
+        spec.emphasis |= FontEmphasis::Strikeout;
     }
     if (font.underline()) {
-        text += QStringLiteral(".Underscore");
+        spec.emphasis |= FontEmphasis::Underline;
     }
-    return text;
+    return spec;
 }
 
-std::optional<QFont> FontFromText(std::string_view text) {
-    const QStringList parts =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split(u'.');
+std::optional<QFont> FontOfSpec(const FontSpec& spec) {
     bool ok = false;
-    const int points = parts.front().trimmed().toInt(&ok);
-    if (!ok || points <= 0 || parts.size() < 2) {
+    const int points = QString::fromStdString(spec.size).trimmed().toInt(&ok);
+    if (!ok || points <= 0 || QString::fromStdString(spec.face).trimmed().isEmpty()) {
         return std::nullopt;
     }
-    QString face = parts[1];
-    bool bold = false;
-    bool italic = false;
-    if (const qsizetype at = face.indexOf(QStringLiteral(" Bold Italic")); at >= 0) {
-        face.truncate(at);
-        bold = italic = true;
-    } else if (const qsizetype at = face.indexOf(QStringLiteral(" Italic")); at >= 0) {
-        face.truncate(at);
-        italic = true;
-    } else if (const qsizetype at = face.indexOf(QStringLiteral(" Bold")); at >= 0) {
-        face.truncate(at);
-        bold = true;
-    }
-    if (face.trimmed().isEmpty()) {
-        return std::nullopt;
-    }
-    QFont font(face == QLatin1String(kHelv) ? HelvFamily() : face);
-    if (face == QLatin1String(kHelv)) {
+    QFont font(FamilyOfFace(spec.face));
+    if (spec.face == kHelv) {
         font.setStyleHint(QFont::SansSerif);
     }
     font.setPointSize(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    for (qsizetype i = 2; i < parts.size(); ++i) {
-        if (parts[i].contains(QStringLiteral("Underscore"))) {
-            font.setUnderline(true);
-        }
-        if (parts[i].contains(QStringLiteral("Strikeout"))) {
-            font.setStrikeOut(true);
-        }
-    }
+    font.setBold(spec.style == "Bold" || spec.style == "Bold Italic");
+    font.setItalic(spec.style == "Italic" || spec.style == "Bold Italic");
+    font.setUnderline((spec.emphasis & FontEmphasis::Underline) != 0);
+    font.setStrikeOut((spec.emphasis & FontEmphasis::Strikeout) != 0);
     return font;
+}
+
+std::optional<QFont> FindPublicFont(const std::string& face, int points, bool bold) {
+    const QString family = FamilyOfFace(face);
+    if (face != kHelv && !QFontDatabase::hasFamily(family)) {
+        return std::nullopt;
+    }
+    return FontOfSpec({std::to_string(points), face, bold ? "Bold" : "Normal", 0});
+}
+
+QString FontToText(const QFont& font) {
+    return QString::fromStdString(ComposeFontString(SpecOfFont(font)));
+}
+
+std::optional<QFont> FontFromText(std::string_view text) {
+    FontSpec spec{"", "", "Normal", 0};
+    ParseFontString(text, spec);
+    return FontOfSpec(spec);
 }
 
 std::optional<std::uint32_t> QueryBackgroundColour(const QWidget* control) {

@@ -4,6 +4,8 @@
 // Windows restore while they are still hidden and save when they are destroyed.
 #pragma once
 
+#include "core/FontString.h"
+
 #include <QFont>
 #include <QString>
 #include <cstdint>
@@ -49,17 +51,28 @@ void SaveWindowSettings(QWidget* window, int listId, std::string_view name);
 // Centres the window on its parent (else the main window, else its screen); size unchanged.
 void CentreOnOwner(QWidget* window);
 
-// The font text form: point size, ".", face, " Bold" / " Italic" / " Bold Italic", then
-// ".Strikeout" and ".Underscore" ("10.Helv Bold.Underscore"). "Helv" stands for the default
-// sans-serif face. ".Outline" has no Qt counterpart: it is read and ignored, never written.
+// Fonts in the text form of core/FontString.h. "Helv" stands for the default sans-serif face.
+// ".Outline" has no Qt counterpart: it is read and ignored, never written.
 QString FontToText(const QFont& font);
 // nullopt when the text holds no positive point size or no face.
 std::optional<QFont> FontFromText(std::string_view text);
+FontSpec SpecOfFont(const QFont& font);
+std::optional<QFont> FontOfSpec(const FontSpec& spec);
+// The family a face of the text form names, and back.
+QString FamilyOfFace(const std::string& face);
+std::string FaceOfFamily(const QString& family);
 
-// A font stored in the font text form under `key` ("MainWnd Font"); nullopt when absent or
-// unreadable. A font whose text does not fit the 64 bytes of the key is not stored.
+// A font of `face` ("Helv" included) at `points`, bold or not; nullopt when the font database
+// offers no such face.
+std::optional<QFont> FindPublicFont(const std::string& face, int points, bool bold);
+
+// A font stored in the font text form under `key` ("MainWnd Font"); nullopt (or an empty
+// text) when absent or unreadable. A text that does not fit the 64 bytes of the key is not
+// stored.
 std::optional<QFont> QueryFontOption(std::string_view key);
 void WriteFontOption(std::string_view key, const QFont& font);
+std::string QueryFontText(std::string_view key);
+void WriteFontText(std::string_view key, std::string_view text);
 
 // The background colour a control carries of its own (its QPalette::Base brush), as
 // 0xRRGGBB; nullopt when it inherits its colour.

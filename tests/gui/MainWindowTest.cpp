@@ -644,11 +644,21 @@ private slots:
         QVERIFY(m_home->shown.empty());
     }
 
-    void ReadingWindowFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
+    void ReadingWindowFitsItsFontAndIsPictured_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("baseFont"); // the window's own font as stored, or none
+        QTest::newRow("default font") << 0 << QString();
+        QTest::newRow("16 points") << 16 << QString();
+        QTest::newRow("own font, 16 points bold") << 0 << QStringLiteral("16.Helv Bold");
+    }
 
     void ReadingWindowFitsItsFontAndIsPictured() {
         QFETCH(int, points);
+        QFETCH(QString, baseFont);
         test::FontPoints font(points);
+        if (!baseFont.isEmpty()) {
+            WriteFontText("MainWnd BaseFont", baseFont.toStdString());
+        }
         {
             MainWindow window(m_demo);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
@@ -657,6 +667,13 @@ private slots:
             SendCommand(window, 150);
             QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
             CheckControlsFit(window);
+            // The header box's labels, over its two sunken frames; the values may be cut, with a
+            // tip.
+            QStringList notChecked{QStringLiteral("id202"), QStringLiteral("id203")};
+            for (int id = FieldFrom; id <= FieldConference; ++id) {
+                notChecked << QStringLiteral("id%1").arg(id);
+            }
+            test::CheckControlsFit(window.findChild<HeaderBox*>(), notChecked);
             // As designed at least, unless the screen is too narrow for that.
             QVERIFY(window.centralWidget()->width() >= window.centralWidget()->sizeHint().width() ||
                     window.width() >= window.screen()->availableGeometry().width() * 9 / 10);
