@@ -92,7 +92,7 @@ RepliesPage::RepliesPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
     m_utf8->setGeometry(DialogRect(this, {6, 40, 290, 10}));
     m_utf8->setChecked(QueryIntOption(kUtf8RepliesKey, 0) != 0);
     m_tabs = AddNumber(kTabField, 154, 54);
-    m_lineLength = AddNumber(kLineField, 6, 68);
+    m_lineLength = AddNumber(kLineField, 154, 68);
 
     auto* group = new QGroupBox(QStringLiteral(" Quoting: "), this);
     group->setGeometry(DialogRect(this, {4, 84, 292, 98}));

@@ -48,8 +48,10 @@ bool CheckPath(PathKind kind, const std::string& text, const std::string& base) 
         return false;
     }
     switch (kind) {
-    case PathKind::Program:
-        return !ResolveProgram(text.substr(0, text.find(' '))).empty();
+    case PathKind::Program: {
+        const std::string program = ResolveProgram(text.substr(0, text.find(' ')));
+        return !program.empty() && ::access(program.c_str(), X_OK) == 0;
+    }
     case PathKind::Directory:
         return IsDirectory(FromBase(text, base));
     case PathKind::FilePattern:

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <array>
 
@@ -85,6 +86,9 @@ SetupNotebook::SetupNotebook(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("ZOR Mail/2 Setup Options"));
     m_handle = RegisterWindow(this, this);
     m_tabs = PlaceControl(this, new QTabWidget(this), kNotebookId, {4, 4, 10, 10});
+    // Every tab in sight, as wide as its text.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->tabBar()->setExpanding(false);
     auto* save =
         PlaceControl(this, new QPushButton(QStringLiteral("&Save"), this), 1, {4, 0, 50, 14});
     save->setDefault(true);

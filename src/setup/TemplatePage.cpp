@@ -60,8 +60,8 @@ TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText)
     for (std::size_t i = 0; i < kLegend.size(); ++i) {
         const int x = i % 2 == 0 ? 6 : 150;
         const int y = 12 + 10 * int(i / 2);
-        AddLabel(legend, QString::fromUtf8(kLegend[i].first), {x, y, 14, 10});
-        AddLabel(legend, QString::fromUtf8(kLegend[i].second), {x + 16, y, 120, 10});
+        AddLabel(legend, QString::fromUtf8(kLegend[i].first), {x, y, 18, 10});
+        AddLabel(legend, QString::fromUtf8(kLegend[i].second), {x + 20, y, 116, 10});
     }
 }
 
