@@ -100,10 +100,10 @@ RepliesPage::RepliesPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
     for (std::size_t i = 0; i < kStyleRadios.size(); ++i) {
         const auto& [id, label] = kStyleRadios[i];
         m_styles[i] = PlaceControl(group, new QRadioButton(QString::fromUtf8(label), group), id,
-                                   {6, 12 + 12 * int(i), i == 3 ? 50 : 280, 10});
+                                   {6, 12 + 12 * int(i), i == 3 ? 50 : 280, 12});
     }
     m_styles[std::size_t(ShownQuotingStyle(quoting) - 1)]->setChecked(true);
-    m_mask = AddField(group, 264, {58, 47, 60, 12});
+    m_mask = AddField(group, 264, {58, 48, 60, 12});
     LoadTextField(m_mask, "Quote Mask", "%i> ", TextForm::Cp437);
     m_mask->setMaxLength(16);
     m_upperCase =
