@@ -38,8 +38,11 @@ constexpr std::array<PageRow, 7> kPageTable{{
     {"Fonts", CreateFontsPage, 660},
 }};
 
-// Fields with a help panel of their own.
-constexpr std::array<std::pair<int, int>, 11> kControlPanels{{
+// Controls with a help panel of their own; any other shows its page's.
+constexpr std::array<std::pair<int, int>, 17> kControlPanels{{
+    {1, kNotebookPanel},
+    {2, kNotebookPanel},
+    {kNotebookId, kNotebookPanel},
     {250, 611},
     {251, 612},
     {252, 613},
@@ -49,18 +52,22 @@ constexpr std::array<std::pair<int, int>, 11> kControlPanels{{
     {257, 623},
     {258, 623},
     {259, 623},
-    {264, 622},
+    {260, 622},
+    {261, 622},
+    {262, 622},
     {263, 622},
+    {264, 622},
 }};
 
+// The panel of the control or of the one it is part of (the tab bar of the notebook).
 int ControlPanel(const QWidget* control) {
-    for (; control != nullptr; control = control->parentWidget()) {
-        const QString name = control->objectName();
+    for (int level = 0; control != nullptr && level < 2; ++level) {
         for (const auto& [id, panel] : kControlPanels) {
-            if (name == QStringLiteral("id%1").arg(id)) {
+            if (control->objectName() == QStringLiteral("id%1").arg(id)) {
                 return panel;
             }
         }
+        control = control->parentWidget();
     }
     return 0;
 }

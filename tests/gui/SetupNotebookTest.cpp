@@ -14,6 +14,7 @@
 #include "support/PacketBuilder.h"
 #include "support/TempHome.h"
 #include "ui/DialogUtil.h"
+#include "ui/Help.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -397,6 +399,40 @@ private slots:
         notebook.resize(notebook.size() + QSize(120, 90));
         QTRY_COMPARE(tabs->size(), tabsBefore + QSize(120, 90));
         QCOMPARE(notebook.height() - save->y(), belowSave);
+    }
+
+    void F1ShowsThePanelOfTheFieldOrItsPage_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("a path field") << int(General) << 250 << "panel611";
+        QTest::newRow("a general switch") << int(General) << 268 << "panel610";
+        QTest::newRow("a quoting style") << int(Replies) << 261 << "panel622";
+        QTest::newRow("a reply number") << int(Replies) << 276 << "panel621";
+        QTest::newRow("an archiver") << int(Archiver) << 335 << "panel630";
+        QTest::newRow("the footer") << int(Footer) << 400 << "panel640";
+    }
+
+    void F1ShowsThePanelOfTheFieldOrItsPage() {
+        QFETCH(int, tab);
+        QFETCH(int, id);
+        QFETCH(QString, anchor);
+        WriteFile(m_home->Dir() + "ZORMAIL.html", "<html><body>Help</body></html>");
+        CreateHelpInstance(nullptr);
+        QVERIFY(IsHelpAvailable());
+        SetupNotebook& notebook = Open();
+        ShowTab(notebook, tab);
+        Control(notebook, tab, id)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QTextBrowser* help = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("helpWindow") && window->isVisible()) {
+                help = qobject_cast<QTextBrowser*>(window);
+            }
+        }
+        QVERIFY(help != nullptr);
+        QCOMPARE(help->source().fragment(), anchor);
+        DestroyHelpInstance();
     }
 
     void PagesFitTheirFontAndArePictured_data() { AddFontSizeRows(); }
