@@ -357,6 +357,31 @@ private slots:
         QCOMPARE(recorder.Numbers(), std::vector<int>{});
     }
 
+    void TaglinesAreLoadedAgainAfterTheirChange_data() {
+        QTest::addColumn<bool>("newFile");
+        QTest::newRow("a new tagline file") << true;
+        QTest::newRow("taglines turned on") << false;
+    }
+
+    void TaglinesAreLoadedAgainAfterTheirChange() {
+        QFETCH(bool, newFile);
+        WriteFile(m_home->Dir() + "old", "Old one\n");
+        WriteFile(m_home->Dir() + "new", "One\nTwo\nThree\n");
+        WriteStringOption("Tagline File", m_home->Dir() + (newFile ? "old" : "new"));
+        WriteIntOption("Toggles", std::int32_t(newFile ? Toggle::TaglinesEnabled
+                                                       : Toggle::SaveWindowSettings));
+        SetupNotebook& notebook = Open();
+        if (newFile) {
+            Edit(notebook, General, 253, Home("new"));
+        } else {
+            ShowTab(notebook, Replies);
+            Click(Control(notebook, Replies, 257));
+        }
+        Save(notebook);
+        m_notebook.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(TaglineCount(), 3, 5000);
+    }
+
     // Absent, "Toggles" reads as its fallbacks: a choice of every switch off must be stored.
     void SwitchesTurnedOffStayOff() {
         SetupNotebook& notebook = Open();
