@@ -22,24 +22,18 @@ namespace zor {
 
 namespace {
 
-struct ToggleBox {
-    int id;
-    const char* label;
-    std::uint32_t bit;
-};
-
-// In two columns, row by row.
 constexpr std::array kToggleBoxes{
-    ToggleBox{268, "Beep On My Mail", Toggle::BeepOnMyMail},
-    ToggleBox{269, "Save Bookmark On Mail Packet", Toggle::SaveBookmarks},
-    ToggleBox{267, "Use Twit Filter", Toggle::TwitFilter},
-    ToggleBox{266, "Save Window Settings On Exit", Toggle::SaveWindowSettings},
-    ToggleBox{274, "Internal Editor", Toggle::InternalEditor},
-    ToggleBox{271, "Always Append On Save", Toggle::AlwaysAppend},
-    ToggleBox{277, "Conference Jumping", Toggle::ConferenceJumping},
-    ToggleBox{278, "Strip 'Re:' Subject Prefixes", Toggle::StripRe},
+    ToggleBox{268, "Beep On My Mail", Toggle::BeepOnMyMail, {6, 4, 142, 10}},
+    ToggleBox{267, "Use Twit Filter", Toggle::TwitFilter, {6, 16, 142, 10}},
+    ToggleBox{274, "Internal Editor", Toggle::InternalEditor, {6, 28, 142, 10}},
+    ToggleBox{277, "Conference Jumping", Toggle::ConferenceJumping, {6, 40, 142, 10}},
+    ToggleBox{269, "Save Bookmark On Mail Packet", Toggle::SaveBookmarks, {154, 4, 142, 10}},
+    ToggleBox{266, "Save Window Settings On Exit", Toggle::SaveWindowSettings, {154, 16, 142, 10}},
+    ToggleBox{271, "Always Append On Save", Toggle::AlwaysAppend, {154, 28, 142, 10}},
+    ToggleBox{278, "Strip 'Re:' Subject Prefixes", Toggle::StripRe, {154, 40, 142, 10}},
 };
 constexpr std::uint32_t kShownToggles = 0x8F1;
+constexpr int kTwitFilterBox = 267;
 
 // Settings of their own, on while absent.
 struct SwitchBox {
@@ -58,19 +52,25 @@ struct PathField {
     const char* key;
     PathKind kind;
     int message;
+    // What the field shows while the key is absent: what the readers of the key fall back to.
+    std::string (*shown)();
 };
 // In the order of the checks.
-constexpr std::array kPathFields{
-    PathField{250, "*.QWK Files:", "Qwk Mail Path", PathKind::FilePattern, 105},
-    PathField{251, "Replies:", "Reply Path", PathKind::Directory, 106},
-    PathField{252, "Save Message To:", "Save To File", PathKind::WritableFile, 107},
-    PathField{253, "Tagline File:", "Tagline File", PathKind::WritableFile, 108},
-    PathField{255, "Twit Filter File:", "Twit File", PathKind::WritableFile, 109},
-    PathField{256, "External Editor:", "Editor", PathKind::Program, 110},
-};
+const std::array<PathField, 6> kPathFields{{
+    {250, "*.QWK Files:", "Qwk Mail Path", PathKind::FilePattern, 105,
+     [] { return std::string("./"); }},
+    {251, "Replies:", "Reply Path", PathKind::Directory, 106, [] { return std::string("./"); }},
+    {252, "Save Message To:", "Save To File", PathKind::WritableFile, 107,
+     [] { return std::string("./SAVE.TXT"); }},
+    {253, "Tagline File:", "Tagline File", PathKind::WritableFile, 108,
+     [] { return GetProgramDir() + "TAGLINES.ZOR"; }},
+    {255, "Twit Filter File:", "Twit File", PathKind::WritableFile, 109,
+     [] { return GetProgramDir() + "TWITFILT.ZOR"; }},
+    {256, "External Editor:", "Editor", PathKind::Program, 110, DefaultEditor},
+}};
+constexpr std::size_t kReplyField = 1;
 constexpr std::size_t kTaglineField = 3;
 constexpr std::size_t kTwitField = 4;
-constexpr std::size_t kReplyField = 1;
 
 constexpr const char* kTerminalKey = "Terminal";
 constexpr const char* kDefaultTerminal = "x-terminal-emulator -e";
@@ -84,23 +84,6 @@ constexpr std::array kTerminalForms{
     "xfce4-terminal --disable-server -x",
     "alacritty -e",
 };
-
-// What a field shows while its key is absent: what the readers of the key fall back to.
-std::string ShownDefault(std::size_t field) {
-    switch (field) {
-    case 0:
-    case 1:
-        return "./";
-    case 2:
-        return "./SAVE.TXT";
-    case kTaglineField:
-        return GetProgramDir() + "TAGLINES.ZOR";
-    case kTwitField:
-        return GetProgramDir() + "TWITFILT.ZOR";
-    default:
-        return DefaultEditor();
-    }
-}
 
 // A relative reply path means the folder of the open packet.
 std::string ReplyBase() {
@@ -137,29 +120,22 @@ public:
 
 protected:
     bool Save() override;
-    void Focus() override { m_toggles.front()->setFocus(); }
+    void Focus() override { m_toggles.Box(kToggleBoxes.front().id)->setFocus(); }
 
 private:
     void SaveSwitches();
 
-    std::array<QCheckBox*, kToggleBoxes.size()> m_toggles{};
+    ToggleBoxes m_toggles;
     std::array<QCheckBox*, kSwitchBoxes.size()> m_switches{};
     std::array<QLineEdit*, kPathFields.size()> m_paths{};
     QComboBox* m_terminal = nullptr;
     bool m_twitClicked = false;
 };
 
-GeneralPage::GeneralPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
-    WriteListDefault("Tagline File", ShownDefault(kTaglineField), ReloadTaglines);
-    WriteListDefault("Twit File", ShownDefault(kTwitField), ReloadTwits);
-
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", kShownToggles));
-    for (std::size_t i = 0; i < kToggleBoxes.size(); ++i) {
-        const ToggleBox& box = kToggleBoxes[i];
-        m_toggles[i] =
-            AddCheck(this, box.id, box.label, {i % 2 == 0 ? 6 : 154, 4 + 12 * int(i / 2), 142, 10});
-        m_toggles[i]->setChecked((toggles & box.bit) != 0);
-    }
+GeneralPage::GeneralPage(QWidget* notebook)
+    : OptionPage(notebook, 300, 186), m_toggles(this, kToggleBoxes, kShownToggles) {
+    WriteListDefault("Tagline File", kPathFields[kTaglineField].shown(), ReloadTaglines);
+    WriteListDefault("Twit File", kPathFields[kTwitField].shown(), ReloadTwits);
     for (std::size_t i = 0; i < kSwitchBoxes.size(); ++i) {
         const SwitchBox& box = kSwitchBoxes[i];
         m_switches[i] = new QCheckBox(QString::fromUtf8(box.label), this);
@@ -167,7 +143,8 @@ GeneralPage::GeneralPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
         m_switches[i]->setGeometry(DialogRect(this, {i == 0 ? 6 : 154, 52, 142, 10}));
         m_switches[i]->setChecked(QueryIntOption(box.key, 1) != 0);
     }
-    connect(m_toggles[2], &QCheckBox::clicked, this, [this] { m_twitClicked = true; });
+    connect(m_toggles.Box(kTwitFilterBox), &QCheckBox::clicked, this,
+            [this] { m_twitClicked = true; });
 
     auto* group = new QGroupBox(QStringLiteral(" Files/Paths: "), this);
     group->setGeometry(DialogRect(this, {4, 66, 292, 116}));
@@ -175,7 +152,7 @@ GeneralPage::GeneralPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
         const int y = 12 + 14 * int(i);
         AddLabel(group, QString::fromUtf8(kPathFields[i].label), {6, y + 1, 76, 10});
         m_paths[i] = AddField(group, kPathFields[i].id, {84, y, 202, 12});
-        LoadTextField(m_paths[i], kPathFields[i].key, ShownDefault(i));
+        LoadTextField(m_paths[i], kPathFields[i].key, kPathFields[i].shown());
     }
     AddLabel(group, QStringLiteral("Terminal:"), {6, 13 + 14 * 6, 76, 10});
     m_terminal = new QComboBox(group);
@@ -211,14 +188,7 @@ bool GeneralPage::Save() {
         !Accepted(m_terminal->lineEdit(), PathKind::Program, 110)) {
         return false;
     }
-    std::uint32_t mask = 0;
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < kToggleBoxes.size(); ++i) {
-        mask |= kToggleBoxes[i].bit;
-        bits |= m_toggles[i]->isChecked() ? kToggleBoxes[i].bit : 0;
-    }
-    const auto stored = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
-    WriteIntSetting("Toggles", std::int32_t(ReplaceBits(stored, mask, bits)));
+    m_toggles.Save();
     SaveSwitches();
     for (std::size_t i = 0; i < kPathFields.size(); ++i) {
         if (i != kTaglineField) {

@@ -55,6 +55,36 @@ bool OptionPage::Accepted(QLineEdit* field, PathKind kind, int message, const st
     return false;
 }
 
+ToggleBoxes::ToggleBoxes(QWidget* page, std::span<const ToggleBox> boxes, std::uint32_t shown) {
+    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", std::int32_t(shown)));
+    for (const ToggleBox& box : boxes) {
+        auto* check = PlaceControl(page, new QCheckBox(QString::fromUtf8(box.label), page), box.id,
+                                   box.units);
+        check->setChecked((toggles & box.bit) != 0);
+        m_boxes.emplace_back(box.bit, check);
+    }
+}
+
+QCheckBox* ToggleBoxes::Box(int id) const {
+    for (const auto& [bit, check] : m_boxes) {
+        if (check->objectName() == QStringLiteral("id%1").arg(id)) {
+            return check;
+        }
+    }
+    return nullptr;
+}
+
+void ToggleBoxes::Save() const {
+    std::uint32_t mask = 0;
+    std::uint32_t bits = 0;
+    for (const auto& [bit, check] : m_boxes) {
+        mask |= bit;
+        bits |= check->isChecked() ? bit : 0;
+    }
+    const auto stored = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
+    WriteIntSetting("Toggles", std::int32_t(ReplaceBits(stored, mask, bits)));
+}
+
 std::string FieldValue(const QString& text, TextForm form) {
     if (form == TextForm::Cp437) {
         return ScreenToCp437(text).substr(0, MaxFieldText);

@@ -7,8 +7,11 @@
 #include "ui/DialogUtil.h"
 
 #include <QWidget>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -47,6 +50,26 @@ protected:
 
 private:
     WindowHandle m_handle = nullptr;
+};
+
+// A check box that sets one bit of "Toggles".
+struct ToggleBox {
+    int id;
+    const char* label;
+    std::uint32_t bit;
+    UnitRect units;
+};
+
+// A page's check boxes on "Toggles". They show `shown` while the key is absent, and saving
+// changes only their own bits.
+class ToggleBoxes {
+public:
+    ToggleBoxes(QWidget* page, std::span<const ToggleBox> boxes, std::uint32_t shown);
+    QCheckBox* Box(int id) const;
+    void Save() const;
+
+private:
+    std::vector<std::pair<std::uint32_t, QCheckBox*>> m_boxes;
 };
 
 // The field shows the setting (or `fallback`) and counts as not edited.

@@ -14,12 +14,6 @@ namespace zor {
 
 namespace {
 
-struct ToggleBox {
-    int id;
-    const char* label;
-    std::uint32_t bit;
-    UnitRect units;
-};
 constexpr std::array kToggleBoxes{
     ToggleBox{270, "Auto-format Replies", Toggle::AutoFormatReplies, {6, 4, 142, 10}},
     ToggleBox{257, "Taglines Enabled", Toggle::TaglinesEnabled, {6, 16, 142, 10}},
@@ -31,7 +25,7 @@ constexpr std::array kToggleBoxes{
     ToggleBox{275, "Expand Tabs", Toggle::ExpandTabs, {6, 54, 80, 10}},
 };
 constexpr std::uint32_t kShownToggles = 0xF5;
-constexpr std::size_t kTaglinesBox = 1;
+constexpr int kTaglinesBox = 257;
 
 constexpr std::array kStyleRadios{
     std::pair{260, "Use Initials To Quote (eg. - 'AB> ')"},
@@ -67,7 +61,7 @@ private:
     QLineEdit* AddNumber(const NumberField& field, int x, int y);
     void SaveQuoting();
 
-    std::array<QCheckBox*, kToggleBoxes.size()> m_toggles{};
+    ToggleBoxes m_toggles;
     std::array<QRadioButton*, kStyleRadios.size()> m_styles{};
     QCheckBox* m_utf8 = nullptr;
     QCheckBox* m_upperCase = nullptr;
@@ -78,14 +72,9 @@ private:
     bool m_taglinesClicked = false;
 };
 
-RepliesPage::RepliesPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", kShownToggles));
-    for (std::size_t i = 0; i < kToggleBoxes.size(); ++i) {
-        const ToggleBox& box = kToggleBoxes[i];
-        m_toggles[i] = AddCheck(this, box.id, box.label, box.units);
-        m_toggles[i]->setChecked((toggles & box.bit) != 0);
-    }
-    connect(m_toggles[kTaglinesBox], &QCheckBox::clicked, this,
+RepliesPage::RepliesPage(QWidget* notebook)
+    : OptionPage(notebook, 300, 186), m_toggles(this, kToggleBoxes, kShownToggles) {
+    connect(m_toggles.Box(kTaglinesBox), &QCheckBox::clicked, this,
             [this] { m_taglinesClicked = true; });
     m_utf8 = new QCheckBox(QStringLiteral("UTF-8 Replies To UTF-8 Messages"), this);
     m_utf8->setObjectName(QStringLiteral("Utf8Replies"));
@@ -129,14 +118,7 @@ QLineEdit* RepliesPage::AddNumber(const NumberField& field, int x, int y) {
 }
 
 bool RepliesPage::Save() {
-    std::uint32_t mask = 0;
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < kToggleBoxes.size(); ++i) {
-        mask |= kToggleBoxes[i].bit;
-        bits |= m_toggles[i]->isChecked() ? kToggleBoxes[i].bit : 0;
-    }
-    const auto stored = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
-    WriteIntSetting("Toggles", std::int32_t(ReplaceBits(stored, mask, bits)));
+    m_toggles.Save();
     WriteIntOption(kTabField.key,
                    ClampedNumber(m_tabs->text().toStdString(), kTabField.low, kTabField.high));
     SaveTextField(m_mask, "Quote Mask", false, TextForm::Cp437);
