@@ -349,7 +349,7 @@ int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* m
     }
     auto request = std::make_unique<ComposeRequest>(
         MakeComposeRequest(packet, owner, message, std::move(title), mode));
-    const std::string editor = QueryStringOption("Editor", "", kEditorSize);
+    const std::string editor = QueryStringOption("Editor", DefaultEditor(), kEditorSize);
     auto* handed = request.release();
     if (StartThread(
             [handed, editor] {

@@ -76,7 +76,16 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
     if (owner != nullptr) {
         owner->activateWindow();
     }
-    return ResultOf(box.exec());
+    // The wait pointer of the window that asks would say the question is not ready.
+    const bool waiting = QApplication::overrideCursor() != nullptr;
+    if (waiting) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    const int result = ResultOf(box.exec());
+    if (waiting) {
+        QApplication::restoreOverrideCursor();
+    }
+    return result;
 }
 
 void InstallQtMessageBoxHook() {

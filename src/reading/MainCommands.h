@@ -24,6 +24,7 @@ constexpr int QuickExit = 406;
 constexpr int SavePacketConfiguration = 407;
 constexpr int PackReplies = 409;
 constexpr int OpenPacketConfiguration = 408;
+constexpr int Options = 411;
 constexpr int FirstSortOrder = 414;
 constexpr int EditTaglineFile = 423;
 constexpr int EditTwitFile = 424;

@@ -33,6 +33,7 @@
 #include "resources/StringTable.h"
 #include "setup/OpenPacketDialog.h"
 #include "setup/PacketDrop.h"
+#include "setup/SetupNotebook.h"
 #include "setup/ToolButtonFace.h"
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
@@ -496,6 +497,9 @@ void MainWindow::Command(int id) {
         break;
     case Command::PrintSetup:
         QueryPrintSetup(this, nullptr, true);
+        break;
+    case Command::Options:
+        RunSetupNotebook(this);
         break;
     case Command::NextMessage:
         StepMessage(+1);

@@ -344,6 +344,25 @@ private slots:
         QCOMPARE(reply->ConferenceNumber(), std::uint16_t(2));
     }
 
+    // Absent, "Editor" is the user's own editor, as the General page shows it.
+    void WithoutAnEditorSettingTheUsersEditorRuns() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        const std::string terminal = QueryStringOption("Terminal", "", 260);
+        CloseSettings();
+        QCOMPARE(OpenSettings(GetProgramDir() + "NOEDITOR.INI"), 0);
+        WriteStringOption("Terminal", terminal);
+        WriteIntOption("Toggles", Toggle::SaveWindowSettings);
+        ::setenv("VISUAL", m_editor.c_str(), 1);
+        OnWriteNewDialog save([](QDialog* dialog) {
+            FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        ::unsetenv("VISUAL");
+        QCOMPARE(m_home->shown, std::vector<int>{});
+    }
+
     void FailingEditorShowsMessage24() {
         auto window = OpenDemo();
         QVERIFY(window != nullptr);

@@ -15,6 +15,7 @@
 #include "reading/HeaderBox.h"
 #include "reading/MessageDisplay.h"
 #include "reading/MessageListDialog.h"
+#include "setup/SetupNotebook.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "support/ReaderHome.h"
@@ -33,6 +34,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -642,6 +644,29 @@ private slots:
         QVERIFY(ConferenceListShown());
         QVERIFY(ActionOf(window, 402)->isEnabled());
         QVERIFY(m_home->shown.empty());
+    }
+
+    // A relative reply folder is one beside the open packet, wherever the program started.
+    void OptionsOpensTheSetupNotebook() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        WriteStringOption("Editor", "sh");
+        QVERIFY(QDir().mkpath(QString::fromStdString(GetProgramDir() + "replies")));
+        int tabs = 0;
+        const test::OnModalDialog<SetupNotebook> edit([&tabs](SetupNotebook* notebook) {
+            auto* pages = notebook->findChild<QTabWidget*>(QStringLiteral("id420"));
+            tabs = pages->count();
+            auto* field = qobject_cast<QLineEdit*>(FindControl(pages->widget(0), 251));
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("replies"));
+            QTest::mouseClick(FindControl(notebook, 1), Qt::LeftButton);
+        });
+        QVERIFY(ActionOf(window, 411)->isEnabled());
+        ActionOf(window, 411)->trigger();
+        QVERIFY(edit.Done());
+        QCOMPARE(tabs, 7);
+        QVERIFY(m_home->shown.empty());
+        QCOMPARE(QueryStringOption("Reply Path", "", 260), std::string("./replies"));
     }
 
     void ReadingWindowFitsItsFontAndIsPictured_data() {

@@ -1,0 +1,217 @@
+// The General page: the switches of the reader, the paths of its files and the programs
+// it starts.
+#include "compose/Taglines.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/UserMessages.h"
+#include "external/Sessions.h"
+#include "packet/Packet.h"
+#include "packet/TwitList.h"
+#include "setup/OptionPage.h"
+#include "setup/SetupPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <array>
+#include <filesystem>
+
+namespace zor {
+
+namespace {
+
+constexpr std::array kToggleBoxes{
+    ToggleBox{268, "Beep On My Mail", Toggle::BeepOnMyMail, {6, 4, 142, 10}},
+    ToggleBox{267, "Use Twit Filter", Toggle::TwitFilter, {6, 16, 142, 10}},
+    ToggleBox{274, "Internal Editor", Toggle::InternalEditor, {6, 28, 142, 10}},
+    ToggleBox{277, "Conference Jumping", Toggle::ConferenceJumping, {6, 40, 142, 10}},
+    ToggleBox{269, "Save Bookmark On Mail Packet", Toggle::SaveBookmarks, {154, 4, 142, 10}},
+    ToggleBox{266, "Save Window Settings On Exit", Toggle::SaveWindowSettings, {154, 16, 142, 10}},
+    ToggleBox{271, "Always Append On Save", Toggle::AlwaysAppend, {154, 28, 142, 10}},
+    ToggleBox{278, "Strip 'Re:' Subject Prefixes", Toggle::StripRe, {154, 40, 142, 10}},
+};
+constexpr std::uint32_t kShownToggles = 0x8F1;
+constexpr int kTwitFilterBox = 267;
+
+// Settings of their own, on while absent.
+struct SwitchBox {
+    const char* name;
+    const char* label;
+    const char* key;
+};
+constexpr std::array kSwitchBoxes{
+    SwitchBox{"MessageColors", "Show Message Colors", "Message Colors"},
+    SwitchBox{"WrapLongLines", "Wrap Long Lines", "Wrap Long Lines"},
+};
+
+struct PathField {
+    int id;
+    const char* label;
+    const char* key;
+    PathKind kind;
+    int message;
+    // What the field shows while the key is absent: what the readers of the key fall back to.
+    std::string (*shown)();
+};
+// In the order of the checks.
+const std::array<PathField, 6> kPathFields{{
+    {250, "*.QWK Files:", "Qwk Mail Path", PathKind::FilePattern, 105,
+     [] { return std::string("./"); }},
+    {251, "Replies:", "Reply Path", PathKind::Directory, 106, [] { return std::string("./"); }},
+    {252, "Save Message To:", "Save To File", PathKind::WritableFile, 107,
+     [] { return std::string("./SAVE.TXT"); }},
+    {253, "Tagline File:", "Tagline File", PathKind::WritableFile, 108,
+     [] { return GetProgramDir() + "TAGLINES.ZOR"; }},
+    {255, "Twit Filter File:", "Twit File", PathKind::WritableFile, 109,
+     [] { return GetProgramDir() + "TWITFILT.ZOR"; }},
+    {256, "External Editor:", "Editor", PathKind::Program, 110, DefaultEditor},
+}};
+constexpr std::size_t kReplyField = 1;
+constexpr std::size_t kTaglineField = 3;
+constexpr std::size_t kTwitField = 4;
+
+constexpr const char* kTerminalKey = "Terminal";
+constexpr const char* kDefaultTerminal = "x-terminal-emulator -e";
+// Each form waits for the program it runs: a terminal that returns at once ends the edit
+// before the user has written anything.
+constexpr std::array kTerminalForms{
+    kDefaultTerminal,
+    "xterm -e",
+    "gnome-terminal --wait --",
+    "konsole --nofork -e",
+    "xfce4-terminal --disable-server -x",
+    "alacritty -e",
+};
+
+// A relative reply path means the folder of the open packet.
+std::string ReplyBase() {
+    const auto* packet = reinterpret_cast<const Packet*>(SendMsg(GetMainWindow(), UM_QUERYPACKET));
+    if (packet == nullptr || packet->m_path.empty()) {
+        return {};
+    }
+    std::error_code ec;
+    return std::filesystem::absolute(packet->m_path, ec).parent_path().string();
+}
+
+void ReloadTaglines() {
+    FreeTaglines();
+    LoadTaglines(GetMainWindow());
+}
+
+void ReloadTwits() {
+    FreeTwitList();
+    LoadTwitList();
+}
+
+// A list file the reader cannot do without gets its default path the first time it is shown.
+void WriteListDefault(const char* key, const std::string& path, void (*reload)()) {
+    if (QueryStringOption(key, "", MaxFieldText + 1).empty()) {
+        WriteStringOption(key, path);
+        reload();
+    }
+}
+
+class GeneralPage : public OptionPage {
+public:
+    explicit GeneralPage(QWidget* notebook);
+    ~GeneralPage() override;
+
+protected:
+    bool Save() override;
+    void Focus() override { m_toggles.Box(kToggleBoxes.front().id)->setFocus(); }
+
+private:
+    void SaveSwitches();
+
+    ToggleBoxes m_toggles;
+    std::array<QCheckBox*, kSwitchBoxes.size()> m_switches{};
+    std::array<QLineEdit*, kPathFields.size()> m_paths{};
+    QComboBox* m_terminal = nullptr;
+    bool m_twitClicked = false;
+};
+
+GeneralPage::GeneralPage(QWidget* notebook)
+    : OptionPage(notebook, 300, 186), m_toggles(this, kToggleBoxes, kShownToggles) {
+    WriteListDefault("Tagline File", kPathFields[kTaglineField].shown(), ReloadTaglines);
+    WriteListDefault("Twit File", kPathFields[kTwitField].shown(), ReloadTwits);
+    for (std::size_t i = 0; i < kSwitchBoxes.size(); ++i) {
+        const SwitchBox& box = kSwitchBoxes[i];
+        m_switches[i] = new QCheckBox(QString::fromUtf8(box.label), this);
+        m_switches[i]->setObjectName(QString::fromUtf8(box.name));
+        m_switches[i]->setGeometry(DialogRect(this, {i == 0 ? 6 : 154, 52, 142, 10}));
+        m_switches[i]->setChecked(QueryIntOption(box.key, 1) != 0);
+    }
+    connect(m_toggles.Box(kTwitFilterBox), &QCheckBox::clicked, this,
+            [this] { m_twitClicked = true; });
+
+    auto* group = new QGroupBox(QStringLiteral(" Files/Paths: "), this);
+    group->setGeometry(DialogRect(this, {4, 66, 292, 116}));
+    for (std::size_t i = 0; i < kPathFields.size(); ++i) {
+        const int y = 12 + 14 * int(i);
+        AddLabel(group, QString::fromUtf8(kPathFields[i].label), {6, y + 1, 76, 10});
+        m_paths[i] = AddField(group, kPathFields[i].id, {84, y, 202, 12});
+        LoadTextField(m_paths[i], kPathFields[i].key, kPathFields[i].shown());
+    }
+    AddLabel(group, QStringLiteral("Terminal:"), {6, 13 + 14 * 6, 76, 10});
+    m_terminal = new QComboBox(group);
+    m_terminal->setObjectName(QStringLiteral("Terminal"));
+    m_terminal->setGeometry(DialogRect(group, {84, 12 + 14 * 6, 202, 12}));
+    m_terminal->setEditable(true);
+    m_terminal->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* form : kTerminalForms) {
+        m_terminal->addItem(QString::fromUtf8(form));
+    }
+    LoadTextField(m_terminal->lineEdit(), kTerminalKey, kDefaultTerminal);
+    // Choosing a form from the list is an edit as much as typing one.
+    connect(m_terminal, &QComboBox::activated, this,
+            [this] { m_terminal->lineEdit()->setModified(true); });
+}
+
+GeneralPage::~GeneralPage() {
+    if (m_twitClicked) {
+        ReloadTwits();
+    }
+}
+
+bool GeneralPage::Save() {
+    for (std::size_t i = 0; i < kPathFields.size(); ++i) {
+        const PathField& field = kPathFields[i];
+        if (!Accepted(m_paths[i], field.kind, field.message,
+                      i == kReplyField ? ReplyBase() : std::string())) {
+            return false;
+        }
+    }
+    // The terminal is a program too, but one the user may never need: only a new one is tested.
+    if (m_terminal->lineEdit()->isModified() &&
+        !Accepted(m_terminal->lineEdit(), PathKind::Program, 110)) {
+        return false;
+    }
+    m_toggles.Save();
+    SaveSwitches();
+    for (std::size_t i = 0; i < kPathFields.size(); ++i) {
+        if (i != kTaglineField) {
+            SaveTextField(m_paths[i], kPathFields[i].key, true);
+        }
+    }
+    SaveTextField(m_terminal->lineEdit(), kTerminalKey, true);
+    if (SaveTextField(m_paths[kTaglineField], kPathFields[kTaglineField].key, true)) {
+        ReloadTaglines();
+    }
+    return true;
+}
+
+void GeneralPage::SaveSwitches() {
+    for (std::size_t i = 0; i < kSwitchBoxes.size(); ++i) {
+        WriteIntSetting(kSwitchBoxes[i].key, m_switches[i]->isChecked() ? 1 : 0);
+    }
+}
+
+} // namespace
+
+QWidget* CreateGeneralPage(QWidget* notebook, const QString&) {
+    return new GeneralPage(notebook);
+}
+
+} // namespace zor

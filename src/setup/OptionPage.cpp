@@ -1,0 +1,125 @@
+#include "setup/OptionPage.h"
+
+#include "core/Settings.h"
+#include "platform/Cp437.h"
+#include "platform/MessageBox.h"
+#include "platform/QtCp437.h"
+#include "setup/SetupPage.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace zor {
+
+OptionPage::OptionPage(QWidget* notebook, int width, int height) : QWidget(notebook) {
+    setMinimumSize(DialogSize(this, width, height));
+    m_handle = RegisterWindow(this, this);
+}
+
+MsgParam OptionPage::HandleMessage(std::uint32_t msg, MsgParam, MsgParam) {
+    switch (msg) {
+    case UM_PAGEFOCUS:
+        Focus();
+        return 0;
+    case UM_PAGESAVE:
+        return Save() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+QLabel* OptionPage::AddLabel(QWidget* parent, const QString& text, const UnitRect& units) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(DialogRect(parent, units));
+    return label;
+}
+
+QCheckBox* OptionPage::AddCheck(QWidget* parent, int id, const char* text, const UnitRect& units) {
+    return PlaceControl(parent, new QCheckBox(QString::fromUtf8(text), parent), id, units);
+}
+
+QLineEdit* OptionPage::AddField(QWidget* parent, int id, const UnitRect& units) {
+    return PlaceControl(parent, new QLineEdit(parent), id, units);
+}
+
+bool OptionPage::Accepted(QLineEdit* field, PathKind kind, int message, const std::string& base) {
+    const std::string text = FieldValue(field->text(), TextForm::FileName);
+    if (CheckPath(kind, text, base) ||
+        ShowMessage(m_handle, message, MB_YESNO | MB_QUERY | MB_MOVEABLE,
+                    Utf8ToCp437(text).c_str()) != MBID_YES) {
+        return true;
+    }
+    field->setFocus();
+    field->selectAll();
+    return false;
+}
+
+ToggleBoxes::ToggleBoxes(QWidget* page, std::span<const ToggleBox> boxes, std::uint32_t shown) {
+    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", std::int32_t(shown)));
+    for (const ToggleBox& box : boxes) {
+        auto* check = PlaceControl(page, new QCheckBox(QString::fromUtf8(box.label), page), box.id,
+                                   box.units);
+        check->setChecked((toggles & box.bit) != 0);
+        m_boxes.emplace_back(box.bit, check);
+    }
+}
+
+QCheckBox* ToggleBoxes::Box(int id) const {
+    for (const auto& [bit, check] : m_boxes) {
+        if (check->objectName() == QStringLiteral("id%1").arg(id)) {
+            return check;
+        }
+    }
+    return nullptr;
+}
+
+void ToggleBoxes::Save() const {
+    std::uint32_t mask = 0;
+    std::uint32_t bits = 0;
+    for (const auto& [bit, check] : m_boxes) {
+        mask |= bit;
+        bits |= check->isChecked() ? bit : 0;
+    }
+    const auto stored = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
+    WriteIntSetting("Toggles", std::int32_t(ReplaceBits(stored, mask, bits)));
+}
+
+std::string FieldValue(const QString& text, TextForm form) {
+    if (form == TextForm::Cp437) {
+        return ScreenToCp437(text).substr(0, MaxFieldText);
+    }
+    std::string bytes = text.toStdString();
+    if (bytes.size() > std::size_t(MaxFieldText)) {
+        // Never half a character.
+        std::size_t end = MaxFieldText;
+        while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        bytes.resize(end);
+    }
+    return bytes;
+}
+
+void LoadTextField(QLineEdit* field, std::string_view key, std::string_view fallback,
+                   TextForm form) {
+    const std::string text = QueryStringOption(key, fallback, MaxFieldText + 1);
+    field->setMaxLength(MaxFieldText);
+    field->setText(form == TextForm::Cp437 ? Cp437ToScreen(text) : QString::fromStdString(text));
+    field->setModified(false);
+}
+
+bool SaveTextField(QLineEdit* field, std::string_view key, bool trim, TextForm form) {
+    if (!field->isModified()) {
+        return false;
+    }
+    std::string text = FieldValue(field->text(), form);
+    WriteStringOption(key, trim ? WithoutTrailingBlanks(std::move(text)) : text);
+    return true;
+}
+
+void WriteIntSetting(std::string_view key, std::int32_t value) {
+    WriteStringOption(key, std::to_string(value));
+}
+
+} // namespace zor

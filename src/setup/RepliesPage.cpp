@@ -1,0 +1,147 @@
+// The Replies page: taglines, reformatting and how quoted lines are marked.
+#include "compose/Taglines.h"
+#include "core/Settings.h"
+#include "setup/OptionPage.h"
+#include "setup/SetupPage.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <array>
+
+namespace zor {
+
+namespace {
+
+constexpr std::array kToggleBoxes{
+    ToggleBox{270, "Auto-format Replies", Toggle::AutoFormatReplies, {6, 4, 142, 10}},
+    ToggleBox{257, "Taglines Enabled", Toggle::TaglinesEnabled, {6, 16, 142, 10}},
+    ToggleBox{259, "Pick Tagline At Random", Toggle::RandomTagline, {154, 16, 142, 10}},
+    ToggleBox{258,
+              "Use Fidonet Taglines (' * ' with no tearline)",
+              Toggle::FidonetTaglines,
+              {6, 28, 290, 10}},
+    ToggleBox{275, "Expand Tabs", Toggle::ExpandTabs, {6, 54, 80, 10}},
+};
+constexpr std::uint32_t kShownToggles = 0xF5;
+constexpr int kTaglinesBox = 257;
+
+constexpr std::array kStyleRadios{
+    std::pair{260, "Use Initials To Quote (eg. - 'AB> ')"},
+    std::pair{261, "Use  ' >' Reply Quoting"},
+    std::pair{262, "No Quoting"},
+    std::pair{263, "Custom"},
+};
+
+struct NumberField {
+    int id;
+    const char* label;
+    const char* key;
+    const char* shown;
+    int limit;
+    std::int32_t low;
+    std::int32_t high;
+};
+constexpr NumberField kTabField{276, "Spaces Per Tab", "ExpandTabsTo", "4", 2, 1, 24};
+constexpr NumberField kLineField{272, "Characters Per Line", "Reply Line Length", "70", 260, 20,
+                                 120};
+
+constexpr const char* kUtf8RepliesKey = "UTF-8 Replies";
+
+class RepliesPage : public OptionPage {
+public:
+    explicit RepliesPage(QWidget* notebook);
+    ~RepliesPage() override;
+
+protected:
+    bool Save() override;
+
+private:
+    QLineEdit* AddNumber(const NumberField& field, int x, int y);
+    void SaveQuoting();
+
+    ToggleBoxes m_toggles;
+    std::array<QRadioButton*, kStyleRadios.size()> m_styles{};
+    QCheckBox* m_utf8 = nullptr;
+    QCheckBox* m_upperCase = nullptr;
+    QCheckBox* m_reformat = nullptr;
+    QLineEdit* m_tabs = nullptr;
+    QLineEdit* m_lineLength = nullptr;
+    QLineEdit* m_mask = nullptr;
+    bool m_taglinesClicked = false;
+};
+
+RepliesPage::RepliesPage(QWidget* notebook)
+    : OptionPage(notebook, 300, 186), m_toggles(this, kToggleBoxes, kShownToggles) {
+    connect(m_toggles.Box(kTaglinesBox), &QCheckBox::clicked, this,
+            [this] { m_taglinesClicked = true; });
+    m_utf8 = new QCheckBox(QStringLiteral("UTF-8 Replies To UTF-8 Messages"), this);
+    m_utf8->setObjectName(QStringLiteral("Utf8Replies"));
+    m_utf8->setGeometry(DialogRect(this, {6, 40, 290, 10}));
+    m_utf8->setChecked(QueryIntOption(kUtf8RepliesKey, 0) != 0);
+    m_tabs = AddNumber(kTabField, 154, 54);
+    m_lineLength = AddNumber(kLineField, 154, 68);
+
+    auto* group = new QGroupBox(QStringLiteral(" Quoting: "), this);
+    group->setGeometry(DialogRect(this, {4, 84, 292, 98}));
+    const std::int32_t quoting = QueryIntOption("Quoting", 1);
+    for (std::size_t i = 0; i < kStyleRadios.size(); ++i) {
+        const auto& [id, label] = kStyleRadios[i];
+        m_styles[i] = PlaceControl(group, new QRadioButton(QString::fromUtf8(label), group), id,
+                                   {6, 12 + 12 * int(i), i == 3 ? 50 : 280, 12});
+    }
+    m_styles[std::size_t(ShownQuotingStyle(quoting) - 1)]->setChecked(true);
+    m_mask = AddField(group, 264, {58, 48, 60, 12});
+    LoadTextField(m_mask, "Quote Mask", "%i> ", TextForm::Cp437);
+    m_mask->setMaxLength(16);
+    m_upperCase =
+        AddCheck(group, 265, "Create Case Insensitive Replies (Upper Case)", {6, 62, 280, 10});
+    m_upperCase->setChecked((quoting & Quoting::UpperCase) != 0);
+    m_reformat = AddCheck(group, 273, "Reformat Lines That Start With A Blank", {6, 74, 280, 10});
+    m_reformat->setChecked((quoting & Quoting::ReformatIndented) != 0);
+}
+
+RepliesPage::~RepliesPage() {
+    if (m_taglinesClicked) {
+        FreeTaglines();
+        LoadTaglines(GetMainWindow());
+    }
+}
+
+QLineEdit* RepliesPage::AddNumber(const NumberField& field, int x, int y) {
+    AddLabel(this, QString::fromUtf8(field.label), {x, y + 1, 88, 10});
+    QLineEdit* edit = AddField(this, field.id, {x + 90, y, 24, 12});
+    LoadTextField(edit, field.key, field.shown);
+    edit->setMaxLength(field.limit);
+    return edit;
+}
+
+bool RepliesPage::Save() {
+    m_toggles.Save();
+    WriteIntOption(kTabField.key,
+                   ClampedNumber(m_tabs->text().toStdString(), kTabField.low, kTabField.high));
+    SaveTextField(m_mask, "Quote Mask", false, TextForm::Cp437);
+    SaveQuoting();
+    WriteIntOption(kLineField.key, ClampedNumber(m_lineLength->text().toStdString(), kLineField.low,
+                                                 kLineField.high));
+    WriteIntOption(kUtf8RepliesKey, m_utf8->isChecked() ? 1 : 0);
+    return true;
+}
+
+void RepliesPage::SaveQuoting() {
+    std::int32_t style = 0;
+    for (std::size_t i = 0; i < m_styles.size() && style == 0; ++i) {
+        style = m_styles[i]->isChecked() ? std::int32_t(i) + 1 : 0;
+    }
+    WriteIntOption("Quoting", style | (m_upperCase->isChecked() ? Quoting::UpperCase : 0) |
+                                  (m_reformat->isChecked() ? Quoting::ReformatIndented : 0));
+}
+
+} // namespace
+
+QWidget* CreateRepliesPage(QWidget* notebook, const QString&) {
+    return new RepliesPage(notebook);
+}
+
+} // namespace zor

@@ -1,0 +1,81 @@
+#include "setup/SetupChecks.h"
+
+#include "core/TextUtil.h"
+#include "external/ChildProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace zor {
+
+namespace {
+
+std::string FromBase(const std::string& path, const std::string& base) {
+    return base.empty() || path.front() == '/' ? path : (fs::path(base) / path).string();
+}
+
+// The directory part of a pattern: up to its last "/", or the current directory.
+std::string DirectoryOfPattern(const std::string& pattern) {
+    const std::size_t slash = pattern.rfind('/');
+    return slash == std::string::npos ? std::string(".") : pattern.substr(0, slash + 1);
+}
+
+bool IsWritableFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return !S_ISDIR(info.st_mode);
+    }
+    // Only a file this test created is deleted again.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
+} // namespace
+
+bool CheckPath(PathKind kind, const std::string& text, const std::string& base) {
+    if (text.empty()) {
+        return false;
+    }
+    switch (kind) {
+    case PathKind::Program: {
+        const std::string program = ResolveProgram(text.substr(0, text.find(' ')));
+        return !program.empty() && ::access(program.c_str(), X_OK) == 0;
+    }
+    case PathKind::Directory:
+        return IsDirectory(FromBase(text, base));
+    case PathKind::FilePattern:
+        return IsDirectory(FromBase(DirectoryOfPattern(text), base));
+    case PathKind::WritableFile:
+        return IsWritableFile(FromBase(text, base));
+    }
+    return false;
+}
+
+std::int32_t ClampedNumber(std::string_view text, std::int32_t low, std::int32_t high) {
+    return std::clamp(ParseDecimal(text), low, high);
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::int32_t ShownQuotingStyle(std::int32_t quoting) {
+    const std::int32_t style = quoting & 0xFF;
+    return style == Quoting::Initials || style == Quoting::Arrow || style == Quoting::Custom
+               ? style
+               : Quoting::None;
+}
+
+} // namespace zor

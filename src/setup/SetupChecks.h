@@ -1,0 +1,47 @@
+// What the setup pages check and convert before they write a setting: the path tests of
+// their fields, the clamped numbers, and the bits they own in "Toggles" and "Quoting".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zor {
+
+// What a path field must name.
+enum class PathKind {
+    Program = 1,     // a command whose first word runs: as given, in our own folder or on PATH
+    Directory = 2,   // an existing directory
+    FilePattern = 3, // a pattern whose directory part is an existing directory
+    WritableFile = 4 // a file that exists or can be created (the test leaves nothing behind)
+};
+
+// True when `text` passes the test of its kind; an empty text fails every kind. A relative
+// path is taken from `base` when one is given (else from the current directory).
+bool CheckPath(PathKind kind, const std::string& text, const std::string& base = {});
+
+// The decimal value of `text` (0 without digits), clamped to low..high.
+std::int32_t ClampedNumber(std::string_view text, std::int32_t low, std::int32_t high);
+
+// `text` without its trailing blanks.
+std::string WithoutTrailingBlanks(std::string text);
+
+// `stored` with the bits of `mask` replaced by those of `bits`.
+constexpr std::uint32_t ReplaceBits(std::uint32_t stored, std::uint32_t mask, std::uint32_t bits) {
+    return (stored & ~mask) | (bits & mask);
+}
+
+// "Quoting": the style in the low byte, and two flags.
+namespace Quoting {
+constexpr std::int32_t Initials = 1;
+constexpr std::int32_t Arrow = 2;
+constexpr std::int32_t None = 3;
+constexpr std::int32_t Custom = 4;
+constexpr std::int32_t UpperCase = 0x100;
+constexpr std::int32_t ReformatIndented = 0x200;
+} // namespace Quoting
+
+// The style a page shows for a stored "Quoting": 1, 2 and 4 as stored, anything else None.
+std::int32_t ShownQuotingStyle(std::int32_t quoting);
+
+} // namespace zor

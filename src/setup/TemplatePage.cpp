@@ -1,0 +1,85 @@
+// The Header and Footer pages: the text put before and after a reply, with the legend of
+// the codes it may hold.
+#include "core/Settings.h"
+#include "platform/QtCp437.h"
+#include "setup/OptionPage.h"
+#include "setup/SetupPage.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <array>
+
+namespace zor {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, const char*>, 16> kLegend{{
+    {"%r", "Full name of recipient"},
+    {"%s", "Message Subject"},
+    {"%a", "Full name of author"},
+    {"%f", "Message Date (mm/dd/yy)"},
+    {"%o", "First name of recipient"},
+    {"%m", "Message Month (mm)"},
+    {"%i", "First name of author"},
+    {"%d", "Message Day (dd)"},
+    {"%n", "Mail address of author"},
+    {"%y", "Message Year (yy)"},
+    {"%c", "Current Date"},
+    {"%w", "Message Weekday"},
+    {"%u", "Current Weekday"},
+    {"%e", "Message Conference"},
+    {"%%", "Actual percent sign (%)"},
+    {"%b", "Message Number"},
+}};
+
+class TemplatePage : public OptionPage {
+public:
+    TemplatePage(QWidget* notebook, const QString& tabText);
+
+protected:
+    bool Save() override;
+
+private:
+    const char* m_key;
+    QPlainTextEdit* m_text = nullptr;
+};
+
+TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText)
+    : OptionPage(notebook, 300, 186),
+      m_key(tabText.compare(QStringLiteral("Header"), Qt::CaseInsensitive) == 0 ? "RepHeader"
+                                                                                : "RepFooter") {
+    auto* group = new QGroupBox(QStringLiteral(" Define Message %1: ").arg(tabText), this);
+    PlaceControl(this, group, 601, {4, 2, 292, 80});
+    m_text = PlaceControl(group, new QPlainTextEdit(group), 400, {6, 12, 280, 62});
+    m_text->setPlainText(Cp437ToScreen(QueryStringOption(m_key, "", MaxFieldText + 1)));
+    m_text->document()->setModified(false);
+
+    auto* legend = new QGroupBox(QStringLiteral(" Key To Message Components: "), this);
+    legend->setGeometry(DialogRect(this, {4, 84, 292, 98}));
+    for (std::size_t i = 0; i < kLegend.size(); ++i) {
+        const int x = i % 2 == 0 ? 6 : 150;
+        const int y = 12 + 10 * int(i / 2);
+        AddLabel(legend, QString::fromUtf8(kLegend[i].first), {x, y, 18, 10});
+        AddLabel(legend, QString::fromUtf8(kLegend[i].second), {x + 20, y, 116, 10});
+    }
+}
+
+bool TemplatePage::Save() {
+    if (m_text->document()->isModified()) {
+        WriteStringOption(m_key, FieldValue(m_text->toPlainText(), TextForm::Cp437));
+    }
+    return true;
+}
+
+} // namespace
+
+QWidget* CreateHeaderPage(QWidget* notebook, const QString& tabText) {
+    return new TemplatePage(notebook, tabText);
+}
+
+QWidget* CreateFooterPage(QWidget* notebook, const QString& tabText) {
+    return new TemplatePage(notebook, tabText);
+}
+
+} // namespace zor
