@@ -83,7 +83,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     // Wayland names the window's program by this; it is the .desktop file's name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("zormail"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zormail.ZORMail"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zormail")));
     // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
     std::vector<std::string> programArgs;
