@@ -11,10 +11,12 @@
 #include "platform/QtWindowMessage.h"
 #include "platform/SingleInstance.h"
 #include "reading/MainWindow.h"
+#include "reading/MessageDisplayAccessible.h"
 #include "reading/MessageOrder.h"
 #include "reading/PacketHandOver.h"
 #include "reading/PacketListing.h"
 #include "resources/StringTable.h"
+#include "ui/AccessibleNames.h"
 #include "ui/PackerStatusDialog.h"
 
 #include <QApplication>
@@ -109,6 +111,8 @@ int main(int argc, char* argv[]) {
     zor::InstallQtMessageBackend();
     zor::InstallQtMessageBoxHook();
     zor::InstallPackerStatusDialog();
+    zor::InstallAccessibleNames();
+    zor::InstallMessageDisplayAccessible();
     zor::SetPrintSpooler(zor::SystemPrintSpooler());
     zor::SetToneHook([](int, int) { QApplication::beep(); });
 

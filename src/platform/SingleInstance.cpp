@@ -22,8 +22,8 @@ constexpr qint64 kMostBytes = 64 * 1024; // far more than a path needs
 // A folder only the user can enter, or false.
 bool IsPrivateFolder(const QByteArray& path) {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 QString PrivateFolder() {
@@ -66,8 +66,7 @@ bool SendPacket(const QString& socketPath, const QString& packet) {
 
 } // namespace
 
-SingleInstance::SingleInstance(const std::string& programDir, QObject* parent)
-    : QObject(parent) {
+SingleInstance::SingleInstance(const std::string& programDir, QObject* parent) : QObject(parent) {
     const QString folder = PrivateFolder();
     if (!folder.isEmpty()) {
         m_socketPath = folder + "/zormail-" + DirectoryKey(programDir);

@@ -1,8 +1,9 @@
 // One reader per work directory, as two real processes of the program meet: the later start
 // hands its packet over and ends, a listing runs beside the reader, and a socket left by a
 // reader that was killed is taken over by the next one. Offscreen.
-#include "core/Paths.h"
 #include "platform/SingleInstance.h"
+
+#include "core/Paths.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -95,12 +96,11 @@ private slots:
         QVERIFY(ControlFile().startsWith("ZOR Demo BBS"));
 
         // The next packet replaces the open one, as Open Mail Packet does.
-        const QString next = QString::fromStdString(m_home->CopyIn(
-            ZOR_TEST_DATA "/packets/TESTBBS.QWK", "TESTBBS.QWK"));
+        const QString next = QString::fromStdString(
+            m_home->CopyIn(ZOR_TEST_DATA "/packets/TESTBBS.QWK", "TESTBBS.QWK"));
         QCOMPARE(Run({next}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!ControlFile().isEmpty() &&
-                                     !ControlFile().startsWith("ZOR Demo BBS"),
-                                 kStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !ControlFile().isEmpty() && !ControlFile().startsWith("ZOR Demo BBS"), kStartMs);
         QCOMPARE(m_first->state(), QProcess::Running);
     }
 
@@ -120,9 +120,8 @@ private:
         const QDateTime before = QFileInfo(m_socket).lastModified();
         m_first = Start(args);
         QVERIFY(m_first->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_socket).exists() &&
-                                     QFileInfo(m_socket).lastModified() != before,
-                                 kStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo(m_socket).exists() && QFileInfo(m_socket).lastModified() != before, kStartMs);
     }
 
     std::unique_ptr<test::TempHome> m_home;

@@ -62,8 +62,9 @@ void PrintTo(const StartCase& c, std::ostream* os) {
     for (const std::string& arg : c.args) {
         *os << '[' << arg << ']';
     }
-    *os << " DISPLAY=" << c.environment.display << " WAYLAND_DISPLAY="
-        << c.environment.waylandDisplay << " QT_QPA_PLATFORM=" << c.environment.platform;
+    *os << " DISPLAY=" << c.environment.display
+        << " WAYLAND_DISPLAY=" << c.environment.waylandDisplay
+        << " QT_QPA_PLATFORM=" << c.environment.platform;
 }
 
 class StartModeTest : public ::testing::TestWithParam<StartCase> {};
