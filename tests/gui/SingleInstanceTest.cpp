@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(Mode(QFileInfo(m_socket).path()) & 0777, mode_t(0700));
 
         // Named as a file manager would not: relative to where the second start runs.
-        const QFileInfo demo(QStringLiteral(ZOR_DEMO_PACKET));
+        const QFileInfo demo(DemoCopy());
         QCOMPARE(Run({demo.fileName()}, demo.path()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(ControlFile().startsWith("ZOR Demo BBS"), kStartMs);
 
@@ -111,11 +111,16 @@ private slots:
         QVERIFY(QFileInfo::exists(m_socket));
         // Nobody answers there: this start becomes the reader.
         StartFirst({});
-        QCOMPARE(Run({QStringLiteral(ZOR_DEMO_PACKET)}), 0);
+        QCOMPARE(Run({DemoCopy()}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(ControlFile().startsWith("ZOR Demo BBS"), kStartMs);
     }
 
 private:
+    // Opening a packet saves its reading state on it: never on the shared one.
+    QString DemoCopy() const {
+        return QString::fromStdString(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
+    }
+
     void StartFirst(const QStringList& args) {
         const QDateTime before = QFileInfo(m_socket).lastModified();
         m_first = Start(args);
