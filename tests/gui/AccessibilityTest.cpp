@@ -2,6 +2,7 @@
 // a name, the lists give their rows' texts, and the message display its message.
 #include "platform/QtWindowMessage.h"
 #include "reading/ConferenceListDialog.h"
+#include "reading/MainCommands.h"
 #include "reading/MainWindow.h"
 #include "reading/MessageDisplay.h"
 #include "reading/MessageDisplayAccessible.h"
@@ -9,15 +10,20 @@
 #include "ui/AccessibleNames.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 using namespace zor;
@@ -138,6 +144,42 @@ private slots:
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
         QVERIFY(windows >= 5);
+    }
+
+    // What the mouse does on the tool bar, the keys or the menus (through their mnemonics)
+    // do too.
+    void EveryToolButtonIsReachableFromTheKeyboard() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QStringList unreachable;
+        for (const QToolButton* button : window.findChildren<QToolButton*>()) {
+            bool isId = false;
+            const int id = button->objectName().mid(2).toInt(&isId);
+            if (!button->objectName().startsWith("id") || !isId) {
+                continue;
+            }
+            // The buttons that run no menu command have a key that does the same: Reply is
+            // New Reply (R), Page Down or Next is Space, Page Up is PgUp.
+            static const std::map<int, int> kKeyEquivalents = {{Command::ReplyButton, 453},
+                                                               {Command::PageDownOrNext, 213},
+                                                               {Command::PageUpButton, 464}};
+            int command = ToolButtonCommand(id) != 0 ? ToolButtonCommand(id) : id;
+            if (const auto key = kKeyEquivalents.find(id); key != kKeyEquivalents.end()) {
+                command = key->second;
+            }
+            const auto reachable = [command](const QAction* action) {
+                const QList<QObject*> users = action->associatedObjects();
+                return action->data().toInt() == command &&
+                       (!action->shortcuts().isEmpty() ||
+                        std::any_of(users.begin(), users.end(),
+                                    [](QObject* o) { return qobject_cast<QMenu*>(o); }));
+            };
+            const QList<QAction*> actions = window.findChildren<QAction*>();
+            if (std::none_of(actions.begin(), actions.end(), reachable)) {
+                unreachable << button->objectName();
+            }
+        }
+        QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(' ')));
     }
 
     void ListsAndTheDisplayGiveTheirText() {
