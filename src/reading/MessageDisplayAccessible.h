@@ -1,5 +1,5 @@
 // What a screen reader gets of the message display, which paints its lines itself: the text
-// of the message shown, as its value.
+// of the message shown, as its value and through the text interface.
 #pragma once
 
 namespace zor {

@@ -221,11 +221,15 @@ private slots:
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(display);
         QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
         QVERIFY(accessible->state().readOnly);
+        // The text of the message shown (Main Board's first), line by line.
         const QString value = accessible->text(QAccessible::Value);
-        QVERIFY2(value.count('\n') >= 2, qPrintable(value));
-        QVERIFY(value.contains(QString::fromStdString(
-                    std::string(window.CurrentPacket()->m_bbs.m_userName).substr(0, 4))) ||
-                !value.trimmed().isEmpty());
+        QVERIFY2(value.startsWith(QStringLiteral("Hello everyone,\n\nThis board exists only inside "
+                                                 "ZOR Mail's demo packet. Every message here\n")),
+                 qPrintable(value));
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->characterCount(), int(value.size()));
+        QCOMPARE(text->text(0, 5), value.left(5));
     }
 };
 
