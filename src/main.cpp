@@ -48,7 +48,8 @@ QString AbsolutePacket(const std::string& packet) {
 
 // Runs what needs no window; -1 when the window is to be started.
 int RunWithoutWindow(const std::vector<std::string>& args) {
-    switch (zor::DecideStart(args, zor::DisplayEnvironment::FromProcess())) {
+    std::string refused;
+    switch (zor::DecideStart(args, zor::DisplayEnvironment::FromProcess(), &refused)) {
     case zor::StartMode::Help:
         std::cout << zor::HelpText();
         return 0;
@@ -56,7 +57,7 @@ int RunWithoutWindow(const std::vector<std::string>& args) {
         std::cout << zor::VersionText();
         return 0;
     case zor::StartMode::BadOption:
-        std::cerr << zor::UsageText();
+        std::cerr << zor::UsageText(refused);
         return 2;
     case zor::StartMode::NoDisplay:
         std::cerr << zor::NoDisplayText();

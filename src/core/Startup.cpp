@@ -54,6 +54,13 @@ bool NeedsWindowSystem(std::string_view platform) {
     }
 }
 
+StartMode Refuse(const std::string& arg, std::string* refused) {
+    if (refused != nullptr) {
+        *refused = arg;
+    }
+    return StartMode::BadOption;
+}
+
 std::string GetEnv(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -65,7 +72,8 @@ DisplayEnvironment DisplayEnvironment::FromProcess() {
     return {GetEnv("DISPLAY"), GetEnv("WAYLAND_DISPLAY"), GetEnv("QT_QPA_PLATFORM")};
 }
 
-StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnvironment& environment) {
+StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnvironment& environment,
+                      std::string* refused) {
     const auto has = [&args](const char* option) {
         return std::find(args.begin(), args.end(), option) != args.end();
     };
@@ -88,13 +96,13 @@ StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnviron
         const bool inlineValue = arg.find('=') != std::string::npos;
         if (Contains(kQtOptionsWithValue, name)) {
             if (!inlineValue && ++i == args.size()) {
-                return StartMode::BadOption;
+                return Refuse(arg, refused);
             }
             if (name == "platform") {
                 platform = inlineValue ? arg.substr(arg.find('=') + 1) : args[i];
             }
         } else if (!Contains(kQtFlags, name) && !name.starts_with("qmljsdebugger")) {
-            return StartMode::BadOption;
+            return Refuse(arg, refused);
         }
     }
     if (environment.display.empty() && environment.waylandDisplay.empty() &&
@@ -104,10 +112,11 @@ StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnviron
     return StartMode::Window;
 }
 
-std::string UsageText() {
-    return "usage: zormail [-iSETTINGS] [PACKET]\n"
-           "       zormail --list PACKET [-iSETTINGS] [--order 414..422] [--bodies]\n"
-           "       zormail --help | --version\n";
+std::string UsageText(const std::string& refused) {
+    const std::string named = refused.empty() ? "" : "zormail: bad option " + refused + "\n";
+    return named + "usage: zormail [-iSETTINGS] [PACKET]\n"
+                   "       zormail --list PACKET [-iSETTINGS] [--order 414..422] [--bodies]\n"
+                   "       zormail --help | --version\n";
 }
 
 std::string HelpText() {

@@ -36,11 +36,13 @@ struct DisplayEnvironment {
 // The arguments in any order: "--help" and "--version" first, then "--list" (whose own
 // options its parser checks), then the window's: "-i<path>", packets and Qt's own options.
 // Any other option is refused. The window needs X11 or Wayland unless a platform that needs
-// neither (offscreen, for one) is chosen.
-StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnvironment& environment);
+// neither (offscreen, for one) is chosen. `refused` (when given) receives the refused option.
+StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnvironment& environment,
+                      std::string* refused = nullptr);
 std::string HelpText();
 std::string VersionText();
-std::string UsageText();
+// The usage, after a line naming the refused option (unknown, or without its value).
+std::string UsageText(const std::string& refused = {});
 std::string NoDisplayText();
 
 // With "ZORDEBUG" set (any value), writes the one-line start-up log ZORDIR.LOG into the

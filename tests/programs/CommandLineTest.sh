@@ -33,8 +33,9 @@ expect help 0 '^usage: zormail' - -- --help
 expect help-anywhere 0 '^usage: zormail' - -- -x PACKET.QWK --help
 expect version 0 '^zormail [0-9]+\.[0-9]+' - -- --version
 expect no-display 1 - 'DISPLAY.*WAYLAND_DISPLAY.*--list' -- "$demo"
-expect unknown-option 2 - '^usage: zormail' -- --frobnicate
+expect unknown-option 2 - '^zormail: bad option --frobnicate$' -- --frobnicate
 expect unknown-letter 2 - '^usage: zormail' -- -q "$demo"
+expect qt-option-without-value 2 - '^zormail: bad option -style$' -- -style
 expect list-bad-order 2 - '^usage: zormail --list' -- --list "$demo" --order 9
 expect list 0 '^BBS	ZOR Demo BBS' - -- --list "$demo"
 
