@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test (the fuzz targets for a few seconds each);
-# then builds the optimized configuration and runs the suite there too, where timing differs.
+# then builds the optimized configuration and runs the suite there too, where timing differs;
+# last, packs that build as a .deb, installs it into this machine and checks the installed
+# reader.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/install-deps.sh"
@@ -20,3 +22,7 @@ cmake --build "$top/build-test" -j "$jobs"
 cmake -S "$top" -B "$top/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build-rel" -j "$jobs"
 (cd "$top/build-rel" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+"$top/scripts/package.sh" "$top/build-rel" >/dev/null
+"$top/tests/programs/InstalledPackageTest.sh" "$(ls "$top"/build-rel/zormail_*.deb)" \
+  "$top/build-rel/demo/DEMO.QWK"

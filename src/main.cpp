@@ -9,14 +9,20 @@
 #include "platform/MessageBox.h"
 #include "platform/QtMessageBox.h"
 #include "platform/QtWindowMessage.h"
+#include "platform/SingleInstance.h"
 #include "reading/MainWindow.h"
+#include "reading/MessageDisplayAccessible.h"
 #include "reading/MessageOrder.h"
+#include "reading/PacketHandOver.h"
 #include "reading/PacketListing.h"
 #include "resources/StringTable.h"
+#include "ui/AccessibleNames.h"
 #include "ui/PackerStatusDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdlib>
 #include <iostream>
@@ -31,21 +37,74 @@ void RefuseSecondInstance() {
                              .arg(QString::fromStdString(zor::GetWorkDir())));
 }
 
-} // namespace
+// A running reader may still be on its way up when a second start finds its lock.
+constexpr int kHandOverWaitMs = 5000;
 
-int main(int argc, char* argv[]) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    zor::InitPaths();
-    if (zor::IsListCommand(args)) {
+// The packet as the running reader must see it: it was started in another directory.
+QString AbsolutePacket(const std::string& packet) {
+    return packet.empty() ? QString()
+                          : QDir::current().absoluteFilePath(QFile::decodeName(packet.c_str()));
+}
+
+// Runs what needs no window; -1 when the window is to be started.
+int RunWithoutWindow(const std::vector<std::string>& args) {
+    std::string refused;
+    switch (zor::DecideStart(args, zor::DisplayEnvironment::FromProcess(), &refused)) {
+    case zor::StartMode::Help:
+        std::cout << zor::HelpText();
+        return 0;
+    case zor::StartMode::Version:
+        std::cout << zor::VersionText();
+        return 0;
+    case zor::StartMode::BadOption:
+        std::cerr << zor::UsageText(refused);
+        return 2;
+    case zor::StartMode::NoDisplay:
+        std::cerr << zor::NoDisplayText();
+        return 1;
+    case zor::StartMode::List: {
         std::ios::sync_with_stdio(false);
         const int result = zor::RunListCommand(args, std::cout, std::cerr);
         std::cout.flush();
         // What is left (the packet) goes with the process.
         std::_Exit(result);
     }
+    case zor::StartMode::Window:
+        break;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    zor::InitPaths();
+    if (const int result = RunWithoutWindow(args); result >= 0) {
+        return result;
+    }
 
     QApplication app(argc, argv);
+    // Wayland names the window's program by this; it is the .desktop file's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zormail.ZORMail"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zormail")));
+    // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
+    std::vector<std::string> programArgs;
+    for (const QString& arg : QApplication::arguments().mid(1)) {
+        programArgs.push_back(QFile::encodeName(arg).toStdString());
+    }
+    const zor::CommandLine commandLine = zor::ParseCommandLine(programArgs);
+
+    // A reader that runs already gets the packet; this start leaves its work directory be.
+    zor::SingleInstance instance(zor::GetProgramDir());
+    const QString handed = AbsolutePacket(commandLine.packet);
+    if (instance.HandOver(handed, 0)) {
+        return 0;
+    }
     if (!zor::LockWorkDir()) {
+        if (instance.HandOver(handed, kHandOverWaitMs)) {
+            return 0;
+        }
         RefuseSecondInstance();
         return 1;
     }
@@ -53,15 +112,11 @@ int main(int argc, char* argv[]) {
     zor::InstallQtMessageBackend();
     zor::InstallQtMessageBoxHook();
     zor::InstallPackerStatusDialog();
+    zor::InstallAccessibleNames();
+    zor::InstallMessageDisplayAccessible();
     zor::SetPrintSpooler(zor::SystemPrintSpooler());
     zor::SetToneHook([](int, int) { QApplication::beep(); });
 
-    // Qt has taken its own options (-platform, -style ...) out of the arguments by now.
-    std::vector<std::string> programArgs;
-    for (const QString& arg : QApplication::arguments().mid(1)) {
-        programArgs.push_back(QFile::encodeName(arg).toStdString());
-    }
-    const zor::CommandLine commandLine = zor::ParseCommandLine(programArgs);
     zor::OpenSettingsFile(zor::SettingsFilePath(commandLine));
     // The archiver works while Qt builds the window; the window's load takes the unpack over.
     zor::PrestartPacket(commandLine.packet);
@@ -74,6 +129,10 @@ int main(int argc, char* argv[]) {
     {
         // It shows itself when its object window has started.
         zor::MainWindow window(commandLine.packet);
+        zor::PacketHandOver handOver(window);
+        QObject::connect(&instance, &zor::SingleInstance::PacketHanded, &handOver,
+                         &zor::PacketHandOver::Receive);
+        instance.Listen();
         result = app.exec();
         quickExit = window.QuickExitChosen();
     }

@@ -879,6 +879,12 @@ void MainWindow::OpenMailPacket() {
     }
 }
 
+void MainWindow::OpenHandedPacket(const std::string& path) {
+    if (!ExternalEditBlocks()) {
+        OpenChosenPacket(path);
+    }
+}
+
 void MainWindow::OpenChosenPacket(const std::string& path) {
     if (m_state.loading || ComposeBlocksClose()) {
         return;

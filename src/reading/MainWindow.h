@@ -62,6 +62,10 @@ public:
     WindowHandle Handle() const { return m_state.mainWindow; }
     const Packet* CurrentPacket() const { return m_state.packet.get(); }
     bool QuickExitChosen() const { return m_state.quickExit; }
+    bool Loading() const { return m_state.loading; }
+    // A packet handed over by a later start of the program: opened as Open Mail Packet
+    // opens the one chosen in its dialog.
+    void OpenHandedPacket(const std::string& path);
 
     // Writes one field of the status line; a null text rebuilds the packet field.
     void SetStatus(const char* text, StatusMode mode);

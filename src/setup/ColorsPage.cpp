@@ -21,11 +21,15 @@
 
 namespace zor {
 
-// As the classic sixteen-colour table: white, blue, red, pink, green, cyan, yellow, black,
-// then dark grey, dark blue, dark red, dark pink, dark green, dark cyan, brown, pale grey.
+// As the classic sixteen-colour table.
 const std::array<std::uint32_t, 16> kPaletteColours{
     0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x000000,
     0x808080, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xCCCCCC};
+// What the cells are called to a screen reader and in their tool tips; in step with the above.
+const std::array<const char*, 16> kPaletteNames{"White",      "Blue",      "Red",      "Pink",
+                                                "Green",      "Cyan",      "Yellow",   "Black",
+                                                "Dark Grey",  "Dark Blue", "Dark Red", "Dark Pink",
+                                                "Dark Green", "Dark Cyan", "Brown",    "Pale Grey"};
 
 namespace {
 
@@ -162,6 +166,8 @@ ColorsPage::ColorsPage(QWidget* notebook) : QWidget(notebook) {
         cell->setCheckable(true);
         cell->setAutoExclusive(true);
         cell->setObjectName(QStringLiteral("cell%1").arg(i));
+        cell->setAccessibleName(QString::fromLatin1(kPaletteNames[i]));
+        cell->setToolTip(cell->accessibleName());
         connect(cell, &QAbstractButton::clicked, this, [this, cell] { ChooseCell(cell); });
         m_cells[i] = cell;
     }

@@ -52,6 +52,60 @@ INSTANTIATE_TEST_SUITE_P(
                       // On Linux a leading slash is a path, never an option.
                       CommandLineCase{{"/home/u/PKT.QWK", "/iother"}, "", "/home/u/PKT.QWK"}));
 
+struct StartCase {
+    std::vector<std::string> args;
+    DisplayEnvironment environment;
+    StartMode mode;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) {
+        *os << '[' << arg << ']';
+    }
+    *os << " DISPLAY=" << c.environment.display
+        << " WAYLAND_DISPLAY=" << c.environment.waylandDisplay
+        << " QT_QPA_PLATFORM=" << c.environment.platform;
+}
+
+class StartModeTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartModeTest, IsDecidedBeforeAnyWindowSystem) {
+    EXPECT_EQ(DecideStart(GetParam().args, GetParam().environment), GetParam().mode);
+}
+
+const DisplayEnvironment kX11{":0", "", ""};
+const DisplayEnvironment kNone{"", "", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, StartModeTest,
+    ::testing::Values(
+        StartCase{{}, kX11, StartMode::Window},
+        StartCase{{"-i/tmp/a.ini", "P.QWK"}, kX11, StartMode::Window},
+        StartCase{{"P.QWK", "-i/tmp/a.ini"}, kX11, StartMode::Window},
+        StartCase{{}, {"", "wayland-1", ""}, StartMode::Window},
+        // Help and version need no display and win over everything else, wherever they stand.
+        StartCase{{"P.QWK", "--help"}, kNone, StartMode::Help},
+        StartCase{{"-h"}, kNone, StartMode::Help},
+        StartCase{{"--bogus", "--version"}, kNone, StartMode::Version},
+        StartCase{{"-iX", "--list", "P.QWK"}, kNone, StartMode::List},
+        StartCase{{"P.QWK", "-iX", "--list"}, kNone, StartMode::List},
+        StartCase{{"P.QWK"}, kNone, StartMode::NoDisplay},
+        StartCase{{}, {"", "", "xcb"}, StartMode::NoDisplay},
+        StartCase{{}, {"", "", "wayland;xcb"}, StartMode::NoDisplay},
+        // A platform that needs no window system runs without one.
+        StartCase{{}, {"", "", "offscreen"}, StartMode::Window},
+        StartCase{{"-platform", "offscreen"}, kNone, StartMode::Window},
+        StartCase{{"--platform=minimal", "P.QWK"}, kNone, StartMode::Window},
+        StartCase{{"-platform", "xcb"}, {"", "", "offscreen"}, StartMode::NoDisplay},
+        // Qt's own options and their values are left to Qt.
+        StartCase{{"-style", "Fusion", "-reverse", "P.QWK"}, kX11, StartMode::Window},
+        StartCase{{"-style=Fusion"}, kX11, StartMode::Window},
+        StartCase{{"-x"}, kX11, StartMode::BadOption},
+        StartCase{{"P.QWK", "--bodies"}, kX11, StartMode::BadOption},
+        StartCase{{"-style"}, kX11, StartMode::BadOption},
+        // Refused before the display is missed: the usage line is the more useful answer.
+        StartCase{{"--frobnicate"}, kNone, StartMode::BadOption}));
+
 void Touch(const std::string& path) {
     std::ofstream(path) << "x";
 }
