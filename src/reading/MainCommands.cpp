@@ -122,7 +122,7 @@ constexpr std::pair<int, int> ToolCommands[] = {
 };
 
 // Their features come with later work: the setup notebook, the viewers.
-constexpr std::array NotYetBuilt = {411, 432, 433, 434, 435, 436, 437, 471};
+constexpr std::array NotYetBuilt = {411};
 
 constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
                                     457, 458, 471, 472, 481, 482, 483, 484, 491, 492, 493, 494};

@@ -21,6 +21,8 @@ enum TerminalAttribute : std::uint8_t {
     CellBlink = 0x02, // already shown as the bright background
 };
 
+// Colours are indexes in the order of the ANSI colour codes: 0 black, 1 red, 2 green,
+// 3 yellow (brown), 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 their bright forms.
 struct TerminalCell {
     char32_t ch = U' ';
     std::uint8_t fg = 7; // palette index 0-15, bold already made bright
