@@ -69,12 +69,14 @@ std::uint8_t AvailableWorkTexts(const Packet& packet) {
 
 std::vector<std::string> FindBulletins() {
     std::vector<std::string> names = ListPacketFiles(GetWorkDir(), kBulletinPattern);
-    if (names.size() > MaxBulletins) {
-        names.resize(MaxBulletins);
-    }
     for (std::string& name : names) {
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    }
+    // In the order the list shows them, whatever case they were written in.
+    std::sort(names.begin(), names.end());
+    if (names.size() > MaxBulletins) {
+        names.resize(MaxBulletins);
     }
     return names;
 }
