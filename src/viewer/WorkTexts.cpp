@@ -12,7 +12,8 @@ namespace zor {
 
 namespace {
 
-constexpr const char* kBulletinPattern = "BLT-*.*";
+// "BLT-*.*" as DOS reads it: "*.*" takes names without a dot too.
+constexpr const char* kBulletinPattern = "BLT-*";
 
 // "<number>.<number>" and nothing else.
 bool ReadTwoNumbers(std::string_view text, long& first, long& second) {

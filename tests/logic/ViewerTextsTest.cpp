@@ -114,7 +114,8 @@ TEST_F(WorkTextsTest, BulletinsAreListedUpperCasedAndNamedByTheirConference) {
     m_home.Put("BLT-7.1", "seven");
     m_home.Put("BLT-NOTE.TXT", "note");
     m_home.Put("NOTBLT-1.1", "not one");
-    EXPECT_EQ(FindBulletins(), (std::vector<std::string>{"BLT-2.5", "BLT-7.1", "BLT-NOTE.TXT"}));
+    m_home.Put("blt-3", "no dot");
+    EXPECT_EQ(FindBulletins(), (std::vector<std::string>{"BLT-2.5", "BLT-3", "BLT-7.1", "BLT-NOTE.TXT"}));
 
     Packet packet;
     packet.m_conferences.resize(2);
