@@ -1,6 +1,7 @@
 #include "viewer/Viewer.h"
 
 #include "logic/PacketTestSupport.h"
+#include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "ui/DialogUtil.h"
 #include "viewer/BulletinDialog.h"
@@ -106,6 +107,24 @@ private slots:
         // Green, then blue as ESC [ 32 m and ESC [ 34 m ask.
         QCOMPARE(TerminalView::PaletteColour(2), QColor(0x00, 0xAA, 0x00));
         QCOMPARE(TerminalView::PaletteColour(4), QColor(0x00, 0x00, 0xAA));
+    }
+
+    void DialogsFitTheirFontAndArePictured_data() { AddFontSizeRows(); }
+
+    void DialogsFitTheirFontAndArePictured() {
+        QFETCH(int, points);
+        const FontPoints font(points);
+        auto viewer = ShowFile("ART.ANS", "\x1B[1;33;44m\xDB\xDF\xDC\xC9\xCD\xBB\x01\x1B[0m");
+        // The viewer covers its placeholder, which is hidden.
+        CheckControlsFit(viewer.get());
+        QVERIFY(!FindControl(viewer.get(), 320)->isVisible());
+        SavePicture(*viewer, QStringLiteral("Viewer"), points);
+        Packet packet;
+        BulletinDialog bulletins(nullptr, packet, {"BLT-1.1", "BLT-2.5"});
+        bulletins.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bulletins));
+        CheckControlsFit(&bulletins);
+        SavePicture(bulletins, QStringLiteral("Bulletins"), points);
     }
 
     void BlocksAndLineCharactersArePainted() {
