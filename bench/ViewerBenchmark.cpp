@@ -1,6 +1,6 @@
 // A new-files list of 50,000 lines with colours, as a BBS sends one: cutting it into display
 // lines and running it through the terminal model. The viewer does the second in steps of
-// 15 ms, so the total is how long the list takes to fill, not how long the window waits.
+// 8 ms, so the total is how long the list takes to fill, not how long the window waits.
 #include "terminal/TerminalScreen.h"
 #include "viewer/ViewerLines.h"
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,7 +68,7 @@ private:
 
     std::unique_ptr<VTerm, void (*)(VTerm*)> m_vterm;
     VTermScreen* m_screen = nullptr;
-    std::vector<Row> m_scrolledOff;
+    std::deque<Row> m_scrolledOff; // grows without moving what it holds
     enum class Scan { Text, Escape, Bracket, Music } m_scan = Scan::Text;
     std::string m_pending; // the start of a sequence that may be ANSI music, and the music so far
     std::string m_out;

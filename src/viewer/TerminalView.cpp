@@ -18,7 +18,7 @@ namespace zor {
 namespace {
 
 // A parse step gives the window back after this long, so it keeps painting and taking keys.
-constexpr qint64 kStepMs = 15;
+constexpr qint64 kStepMs = 8;
 
 void SendStatus(const char* text) {
     SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text));
