@@ -1,6 +1,8 @@
 #include "viewer/Viewer.h"
 
+#include "core/UserMessages.h"
 #include "logic/PacketTestSupport.h"
+#include "platform/RecordingMessages.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "ui/DialogUtil.h"
@@ -224,6 +226,36 @@ private slots:
         QCOMPARE(dialog.View()->LineCount(), 50000 + 5);
         QTest::keyClick(&dialog, Qt::Key_End);
         QCOMPARE(dialog.View()->Screen().Cell(49999, 5).ch, U'4');
+    }
+
+    void ProgressAndHelpGoToTheMainWindow() {
+        // Made while the main window is none: a fake one cannot be centred on.
+        Packet packet;
+        BulletinDialog bulletins(nullptr, packet, {"BLT-1.1"});
+        RecordingMessages messages;
+        QStringList status;
+        std::vector<MsgParam> help;
+        messages.SetResponder([&](const RecordedMessage& message) -> MsgParam {
+            if (message.msg == UM_STATUSTEXT) {
+                status << QString::fromLatin1(reinterpret_cast<const char*>(message.mp1));
+            } else if (message.msg == WM_HELP) {
+                help.push_back(message.mp1);
+            }
+            return 0;
+        });
+        SetMainWindow(RecordingMessages::FakeWindow(1));
+        // 250 lines of 9 or 10 bytes: under 16384 bytes, so every 10th line is reported.
+        auto dialog = ShowFile("LIST.TXT", NumberedLines(250));
+        QCOMPARE(status.size(), 25 + 1);
+        QCOMPARE(status.front(), QStringLiteral("Parsing Line 0"));
+        QCOMPARE(status[24], QStringLiteral("Parsing Line 240"));
+        QCOMPARE(status.back(), QStringLiteral("Done!"));
+        QTest::keyClick(dialog.get(), Qt::Key_F1);
+        bulletins.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bulletins));
+        QTest::keyClick(&bulletins, Qt::Key_F1);
+        QCOMPARE(help, (std::vector<MsgParam>{100, 100}));
+        SetMainWindow(nullptr);
     }
 
     void MissingFileShowsNoViewer() {
