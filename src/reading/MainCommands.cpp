@@ -121,7 +121,7 @@ constexpr std::pair<int, int> ToolCommands[] = {
     {158, 460}, {159, 455}, {161, 481}, {162, 491}, {163, 458},
 };
 
-// Their features come with later work: the setup notebook, the viewers.
+// Its feature comes with later work: the setup notebook.
 constexpr std::array NotYetBuilt = {411};
 
 constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
