@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/UserMessages.h"
+#include "platform/StandardMessages.h"
 #include "platform/WindowMessage.h"
 
 #include <QApplication>
@@ -24,15 +25,11 @@ void SendStatus(const char* text) {
     SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text));
 }
 
-ScrollCommand PageCommand(int action) {
-    return action == QAbstractSlider::SliderPageStepAdd ? ScrollCommand::PageForward
-                                                        : ScrollCommand::PageBack;
-}
-
 } // namespace
 
 TerminalView::TerminalView(QWidget* parent)
-    : QAbstractScrollArea(parent), m_screen(std::make_unique<TerminalScreen>()) {
+    : QAbstractScrollArea(parent), m_handle(RegisterWindow(this, this)),
+      m_screen(std::make_unique<TerminalScreen>()) {
     setObjectName(QStringLiteral("id321"));
     // DejaVu Sans Mono carries the line, block and control-range symbols of code page 437.
     m_font = QFont(QStringLiteral("DejaVu Sans Mono"));
@@ -57,6 +54,23 @@ TerminalView::TerminalView(QWidget* parent)
 TerminalView::~TerminalView() {
     if (m_parsing) {
         QApplication::restoreOverrideCursor();
+    }
+}
+
+MsgParam TerminalView::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
+    switch (msg) {
+    case UM_VIEWERLOAD:
+        Load(reinterpret_cast<const char*>(mp1));
+        return 0;
+    case UM_VIEWERHSCROLL:
+    case WM_HSCROLL:
+    case UM_VIEWERVSCROLL:
+    case WM_VSCROLL:
+        Scroll(msg == UM_VIEWERVSCROLL || msg == WM_VSCROLL, HighWord(mp2),
+               static_cast<std::int16_t>(LowWord(mp2)));
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -145,19 +159,16 @@ void TerminalView::PageAction(bool vertical, int action) {
         return;
     }
     QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
-    const int page = vertical ? VisibleRows() : 8;
-    bar->setSliderPosition(ScrollTarget(vertical ? TopLine() : FirstColumn(), PageCommand(action),
-                                        page, 0, bar->maximum()));
+    const std::uint16_t code =
+        action == QAbstractSlider::SliderPageStepAdd ? SB_PAGEDOWN : SB_PAGEUP;
+    bar->setSliderPosition(ScrollTarget(vertical ? TopLine() : FirstColumn(), code,
+                                        vertical ? VisibleRows() : 8, 0, bar->maximum()));
 }
 
-void TerminalView::ScrollVertical(ScrollCommand command, int track) {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(ScrollTarget(TopLine(), command, VisibleRows(), track, bar->maximum()));
-}
-
-void TerminalView::ScrollHorizontal(ScrollCommand command, int track) {
-    QScrollBar* bar = horizontalScrollBar();
-    bar->setValue(ScrollTarget(FirstColumn(), command, 8, track, bar->maximum()));
+void TerminalView::Scroll(bool vertical, std::uint16_t code, int track) {
+    QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+    bar->setValue(
+        ScrollTarget(bar->value(), code, vertical ? VisibleRows() : 8, track, bar->maximum()));
 }
 
 void TerminalView::resizeEvent(QResizeEvent* event) {

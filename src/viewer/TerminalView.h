@@ -3,6 +3,7 @@
 // columns and five blank rows below the text.
 #pragma once
 
+#include "platform/QtWindowMessage.h"
 #include "terminal/TerminalScreen.h"
 #include "viewer/ViewerLines.h"
 
@@ -14,15 +15,21 @@
 
 namespace zor {
 
-class TerminalView : public QAbstractScrollArea {
+// The viewer window's messages, sent by its dialog. Load: first parameter the path
+// (const char*). Scrolls: second parameter MakeParam(slider position, scroll code), handled
+// as WM_HSCROLL and WM_VSCROLL are.
+constexpr std::uint32_t UM_VIEWERLOAD = WM_USER + 211;
+constexpr std::uint32_t UM_VIEWERHSCROLL = WM_USER + 212;
+constexpr std::uint32_t UM_VIEWERVSCROLL = WM_USER + 213;
+
+class TerminalView : public QAbstractScrollArea, public MessageWindow {
     Q_OBJECT
 public:
     explicit TerminalView(QWidget* parent = nullptr);
     ~TerminalView() override;
 
-    // Reads the file at `path` and parses it in steps while the window goes on; a file that
-    // cannot be read shows an empty viewer. Throws std::bad_alloc when memory runs out.
-    void Load(const std::string& path);
+    WindowHandle Handle() const { return m_handle; }
+    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     bool IsParsing() const { return m_parsing; }
     // Display rows: the text's rows and the five blank ones.
     int LineCount() const;
@@ -33,8 +40,6 @@ public:
     int VisibleRows() const;
     int VisibleColumns() const;
     const TerminalScreen& Screen() const { return *m_screen; }
-    void ScrollVertical(ScrollCommand command, int track = 0);
-    void ScrollHorizontal(ScrollCommand command, int track = 0);
     // The palette of BBS screens (CGA's sixteen colours), by TerminalCell index.
     static QColor PaletteColour(int index);
 
@@ -47,12 +52,17 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Reads the file at `path` and parses it in steps while the window goes on; a file that
+    // cannot be read shows an empty viewer. Throws std::bad_alloc when memory runs out.
+    void Load(const std::string& path);
+    void Scroll(bool vertical, std::uint16_t code, int track);
     void ParseStep();
     void FinishParsing();
     void UpdateScrollBars();
     void PageAction(bool vertical, int action);
     void PaintCell(QPainter& painter, const QRect& box, const TerminalCell& cell) const;
 
+    WindowHandle m_handle = nullptr;
     QFont m_font;
     QSize m_cell;
     int m_ascent = 0;

@@ -1,6 +1,7 @@
 #include "viewer/ViewerDialog.h"
 
 #include "platform/MessageBox.h"
+#include "platform/StandardMessages.h"
 #include "platform/WindowMessage.h"
 #include "ui/DialogUtil.h"
 #include "ui/WindowPlacement.h"
@@ -23,29 +24,31 @@ constexpr int kButtonWidth = 40;
 constexpr int kButtonHeight = 14;
 constexpr int kDesignedRows = 25; // a DOS screen
 
-enum ViewerCommand {
-    LineDown = 461,
-    LineUp,
-    PageDown,
-    PageUp,
-    FirstLine,
-    LastPage,
-    ColumnRight,
-    ColumnLeft,
+// Commands 461-468 go to the viewer as scroll-bar commands.
+constexpr struct {
+    int command;
+    std::uint32_t msg;
+    std::uint16_t code;
+    std::int16_t position;
+} kScrolls[] = {
+    {461, UM_VIEWERVSCROLL, SB_LINEDOWN, 0},    {462, UM_VIEWERVSCROLL, SB_LINEUP, 0},
+    {463, UM_VIEWERVSCROLL, SB_PAGEDOWN, 0},    {464, UM_VIEWERVSCROLL, SB_PAGEUP, 0},
+    {465, UM_VIEWERVSCROLL, SB_SLIDERTRACK, 0}, {466, UM_VIEWERVSCROLL, SB_SLIDERTRACK, 32767},
+    {467, UM_VIEWERHSCROLL, SB_LINERIGHT, 0},   {468, UM_VIEWERHSCROLL, SB_LINELEFT, 0},
 };
 
 constexpr struct {
     int key;
     int command;
 } kAccelerators[] = {
-    {Qt::Key_Down, LineDown},
-    {Qt::Key_Up, LineUp},
-    {Qt::Key_PageDown, PageDown},
-    {Qt::Key_PageUp, PageUp},
-    {Qt::Key_Home, FirstLine},
-    {Qt::Key_End, LastPage},
-    {Qt::Key_Right, ColumnRight},
-    {Qt::Key_Left, ColumnLeft},
+    {Qt::Key_Down, 461},
+    {Qt::Key_Up, 462},
+    {Qt::Key_PageDown, 463},
+    {Qt::Key_PageUp, 464},
+    {Qt::Key_Home, 465},
+    {Qt::Key_End, 466},
+    {Qt::Key_Right, 467},
+    {Qt::Key_Left, 468},
     {Qt::Key_Escape, 2},
     {Qt::Key_Space, 2},
     {int(Qt::KeypadModifier) | Qt::Key_Enter, 2},
@@ -82,7 +85,7 @@ ViewerDialog::ViewerDialog(QWidget* owner, const QString& title, const std::stri
         Arrange();
         placeholder->hide();
         m_view->setFocus();
-        m_view->Load(path);
+        SendMsg(m_view->Handle(), UM_VIEWERLOAD, reinterpret_cast<MsgParam>(path.c_str()));
     } catch (const std::bad_alloc&) {
         delete m_view;
         m_view = nullptr;
@@ -98,36 +101,11 @@ void ViewerDialog::Command(int id) {
         done(0);
         return;
     }
-    if (m_view == nullptr) {
-        return;
-    }
-    switch (id) {
-    case LineDown:
-        m_view->ScrollVertical(ScrollCommand::LineForward);
-        break;
-    case LineUp:
-        m_view->ScrollVertical(ScrollCommand::LineBack);
-        break;
-    case PageDown:
-        m_view->ScrollVertical(ScrollCommand::PageForward);
-        break;
-    case PageUp:
-        m_view->ScrollVertical(ScrollCommand::PageBack);
-        break;
-    case FirstLine:
-        m_view->ScrollVertical(ScrollCommand::Track, 0);
-        break;
-    case LastPage:
-        m_view->ScrollVertical(ScrollCommand::Track, 32767);
-        break;
-    case ColumnRight:
-        m_view->ScrollHorizontal(ScrollCommand::LineForward);
-        break;
-    case ColumnLeft:
-        m_view->ScrollHorizontal(ScrollCommand::LineBack);
-        break;
-    default:
-        break;
+    for (const auto& scroll : kScrolls) {
+        if (scroll.command == id && m_view != nullptr) {
+            SendMsg(m_view->Handle(), scroll.msg, 0,
+                    MakeParam(static_cast<std::uint16_t>(scroll.position), scroll.code));
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/ViewerLines.h"
 
+#include "platform/StandardMessages.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -47,24 +49,24 @@ int ViewerLargestFirstColumn(int columns) {
     return std::max(0, ViewerWindowColumns - columns);
 }
 
-int ScrollTarget(int origin, ScrollCommand command, int page, int track, int largest) {
-    switch (command) {
-    case ScrollCommand::LineBack:
+int ScrollTarget(int origin, std::uint16_t code, int page, int track, int largest) {
+    switch (code) {
+    case SB_LINEUP:
         --origin;
         break;
-    case ScrollCommand::LineForward:
+    case SB_LINEDOWN:
         ++origin;
         break;
-    case ScrollCommand::PageBack:
+    case SB_PAGEUP:
         origin -= page;
         break;
-    case ScrollCommand::PageForward:
+    case SB_PAGEDOWN:
         origin += page;
         break;
-    case ScrollCommand::Track:
+    case SB_SLIDERTRACK:
         origin = track;
         break;
-    case ScrollCommand::Other:
+    default:
         break;
     }
     return std::clamp(origin, 0, std::max(0, largest));

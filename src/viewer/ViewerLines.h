@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -36,9 +37,9 @@ int ViewerLargestTopLine(int lines, int rows);
 // 80 text columns can be brought into view.
 int ViewerLargestFirstColumn(int columns);
 
-enum class ScrollCommand { LineBack, LineForward, PageBack, PageForward, Track, Other };
-// The new origin after a scroll command, clamped to 0..largest. `page` is the step of a
-// page command, `track` the slider position of a Track command.
-int ScrollTarget(int origin, ScrollCommand command, int page, int track, int largest);
+// The new origin after a scroll-bar command (SB_LINEUP ... SB_SLIDERTRACK; other codes
+// change nothing), clamped to 0..largest. `page` is the step of a page command, `track` the
+// slider position of SB_SLIDERTRACK.
+int ScrollTarget(int origin, std::uint16_t code, int page, int track, int largest);
 
 } // namespace zor

@@ -26,7 +26,8 @@ std::uint8_t AvailableWorkTexts(const Packet& packet);
 
 // At most this many bulletins are listed.
 constexpr std::size_t MaxBulletins = 64;
-// The bulletin files ("BLT-*.*", names without a dot too), their names upper-cased and sorted, at most MaxBulletins.
+// The bulletin files ("BLT-*.*", names without a dot too), their names upper-cased and sorted, at
+// most MaxBulletins.
 std::vector<std::string> FindBulletins();
 // The bulletin list's text for a file: "Conference:  %s,  Bulletin #: %d" when the name
 // carries the number of a conference of the packet ("BLT-2.5"), else the name itself.

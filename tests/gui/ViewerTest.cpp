@@ -2,7 +2,7 @@
 
 #include "core/UserMessages.h"
 #include "logic/PacketTestSupport.h"
-#include "platform/RecordingMessages.h"
+#include "platform/QtWindowMessage.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "ui/DialogUtil.h"
@@ -55,6 +55,21 @@ bool ShowsColour(const QImage& image, const QColor& fg, const QColor& bg = Qt::b
     return false;
 }
 
+// Takes what the dialogs address to the main window.
+struct MainWindowStandIn : QWidget, MessageWindow {
+    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) override {
+        if (msg == UM_STATUSTEXT) {
+            status << QString::fromLatin1(reinterpret_cast<const char*>(mp1));
+        } else if (msg == WM_HELP) {
+            help.push_back(mp1);
+        }
+        return 0;
+    }
+    WindowHandle handle = RegisterWindow(this, this);
+    QStringList status;
+    std::vector<MsgParam> help;
+};
+
 } // namespace
 
 class ViewerTest : public QObject {
@@ -73,6 +88,7 @@ class ViewerTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { InstallQtMessageBackend(); }
     void init() { m_home = std::make_unique<PacketHome>(); }
     void cleanup() { m_home.reset(); }
 
@@ -229,32 +245,21 @@ private slots:
     }
 
     void ProgressAndHelpGoToTheMainWindow() {
-        // Made while the main window is none: a fake one cannot be centred on.
-        Packet packet;
-        BulletinDialog bulletins(nullptr, packet, {"BLT-1.1"});
-        RecordingMessages messages;
-        QStringList status;
-        std::vector<MsgParam> help;
-        messages.SetResponder([&](const RecordedMessage& message) -> MsgParam {
-            if (message.msg == UM_STATUSTEXT) {
-                status << QString::fromLatin1(reinterpret_cast<const char*>(message.mp1));
-            } else if (message.msg == WM_HELP) {
-                help.push_back(message.mp1);
-            }
-            return 0;
-        });
-        SetMainWindow(RecordingMessages::FakeWindow(1));
+        MainWindowStandIn main;
+        SetMainWindow(main.handle);
         // 250 lines of 9 or 10 bytes: under 16384 bytes, so every 10th line is reported.
         auto dialog = ShowFile("LIST.TXT", NumberedLines(250));
-        QCOMPARE(status.size(), 25 + 1);
-        QCOMPARE(status.front(), QStringLiteral("Parsing Line 0"));
-        QCOMPARE(status[24], QStringLiteral("Parsing Line 240"));
-        QCOMPARE(status.back(), QStringLiteral("Done!"));
+        QCOMPARE(main.status.size(), 25 + 1);
+        QCOMPARE(main.status.front(), QStringLiteral("Parsing Line 0"));
+        QCOMPARE(main.status[24], QStringLiteral("Parsing Line 240"));
+        QCOMPARE(main.status.back(), QStringLiteral("Done!"));
         QTest::keyClick(dialog.get(), Qt::Key_F1);
+        Packet packet;
+        BulletinDialog bulletins(nullptr, packet, {"BLT-1.1"});
         bulletins.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bulletins));
         QTest::keyClick(&bulletins, Qt::Key_F1);
-        QCOMPARE(help, (std::vector<MsgParam>{100, 100}));
+        QTRY_COMPARE(main.help, (std::vector<MsgParam>{100, 100}));
         SetMainWindow(nullptr);
     }
 

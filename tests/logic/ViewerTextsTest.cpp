@@ -1,5 +1,6 @@
 #include "PacketTestSupport.h"
 #include "core/PacketFiles.h"
+#include "platform/StandardMessages.h"
 #include "viewer/ViewerLines.h"
 #include "viewer/WorkTexts.h"
 
@@ -68,19 +69,18 @@ TEST(ViewerLines, ScrollArithmetic) {
 
     const struct {
         int origin;
-        ScrollCommand command;
+        std::uint16_t code;
         int track;
         int expected;
     } cases[] = {
-        {5, ScrollCommand::LineForward, 0, 6},  {5, ScrollCommand::LineBack, 0, 4},
-        {0, ScrollCommand::LineBack, 0, 0},     {84, ScrollCommand::LineForward, 0, 84},
-        {5, ScrollCommand::PageForward, 0, 25}, {70, ScrollCommand::PageForward, 0, 84},
-        {5, ScrollCommand::PageBack, 0, 0},     {5, ScrollCommand::Track, 32767, 84},
-        {5, ScrollCommand::Track, -3, 0},       {5, ScrollCommand::Other, 0, 5},
+        {5, SB_LINEDOWN, 0, 6},   {5, SB_LINEUP, 0, 4},           {0, SB_LINEUP, 0, 0},
+        {84, SB_LINEDOWN, 0, 84}, {5, SB_PAGEDOWN, 0, 25},        {70, SB_PAGEDOWN, 0, 84},
+        {5, SB_PAGEUP, 0, 0},     {5, SB_SLIDERTRACK, 32767, 84}, {5, SB_SLIDERTRACK, -3, 0},
+        {5, SB_ENDSCROLL, 0, 5},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ScrollTarget(c.origin, c.command, 20, c.track, 84), c.expected)
-            << c.origin << " " << static_cast<int>(c.command);
+        EXPECT_EQ(ScrollTarget(c.origin, c.code, 20, c.track, 84), c.expected)
+            << c.origin << " " << c.code;
     }
 }
 
@@ -115,7 +115,8 @@ TEST_F(WorkTextsTest, BulletinsAreListedUpperCasedAndNamedByTheirConference) {
     m_home.Put("BLT-NOTE.TXT", "note");
     m_home.Put("NOTBLT-1.1", "not one");
     m_home.Put("blt-3", "no dot");
-    EXPECT_EQ(FindBulletins(), (std::vector<std::string>{"BLT-2.5", "BLT-3", "BLT-7.1", "BLT-NOTE.TXT"}));
+    EXPECT_EQ(FindBulletins(),
+              (std::vector<std::string>{"BLT-2.5", "BLT-3", "BLT-7.1", "BLT-NOTE.TXT"}));
 
     Packet packet;
     packet.m_conferences.resize(2);
