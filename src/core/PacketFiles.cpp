@@ -27,6 +27,11 @@ std::vector<std::string> PlainFileNames(const std::string& dir) {
 } // namespace
 
 std::string FindPacketFile(const std::string& dir, std::string_view name) {
+    // Names come from the packet: one that is a path could reach outside `dir`.
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return {};
+    }
     const std::string wanted(name);
     std::error_code ec;
     const fs::path exact = fs::path(dir) / wanted;

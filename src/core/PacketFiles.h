@@ -1,5 +1,5 @@
-// Files of an unpacked packet in the work directory. DOS packets name them in any letter case (CONTROL.DAT,
-// control.dat), so every reader finds them through these helpers.
+// Files of an unpacked packet in the work directory. DOS packets name them in any letter case
+// (CONTROL.DAT, control.dat), so every reader finds them through these helpers.
 #pragma once
 
 #include <string>
@@ -9,7 +9,8 @@
 namespace zor {
 
 // The full path of the plain file in `dir` whose name equals `name` ignoring letter case
-// (an exact match wins), or "" when there is none.
+// (an exact match wins), or "" when there is none or `name` is not a plain file name (a
+// path, "." or "..").
 std::string FindPacketFile(const std::string& dir, std::string_view name);
 // The names (not paths) of the plain files in `dir` matching the glob `pattern` ignoring
 // letter case, sorted.

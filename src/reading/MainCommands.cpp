@@ -121,9 +121,6 @@ constexpr std::pair<int, int> ToolCommands[] = {
     {158, 460}, {159, 455}, {161, 481}, {162, 491}, {163, 458},
 };
 
-// Their features come with later work: the setup notebook, the viewers.
-constexpr std::array NotYetBuilt = {432, 433, 434, 435, 436, 437, 471};
-
 constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
                                     457, 458, 471, 472, 481, 482, 483, 484, 491, 492, 493, 494};
 
@@ -151,9 +148,6 @@ int ToolButtonCommand(int button) {
 }
 
 bool IsItemEnabled(int id, const MenuState& state) {
-    if (Contains(NotYetBuilt, id)) {
-        return false;
-    }
     const bool enable = state.packet && !state.loading;
     if (id == Command::NextSubject || id == Command::PreviousSubject) {
         return enable && IsSubjectOrder(state.sortOrder);

@@ -38,6 +38,7 @@ constexpr int AutoWelcome = 439;
 constexpr int AutoNews = 440;
 constexpr int AutoFiles = 441;
 constexpr int AutoGoodbye = 442;
+constexpr int ShowMessageInViewer = 471;
 constexpr int ChooseConference = 451;
 constexpr int StealTagline = 458;
 constexpr int ChooseMessage = 452;

@@ -38,6 +38,7 @@
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
 #include "ui/WindowPlacement.h"
+#include "viewer/Viewer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -541,6 +542,9 @@ void MainWindow::Command(int id) {
     case Command::ProductInformation:
         ShowProductInformation();
         break;
+    case Command::ShowMessageInViewer:
+        ViewCurrentMessage(this, *m_state.packet);
+        break;
     case Command::HelpIndex:
         HelpIndex();
         break;
@@ -556,6 +560,8 @@ void MainWindow::Command(int id) {
     default:
         if (id >= Command::LineDown && id <= Command::ColumnLeft) {
             ScrollMessage(id);
+        } else if (id >= Command::ShowWelcome && id <= Command::ShowGoodbye) {
+            ShowWorkText(this, *m_state.packet, static_cast<WorkText>(id - Command::ShowWelcome));
         }
         break;
     }
@@ -648,6 +654,11 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
         if (m_state.packetPath.empty()) {
             m_state.packetPath = packet.m_path.substr(0, 259); // resumed: for the title
         }
+        m_texts = AvailableWorkTexts(packet);
+        UpdatePacketMenus();
+        ShowAutomaticTexts({{Command::AutoWelcome, Command::ShowWelcome},
+                            {Command::AutoNews, Command::ShowNews},
+                            {Command::AutoFiles, Command::ShowFiles}});
         RestoreReadingState(packet, m_state.bookmarkDialog);
         UpdateReadPercents(packet);
         SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
@@ -670,7 +681,8 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
 }
 
 MenuState MainWindow::CurrentMenuState() const {
-    MenuState state{m_state.packet != nullptr, m_state.loading, CheckedSortOrder(), 0};
+    MenuState state{m_state.packet != nullptr, m_state.loading, CheckedSortOrder(),
+                    m_state.packet ? m_texts : std::uint8_t{0}};
     state.foundList = m_state.foundDialog != nullptr;
     if (m_state.packet) {
         state.conference = m_state.packet->m_currentConference;
@@ -953,6 +965,7 @@ void MainWindow::OpenPacketConfiguration() {
     }
     m_state.packet = std::move(packet);
     m_state.packetPath = path.substr(0, 259); // for the title
+    m_texts = AvailableWorkTexts(*m_state.packet);
     UpdatePacketMenus();
     UpdateReadPercents(*m_state.packet);
     SendMsg(m_state.conferenceDialog, UM_FILLCONFERENCES);
@@ -985,8 +998,17 @@ bool MainWindow::ConfirmExit() {
             return false;
         }
     }
+    ShowAutomaticTexts({{Command::AutoGoodbye, Command::ShowGoodbye}});
     ClosePacketCommand();
     return true;
+}
+
+void MainWindow::ShowAutomaticTexts(std::initializer_list<std::pair<int, int>> items) {
+    for (const auto& [check, command] : items) {
+        if (Action(check)->isChecked()) {
+            Command(command);
+        }
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -114,6 +115,8 @@ private:
     void OpenPacketConfiguration();
     void QuickExit();
     bool ConfirmExit();
+    // Runs each command whose "Automatically Show" item (the first of a pair) is checked.
+    void ShowAutomaticTexts(std::initializer_list<std::pair<int, int>> items);
     void SaveOnDestroy();
     void ShowProductInformation();
     bool ExternalEditBlocks();
@@ -143,6 +146,7 @@ private:
     bool m_transientTimesOut = true;
     std::unique_ptr<DialogLayout> m_layout;
     bool m_closing = false;
+    std::uint8_t m_texts = 0; // the texts of the open packet (MenuState::texts)
 };
 
 } // namespace zor

@@ -22,6 +22,8 @@
 #include "ui/DialogUtil.h"
 #include "ui/PackerStatusDialog.h"
 #include "ui/WindowPlacement.h"
+#include "viewer/BulletinDialog.h"
+#include "viewer/ViewerDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -392,6 +394,49 @@ private slots:
         QVERIFY(window.close());
         QVERIFY(window.CurrentPacket() == nullptr);
         QCOMPARE(m_home->shown, (std::vector<int>{36, 36}));
+    }
+
+    void PacketTextsShowAtLoadFromTheMenuAndAtExit() {
+        SetToggle(Toggle::AutoWelcome | Toggle::AutoNews | Toggle::AutoGoodbye, true);
+        // Each viewer that comes up is noted and closed by Esc; the bulletin list views the
+        // first bulletin.
+        QStringList titles;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* viewer = qobject_cast<ViewerDialog*>(modal)) {
+                titles << viewer->windowTitle();
+                QTest::keyClick(viewer, Qt::Key_Escape);
+            } else if (auto* bulletins = qobject_cast<BulletinDialog*>(modal)) {
+                auto* list = bulletins->findChild<QListWidget*>(QStringLiteral("id370"));
+                titles << list->item(0)->text();
+                list->setCurrentRow(0);
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+        });
+        answer.start(10);
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QTRY_COMPARE(titles, (QStringList{"Welcome", "News"}));
+        for (const auto& [id, there] : {std::pair{432, true},
+                                        {433, true},
+                                        {434, true},
+                                        {435, false},
+                                        {436, false},
+                                        {437, true}}) {
+            QVERIFY2(ActionOf(window, id)->isEnabled() == there, std::to_string(id).c_str());
+        }
+        ActionOf(window, 434)->trigger();
+        HideConferenceList();
+        GoToConference(window, MainBoard);
+        QCOMPARE(SelectMessage(OpenedPacket(window), 0), 0);
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+        m_home->answer = MBID_OK;
+        QVERIFY(window.close());
+        QCOMPARE(titles.join(u','),
+                 QStringLiteral("Welcome,News,BLT-1,View Bulletin,View Message,Goodbye"));
     }
 
     void HelpOpensAtThePanelAndMissingPagesAreReported() {

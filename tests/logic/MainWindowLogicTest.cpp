@@ -134,6 +134,15 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         EXPECT_EQ(IsItemEnabled(c.id, open), c.open) << c.id;
     }
     EXPECT_FALSE(IsItemEnabled(Command::NextSubject, byNumber)) << "not a subject order";
+    // Each packet text is offered only when the packet brings it (bit 0 welcome ... 5 goodbye).
+    const MenuState welcomeAndSession{.packet = true, .texts = 0b010001};
+    for (int id = Command::ShowWelcome; id <= Command::ShowGoodbye; ++id) {
+        const bool there = id == Command::ShowWelcome || id == Command::ShowGoodbye - 1;
+        EXPECT_EQ(IsItemEnabled(id, welcomeAndSession), there) << id;
+        EXPECT_FALSE(IsItemEnabled(id, {.loading = true, .texts = 0b111111})) << id;
+    }
+    EXPECT_TRUE(IsItemEnabled(Command::ShowMessageInViewer, open));
+    EXPECT_FALSE(IsItemEnabled(Command::ShowMessageInViewer, none));
     const MenuState found{.packet = true, .foundList = true};
     for (const int id : {Command::FoundList, Command::FindNext, Command::FindPrevious}) {
         EXPECT_TRUE(IsItemEnabled(id, found)) << id;
