@@ -170,7 +170,7 @@ void MainWindow::BuildMenus() {
         AddMenuEntries(menuBar()->addMenu(MenuText(menu.title)), menu.entries);
     }
     auto* sortOrders = new QActionGroup(this);
-    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+    for (const int id : SortOrders) {
         Action(id)->setCheckable(true);
         sortOrders->addAction(Action(id));
     }
@@ -407,7 +407,7 @@ void MainWindow::Command(int id) {
         Command(command);
         return;
     }
-    if (id >= Command::FirstSortOrder && id <= Command::LastSortOrder) {
+    if (IsSortOrder(id)) {
         ChooseSortOrder(id);
         return;
     }
@@ -550,7 +550,9 @@ void MainWindow::Command(int id) {
 }
 
 void MainWindow::Startup() {
-    PostMsg(m_state.mainWindow, WM_COMMAND, QueryIntOption("Sort Order", 419));
+    // A saved number that names no order must not run some other command.
+    const int saved = QueryIntOption("Sort Order", OrderSubjectNumber);
+    PostMsg(m_state.mainWindow, WM_COMMAND, IsSortOrder(saved) ? saved : OrderSubjectNumber);
     for (const auto& [id, bit] : kAutoShow) {
         Action(id)->setChecked(IsToggleSet(bit));
     }
@@ -849,7 +851,7 @@ void MainWindow::ChooseSortOrder(int order) {
 }
 
 int MainWindow::CheckedSortOrder() const {
-    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+    for (const int id : SortOrders) {
         if (Action(id)->isChecked()) {
             return id;
         }

@@ -219,7 +219,7 @@ TEST(SortMessages, LeavesAloneWhatItCannotOrder) {
         EXPECT_EQ(Numbers(packet), (std::vector<int>{3, 5, 1, 4, 2}));
     }
     // A single message, and the position numbers of the packet.
-    for (int order = OrderFrom; order <= OrderSubjectChain; ++order) {
+    for (const int order : SortOrders) {
         Packet packet = MakePacket({{"Only", 7, 3}});
         packet.m_currentConference = FirstPacketConference;
         packet.m_currentPosition = 0;
@@ -446,6 +446,12 @@ TEST(SortMessages, MatchesKeyDefinitionsOnRandomPackets) {
                 }
             }
         }
+        // Without Message-IDs the threads are the reference chains.
+        Packet chains = MakePacket(msgs);
+        Packet threads = MakePacket(msgs);
+        SortMessages(chains, OrderSubjectChain, nullptr);
+        SortMessages(threads, OrderThread, nullptr);
+        ASSERT_EQ(threads.m_conferences[2].m_index, chains.m_conferences[2].m_index);
     }
 }
 
