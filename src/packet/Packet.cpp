@@ -5,6 +5,7 @@
 #include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "external/Archivers.h"
+#include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
@@ -98,6 +99,7 @@ int LoadUnpackedFiles(Packet& packet) {
     if (messages == 1) {
         ShowMessage(packet.m_owner, 202, WarningStyle, int(packet.m_messageCount));
     }
+    ReadHeadersFileIn(packet, dir);
     ReadDoorId(packet);
     UpdateReadPercents(packet);
     TakeOverEarlierReplies(packet);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "packet/ControlFile.h"
+#include "packet/LongHeader.h"
 #include "packet/MessageImage.h"
 #include "platform/WindowMessage.h"
 
@@ -111,6 +112,7 @@ struct Packet {
     // True at every block where the loader found a message header; index entries from NDX
     // files are checked against it before they are dereferenced.
     std::vector<bool> m_headerBlocks;
+    LongHeaderStore m_longHeaders; // from HEADERS.DAT, for messages of the image
     MessageImage m_replies; // the reply store: header and body blocks
     std::int32_t m_replyCount = 0;
     std::int32_t m_replyBlockCount = 0;
