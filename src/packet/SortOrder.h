@@ -23,9 +23,9 @@ enum SortOrder : int {
 };
 
 // Every sort command, in menu order.
-constexpr int SortOrders[] = {OrderFrom,          OrderTo,           OrderSubject,
-                              OrderSubjectNumber, OrderSubjectDate,  OrderSubjectReference,
-                              OrderSubjectChain,  OrderThread,       OrderDate,
+constexpr int SortOrders[] = {OrderFrom,          OrderTo,          OrderSubject,
+                              OrderSubjectNumber, OrderSubjectDate, OrderSubjectReference,
+                              OrderSubjectChain,  OrderThread,      OrderDate,
                               OrderNumber};
 
 constexpr bool IsSortOrder(int id) {

@@ -2,6 +2,7 @@
 
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
+#include "packet/HeadersFile.h"
 #include "reading/MessageThreads.h"
 #include "reading/ReferenceChains.h"
 
@@ -42,9 +43,8 @@ struct ThreadIds {
 };
 
 ThreadIds MessageIdsOf(const Packet& packet, const MessageHeader& header) {
-    (void)packet;
-    (void)header;
-    return {};
+    const LongHeader* fields = FindLongHeader(packet, header);
+    return fields ? ThreadIds{fields->m_messageId, fields->m_inReplyTo} : ThreadIds{};
 }
 
 std::string_view NormalizedSubject(const MessageHeader& header) {
@@ -182,8 +182,8 @@ struct OrderRule {
     int m_order;
     MainKey m_key;
     Sorter m_main;
-    Sorter m_run;     // inside each subject run, or nullptr
-    bool m_chains;    // the run, in reference order, is then threaded
+    Sorter m_run;         // inside each subject run, or nullptr
+    bool m_chains;        // the run, in reference order, is then threaded
     bool m_byIds = false; // the chains are then rethreaded by Message-ID
 };
 
@@ -265,7 +265,8 @@ void ThreadByMessageIds(Packet& packet, int conference, std::span<const SortItem
     try {
         std::vector<ThreadKey> keys(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const ThreadIds ids = MessageIdsOf(packet, HeaderAt(packet, conference, std::int32_t(i)));
+            const ThreadIds ids =
+                MessageIdsOf(packet, HeaderAt(packet, conference, std::int32_t(i)));
             const std::int32_t up = items[i].m_chainUp;
             keys[i] = {ids.m_messageId, ids.m_inReplyTo, items[i].m_number,
                        up > 0 ? std::int32_t(i) - up : -1};
@@ -352,6 +353,17 @@ int SortConferences(Packet& packet, const OrderRule& rule) {
         thread.join();
     }
     return broken;
+}
+
+// Whether `reply` answers the message of `number` and `id`: by its In-Reply-To where both
+// carry Message-IDs, else by its reference.
+bool Answers(const Packet& packet, const MessageHeader& reply, std::int32_t number,
+             std::string_view id) {
+    const std::string_view inReplyTo = MessageIdsOf(packet, reply).m_inReplyTo;
+    if (!inReplyTo.empty() && !id.empty()) {
+        return inReplyTo == id;
+    }
+    return number != 0 && ParseDecimalField(reply.m_reference) == number;
 }
 
 // The current conference's count, position and header, or false without a current message.
@@ -458,13 +470,15 @@ int FindFirstReply(Packet& packet) {
     if (!GetCurrent(packet, count, position, current)) {
         return 0;
     }
-    // Reference 0 means "answers nothing", so a message without a number has no replies.
+    // Reference 0 means "answers nothing", so a message without a number or Message-ID has
+    // no replies.
     const std::int32_t number = ParseDecimalField(current->m_number);
-    if (number == 0) {
+    const std::string_view id = MessageIdsOf(packet, *current).m_messageId;
+    if (number == 0 && id.empty()) {
         return 0;
     }
     for (std::int32_t i = position; i > 0 && i < count; ++i) {
-        if (ParseDecimalField(HeaderAt(packet, -1, i).m_reference) == number) {
+        if (Answers(packet, HeaderAt(packet, -1, i), number, id)) {
             SelectMessage(packet, i);
             return 1;
         }

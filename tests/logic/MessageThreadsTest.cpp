@@ -73,7 +73,8 @@ TEST(OrderMessageThreads, KeepsEveryMessageOnceWhateverTheIds) {
         std::vector<ThreadKey> keys;
         for (int i = 0; i < n; ++i) {
             const int chain = i > 0 && random() % 2 ? int(random() % unsigned(i)) : -1;
-            keys.push_back({ids[std::size_t(i)], names[std::size_t(i)], int(random() % 100), chain});
+            keys.push_back(
+                {ids[std::size_t(i)], names[std::size_t(i)], int(random() % 100), chain});
         }
         const std::vector<std::int32_t> order = OrderMessageThreads(keys);
         ASSERT_EQ(order.size(), std::size_t(n));
