@@ -436,6 +436,8 @@ int AdmitRecords(Packet& packet, std::span<const std::int32_t> blocks) {
             continue;
         }
         const BlockInfo info = Inspect(RawAt(packet.m_messages, block), lookup);
+        // The record's status ('V') tells its kind, not that it is private.
+        packet.m_messages[std::size_t(block) * BlockSize] = ' ';
         LoadMessage(packet, lookup, options, block, found->second, info, true);
         packet.m_headerBlocks[std::size_t(block)] = true;
         ++packet.m_messageCount;

@@ -211,8 +211,14 @@ int ReadVotingFileIn(Packet& packet, const std::string& dir) {
     if (path.empty() || ReadWholeFile(path, false, data, limit) != 0) {
         return 0;
     }
+    LoadVotingText(packet, std::string_view(data.data(), data.size()));
+    return 1;
+}
+
+void LoadVotingText(Packet& packet, std::string_view text) {
+    packet.m_polls.clear();
     try {
-        std::vector<Poll> polls = ParseVotingText(std::string_view(data.data(), data.size()));
+        std::vector<Poll> polls = ParseVotingText(text);
         std::vector<std::int32_t> blocks;
         for (const Poll& poll : polls) {
             if (poll.m_block > 0 && std::size_t(poll.m_block) < packet.m_headerBlocks.size()) {
@@ -224,18 +230,20 @@ int ReadVotingFileIn(Packet& packet, const std::string& dir) {
             return poll.m_block <= 0 || std::size_t(poll.m_block) >= packet.m_headerBlocks.size() ||
                    !packet.m_headerBlocks[std::size_t(poll.m_block)];
         });
-        std::ranges::stable_sort(polls, {}, &Poll::m_block);
+        const auto byBlock = [](const Poll& a, const Poll& b) { return a.m_block < b.m_block; };
+        std::stable_sort(polls.begin(), polls.end(), byBlock);
         for (Poll& poll : polls) {
             poll.m_shown = PollText(poll);
         }
         // One poll for each message: the first.
-        const auto repeats = std::ranges::unique(polls, {}, &Poll::m_block);
-        polls.erase(repeats.begin(), repeats.end());
+        polls.erase(
+            std::unique(polls.begin(), polls.end(),
+                        [](const Poll& a, const Poll& b) { return a.m_block == b.m_block; }),
+            polls.end());
         packet.m_polls = std::move(polls);
     } catch (const std::bad_alloc&) {
         packet.m_polls.clear(); // the polls show as they came, without their answers
     }
-    return 1;
 }
 
 const Poll* FindPoll(const Packet& packet, const MessageHeader& header) {
@@ -245,7 +253,9 @@ const Poll* FindPoll(const Packet& packet, const MessageHeader& header) {
         return nullptr;
     }
     const auto block = std::int32_t(std::size_t(at - image) / BlockSize);
-    const auto found = std::ranges::lower_bound(packet.m_polls, block, {}, &Poll::m_block);
+    const auto found =
+        std::lower_bound(packet.m_polls.begin(), packet.m_polls.end(), block,
+                         [](const Poll& poll, std::int32_t value) { return poll.m_block < value; });
     return found != packet.m_polls.end() && found->m_block == block ? &*found : nullptr;
 }
 

@@ -22,6 +22,8 @@ std::vector<Poll> ParseVotingText(std::string_view text);
 // record the message walk passed over becomes a message of its conference, and the packet
 // keeps every poll that names a message header. 1 when the packet has the file, else 0.
 int ReadVotingFileIn(Packet& packet, const std::string& dir);
+// The same over the file's text.
+void LoadVotingText(Packet& packet, std::string_view text);
 
 // The poll shown with a message of the image, or nullptr.
 const Poll* FindPoll(const Packet& packet, const MessageHeader& header);

@@ -1,8 +1,8 @@
 #include "reading/MessageThreads.h"
 
 #include <algorithm>
+#include <bit>
 #include <tuple>
-#include <unordered_map>
 
 namespace zor {
 
@@ -16,22 +16,63 @@ struct Parents {
     std::vector<bool> m_byId;
 };
 
-Parents FindParents(std::span<const ThreadKey> keys) {
-    const auto size = std::int32_t(keys.size());
-    std::unordered_map<std::string_view, std::int32_t> byId;
-    byId.reserve(keys.size());
-    for (std::int32_t x = 0; x < size; ++x) {
-        if (!keys[std::size_t(x)].m_messageId.empty()) {
-            byId.try_emplace(keys[std::size_t(x)].m_messageId, x);
+std::uint64_t HashOf(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325u; // FNV-1a
+    for (const char c : text) {
+        hash = (hash ^ std::uint8_t(c)) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+// The first message of each Message-ID, open addressing over one flat table: a node-based
+// map spends most of the order's time on its cache misses.
+class IdTable {
+public:
+    explicit IdTable(std::span<const ThreadKey> keys)
+        : m_keys(keys), m_mask(std::bit_ceil(keys.size() * 2 + 1) - 1), m_slots(m_mask + 1, None),
+          m_hashes(m_mask + 1, 0) {
+        for (std::size_t x = 0; x < keys.size(); ++x) {
+            const std::string_view id = keys[x].m_messageId;
+            if (id.empty()) {
+                continue;
+            }
+            const std::uint64_t hash = HashOf(id);
+            const std::size_t slot = Probe(id, hash);
+            if (m_slots[slot] == None) {
+                m_slots[slot] = std::int32_t(x);
+                m_hashes[slot] = hash;
+            }
         }
     }
+    std::int32_t Find(std::string_view id) const { return m_slots[Probe(id, HashOf(id))]; }
+
+private:
+    // The slot holding `id`, or the free one where it would go.
+    std::size_t Probe(std::string_view id, std::uint64_t hash) const {
+        std::size_t slot = std::size_t(hash) & m_mask;
+        while (m_slots[slot] != None &&
+               (m_hashes[slot] != hash || m_keys[std::size_t(m_slots[slot])].m_messageId != id)) {
+            slot = (slot + 1) & m_mask;
+        }
+        return slot;
+    }
+
+    std::span<const ThreadKey> m_keys;
+    std::size_t m_mask;
+    std::vector<std::int32_t> m_slots;
+    std::vector<std::uint64_t> m_hashes;
+};
+
+Parents FindParents(std::span<const ThreadKey> keys) {
+    const auto size = std::int32_t(keys.size());
+    const IdTable byId(keys);
     Parents parents{std::vector<std::int32_t>(keys.size(), None),
                     std::vector<bool>(keys.size(), false)};
     for (std::int32_t x = 0; x < size; ++x) {
         const ThreadKey& key = keys[std::size_t(x)];
-        const auto found = key.m_inReplyTo.empty() ? byId.end() : byId.find(key.m_inReplyTo);
-        if (found != byId.end() && found->second != x) {
-            parents.m_of[std::size_t(x)] = found->second;
+        const std::int32_t found = key.m_inReplyTo.empty() ? None : byId.Find(key.m_inReplyTo);
+        if (found != None && found != x) {
+            parents.m_of[std::size_t(x)] = found;
             parents.m_byId[std::size_t(x)] = true;
         } else if (key.m_chainParent >= 0 && key.m_chainParent < size && key.m_chainParent != x) {
             parents.m_of[std::size_t(x)] = key.m_chainParent;

@@ -144,6 +144,7 @@ TEST_F(VotingPacketTest, APollBecomesAMessageWithItsTallyAndVotesStayHidden) {
     const MessageHeader* poll = nullptr;
     ASSERT_EQ(GetHeader(*packet, FirstPacketConference + 1, 1, poll), 0);
     EXPECT_STREQ(poll->m_subject, "Editors");
+    EXPECT_EQ(poll->m_status, ' ') << "a public message";
     ASSERT_NE(FindPoll(*packet, *poll), nullptr);
     const MessageHeader* plain = nullptr;
     ASSERT_EQ(GetHeader(*packet, FirstPacketConference + 1, 0, plain), 0);
