@@ -25,6 +25,8 @@ constexpr std::size_t MinVotingFileLimit = std::size_t{16} << 20;
 constexpr std::size_t VotingBytesPerMessage = 2048;
 // Longer answers and comments are cut here.
 constexpr std::size_t MaxVotingValue = 256;
+// Each poll holds its answers: a file of nothing but poll sections must not take the memory.
+constexpr std::size_t MaxPolls = 4096;
 
 std::string_view TrimBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -138,7 +140,7 @@ private:
     }
 
     void Close() {
-        if (m_kind == Kind::Poll &&
+        if (m_kind == Kind::Poll && m_records.m_polls.size() < MaxPolls &&
             m_records.m_pollById.try_emplace(m_id, m_records.m_polls.size()).second) {
             m_poll.m_id = m_id;
             m_records.m_polls.push_back(std::move(m_poll));

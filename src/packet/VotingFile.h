@@ -16,6 +16,7 @@ namespace zor {
 // Parses the file's text: polls in file order with the votes of the text counted. A vote
 // for an unknown poll, with no answer the poll has, or with more answers than MaxVotes is
 // not counted, nor is a vote id the text repeats; a poll id repeated keeps its first section.
+// Polls after the first 4096 are left out.
 std::vector<Poll> ParseVotingText(std::string_view text);
 
 // Reads VOTING.DAT (any letter case) of `dir` after the messages are loaded: each poll whose

@@ -98,6 +98,12 @@ TEST(ParseVotingText, DamagedTextIsIgnoredWhereItIsWrong) {
     EXPECT_LE(polls[0].m_answers[0].m_text.size(), 256u);
     EXPECT_EQ(polls[0].m_maxVotes, 0);
     EXPECT_EQ(polls[0].m_ballots, 1);
+    // A file of nothing but polls keeps a bounded number.
+    std::string many;
+    for (int i = 0; i < 5000; ++i) {
+        many += "[poll:<" + std::to_string(i) + ">]\n";
+    }
+    EXPECT_EQ(ParseVotingText(many).size(), 4096u);
     // Random bytes end somewhere, and every poll keeps its sixteen answer places.
     std::mt19937 random(20);
     for (int round = 0; round < 200; ++round) {
