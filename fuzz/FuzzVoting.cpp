@@ -29,9 +29,9 @@ std::string Header(char status, char number, char blocks) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Blocks 1-2 a message, 3 and 4 polls, 5 a vote.
-    static const std::string image = Block("Producer") + Header(' ', '1', '2') +
-                                     Block("Text\xE3") + Header('V', '2', '1') +
-                                     Header('V', '3', '1') + Header('V', '4', '1');
+    static const std::string image = Block("Producer") + Header(' ', '1', '2') + Block("Text\xE3") +
+                                     Header('V', '2', '1') + Header('V', '3', '1') +
+                                     Header('V', '4', '1');
     zor::Packet packet;
     zor::ParseControlText(packet, "B\nC\nP\nS\n0,ID\nD,T\nUSER\n\n\n\n0\n0\nMain\n");
     zor::LoadMessageImage(packet, true, zor::MessageImage(image.begin(), image.end()));
