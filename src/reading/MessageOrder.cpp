@@ -202,8 +202,8 @@ constexpr OrderRule Rules[] = {
 };
 
 // Lacking memory, the run keeps its subject order. True when the run has no root, so that its
-// chains could not all be followed.
-bool ThreadRun(std::span<SortItem> run) {
+// chains could not all be followed. With `noteParents` each item learns m_chainUp.
+bool ThreadRun(std::span<SortItem> run, bool noteParents) {
     try {
         const std::vector<std::uint32_t> byReference = StableOrder<&SortItem::m_reference>(run);
         std::vector<ChainKey> keys;
@@ -214,19 +214,24 @@ bool ThreadRun(std::span<SortItem> run) {
         }
         std::vector<std::int32_t> order;
         std::vector<std::int32_t> parents;
-        const bool broken = OrderReferenceChains(keys, order, &parents) != 0;
-        std::vector<std::int32_t> placeOf(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            placeOf[std::size_t(order[k])] = std::int32_t(k);
+        const bool broken =
+            OrderReferenceChains(keys, order, noteParents ? &parents : nullptr) != 0;
+        std::vector<std::int32_t> ups;
+        if (noteParents) {
+            std::vector<std::int32_t> placeOf(order.size());
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                placeOf[std::size_t(order[k])] = std::int32_t(k);
+            }
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const std::int32_t parent = parents[std::size_t(order[k])];
+                ups.push_back(parent >= 0 ? std::int32_t(k) - placeOf[std::size_t(parent)] : 0);
+            }
         }
-        std::vector<std::int32_t> ups(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const std::int32_t parent = parents[std::size_t(order[k])];
-            ups[k] = parent >= 0 ? std::int32_t(k) - placeOf[std::size_t(parent)] : 0;
-            order[k] = std::int32_t(byReference[std::size_t(order[k])]);
+        for (std::int32_t& position : order) {
+            position = std::int32_t(byReference[std::size_t(position)]);
         }
         Permute(run, order);
-        for (std::size_t k = 0; k < run.size(); ++k) {
+        for (std::size_t k = 0; k < ups.size(); ++k) {
             run[k].m_chainUp = ups[k];
         }
         return broken;
@@ -248,7 +253,7 @@ int SortRuns(std::span<SortItem> items, const OrderRule& rule) {
         if (end - start >= 2) {
             const std::span<SortItem> run = items.subspan(start, end - start);
             if (rule.m_chains) {
-                broken += ThreadRun(run) ? 1 : 0;
+                broken += ThreadRun(run, rule.m_byIds) ? 1 : 0;
             } else {
                 rule.m_run(run);
             }
@@ -277,6 +282,7 @@ void ThreadByMessageIds(Packet& packet, int conference, std::span<const SortItem
             index[i] = chained[std::size_t(order[i])];
         }
     } catch (const std::bad_alloc&) {
+        // The chains' order stays: the index is written only once all is known.
     }
 }
 
