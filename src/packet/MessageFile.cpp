@@ -438,7 +438,9 @@ int AdmitRecords(Packet& packet, std::span<const std::int32_t> blocks) {
         const BlockInfo info = Inspect(RawAt(packet.m_messages, block), lookup);
         // The record's status ('V') tells its kind, not that it is private.
         packet.m_messages[std::size_t(block) * BlockSize] = ' ';
-        LoadMessage(packet, lookup, options, block, found->second, info, true);
+        LoadMessage(packet, lookup, options, block, found->second, info, false);
+        // As a message no index names: to the conference its header names.
+        AssignMessage(packet, lookup, options, block, false);
         packet.m_headerBlocks[std::size_t(block)] = true;
         ++packet.m_messageCount;
         ++admitted;

@@ -60,8 +60,8 @@ int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& di
 int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image);
 
 // Makes each record of another kind that starts at one of `blocks` (one the walk passed over)
-// a message of its conferences, as a message of the image is; blocks where no such record
-// starts are passed over. The number of records admitted.
+// a message of the conference its header names, as a message that no index names; blocks
+// where no such record starts are passed over. The number of records admitted.
 int AdmitRecords(Packet& packet, std::span<const std::int32_t> blocks);
 
 // First table index of each conference number and of each low byte, so that resolving a
