@@ -1,8 +1,10 @@
 // Sorting a large conference by each order, and threading one long subject run.
+#include "packet/HeadersFile.h"
 #include "reading/MessageOrder.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -98,5 +100,61 @@ void ThreadOneRun(benchmark::State& state) {
     Sort(state, ThreadPacket(20000, state.range(0) != 0), zor::OrderSubjectChain);
 }
 BENCHMARK(ThreadOneRun)->ArgName("deep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Threads as today's boards send them: every message has a Message-ID, two in three name
+// an earlier one by In-Reply-To, the reply's subject mostly its parent's, sometimes a new one;
+// the reference agrees with In-Reply-To in half of them. Deep: each answers the one before.
+Packet IdThreadPacket(int count, bool deep) {
+    std::mt19937 random(2026);
+    std::vector<int> parents(std::size_t(count), 0);
+    std::vector<int> topics(std::size_t(count), 0);
+    Packet packet = MakePacket(count, [&](MessageHeader& h, int i) {
+        int parent = deep ? i : (i > 0 && random() % 3 != 0 ? 1 + int(random() % unsigned(i)) : 0);
+        parents[std::size_t(i)] = parent;
+        topics[std::size_t(i)] = parent != 0 && random() % 8 != 0 ? topics[std::size_t(parent - 1)]
+                                                                  : int(random() % 5000);
+        Print(h.m_number, "%d", i + 1);
+        Print(h.m_reference, "%d", random() % 2 ? parent : 0);
+        Print(h.m_subject, "%sTopic %04d", parent != 0 ? "Re: " : "", topics[std::size_t(i)]);
+    });
+    std::string headers;
+    char line[160];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "[%x]\nMessage-ID: <%d.sub@bbs>\n", (i + 1) * 128, i + 1);
+        headers += line;
+        if (parents[std::size_t(i)] != 0) {
+            std::snprintf(line, sizeof line, "In-Reply-To: <%d.sub@bbs>\n",
+                          parents[std::size_t(i)]);
+            headers += line;
+        }
+        headers += "\n";
+    }
+    zor::LoadHeadersText(packet, headers);
+    return packet;
+}
+
+// The Message-ID threads against the reference chains, both timed in each iteration:
+// "ratio" is the threads' time over the chains'.
+void ThreadsAgainstChains(benchmark::State& state) {
+    Packet packet = IdThreadPacket(100000, state.range(0) != 0);
+    const std::vector<std::int32_t> unsorted = packet.m_conferences[2].m_index;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration chains{};
+    Clock::duration threads{};
+    for (auto _ : state) {
+        for (const int order : {zor::OrderSubjectChain, zor::OrderThread}) {
+            packet.m_conferences[2].m_index = unsorted;
+            const Clock::time_point start = Clock::now();
+            zor::SortMessages(packet, order, nullptr);
+            benchmark::DoNotOptimize(packet.m_conferences[2].m_index.data());
+            (order == zor::OrderThread ? threads : chains) += Clock::now() - start;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["chains_ms"] = std::chrono::duration<double, std::milli>(chains).count() / n;
+    state.counters["threads_ms"] = std::chrono::duration<double, std::milli>(threads).count() / n;
+    state.counters["ratio"] = double(threads.count()) / double(chains.count());
+}
+BENCHMARK(ThreadsAgainstChains)->ArgName("deep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -186,6 +186,12 @@ struct LoadOptions {
     bool secondPass;
 };
 
+LoadOptions CurrentLoadOptions() {
+    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
+    return {(toggles & Toggle::TwitFilter) != 0, (toggles & Toggle::StripRe) != 0,
+            std::getenv("ZOR1CONFPASS") == nullptr};
+}
+
 // Appends the normalised message at block d to its conferences (and to "Personal" with
 // `checkPersonal`), unless it is a twit's or has no number.
 void AssignMessage(Packet& packet, const ConferenceLookup& lookup, const LoadOptions& options,
@@ -371,9 +377,7 @@ int ReadIndexFiles(Packet& packet) {
 }
 
 int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image) {
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
-    const LoadOptions options{(toggles & Toggle::TwitFilter) != 0, (toggles & Toggle::StripRe) != 0,
-                              std::getenv("ZOR1CONFPASS") == nullptr};
+    const LoadOptions options = CurrentLoadOptions();
     // Whole blocks only, and at least block 0 so that block count * 128 stays inside.
     const std::size_t given = image.size();
     image.resize(std::max<std::size_t>(std::min(given / BlockSize, MaxImageBlocks), 1) * BlockSize);
@@ -383,6 +387,7 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image)
     const auto total = static_cast<std::int32_t>(image.size() / BlockSize);
     packet.m_messages = std::move(image);
     packet.m_headerBlocks.assign(std::size_t(total), false);
+    packet.m_otherRecords.clear();
     packet.m_messageCount = 0;
     const ConferenceLookup lookup(packet);
     std::int32_t d = 1;
@@ -396,6 +401,12 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image)
             LoadMessage(packet, lookup, options, d, n, here, assignFromHeaders);
             packet.m_headerBlocks[std::size_t(d)] = true;
             ++packet.m_messageCount;
+        } else {
+            try {
+                packet.m_otherRecords.emplace_back(d, n);
+            } catch (const std::bad_alloc&) {
+                // Only a poll could have been shown from it.
+            }
         }
         d += n;
         here = next;
@@ -411,6 +422,30 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image)
         }
     }
     return 0;
+}
+
+int AdmitRecords(Packet& packet, std::span<const std::int32_t> blocks) {
+    const LoadOptions options = CurrentLoadOptions();
+    const ConferenceLookup lookup(packet);
+    const auto& records = packet.m_otherRecords;
+    int admitted = 0;
+    for (const std::int32_t block : blocks) {
+        const auto found = std::lower_bound(records.begin(), records.end(), std::pair(block, 0));
+        if (found == records.end() || found->first != block ||
+            packet.m_headerBlocks[std::size_t(block)]) {
+            continue;
+        }
+        const BlockInfo info = Inspect(RawAt(packet.m_messages, block), lookup);
+        // The record's status ('V') tells its kind, not that it is private.
+        packet.m_messages[std::size_t(block) * BlockSize] = ' ';
+        LoadMessage(packet, lookup, options, block, found->second, info, false);
+        // As a message no index names: to the conference its header names.
+        AssignMessage(packet, lookup, options, block, false);
+        packet.m_headerBlocks[std::size_t(block)] = true;
+        ++packet.m_messageCount;
+        ++admitted;
+    }
+    return admitted;
 }
 
 namespace {

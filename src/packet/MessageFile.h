@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,11 @@ int ReadMessages(Packet& packet, bool assignFromHeaders);
 int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir);
 // The same over a MESSAGES.DAT image that the packet takes over (always 0).
 int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image);
+
+// Makes each record of another kind that starts at one of `blocks` (one the walk passed over)
+// a message of the conference its header names, as a message that no index names; blocks
+// where no such record starts are passed over. The number of records admitted.
+int AdmitRecords(Packet& packet, std::span<const std::int32_t> blocks);
 
 // First table index of each conference number and of each low byte, so that resolving a
 // header costs the same with ten conferences as with thousands. Built once over a table for

@@ -5,9 +5,11 @@
 #include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "external/Archivers.h"
+#include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
+#include "packet/VotingFile.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -98,6 +100,9 @@ int LoadUnpackedFiles(Packet& packet) {
     if (messages == 1) {
         ShowMessage(packet.m_owner, 202, WarningStyle, int(packet.m_messageCount));
     }
+    // Before HEADERS.DAT, which may name the polls it makes messages.
+    ReadVotingFileIn(packet, dir);
+    ReadHeadersFileIn(packet, dir);
     ReadDoorId(packet);
     UpdateReadPercents(packet);
     TakeOverEarlierReplies(packet);

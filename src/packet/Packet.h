@@ -5,7 +5,9 @@
 #pragma once
 
 #include "packet/ControlFile.h"
+#include "packet/LongHeader.h"
 #include "packet/MessageImage.h"
+#include "packet/Poll.h"
 #include "platform/WindowMessage.h"
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zor {
@@ -111,7 +114,11 @@ struct Packet {
     // True at every block where the loader found a message header; index entries from NDX
     // files are checked against it before they are dereferenced.
     std::vector<bool> m_headerBlocks;
-    MessageImage m_replies; // the reply store: header and body blocks
+    LongHeaderStore m_longHeaders; // from HEADERS.DAT, for messages of the image
+    // Start and length of each record of another kind that the walk passed over.
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_otherRecords;
+    std::vector<Poll> m_polls; // from VOTING.DAT, by header block
+    MessageImage m_replies;    // the reply store: header and body blocks
     std::int32_t m_replyCount = 0;
     std::int32_t m_replyBlockCount = 0;
     std::int32_t m_currentPosition = -1; // within the current conference's index

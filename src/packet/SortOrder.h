@@ -19,11 +19,28 @@ enum SortOrder : int {
     OrderSubjectDate = 420,
     OrderSubjectReference = 421,
     OrderSubjectChain = 422,
+    OrderThread = 425, // by Message-ID and In-Reply-To, else by the reference chains
 };
 
-// True for the orders that group messages by subject.
+// Every sort command, in menu order.
+constexpr int SortOrders[] = {OrderFrom,          OrderTo,          OrderSubject,
+                              OrderSubjectNumber, OrderSubjectDate, OrderSubjectReference,
+                              OrderSubjectChain,  OrderThread,      OrderDate,
+                              OrderNumber};
+
+constexpr bool IsSortOrder(int id) {
+    for (const int order : SortOrders) {
+        if (order == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True for the orders that group messages by subject; the threads start in subject order.
 constexpr bool IsSubjectOrder(int order) {
-    return order == OrderSubject || (order >= OrderSubjectNumber && order <= OrderSubjectChain);
+    return order == OrderSubject || order == OrderThread ||
+           (order >= OrderSubjectNumber && order <= OrderSubjectChain);
 }
 
 // Where a new order moved the messages of each conference.

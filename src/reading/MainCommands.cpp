@@ -36,6 +36,7 @@ constexpr MenuEntry SortMenu[] = {
     {420, "Subject & D~ate"},
     {421, "Subject & ~Reference Number"},
     {422, "Subject & Reference ~Chain"},
+    {425, "~By Thread (Message-ID)"},
     {417, "~Date"},
     {418, "~Message Number"},
 };

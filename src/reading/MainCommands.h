@@ -25,10 +25,8 @@ constexpr int SavePacketConfiguration = 407;
 constexpr int PackReplies = 409;
 constexpr int OpenPacketConfiguration = 408;
 constexpr int Options = 411;
-constexpr int FirstSortOrder = 414;
 constexpr int EditTaglineFile = 423;
 constexpr int EditTwitFile = 424;
-constexpr int LastSortOrder = 422;
 constexpr int Information = 431;
 constexpr int ShowWelcome = 432;
 constexpr int ShowNews = 433;
@@ -96,7 +94,7 @@ int ToolButtonCommand(int button);
 struct MenuState {
     bool packet = false;    // a packet is open
     bool loading = false;   // a packet is being loaded
-    int sortOrder = 0;      // the checked order, 414 to 422
+    int sortOrder = 0;      // the checked order, one of SortOrders
     std::uint8_t texts = 0; // bit i: text 432 + i (welcome ... goodbye) is in the packet
     int conference = -1;    // the current conference's index
     bool message = false;   // there is a current message

@@ -3,6 +3,7 @@
 #include "core/ColourTable.h"
 #include "core/Settings.h"
 #include "packet/HeaderFields.h"
+#include "packet/VotingFile.h"
 #include "platform/QtCp437.h"
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
@@ -158,11 +159,13 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
         QApplication::beep();
     }
     const std::string_view text = GetMessageText(packet, header);
-    LayoutMessageText(text.data(), text.size());
+    const Poll* poll = FindPoll(packet, header);
+    LayoutMessageText(text.data(), text.size(), poll ? std::string_view(poll->m_shown) : "");
 }
 
-int MessageDisplay::LayoutMessageText(const char* text, std::size_t length) {
-    return zor::LayoutMessageText(m_layout, GetMainWindow(), m_handle, text, length);
+int MessageDisplay::LayoutMessageText(const char* text, std::size_t length,
+                                      std::string_view added) {
+    return zor::LayoutMessageText(m_layout, GetMainWindow(), m_handle, text, length, added);
 }
 
 int MessageDisplay::HighlightText(const char* text, unsigned flags) {

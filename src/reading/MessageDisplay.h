@@ -32,7 +32,7 @@ public:
     // Shows the packet's current message, or the empty state for no packet or no message.
     void ShowCurrentMessage(Packet* packet);
     // Lays out a text (null or length 0: none) and shows it from its top. 1 when it was cut.
-    int LayoutMessageText(const char* text, std::size_t length);
+    int LayoutMessageText(const char* text, std::size_t length, std::string_view added = {});
     int HighlightText(const char* text, unsigned flags) override;
     // The find's matching rule, used by HighlightText and by painting.
     void SetTextMatcher(TextMatcher matcher) { m_matcher = std::move(matcher); }

@@ -78,9 +78,20 @@ int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length
     return TrimTrailingBlanks(all.substr(at)).empty() ? 0 : 1;
 }
 
+void AppendTextLines(MessageLayout& layout, std::string_view text) {
+    for (std::size_t at = 0; at < text.size() && layout.m_lines.size() < MaxDisplayLines;) {
+        const std::size_t end = std::min(text.find(kLineEnd, at), text.size());
+        const auto length = static_cast<std::uint32_t>(end - at);
+        layout.m_lines.push_back({text.data() + at, length, LineNormal});
+        layout.m_longest = std::max(layout.m_longest, length);
+        at = end + 1;
+    }
+}
+
 int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle display,
-                      const char* text, std::size_t length) {
+                      const char* text, std::size_t length, std::string_view added) {
     const int cut = SplitMessageText(layout, text, length);
+    AppendTextLines(layout, added);
     if (cut != 0) {
         ShowMessage(owner, 116, MB_OK | MB_WARNING | MB_MOVEABLE,
                     static_cast<int>(MaxDisplayLines));

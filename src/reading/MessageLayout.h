@@ -39,10 +39,14 @@ struct MessageLayout {
 // over after MaxDisplayLines lines (the rest is not shown), else 0.
 int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length);
 
-// SplitMessageText; a cut text shows message 116 (owned by `owner`); then UM_NEWTEXT is sent
-// to the display window. Returns what SplitMessageText returned.
+// Appends the lines of a QWK text as normal lines, while the table has room.
+void AppendTextLines(MessageLayout& layout, std::string_view text);
+
+// SplitMessageText, then the lines of `added` (what the program shows under a message, such
+// as a poll's tally); a cut text shows message 116 (owned by `owner`); then UM_NEWTEXT is
+// sent to the display window. Returns what SplitMessageText returned.
 int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle display,
-                      const char* text, std::size_t length);
+                      const char* text, std::size_t length, std::string_view added = {});
 
 // The text a line is drawn with, in `work` (at most LineWorkArea characters): up to its length
 // or a NUL, each tab replaced by `tabBlanks` blanks when `expandTabs` is on.

@@ -2,6 +2,8 @@
 
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
+#include "packet/HeadersFile.h"
+#include "reading/MessageThreads.h"
 #include "reading/ReferenceChains.h"
 
 #include <algorithm>
@@ -35,6 +37,16 @@ const MessageHeader& HeaderAt(const Packet& packet, int conference, std::int32_t
     return GetHeader(packet, conference, position, header) == 0 && header ? *header : empty;
 }
 
+struct ThreadIds {
+    std::string_view m_messageId;
+    std::string_view m_inReplyTo;
+};
+
+ThreadIds MessageIdsOf(const Packet& packet, const MessageHeader& header) {
+    const LongHeader* fields = FindLongHeader(packet, header);
+    return fields ? ThreadIds{fields->m_messageId, fields->m_inReplyTo} : ThreadIds{};
+}
+
 std::string_view NormalizedSubject(const MessageHeader& header) {
     return SkipReplyPrefix(
         std::string_view(header.m_subject, strnlen(header.m_subject, SubjectLength)));
@@ -59,7 +71,8 @@ struct SortItem {
     std::int32_t m_block;
     std::int32_t m_number;
     std::int32_t m_reference;
-    std::int32_t m_rank; // of the subject among the conference's subjects
+    std::int32_t m_rank;    // of the subject among the conference's subjects
+    std::int32_t m_chainUp; // how many places back its reference chain's parent stands; 0: none
 
     std::string_view Subject() const { return {m_key, m_length}; }
 };
@@ -169,8 +182,9 @@ struct OrderRule {
     int m_order;
     MainKey m_key;
     Sorter m_main;
-    Sorter m_run;  // inside each subject run, or nullptr
-    bool m_chains; // the run, in reference order, is then threaded
+    Sorter m_run;         // inside each subject run, or nullptr
+    bool m_chains;        // the run, in reference order, is then threaded
+    bool m_byIds = false; // the chains are then rethreaded by Message-ID
 };
 
 constexpr OrderRule Rules[] = {
@@ -184,11 +198,12 @@ constexpr OrderRule Rules[] = {
     {OrderSubjectReference, MainKey::Subject, SortSubjects, SortByKey<&SortItem::m_reference>,
      false},
     {OrderSubjectChain, MainKey::Subject, SortSubjects, SortByKey<&SortItem::m_reference>, true},
+    {OrderThread, MainKey::Subject, SortSubjects, SortByKey<&SortItem::m_reference>, true, true},
 };
 
 // Lacking memory, the run keeps its subject order. True when the run has no root, so that its
-// chains could not all be followed.
-bool ThreadRun(std::span<SortItem> run) {
+// chains could not all be followed. With `noteParents` each item learns m_chainUp.
+bool ThreadRun(std::span<SortItem> run, bool noteParents) {
     try {
         const std::vector<std::uint32_t> byReference = StableOrder<&SortItem::m_reference>(run);
         std::vector<ChainKey> keys;
@@ -198,11 +213,27 @@ bool ThreadRun(std::span<SortItem> run) {
             keys.push_back({item.m_block, item.m_number, item.m_reference});
         }
         std::vector<std::int32_t> order;
-        const bool broken = OrderReferenceChains(keys, order) != 0;
+        std::vector<std::int32_t> parents;
+        const bool broken =
+            OrderReferenceChains(keys, order, noteParents ? &parents : nullptr) != 0;
+        std::vector<std::int32_t> ups;
+        if (noteParents) {
+            std::vector<std::int32_t> placeOf(order.size());
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                placeOf[std::size_t(order[k])] = std::int32_t(k);
+            }
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const std::int32_t parent = parents[std::size_t(order[k])];
+                ups.push_back(parent >= 0 ? std::int32_t(k) - placeOf[std::size_t(parent)] : 0);
+            }
+        }
         for (std::int32_t& position : order) {
             position = std::int32_t(byReference[std::size_t(position)]);
         }
         Permute(run, order);
+        for (std::size_t k = 0; k < ups.size(); ++k) {
+            run[k].m_chainUp = ups[k];
+        }
         return broken;
     } catch (const std::bad_alloc&) {
         return false;
@@ -222,7 +253,7 @@ int SortRuns(std::span<SortItem> items, const OrderRule& rule) {
         if (end - start >= 2) {
             const std::span<SortItem> run = items.subspan(start, end - start);
             if (rule.m_chains) {
-                broken += ThreadRun(run) ? 1 : 0;
+                broken += ThreadRun(run, rule.m_byIds) ? 1 : 0;
             } else {
                 rule.m_run(run);
             }
@@ -230,6 +261,29 @@ int SortRuns(std::span<SortItem> items, const OrderRule& rule) {
         start = end;
     }
     return broken;
+}
+
+// The threads of a conference the chains have ordered, by the Message-IDs of its messages.
+// Lacking memory, the chains' order stays.
+void ThreadByMessageIds(Packet& packet, int conference, std::span<const SortItem> items) {
+    std::vector<std::int32_t>& index = packet.m_conferences[std::size_t(conference)].m_index;
+    try {
+        std::vector<ThreadKey> keys(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ThreadIds ids =
+                MessageIdsOf(packet, HeaderAt(packet, conference, std::int32_t(i)));
+            const std::int32_t up = items[i].m_chainUp;
+            keys[i] = {ids.m_messageId, ids.m_inReplyTo, items[i].m_number,
+                       up > 0 ? std::int32_t(i) - up : -1};
+        }
+        const std::vector<std::int32_t> order = OrderMessageThreads(keys);
+        const std::vector<std::int32_t> chained = index;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            index[i] = chained[std::size_t(order[i])];
+        }
+    } catch (const std::bad_alloc&) {
+        // The chains' order stays: the index is written only once all is known.
+    }
 }
 
 // The index is rewritten only at the end: lacking memory, the conference stays as it was.
@@ -261,6 +315,9 @@ int SortConference(Packet& packet, int conference, const OrderRule& rule) {
         const int broken = rule.m_run ? SortRuns(items, rule) : 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
             index[i] = items[i].m_block;
+        }
+        if (rule.m_byIds) {
+            ThreadByMessageIds(packet, conference, items);
         }
         return broken;
     } catch (const std::bad_alloc&) {
@@ -302,6 +359,17 @@ int SortConferences(Packet& packet, const OrderRule& rule) {
         thread.join();
     }
     return broken;
+}
+
+// Whether `reply` answers the message of `number` and `id`: by its In-Reply-To where both
+// carry Message-IDs, else by its reference.
+bool Answers(const Packet& packet, const MessageHeader& reply, std::int32_t number,
+             std::string_view id) {
+    const std::string_view inReplyTo = MessageIdsOf(packet, reply).m_inReplyTo;
+    if (!inReplyTo.empty() && !id.empty()) {
+        return inReplyTo == id;
+    }
+    return number != 0 && ParseDecimalField(reply.m_reference) == number;
 }
 
 // The current conference's count, position and header, or false without a current message.
@@ -408,13 +476,15 @@ int FindFirstReply(Packet& packet) {
     if (!GetCurrent(packet, count, position, current)) {
         return 0;
     }
-    // Reference 0 means "answers nothing", so a message without a number has no replies.
+    // Reference 0 means "answers nothing", so a message without a number or Message-ID has
+    // no replies.
     const std::int32_t number = ParseDecimalField(current->m_number);
-    if (number == 0) {
+    const std::string_view id = MessageIdsOf(packet, *current).m_messageId;
+    if (number == 0 && id.empty()) {
         return 0;
     }
     for (std::int32_t i = position; i > 0 && i < count; ++i) {
-        if (ParseDecimalField(HeaderAt(packet, -1, i).m_reference) == number) {
+        if (Answers(packet, HeaderAt(packet, -1, i), number, id)) {
             SelectMessage(packet, i);
             return 1;
         }

@@ -40,7 +40,7 @@ bool ParseArguments(const std::vector<std::string>& args, ListOptions& options) 
             options.bodies = true;
         } else if (arg == "--order" && i + 1 < args.size()) {
             options.order = std::atoi(args[++i].c_str());
-            if (options.order < 414 || options.order > 422) {
+            if (!IsSortOrder(options.order)) {
                 return false;
             }
         } else if (arg.size() > 2 && (arg.starts_with("-i") || arg.starts_with("-I"))) {
@@ -296,7 +296,7 @@ bool IsListCommand(const std::vector<std::string>& args) {
 int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ListOptions options;
     if (!ParseArguments(args, options)) {
-        err << "usage: zormail --list PACKET [-iSETTINGS] [--order 414..422] [--bodies]\n";
+        err << "usage: zormail --list PACKET [-iSETTINGS] [--order 414..422|425] [--bodies]\n";
         return 2;
     }
     // The paths mean the directory we were started in, whatever happens below.

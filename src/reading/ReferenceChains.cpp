@@ -41,6 +41,7 @@ public:
     bool HasRoots() const { return !m_roots.empty(); }
     void Attach();
     void Emit(std::vector<std::int32_t>& order) const;
+    void EmitParents(std::vector<std::int32_t>& parents) const;
 
 private:
     struct Node {
@@ -261,11 +262,22 @@ void ChainBuilder::Emit(std::vector<std::int32_t>& order) const {
     }
 }
 
+void ChainBuilder::EmitParents(std::vector<std::int32_t>& parents) const {
+    parents.resize(m_nodes.size());
+    for (std::size_t x = 0; x < m_nodes.size(); ++x) {
+        parents[x] = m_nodes[x].m_parent;
+    }
+}
+
 } // namespace
 
-int OrderReferenceChains(std::span<const ChainKey> run, std::vector<std::int32_t>& order) {
+int OrderReferenceChains(std::span<const ChainKey> run, std::vector<std::int32_t>& order,
+                         std::vector<std::int32_t>* parents) {
     order.clear();
     order.reserve(run.size());
+    if (parents) {
+        parents->assign(run.size(), -1);
+    }
     ChainBuilder builder(run);
     if (!builder.HasRoots()) {
         order.resize(run.size());
@@ -274,6 +286,9 @@ int OrderReferenceChains(std::span<const ChainKey> run, std::vector<std::int32_t
     }
     builder.Attach();
     builder.Emit(order);
+    if (parents) {
+        builder.EmitParents(*parents);
+    }
     return 0;
 }
 

@@ -18,7 +18,9 @@ struct ChainKey {
 // has the number it refers to (block 0 is always a root); roots stand in number order, each
 // followed by its replies, the reply placed last standing first under its parent. Messages
 // reachable from no root (reference cycles) follow in run order. `order` receives positions
-// of `run`. Returns -1, with `order` in run order, when the run has no root.
-int OrderReferenceChains(std::span<const ChainKey> run, std::vector<std::int32_t>& order);
+// of `run`. Returns -1, with `order` in run order, when the run has no root. `parents`, when
+// given, receives for each position of `run` the position it stands under, or -1.
+int OrderReferenceChains(std::span<const ChainKey> run, std::vector<std::int32_t>& order,
+                         std::vector<std::int32_t>* parents = nullptr);
 
 } // namespace zor

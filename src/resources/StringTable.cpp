@@ -256,6 +256,10 @@ constexpr MessageText kTexts[] = {
     // Printing: a job that the printer's queue did not take to its end.
     {240, "Unable to print.  The print job for '%s' failed on its way to the printer.\r\rThe "
           "message was not printed, or not completely.\r"},
+    // Polls: the tally shown under a poll message.
+    {310, "Votes in this packet: %d"},
+    {311, "A vote may pick up to %d answers."},
+    {312, "This poll is closed."},
 };
 
 constexpr bool StrictlyAscending() {
@@ -264,9 +268,9 @@ constexpr bool StrictlyAscending() {
             return false;
         }
     }
-    return kTexts[0].number >= 1 && kTexts[std::size(kTexts) - 1].number <= 255;
+    return kTexts[0].number >= 1 && kTexts[std::size(kTexts) - 1].number <= 319;
 }
-static_assert(StrictlyAscending(), "texts must be sorted by number, each number once, 1..255");
+static_assert(StrictlyAscending(), "texts must be sorted by number, each number once, 1..319");
 
 } // namespace
 

@@ -338,6 +338,29 @@ private slots:
         QCOMPARE(QueryIntOption("Sort Order", 0), 418);
     }
 
+    // The saved order starts the window; a number that names no order must not run the
+    // command of that number (423 is Edit Tagline File).
+    void SavedSortOrderStartsTheWindow_data() {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("the thread order") << 425 << 425;
+        QTest::newRow("an order of the menu") << 421 << 421;
+        QTest::newRow("a command, not an order") << 423 << 419;
+        QTest::newRow("no command") << 9999 << 419;
+    }
+    void SavedSortOrderStartsTheWindow() {
+        QFETCH(int, saved);
+        QFETCH(int, checked);
+        WriteIntOption("Sort Order", saved);
+        {
+            MainWindow window(m_vision3);
+            QTRY_VERIFY(window.CurrentPacket() != nullptr);
+            QTRY_VERIFY(ActionOf(window, checked)->isChecked());
+            QVERIFY2(ActionOf(window, 459)->isEnabled(), "a subject order");
+        }
+        QCOMPARE(QueryIntOption("Sort Order", 0), checked);
+    }
+
     void QuickExitKeepsThePacketForTheNextStart() {
         {
             MainWindow window(m_vision3);

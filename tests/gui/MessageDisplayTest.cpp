@@ -96,19 +96,27 @@ class MessageDisplayTest : public QObject {
     Q_OBJECT
 
     struct Fixture {
-        Fixture() {
+        // `poll`: VOTING.DAT makes the record at the end a fourth message, a poll.
+        explicit Fixture(bool poll = false) {
             m_home.Put("CONTROL.DAT", ControlText({{0, "Main"}}));
-            m_home.Put(
-                "MESSAGES.DAT",
+            const std::string messages =
                 FirstBlock() +
-                    Message({.number = "1",
-                             .to = "Demo User",
-                             .from = "Jane Doe",
-                             .subject = "Quoting"},
-                            kQuoted) +
-                    Message({.status = '*', .number = "2", .from = "Long Writer"}, Numbered(60)) +
-                    Message({.number = "3", .from = "Tabs"},
-                            {"a\tb", std::string(300, 'w') + " wide line"}));
+                Message(
+                    {.number = "1", .to = "Demo User", .from = "Jane Doe", .subject = "Quoting"},
+                    kQuoted) +
+                Message({.status = '*', .number = "2", .from = "Long Writer"}, Numbered(60)) +
+                Message({.number = "3", .from = "Tabs"},
+                        {"a\tb", std::string(300, 'w') + " wide line"});
+            char offset[16];
+            std::snprintf(offset, sizeof offset, "[%zx]\n", messages.size());
+            m_home.Put("MESSAGES.DAT",
+                       messages + RawHeader({.status = 'V', .number = "4", .blocks = "1"}));
+            if (poll) {
+                m_home.Put("VOTING.DAT", std::string(offset) +
+                                             "[poll:<4@bbs>]\nPollAnswer0 = Yes\n"
+                                             "PollAnswer1 = No\n\n[vote:<5@bbs>]\n"
+                                             "Votes = 0x2\nIn-Reply-To: <4@bbs>\n");
+            }
             if (m_home.Open(m_packet) != 0 ||
                 SelectConference(*m_packet, FirstPacketConference) != 0) {
                 qFatal("test packet did not open");
@@ -178,6 +186,21 @@ private slots:
         // Back to the first: it was read before this showing.
         f.Show(0);
         QVERIFY(f.FlagShown(FlagRead));
+    }
+
+    void APollShowsItsTallyUnderItsText() {
+        Fixture f(true);
+        f.Show(3);
+        QCOMPARE(f.Field(MessageCounter), QStringLiteral("Message 4 of 4"));
+        QStringList lines;
+        for (const DisplayLine& line : f.m_display->Layout().m_lines) {
+            lines << QString::fromLatin1(line.m_start, qsizetype(line.m_length));
+        }
+        QCOMPARE(lines,
+                 QStringList({"", "Votes in this packet: 1", "     0   1. Yes", "     1   2. No"}));
+        // A message that is no poll shows no tally.
+        f.Show(0);
+        QCOMPARE(f.m_display->Layout().m_lines.size(), kQuoted.size());
     }
 
     void NoPacketClearsTheHeaderAndTheText() {

@@ -1,5 +1,6 @@
 #include "PacketTestSupport.h"
 #include "packet/MessageFile.h"
+#include "packet/SortOrder.h"
 #include "reading/MainCommands.h"
 #include "reading/Navigation.h"
 
@@ -96,7 +97,7 @@ TEST(MainCommandsTest, EveryMenuItemHasOneIdAndAText) {
     for (const Menu& menu : MainMenu()) {
         check(check, menu.entries);
     }
-    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+    for (const int id : SortOrders) {
         EXPECT_TRUE(ids.count(id)) << id;
     }
     std::set<int> buttons;

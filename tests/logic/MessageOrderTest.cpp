@@ -1,6 +1,7 @@
 #include "reading/MessageOrder.h"
 
 #include "core/UserMessages.h"
+#include "packet/HeadersFile.h"
 #include "platform/RecordingMessages.h"
 #include "reading/ReferenceChains.h"
 
@@ -219,7 +220,7 @@ TEST(SortMessages, LeavesAloneWhatItCannotOrder) {
         EXPECT_EQ(Numbers(packet), (std::vector<int>{3, 5, 1, 4, 2}));
     }
     // A single message, and the position numbers of the packet.
-    for (int order = OrderFrom; order <= OrderSubjectChain; ++order) {
+    for (const int order : SortOrders) {
         Packet packet = MakePacket({{"Only", 7, 3}});
         packet.m_currentConference = FirstPacketConference;
         packet.m_currentPosition = 0;
@@ -234,6 +235,45 @@ TEST(SortMessages, LeavesAloneWhatItCannotOrder) {
     auto index = packet.m_conferences[2].m_index;
     std::sort(index.begin(), index.end());
     EXPECT_EQ(index, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 1000}));
+}
+
+// HEADERS.DAT sections for the messages of MakePacket: ids[i] names position i's header.
+std::string HeadersText(const std::vector<std::pair<std::string, std::string>>& ids) {
+    std::string text;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        char section[32];
+        std::snprintf(section, sizeof section, "[%zx]\r\n", (i + 1) * BlockSize);
+        text += section;
+        if (!ids[i].first.empty()) {
+            text += "Message-ID: " + ids[i].first + "\r\n";
+        }
+        if (!ids[i].second.empty()) {
+            text += "In-Reply-To: " + ids[i].second + "\r\n";
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+TEST(SortMessages, ThreadsByMessageIdAndByTheChainsWhereThereIsNone) {
+    Packet packet = MakePacket({{"Topic", 1},
+                                {"Re: Topic", 2},
+                                {"Another", 3},
+                                {"Topic", 4, 2},
+                                {"Loop", 5},
+                                {"Loop", 6},
+                                {"Dup", 7},
+                                {"Zed", 8}});
+    LoadHeadersText(packet, HeadersText({{"<1@x>", ""},
+                                         {"<2@x>", "<1@x>"}, // its reference is 0
+                                         {"<3@x>", "<1@x>"}, // a new subject
+                                         {"", ""},           // a chain reply to #2
+                                         {"<5@x>", "<6@x>"}, // a cycle
+                                         {"<6@x>", "<5@x>"},
+                                         {"<1@x>", ""}, // a repeat, first in the chains' order
+                                         {"<8@x>", "<gone@x>"}}));
+    EXPECT_EQ(SortMessages(packet, OrderThread, nullptr), 0);
+    EXPECT_EQ(Numbers(packet), (std::vector<int>{7, 2, 4, 3, 5, 6, 1, 8}));
 }
 
 // --- Threaded order against the plain list-insertion method ------------------------------
@@ -446,6 +486,12 @@ TEST(SortMessages, MatchesKeyDefinitionsOnRandomPackets) {
                 }
             }
         }
+        // Without Message-IDs the threads are the reference chains.
+        Packet chains = MakePacket(msgs);
+        Packet threads = MakePacket(msgs);
+        SortMessages(chains, OrderSubjectChain, nullptr);
+        SortMessages(threads, OrderThread, nullptr);
+        ASSERT_EQ(threads.m_conferences[2].m_index, chains.m_conferences[2].m_index);
     }
 }
 
@@ -581,6 +627,29 @@ TEST(FindFirstReply, FindsOnlyLaterRepliesInTheCurrentOrder) {
     // A reply standing before the current message is not found.
     Packet packet = SelectedPacket({{"S", 1}, {"S", 3, 2}, {"S", 2}}, 2);
     EXPECT_EQ(FindFirstReply(packet), 0);
+}
+
+TEST(FindFirstReply, FollowsInReplyToWhereBothCarryMessageIds) {
+    // 1: #10 <a>; 2: #11 <b>, re 10 by reference, In-Reply-To <c>; 3: #12 In-Reply-To <a>;
+    // 4: #13 re 11 without IDs.
+    const std::vector<Msg> msgs = {{"S", 1}, {"S", 10}, {"S", 11, 10}, {"S", 12}, {"S", 13, 11}};
+    const auto headers =
+        HeadersText({{"", ""}, {"<a>", ""}, {"<b>", "<c>"}, {"", "<a>"}, {"", ""}});
+    const struct {
+        std::int32_t m_from;
+        int m_result;
+        std::int32_t m_to;
+    } cases[] = {
+        {1, 1, 3}, // #11's In-Reply-To names another message; #12's names <a>
+        {2, 1, 4}, // #12 answers <a>; #13 has no IDs, so its reference counts
+        {3, 0, 3}, // #12 has no Message-ID and nothing refers to 12
+    };
+    for (const auto& c : cases) {
+        Packet packet = SelectedPacket(msgs, c.m_from);
+        LoadHeadersText(packet, headers);
+        EXPECT_EQ(FindFirstReply(packet), c.m_result) << "from " << c.m_from;
+        EXPECT_EQ(packet.m_currentPosition, c.m_to) << "from " << c.m_from;
+    }
 }
 
 TEST(FindFirstReply, MessageWithoutNumberHasNoReplies) {

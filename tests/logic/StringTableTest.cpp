@@ -42,7 +42,7 @@ TEST(StringTable, NumbersAreUniqueAndInRange) {
         EXPECT_TRUE(seen.insert(entry.number).second) << "text " << entry.number << " twice";
         EXPECT_GE(entry.number, 1);
         EXPECT_TRUE(entry.number <= 127 || entry.number >= 200) << entry.number;
-        EXPECT_LE(entry.number, 255);
+        EXPECT_LE(entry.number, 319);
         EXPECT_EQ(zor::LoadMessageString(entry.number), entry.text);
     }
 }
@@ -73,7 +73,7 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {201, "%s%s"},   {202, "%d"},     {203, "%s%s"}, {204, "%s"},   {205, "%s%s"},
         {206, "%s%s"},   {207, "%s%s%s"}, {208, "%s%s"}, {209, "%d"},   {215, "%s%s%s"},
         {216, "%d%d%d"}, {220, "%s"},     {221, "%s"},   {222, "%s"},   {230, "%s%s"},
-        {240, "%s"},
+        {240, "%s"},     {310, "%d"},     {311, "%d"},
     };
     for (const zor::MessageText& entry : zor::MessageTextTable()) {
         const auto it = expected.find(entry.number);

@@ -1,0 +1,98 @@
+#include "packet/BodyKludges.h"
+
+#include <strings.h>
+
+namespace zor {
+
+namespace {
+
+// More kludge lines than this at the top are text that happens to look like them.
+constexpr int MaxKludgeLines = 16;
+
+bool IsLineEnd(char c) {
+    return c == QwkLineEnd || c == '\r' || c == '\n';
+}
+
+// The line at `at` without its end, and `at` moved past the end (CR LF counts as one).
+std::string_view TakeLine(std::string_view body, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < body.size() && !IsLineEnd(body[at])) {
+        ++at;
+    }
+    const std::string_view line = body.substr(start, at - start);
+    if (at < body.size()) {
+        const bool crlf = body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n';
+        at += crlf ? 2 : 1;
+    }
+    return line;
+}
+
+// The value after `key` ("To:" and the like, any letter case), or false.
+bool KludgeValue(std::string_view line, std::string_view key, std::string_view& value) {
+    if (line.size() < key.size() || strncasecmp(line.data(), key.data(), key.size()) != 0) {
+        return false;
+    }
+    value = line.substr(key.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    return true;
+}
+
+// True when the line is a kludge; fills the field it names.
+bool ReadKludge(std::string_view line, BodyKludges& kludges) {
+    std::string_view value;
+    if (KludgeValue(line, "To:", value)) {
+        kludges.m_to = value;
+    } else if (KludgeValue(line, "From:", value)) {
+        kludges.m_from = value;
+    } else if (KludgeValue(line, "Subject:", value)) {
+        kludges.m_subject = value;
+    } else {
+        if (!line.empty() && line.front() == '\x01') {
+            line.remove_prefix(1);
+        }
+        if (!KludgeValue(line, "CHRS:", value)) {
+            return false;
+        }
+        kludges.m_utf8 = value.size() >= 5 && strncasecmp(value.data(), "UTF-8", 5) == 0 &&
+                         (value.size() == 5 || value[5] == ' ');
+    }
+    return true;
+}
+
+} // namespace
+
+BodyKludges ReadBodyKludges(std::string_view body) {
+    BodyKludges kludges;
+    std::size_t at = 0;
+    for (int lines = 0; at < body.size() && lines < MaxKludgeLines; ++lines) {
+        std::size_t next = at;
+        const std::string_view line = TakeLine(body, next);
+        if (!ReadKludge(line, kludges)) {
+            break;
+        }
+        at = next;
+        kludges.m_textStart = at;
+    }
+    if (kludges.m_textStart > 0 && at < body.size()) {
+        std::size_t next = at;
+        if (TakeLine(body, next).empty()) {
+            kludges.m_textStart = next;
+        }
+    }
+    return kludges;
+}
+
+std::string_view ShownText(std::string_view body) {
+    return body.substr(ReadBodyKludges(body).m_textStart);
+}
+
+std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& header) {
+    return ShownText(GetMessageText(packet, header));
+}
+
+} // namespace zor

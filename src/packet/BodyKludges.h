@@ -1,0 +1,29 @@
+// Kludge lines at the very top of a message body: the QWKE "To:", "From:" and "Subject:"
+// lines that carry fields longer than the header's 25 characters, and a "CHRS:" line naming
+// the body's character set (with or without a leading Ctrl-A). They are not part of the
+// shown text; a blank line after the last of them goes with them.
+#pragma once
+
+#include "packet/Packet.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace zor {
+
+struct BodyKludges {
+    std::string_view m_to;
+    std::string_view m_from;
+    std::string_view m_subject;
+    bool m_utf8 = false;         // "CHRS: UTF-8"
+    std::size_t m_textStart = 0; // where the shown text starts
+};
+
+// The kludges of a body (its bytes as stored: lines end in 0xE3, CR or LF).
+BodyKludges ReadBodyKludges(std::string_view body);
+// The body from where its shown text starts: what display, quoting, saving, printing and
+// find work on.
+std::string_view ShownText(std::string_view body);
+std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& header);
+
+} // namespace zor

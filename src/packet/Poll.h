@@ -1,0 +1,29 @@
+// A poll of the packet (VOTING.DAT) with the tally of the votes the packet carries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zor {
+
+// Answers a vote can pick: the mask has 16 bits.
+constexpr int MaxPollAnswers = 16;
+
+struct PollAnswer {
+    std::string m_text;
+    std::int32_t m_votes = 0;
+};
+
+struct Poll {
+    std::int32_t m_block = -1; // its header in the message image, -1: none named
+    std::string m_id;
+    std::vector<std::string> m_comments;
+    std::vector<PollAnswer> m_answers; // by answer number; an answer not given has no text
+    std::int32_t m_maxVotes = 0;       // 0: not given
+    std::int32_t m_ballots = 0;        // votes counted
+    bool m_closed = false;
+    std::string m_shown; // the lines shown under the message's text, in QWK text
+};
+
+} // namespace zor
