@@ -4,8 +4,6 @@
 
 #include "platform/WindowMessage.h"
 
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace zor {
@@ -33,17 +31,15 @@ constexpr std::uint32_t UM_QUERYBOOKMARKDIALOG = WM_USER + 117;
 constexpr std::uint32_t UM_QUERYBOOKMARKLIST = WM_USER + 118;
 constexpr std::uint32_t UM_QUERYCONFERENCEDIALOG = WM_USER + 119;
 constexpr std::uint32_t UM_QUERYCONFERENCELIST = WM_USER + 120;
-// first: low word string id, high word style; second: a heap string (new[]) or 0, freed by
-// the main window.
+// first: low word string id, high word style; second: the key of its "%s" text
+// (KeepPostedText) or 0.
 constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
-// Posts UM_MESSAGEBOX: `window` shows message `number` with a copy of `text` for its "%s".
+// Posts UM_MESSAGEBOX: `window` shows message `number` with `text` for its "%s".
 inline void PostMessageBox(WindowHandle window, int number, unsigned style,
                            const std::string& text) {
-    auto copy = std::make_unique<char[]>(text.size() + 1);
-    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
-    if (PostMsg(window, UM_MESSAGEBOX, MakeParam(number, style),
-                reinterpret_cast<MsgParam>(copy.get()))) {
-        copy.release();
+    const MsgParam key = KeepPostedText(text);
+    if (!PostMsg(window, UM_MESSAGEBOX, MakeParam(number, style), key)) {
+        TakePostedText(key);
     }
 }
 constexpr std::uint32_t UM_DISABLEPACKETITEMS = WM_USER + 201;

@@ -1,6 +1,8 @@
 #include "platform/WindowMessage.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 namespace zor {
 
@@ -30,6 +32,41 @@ bool PostMsg(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2)
         return false;
     }
     return backend->Post(window, msg, mp1, mp2);
+}
+
+namespace {
+
+struct PostedTexts {
+    std::mutex mutex;
+    MsgParam lastKey = 0;
+    std::map<MsgParam, std::string> texts;
+};
+
+PostedTexts& Posted() {
+    static PostedTexts posted;
+    return posted;
+}
+
+} // namespace
+
+MsgParam KeepPostedText(std::string text) {
+    PostedTexts& posted = Posted();
+    std::lock_guard lock(posted.mutex);
+    const MsgParam key = ++posted.lastKey;
+    posted.texts.emplace(key, std::move(text));
+    return key;
+}
+
+std::string TakePostedText(MsgParam key) {
+    PostedTexts& posted = Posted();
+    std::lock_guard lock(posted.mutex);
+    const auto found = posted.texts.find(key);
+    if (found == posted.texts.end()) {
+        return {};
+    }
+    std::string text = std::move(found->second);
+    posted.texts.erase(found);
+    return text;
 }
 
 } // namespace zor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zor {
 
@@ -46,6 +47,12 @@ constexpr std::uint16_t LowWord(MsgParam p) {
 constexpr std::uint16_t HighWord(MsgParam p) {
     return static_cast<std::uint16_t>((static_cast<std::uint32_t>(p) >> 16) & 0xFFFF);
 }
+
+// A text that goes with a posted message is kept here under a key until its window takes
+// it, so a message dropped with its window loses no memory. Thread-safe.
+MsgParam KeepPostedText(std::string text);
+// The text kept under `key`, which is then free; empty for 0 or a key already taken.
+std::string TakePostedText(MsgParam key);
 
 } // namespace zor
 

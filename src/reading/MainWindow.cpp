@@ -184,7 +184,7 @@ void MainWindow::BuildMenus() {
         AddMenuEntries(menuBar()->addMenu(MenuText(menu.title)), menu.entries);
     }
     auto* sortOrders = new QActionGroup(this);
-    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+    for (const int id : SortOrders) {
         Action(id)->setCheckable(true);
         sortOrders->addAction(Action(id));
     }
@@ -377,8 +377,8 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_QUERYCONFERENCEDIALOG:
         return reinterpret_cast<MsgParam>(m_state.conferenceDialog);
     case UM_MESSAGEBOX: {
-        std::unique_ptr<char[]> text(reinterpret_cast<char*>(mp2));
-        ShowMessage(m_state.mainWindow, LowWord(mp1), HighWord(mp1), text ? text.get() : "");
+        const std::string text = TakePostedText(mp2);
+        ShowMessage(m_state.mainWindow, LowWord(mp1), HighWord(mp1), text.c_str());
         return 0;
     }
     case WM_HELP:
@@ -417,7 +417,7 @@ void MainWindow::Command(int id) {
         Command(command);
         return;
     }
-    if (id >= Command::FirstSortOrder && id <= Command::LastSortOrder) {
+    if (IsSortOrder(id)) {
         ChooseSortOrder(id);
         return;
     }
@@ -568,7 +568,9 @@ void MainWindow::Command(int id) {
 }
 
 void MainWindow::Startup() {
-    PostMsg(m_state.mainWindow, WM_COMMAND, QueryIntOption("Sort Order", 419));
+    // A saved number that names no order must not run some other command.
+    const int saved = QueryIntOption("Sort Order", OrderSubjectNumber);
+    PostMsg(m_state.mainWindow, WM_COMMAND, IsSortOrder(saved) ? saved : OrderSubjectNumber);
     for (const auto& [id, bit] : kAutoShow) {
         Action(id)->setChecked(IsToggleSet(bit));
     }
@@ -873,7 +875,7 @@ void MainWindow::ChooseSortOrder(int order) {
 }
 
 int MainWindow::CheckedSortOrder() const {
-    for (int id = Command::FirstSortOrder; id <= Command::LastSortOrder; ++id) {
+    for (const int id : SortOrders) {
         if (Action(id)->isChecked()) {
             return id;
         }

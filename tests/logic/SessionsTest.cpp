@@ -168,7 +168,7 @@ protected:
     void TearDown() override {
         SetMainWindow(nullptr);
         for (const RecordedMessage& message : m_messages.Messages()) {
-            delete[] reinterpret_cast<char*>(message.mp2);
+            TakePostedText(message.mp2);
         }
         SessionsTest::TearDown();
     }
@@ -191,7 +191,7 @@ TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
     EXPECT_EQ(LowWord(posted[0].mp1), 120);
     EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING | MB_MOVEABLE);
-    EXPECT_STREQ(reinterpret_cast<const char*>(posted[0].mp2), "/some/twits.txt");
+    EXPECT_EQ(TakePostedText(posted[0].mp2), "/some/twits.txt");
 }
 
 TEST_F(EditFileTest, EditorEndingAtOnceShowsMessage222AndLoadsNothing) {
@@ -203,7 +203,7 @@ TEST_F(EditFileTest, EditorEndingAtOnceShowsMessage222AndLoadsNothing) {
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(LowWord(posted[0].mp1), 222);
-    EXPECT_STREQ(reinterpret_cast<const char*>(posted[0].mp2), twits.c_str());
+    EXPECT_EQ(TakePostedText(posted[0].mp2), twits);
     EXPECT_FALSE(loaded);
 }
 

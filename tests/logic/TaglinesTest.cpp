@@ -78,13 +78,13 @@ TEST_F(TaglinesTest, AMissingFileIsReportedToTheMainWindow) {
 
     const std::vector<RecordedMessage> posted = m_messages.Messages();
     ASSERT_EQ(posted.size(), 1u);
-    std::unique_ptr<char[]> path(reinterpret_cast<char*>(posted[0].mp2));
+    const std::string path = TakePostedText(posted[0].mp2);
     EXPECT_TRUE(posted[0].posted);
     EXPECT_EQ(posted[0].window, kMainWindow);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
     EXPECT_EQ(LowWord(posted[0].mp1), 119);
     EXPECT_EQ(HighWord(posted[0].mp1) & MB_ICONMASK, unsigned(MB_WARNING));
-    EXPECT_EQ(std::string(path.get()), m_home.Dir() + "MISSING.ZOR");
+    EXPECT_EQ(path, m_home.Dir() + "MISSING.ZOR");
 
     // Started before the main window existed, the loader reports to the one there is now.
     SetMainWindow(RecordingMessages::FakeWindow(2));
@@ -92,7 +92,7 @@ TEST_F(TaglinesTest, AMissingFileIsReportedToTheMainWindow) {
     SetMainWindow(nullptr);
     ASSERT_EQ(m_messages.Messages().size(), 2u);
     EXPECT_EQ(m_messages.Messages()[1].window, RecordingMessages::FakeWindow(2));
-    delete[] reinterpret_cast<char*>(m_messages.Messages()[1].mp2);
+    TakePostedText(m_messages.Messages()[1].mp2);
 }
 
 TEST_F(TaglinesTest, NothingLoadsWhenDisabledOrUnnamed) {

@@ -1,5 +1,5 @@
 // Records the message boxes that a background thread asks the main window to show
-// (UM_MESSAGEBOX posted to a fake main window), freeing their texts as the window would.
+// (UM_MESSAGEBOX posted to a fake main window), taking their texts as the window would.
 // Installs a recording message backend for its lifetime.
 #pragma once
 
@@ -14,7 +14,7 @@ class PostedNotices {
 public:
     PostedNotices() {
         m_messages.SetResponder([](const RecordedMessage& message) -> MsgParam {
-            delete[] reinterpret_cast<char*>(message.mp2); // the main window would free it
+            TakePostedText(message.mp2); // as the main window takes it
             return 0;
         });
     }
