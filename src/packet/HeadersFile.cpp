@@ -3,6 +3,7 @@
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "packet/BodyKludges.h"
+#include "platform/Cp437.h"
 
 #include <algorithm>
 #include <cstring>
@@ -324,15 +325,24 @@ const LongHeader* FindLongHeader(const Packet& packet, const MessageHeader& head
 }
 
 LongFields GetLongFields(const Packet& packet, const MessageHeader& header) {
+    return LongFieldsOf(FindLongHeader(packet, header), header, GetMessageText(packet, header));
+}
+
+LongFields LongFieldsOf(const LongHeader* found, const MessageHeader& header,
+                        std::string_view text) {
     static const LongHeader none;
-    const LongHeader* found = FindLongHeader(packet, header);
     const LongHeader& file = found != nullptr ? *found : none;
-    const BodyKludges kludges = ReadBodyKludges(GetMessageText(packet, header));
+    const BodyKludges kludges = ReadBodyKludges(text);
+    const bool utf8 = file.m_utf8 || kludges.m_utf8;
+    const auto shown = [utf8](std::string_view field) {
+        return utf8 && IsUtf8(field) ? Utf8ToCp437(field) : std::string(field);
+    };
     const std::string_view subject = FieldText(header.m_subject);
     const std::string_view longSubject = FirstGiven(file.m_subject, kludges.m_subject, {});
-    return LongFields{FirstGiven(file.m_to, kludges.m_to, FieldText(header.m_to)),
-                      FirstGiven(file.m_from, kludges.m_from, FieldText(header.m_from)),
-                      longSubject.empty() ? subject : MatchStrippedPrefix(longSubject, subject)};
+    return LongFields{
+        shown(FirstGiven(file.m_to, kludges.m_to, FieldText(header.m_to))),
+        shown(FirstGiven(file.m_from, kludges.m_from, FieldText(header.m_from))),
+        shown(longSubject.empty() ? subject : MatchStrippedPrefix(longSubject, subject))};
 }
 
 } // namespace zor

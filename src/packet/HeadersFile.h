@@ -54,12 +54,15 @@ void LoadHeadersText(Packet& packet, std::string_view text);
 // The long fields of a message of the image; nullptr for a reply or a message without them.
 const LongHeader* FindLongHeader(const Packet& packet, const MessageHeader& header);
 
-// To, From and Subject as shown: HEADERS.DAT's, else the body's kludges, else the header's.
+// To, From and Subject as shown, in code page 437: HEADERS.DAT's, else the body's kludges,
+// else the header's. Those of a UTF-8 message are converted.
 struct LongFields {
-    std::string_view m_to;
-    std::string_view m_from;
-    std::string_view m_subject;
+    std::string m_to;
+    std::string m_from;
+    std::string m_subject;
 };
 LongFields GetLongFields(const Packet& packet, const MessageHeader& header);
+// The same from the message's HEADERS.DAT fields (or none) and its text.
+LongFields LongFieldsOf(const LongHeader* file, const MessageHeader& header, std::string_view text);
 
 } // namespace zor

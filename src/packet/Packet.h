@@ -113,7 +113,7 @@ struct Packet {
     // files are checked against it before they are dereferenced.
     std::vector<bool> m_headerBlocks;
     LongHeaderStore m_longHeaders; // from HEADERS.DAT, for messages of the image
-    MessageImage m_replies; // the reply store: header and body blocks
+    MessageImage m_replies;        // the reply store: header and body blocks
     std::int32_t m_replyCount = 0;
     std::int32_t m_replyBlockCount = 0;
     std::int32_t m_currentPosition = -1; // within the current conference's index

@@ -1,6 +1,7 @@
 #include "reading/MessageDisplay.h"
 
 #include "core/Settings.h"
+#include "packet/BodyKludges.h"
 #include "packet/HeaderFields.h"
 #include "platform/QtCp437.h"
 #include "reading/HeaderBox.h"
@@ -163,7 +164,7 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
     if (fields.m_toYou && IsToggleSet(Toggle::BeepOnMyMail)) {
         QApplication::beep();
     }
-    const std::string_view text = GetMessageText(packet, header);
+    const std::string_view text = GetShownMessageText(packet, header);
     LayoutMessageText(text.data(), text.size());
 }
 
