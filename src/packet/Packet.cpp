@@ -9,6 +9,7 @@
 #include "packet/MessageFile.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
+#include "packet/ToReaderFile.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ int LoadUnpackedFiles(Packet& packet) {
         ShowMessage(packet.m_owner, 202, WarningStyle, int(packet.m_messageCount));
     }
     ReadHeadersFileIn(packet, dir);
+    ReadToReaderFileIn(packet, dir);
     ReadDoorId(packet);
     UpdateReadPercents(packet);
     TakeOverEarlierReplies(packet);

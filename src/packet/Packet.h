@@ -80,6 +80,7 @@ struct Conference {
     std::int32_t m_currentPosition = -1; // the position last read here
     std::uint8_t m_flags = 0;
     std::int32_t m_readCount = 0; // messages marked read in this session
+    bool m_subscribed = false;    // an area TOREADER.EXT names as selected
     std::string m_readPercent = "N/A";
 };
 
@@ -94,6 +95,12 @@ struct PacketStamp {
     std::int64_t m_size = -1;    // -1: the file could not be queried
     std::int64_t m_modified = 0; // last write, seconds since the epoch
     bool operator==(const PacketStamp&) const = default;
+};
+
+// What a QWKE door's TOREADER.EXT told the reader.
+struct ToReaderInfo {
+    bool m_present = false;
+    std::string m_alias; // offered as a From
 };
 
 struct Packet {
@@ -113,7 +120,8 @@ struct Packet {
     // files are checked against it before they are dereferenced.
     std::vector<bool> m_headerBlocks;
     LongHeaderStore m_longHeaders; // from HEADERS.DAT, for messages of the image
-    MessageImage m_replies;        // the reply store: header and body blocks
+    ToReaderInfo m_toReader;
+    MessageImage m_replies; // the reply store: header and body blocks
     std::int32_t m_replyCount = 0;
     std::int32_t m_replyBlockCount = 0;
     std::int32_t m_currentPosition = -1; // within the current conference's index

@@ -160,6 +160,11 @@ QString RequestMark(const Conference& conference) {
     return {};
 }
 
+// An area the door's TOREADER.EXT names as selected (QWKE).
+QString SubscribedMark(const Conference& conference) {
+    return conference.m_subscribed ? QStringLiteral("Sub ") : QString();
+}
+
 } // namespace
 
 template <class Row> std::unique_ptr<RowBatch<Row>> AllocateRows(std::size_t n) {
@@ -321,8 +326,8 @@ QVariant ConferenceRowModel::data(const QModelIndex& index, int role) const {
         if (GetReadPercentText(*m_packet, conference, status) != 0) {
             return {};
         }
-        return RequestMark(m_packet->m_conferences[std::size_t(conference)]) +
-               Cp437ToScreen(status);
+        const Conference& entry = m_packet->m_conferences[std::size_t(conference)];
+        return RequestMark(entry) + SubscribedMark(entry) + Cp437ToScreen(status);
     }
     }
     return {};
