@@ -405,6 +405,10 @@ void HeadersFileLoad::StartText(std::string_view text, std::size_t imageBytes) {
             PartParser(m_parts[i], blocks).Parse(piece);
         };
         from = end;
+        if (text.size() < MinPart) {
+            parse(); // a small file costs less than a thread
+            break;
+        }
         try {
             m_threads.emplace_back(parse);
         } catch (const std::system_error&) {
