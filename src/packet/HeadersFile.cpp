@@ -92,8 +92,8 @@ bool IsTrue(std::string_view value) {
 
 class PartParser {
 public:
-    PartParser(HeadersPart& part, std::int32_t blocks)
-        : m_part(part), m_taken(std::size_t(std::max(blocks, 0)), false) {}
+    PartParser(HeadersPart& result, std::int32_t blocks)
+        : m_result(result), m_taken(std::size_t(std::max(blocks, 0)), false) {}
 
     void Parse(std::string_view text) {
         // Room for what a usual file keeps, so that the text is seldom moved as it grows.
@@ -110,6 +110,9 @@ public:
             }
         }
         Flush();
+        // Built apart and handed over at the end: the parts lie side by side in memory, and
+        // growing them in place would have the threads fight over their cache lines.
+        m_result = std::move(m_part);
     }
 
 private:
@@ -172,7 +175,8 @@ private:
         m_part.m_text.insert(m_part.m_text.end(), value.begin(), value.end());
     }
 
-    HeadersPart& m_part;
+    HeadersPart& m_result;
+    HeadersPart m_part;
     std::vector<bool> m_taken;
     std::string_view m_section;
     PendingHeader m_pending;
@@ -376,9 +380,9 @@ void HeadersFileLoad::Start(const std::string& dir, std::size_t imageBytes) {
     const std::size_t limit = std::max(MinHeadersFileLimit, imageBytes * HeadersBytesPerImageByte);
     if (::fstat(fd, &st) == 0) {
         m_mappedSize = std::min(std::size_t(st.st_size), limit);
-        void* mapped = m_mappedSize == 0 ? MAP_FAILED
-                                         : ::mmap(nullptr, m_mappedSize, PROT_READ,
-                                                  MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* mapped = m_mappedSize == 0
+                           ? MAP_FAILED
+                           : ::mmap(nullptr, m_mappedSize, PROT_READ, MAP_PRIVATE, fd, 0);
         m_mapped = mapped == MAP_FAILED ? nullptr : mapped;
         m_present = m_mapped != nullptr || m_mappedSize == 0;
     }
