@@ -1,5 +1,6 @@
 #include "PacketGenerator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +92,38 @@ std::string ControlText(int conferences) {
     return text + "WELCOME\r\nNEWS\r\nGOODBYE\r\n";
 }
 
+// One message's section: the long fields, the thread keys and the rest a board writes.
+std::string HeadersSection(std::int32_t block, std::int32_t m, const std::string& to,
+                           const std::string& from, const std::string& subject,
+                           std::int32_t reference) {
+    char text[1024];
+    const int length =
+        std::snprintf(text, sizeof text,
+                      "[%x]\n"
+                      "Utf8 = %s\n"
+                      "Format = flowed\n"
+                      "Message-ID: <%d.general@bench>\n"
+                      "%s%s%s"
+                      "WhenWritten:  20260101123400-0500 12c\n"
+                      "WhenImported: 20260101123500-0500 12c\n"
+                      "WhenExported: 20260102080000-0500 12c\n"
+                      "ExportedFrom: BENCH GENERAL %d\n"
+                      "Sender:       %s\n"
+                      "SenderNetAddr: 1:2/3\n"
+                      "To:           %s\n"
+                      "Subject:      %s, and the rest of what the\n"
+                      "  writer had to say about it\n"
+                      "X-FTN-PID: Bench 1.0\n"
+                      "X-FTN-CHRS: %s\n"
+                      "\n",
+                      unsigned(block) * unsigned(Block), m % 13 == 0 ? "true" : "false", m,
+                      reference > 0 ? "In-Reply-To: <" : "",
+                      reference > 0 ? (std::to_string(reference) + ".general@bench>").c_str() : "",
+                      reference > 0 ? "\n" : "", m, from.c_str(), to.c_str(), subject.c_str(),
+                      m % 13 == 0 ? "UTF-8 4" : "CP437 2");
+    return std::string(text, std::size_t(std::max(length, 0)));
+}
+
 } // namespace
 
 std::uint64_t GeneratePacket(const std::string& dir, const PacketShape& shape) {
@@ -101,6 +134,10 @@ std::uint64_t GeneratePacket(const std::string& dir, const PacketShape& shape) {
     std::string first(Block, ' ');
     Put(first, 0, Block, "Produced by the benchmark generator");
     messages << first;
+    std::ofstream headers;
+    if (shape.headersFile) {
+        headers.open(dir + "/HEADERS.DAT", std::ios::binary);
+    }
     std::map<int, std::string> indexes;
     std::string personal;
     std::int32_t block = 1;
@@ -111,10 +148,14 @@ std::uint64_t GeneratePacket(const std::string& dir, const PacketShape& shape) {
             shape.bodyBlocks * (shape.longBodyEvery > 0 && m % shape.longBodyEvery == 0 ? 10 : 1);
         const std::string subject = (m % shape.replyEvery == 0 ? "Re: Topic " : "Topic ") +
                                     std::to_string(m / shape.subjectRun);
-        messages << Header(m, toUser ? GeneratedUser : "All", "Writer " + std::to_string(m % 97),
-                           subject, m % shape.replyEvery == 0 ? m - 1 : 0, bodyBlocks + 1,
-                           conference)
+        const std::string to = toUser ? GeneratedUser : "All";
+        const std::string from = "Writer " + std::to_string(m % 97);
+        const std::int32_t reference = m % shape.replyEvery == 0 ? m - 1 : 0;
+        messages << Header(m, to, from, subject, reference, bodyBlocks + 1, conference)
                  << Body(bodyBlocks, random);
+        if (shape.headersFile) {
+            headers << HeadersSection(block, m, to, from, subject, reference);
+        }
         indexes[conference] += MbfRecord(block, static_cast<std::uint8_t>(conference));
         if (toUser) {
             personal += MbfRecord(block, static_cast<std::uint8_t>(conference));

@@ -1,5 +1,5 @@
 // Writes synthetic unpacked QWK packets for the benchmarks: CONTROL.DAT, MESSAGES.DAT and,
-// when asked, one NDX file per conference and PERSONAL.NDX.
+// when asked, one NDX file per conference and PERSONAL.NDX, and HEADERS.DAT.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ struct PacketShape {
     int subjectRun = 5;          // messages in a row that share a subject
     int replyEvery = 3;          // every n-th message refers to the one before it
     bool indexFiles = true;
+    bool headersFile = false; // HEADERS.DAT as boards write it today, a section per message
     std::uint32_t seed = 1;
 };
 

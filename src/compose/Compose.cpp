@@ -8,7 +8,10 @@
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Sessions.h"
+#include "packet/BodyKludges.h"
 #include "packet/ReplyStore.h"
+#include "packet/TextEncoding.h"
+#include "packet/ToReaderFile.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -171,6 +174,8 @@ ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const Mess
     request.mode = mode;
     if (message != nullptr) {
         request.message = *message;
+        request.messageFields = GetLongFields(packet, *message);
+        request.messageUtf8 = IsUtf8Message(packet, *message);
         if (mode == ComposeEdit && InReplyStore(packet, message)) {
             request.editedReply = StoredBlocks(packet, *message);
         }
@@ -226,18 +231,23 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
     bool hasTarget = GetCurrentConference(packet, current) == 0 &&
                      GetConferenceNumber(packet, current, target) == 0;
     values.toList = {"All"};
+    values.fieldLength = SupportsLongFields(packet) ? LongHeaderFieldLength : HeaderFieldLength;
+    const auto fit = [&values](const std::string& field) {
+        return field.substr(0, values.fieldLength);
+    };
     const bool edit = request.mode == ComposeEdit;
     if (request.message) {
         const MessageHeader& message = *request.message;
-        values.to = FieldText(edit ? message.m_to : message.m_from);
+        const LongFields& shown = request.messageFields;
+        values.to = fit(edit ? shown.m_to : shown.m_from);
         if (edit) {
-            values.from = FieldText(message.m_from);
+            values.from = fit(shown.m_from);
         }
         if (subjectOrder) {
             AddThreadNames(values.toList, packet, -1);
             AddThreadNames(values.toList, packet, +1);
         }
-        values.subject = FieldText(message.m_subject);
+        values.subject = fit(shown.m_subject);
         target = message.ConferenceNumber();
         hasTarget = true;
         values.isPrivate = message.m_status != '-' && message.m_status != ' ';
@@ -249,6 +259,10 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
     }
     if (!edit) {
         values.from = FormatUserName(bbs.m_userName);
+    }
+    values.fromList = {FormatUserName(bbs.m_userName)};
+    if (!packet.m_toReader.m_alias.empty()) {
+        values.fromList.push_back(fit(packet.m_toReader.m_alias));
     }
     values.tagline = PickTagline();
     for (int index = 0; index < count; ++index) {
@@ -303,6 +317,14 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
     std::string record = std::move(body.m_text);
     record.resize(std::min(body.m_end, record.size()));
     AppendTagline(record, fields.tagline); // with "Taglines Enabled" only
+    // UTF-8 only in answer to a UTF-8 message, and only when the user allows it.
+    const bool utf8 = request.messageUtf8 && QueryIntOption("UTF-8 Replies", 0) == 1;
+    const auto encoded = [utf8](std::string_view text) {
+        return utf8 ? Cp437LinesToUtf8(text) : std::string(text);
+    };
+    record =
+        BuildReplyKludges(encoded(fields.to), encoded(fields.from), encoded(fields.subject), utf8) +
+        encoded(record);
     // The text is followed by fill up to the end of a whole block, and a text of whole
     // blocks by one block of fill.
     const std::size_t blocks = (BlockSize + record.size() + BlockSize) / BlockSize;

@@ -2,6 +2,7 @@
 // and edited reply passes through, whichever editor the user writes it in.
 #pragma once
 
+#include "packet/HeadersFile.h"
 #include "packet/Packet.h"
 #include "platform/WindowMessage.h"
 
@@ -23,6 +24,9 @@ struct ComposeRequest {
     // The answered message, the edited reply or none. A copy: killing or storing a reply
     // moves the reply store.
     std::optional<MessageHeader> message;
+    // That message's To, From and Subject as shown (long ones too), and its encoding.
+    LongFields messageFields;
+    bool messageUtf8 = false;
     // Edit: the edited reply's blocks as stored, to find that reply again at save time.
     std::vector<char> editedReply;
     std::string title; // "Enter New Message", "Reply To Message" or "Edit Reply Message"
@@ -39,8 +43,10 @@ struct HeaderFieldIds {
 extern const HeaderFieldIds InternalEditorFieldIds; // the internal editor (dialog 21)
 extern const HeaderFieldIds WriteNewFieldIds;       // "Write New Message" (dialog 7)
 
-// The longest To, From and Subject a reply keeps.
+// The longest To, From and Subject a reply keeps in its QWK header.
 constexpr std::size_t HeaderFieldLength = 25;
+// The longest a reply takes where the packet supports long fields: a kludge line of 79.
+constexpr std::size_t LongHeaderFieldLength = 70;
 
 struct ConferenceChoice {
     std::string name;
@@ -51,6 +57,8 @@ struct ConferenceChoice {
 struct HeaderFieldValues {
     bool filled = false; // false: no BBS information or conference list; Save stays disabled
     std::vector<std::string> toList;
+    std::vector<std::string> fromList; // the user's name, and the QWKE door's alias
+    std::size_t fieldLength = HeaderFieldLength;
     std::string to, from, subject, tagline;
     bool isPrivate = false;
     // The target conference's index, never the personal or replies one; -1 when none of the

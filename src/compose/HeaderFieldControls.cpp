@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -50,8 +51,21 @@ void FillHeaderFields(const HeaderFieldControls& fields, const HeaderFieldValues
     for (const std::string& name : values.toList) {
         fields.to->addItem(Cp437ToScreen(name));
     }
+    // Long fields where the packet supports them (HEADERS.DAT, QWKE), else the record's 25.
+    for (QLineEdit* field : {fields.from, fields.to->lineEdit(), fields.subject}) {
+        field->setMaxLength(int(values.fieldLength));
+    }
     fields.to->setEditText(Cp437ToScreen(values.to));
     fields.from->setText(Cp437ToScreen(values.from));
+    if (values.fromList.size() > 1) {
+        QStringList names;
+        for (const std::string& name : values.fromList) {
+            names << Cp437ToScreen(name);
+        }
+        auto* completer = new QCompleter(names, fields.from);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        fields.from->setCompleter(completer);
+    }
     fields.subject->setText(Cp437ToScreen(values.subject));
     fields.isPrivate->setChecked(values.isPrivate);
     for (const ConferenceChoice& choice : values.conferences) {

@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
+#include "packet/BodyKludges.h"
 #include "packet/SortOrder.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
@@ -91,14 +92,15 @@ EditorTexts PrepareTexts(const Packet& packet, const MessageHeader* message, int
     EditorTexts texts;
     if (mode == ComposeEdit && message != nullptr) {
         // The blank fill of the last block is no part of the text the user edits.
-        texts.reply = ReadEditorText(BodyToEditorText(GetMessageText(packet, *message))) + '\n';
+        texts.reply =
+            ReadEditorText(BodyToEditorText(GetShownMessageText(packet, *message))) + '\n';
         return texts;
     }
     const std::string header = ExpandReplyHeader(packet, message);
     texts.reply = header + ExpandReplyFooter(packet, message) + '\n';
     texts.replyCursor = header.size();
     if (message != nullptr) {
-        texts.message = BodyToEditorText(GetMessageText(packet, *message));
+        texts.message = BodyToEditorText(GetShownMessageText(packet, *message));
     }
     return texts;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "packet/HeadersFile.h"
 
 #include <ctime>
 
@@ -10,6 +11,8 @@ namespace zor {
 namespace {
 
 constexpr std::size_t kNameLength = 31;
+// Long To, From and Subject fields (HEADERS.DAT, QWKE) fill at most a line of a reply.
+constexpr std::size_t kLongFieldLength = 72;
 constexpr std::size_t kAddressLength = 32;
 constexpr std::size_t kConferenceLength = 32;
 // The settings page stores templates of at most this many characters.
@@ -105,17 +108,17 @@ std::string ExpandMacro(const Packet& packet, const MessageHeader& message, char
     const std::string_view date = FieldText(message.m_date);
     switch (macro) {
     case 'r':
-        return Cut(FieldText(message.m_to), kNameLength);
+        return Cut(GetLongFields(packet, message).m_to, kLongFieldLength);
     case 'a':
-        return Cut(FieldText(message.m_from), kNameLength);
+        return Cut(GetLongFields(packet, message).m_from, kLongFieldLength);
     case 'o':
-        return FirstName(FieldText(message.m_to));
+        return FirstName(GetLongFields(packet, message).m_to);
     case 'i':
-        return FirstName(FieldText(message.m_from));
+        return FirstName(GetLongFields(packet, message).m_from);
     case 'n':
         return MailAddress(GetMessageText(packet, message));
     case 's':
-        return Cut(FieldText(message.m_subject), kNameLength);
+        return Cut(GetLongFields(packet, message).m_subject, kLongFieldLength);
     case 'f':
         return FormatNationalDate(date);
     case 'm':

@@ -215,7 +215,7 @@ int FinishUnpack(WindowHandle owner, StartedUnpack& unpack, int& type) {
 }
 
 int PackReplies(WindowHandle owner, const std::string& repPath, const std::string& msgPath,
-                unsigned type) {
+                unsigned type, const std::vector<std::string>& extraMembers) {
     std::string command;
     if (GetPackCommand(command, type) != 0) {
         ShowMessage(owner, 16, ErrorStyle);
@@ -226,8 +226,11 @@ int PackReplies(WindowHandle owner, const std::string& repPath, const std::strin
     const fs::path msg = fs::absolute(msgPath, ec);
     const std::string rep = fs::absolute(repPath, ec).string();
     const std::string member = msg.filename().string();
-    int result = RunArchiver(owner, command, {rep, MemberArgument(member)}, "Pack QWK Packet",
-                             msg.parent_path().string());
+    std::vector<std::string> paths{rep, MemberArgument(member)};
+    for (const std::string& extra : extraMembers) {
+        paths.push_back(MemberArgument(extra));
+    }
+    int result = RunArchiver(owner, command, paths, "Pack QWK Packet", msg.parent_path().string());
     if (result == 0 && !RepHoldsMember(rep, member)) {
         fs::remove(rep, ec);
         result = -1;

@@ -72,9 +72,9 @@ std::unique_ptr<StartedUnpack> StartUnpack(const std::string& packetPath,
                                            const std::string& workDir);
 // UnpackPacket for an unpack that StartUnpack began, `owner` owning its dialog and messages.
 int FinishUnpack(WindowHandle owner, StartedUnpack& unpack, int& type);
-// Packs `msgPath` into `repPath` with the archiver of `type`. 0, or the failure's code after
-// its message was shown.
+// Packs `msgPath`, and the files named `extraMembers` in its folder, into `repPath` with the
+// archiver of `type`. 0, or the failure's code after its message was shown.
 int PackReplies(WindowHandle owner, const std::string& repPath, const std::string& msgPath,
-                unsigned type);
+                unsigned type, const std::vector<std::string>& extraMembers = {});
 
 } // namespace zor

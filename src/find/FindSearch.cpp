@@ -1,6 +1,8 @@
 #include "find/FindSearch.h"
 
 #include "find/MatchText.h"
+#include "packet/BodyKludges.h"
+#include "packet/HeadersFile.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -14,10 +16,6 @@ namespace {
 
 constexpr unsigned kStackSize = 8192;
 
-template <std::size_t N> std::string_view FieldOf(const char (&field)[N]) {
-    return {field, N};
-}
-
 // The text of a header of the source, within the memory holding it.
 std::string_view TextOf(const SearchSource& source, int conference, const MessageHeader& header) {
     return conference == RepliesConference ? MessageTextIn(source.m_replies, header)
@@ -27,12 +25,18 @@ std::string_view TextOf(const SearchSource& source, int conference, const Messag
 bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
                     unsigned fields, const FindPattern& pattern) {
     std::size_t position = 0;
-    return ((fields & FindFlag::To) != 0 && pattern.Match(FieldOf(header.m_to), position)) ||
-           ((fields & FindFlag::From) != 0 && pattern.Match(FieldOf(header.m_from), position)) ||
-           ((fields & FindFlag::Subject) != 0 &&
-            pattern.Match(FieldOf(header.m_subject), position)) ||
-           ((fields & FindFlag::Message) != 0 &&
-            pattern.Match(TextOf(source, conference, header), position));
+    const std::string_view text = TextOf(source, conference, header);
+    if ((fields & (FindFlag::To | FindFlag::From | FindFlag::Subject)) != 0) {
+        const LongHeader* file =
+            conference == RepliesConference ? nullptr : FindLongHeader(*source.m_packet, header);
+        const LongFields shown = LongFieldsOf(file, header, text);
+        if (((fields & FindFlag::To) != 0 && pattern.Match(shown.m_to, position)) ||
+            ((fields & FindFlag::From) != 0 && pattern.Match(shown.m_from, position)) ||
+            ((fields & FindFlag::Subject) != 0 && pattern.Match(shown.m_subject, position))) {
+            return true;
+        }
+    }
+    return (fields & FindFlag::Message) != 0 && pattern.Match(ShownText(text), position);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "output/MessageText.h"
 
 #include "core/TextUtil.h"
+#include "packet/BodyKludges.h"
+#include "packet/HeadersFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,8 @@ namespace {
 constexpr char Vertical = '\xB3';
 constexpr char Horizontal = '\xC4';
 constexpr std::string_view LineEnd = "\r\n";
+constexpr std::size_t FieldWidth = 33;
+constexpr std::size_t LabelWidth = 7; // " From: "
 
 void AppendRule(std::string& out, char left, char right) {
     out += left;
@@ -36,6 +40,20 @@ void AppendFieldLine(std::string& out, const char* leftFormat, std::string_view 
     out += LineEnd;
 }
 
+// A long field goes on under its line, in the value's column, to the box's right edge.
+void AppendFieldRest(std::string& out, std::string_view field) {
+    constexpr std::size_t Width = MessageTextWidth - 2 - LabelWidth;
+    for (std::size_t at = FieldWidth; at < field.size(); at += Width) {
+        const std::string_view piece = field.substr(at, Width);
+        out += Vertical;
+        out.append(LabelWidth, ' ');
+        out += piece;
+        out.append(Width - piece.size(), ' ');
+        out += Vertical;
+        out += LineEnd;
+    }
+}
+
 // The name of the conference the message belongs to: its own conference number decides, so
 // bookmarked messages of other conferences are named right too.
 std::string_view ConferenceNameOf(const Packet& packet, const MessageHeader& header) {
@@ -44,6 +62,10 @@ std::string_view ConferenceNameOf(const Packet& packet, const MessageHeader& hea
                      [&](const Conference& c) { return c.m_number == header.ConferenceNumber(); });
     return found != packet.m_conferences.end() ? std::string_view(found->m_name)
                                                : std::string_view("(Unknown)");
+}
+
+std::string_view Cut(std::string_view field) {
+    return field.substr(0, FieldWidth);
 }
 
 void AppendBody(std::string& out, std::string_view text) {
@@ -63,7 +85,8 @@ void AppendBody(std::string& out, std::string_view text) {
 
 std::string FormatMessageText(const Packet& packet, const MessageHeader& header) {
     try {
-        const std::string_view text = GetMessageText(packet, header);
+        const std::string_view text = GetShownMessageText(packet, header);
+        const LongFields fields = GetLongFields(packet, header);
         std::string out;
         out.reserve(text.size() + 2 * std::size_t(std::count(text.begin(), text.end(), '\xE3')) +
                     8 * (MessageTextWidth + 2));
@@ -75,12 +98,15 @@ std::string FormatMessageText(const Packet& packet, const MessageHeader& header)
                       date.data(), static_cast<int>(time.size()), time.data());
         AppendFieldLine(out, " Date: %.*s", dateTime,
                         "Number: ", std::to_string(ParseDecimalField(header.m_number)));
-        AppendFieldLine(out, " From: %-33.*s", FieldText(header.m_from),
+        AppendFieldLine(out, " From: %-33.*s", Cut(fields.m_from),
                         " Refer: ", std::to_string(ParseDecimalField(header.m_reference)));
-        AppendFieldLine(out, "   To: %-33.*s", FieldText(header.m_to),
+        AppendFieldRest(out, fields.m_from);
+        AppendFieldLine(out, "   To: %-33.*s", Cut(fields.m_to),
                         " Recvd: ", header.m_status == '-' ? "Yes" : "No");
-        AppendFieldLine(out, " Subj: %-33.*s", FieldText(header.m_subject),
+        AppendFieldRest(out, fields.m_to);
+        AppendFieldLine(out, " Subj: %-33.*s", Cut(fields.m_subject),
                         "  Conf: ", ConferenceNameOf(packet, header));
+        AppendFieldRest(out, fields.m_subject);
         AppendRule(out, '\xC0', '\xD9');
         AppendBody(out, text);
         out += LineEnd;

@@ -5,6 +5,7 @@
 #include "output/MessageText.h"
 #include "output/PrintDialog.h"
 #include "output/PrintingLines.h"
+#include "packet/BodyKludges.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
@@ -265,7 +266,7 @@ std::shared_ptr<PrintJob> MakePrintJob(WindowHandle mainWindow, const Packet& pa
         return nullptr;
     }
     // The text up to, not including, the last byte of its last block.
-    const std::string_view text = GetMessageText(packet, header);
+    const std::string_view text = GetShownMessageText(packet, header);
     const std::string_view body = text.substr(0, text.empty() ? 0 : text.size() - 1);
     job->m_text = body.substr(0, body.find('\0'));
     job->m_layout = FormatMessageText(packet, header);

@@ -1,10 +1,15 @@
 #include "packet/BodyKludges.h"
 
+#include "platform/Cp437.h"
+
 #include <strings.h>
 
 namespace zor {
 
 namespace {
+
+// The 25 characters of the QWK header's fields.
+constexpr std::size_t ShortField = 25;
 
 // More kludge lines than this at the top are text that happens to look like them.
 constexpr int MaxKludgeLines = 16;
@@ -89,6 +94,39 @@ BodyKludges ReadBodyKludges(std::string_view body) {
 
 std::string_view ShownText(std::string_view body) {
     return body.substr(ReadBodyKludges(body).m_textStart);
+}
+
+std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
+                              bool utf8) {
+    std::string kludges;
+    for (const auto& [key, value] :
+         {std::pair{"To: ", to}, std::pair{"From: ", from}, std::pair{"Subject: ", subject}}) {
+        if (value.size() > ShortField) {
+            kludges.append(key).append(value) += QwkLineEnd;
+        }
+    }
+    if (utf8) {
+        kludges.append("\x01"
+                       "CHRS: UTF-8 4") += QwkLineEnd;
+    }
+    if (!kludges.empty()) {
+        kludges += QwkLineEnd;
+    }
+    return kludges;
+}
+
+std::string Cp437LinesToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(QwkLineEnd), text.size());
+        AppendCp437AsUtf8(out, text.substr(0, end));
+        if (end < text.size()) {
+            out += QwkLineEnd;
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
 }
 
 std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& header) {

@@ -7,6 +7,7 @@
 #include "packet/Packet.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zor {
@@ -25,5 +26,14 @@ BodyKludges ReadBodyKludges(std::string_view body);
 // find work on.
 std::string_view ShownText(std::string_view body);
 std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& header);
+
+// The kludge lines a reply starts with: "To:", "From:" and "Subject:" for each field longer
+// than the QWK header holds, then a blank line; a UTF-8 reply's "CHRS: UTF-8 4" (after a
+// Ctrl-A, as kludges are marked). Empty when the reply needs none. The texts are in the
+// reply's encoding.
+std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
+                              bool utf8);
+// Code page 437 text with 0xE3 line ends as UTF-8, the line ends kept.
+std::string Cp437LinesToUtf8(std::string_view text);
 
 } // namespace zor

@@ -1,10 +1,12 @@
 #include "packet/HeaderFields.h"
 
 #include "core/TextUtil.h"
+#include "packet/HeadersFile.h"
 #include "packet/ReplyStore.h"
 
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 namespace zor {
 
@@ -27,12 +29,13 @@ int FillHeaderFields(const Packet& packet, const MessageHeader& header, HeaderFi
         GetCurrentConferenceName(packet, conference) != 0) {
         return -1;
     }
-    fields.m_to = FieldText(header.m_to);
-    fields.m_toYou = strncasecmp(fields.m_to.c_str(), bbs.m_userName.c_str(), kNameCompare) == 0;
+    LongFields shown = GetLongFields(packet, header);
+    fields.m_toYou = strncasecmp(header.m_to, bbs.m_userName.c_str(), kNameCompare) == 0;
+    fields.m_to = std::move(shown.m_to);
     fields.m_private = !IsPublic(header.m_status);
     fields.m_read = header.IsMarkedRead();
-    fields.m_from = FieldText(header.m_from);
-    fields.m_subject = FieldText(header.m_subject);
+    fields.m_from = std::move(shown.m_from);
+    fields.m_subject = std::move(shown.m_subject);
     fields.m_date = (FormatNationalDate(FieldText(header.m_date)) + ", " +
                      FormatNationalTime(FieldText(header.m_time)))
                         .substr(0, kDateField - 1);

@@ -3,20 +3,46 @@
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "packet/BodyKludges.h"
+#include "platform/Cp437.h"
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace zor {
+
+// A field while the file is read: offset and length in its part's text.
+struct Span {
+    std::uint32_t m_at = 0;
+    std::uint32_t m_length = 0;
+};
+
+struct PendingHeader {
+    std::int32_t m_block = -1;
+    Span m_to, m_sender, m_from, m_subject, m_messageId, m_inReplyTo;
+    bool m_utf8 = false;
+};
+
+// The sections of one part of the file, each block's first only, with the kept values.
+struct HeadersPart {
+    std::vector<PendingHeader> m_headers;
+    std::vector<char> m_text;
+};
 
 namespace {
 
 // A real HEADERS.DAT takes a few hundred bytes a message; more than this is not read, so
 // that a hostile file costs bounded memory and time.
 constexpr std::size_t MinHeadersFileLimit = std::size_t{64} << 20;
-constexpr std::size_t HeadersBytesPerMessage = 4096;
+constexpr std::size_t HeadersBytesPerImageByte = 4;
+// The file is parsed in parts side by side, each of at least this size.
+constexpr std::size_t MinPart = std::size_t{4} << 20;
+constexpr std::size_t MaxParts = 4;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -64,48 +90,29 @@ bool IsTrue(std::string_view value) {
     return EqualsNoCase(value, "true") || EqualsNoCase(value, "yes") || value == "1";
 }
 
-// A field while the file is read: offset and length in the store's text.
-struct Span {
-    std::uint32_t m_at = 0;
-    std::uint32_t m_length = 0;
-};
-
-struct PendingHeader {
-    std::int32_t m_block = -1;
-    Span m_to, m_sender, m_from, m_subject, m_messageId, m_inReplyTo;
-    bool m_utf8 = false;
-};
-
-class StoreBuilder {
+class PartParser {
 public:
-    StoreBuilder(LongHeaderStore& store, const std::vector<bool>& headerBlocks)
-        : m_store(store), m_headerBlocks(headerBlocks), m_taken(headerBlocks.size(), false) {}
+    PartParser(HeadersPart& result, std::int32_t blocks)
+        : m_result(result), m_taken(std::size_t(std::max(blocks, 0)), false) {}
 
-    void Take(const HeaderField& field) {
-        if (field.m_section.data() != m_section.data() || field.m_section != m_section) {
-            StartSection(field.m_section);
+    void Parse(std::string_view text) {
+        // Room for what a usual file keeps, so that the text is seldom moved as it grows.
+        m_part.m_text.reserve(text.size() / 2);
+        m_part.m_headers.reserve(text.size() / 256);
+        HeaderFieldReader reader(text,
+                                 [](std::string_view key) { return KeyOf(key) != Key::Other; });
+        for (HeaderField field; reader.Next(field);) {
+            if (field.m_section.data() != m_section.data()) {
+                StartSection(field.m_section);
+            }
+            if (m_pending.m_block >= 0) {
+                Keep(field);
+            }
         }
-        if (m_pending.m_block >= 0) {
-            Keep(field);
-        }
-    }
-
-    void Finish() {
         Flush();
-        std::vector<std::size_t> order(m_headers.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return m_headers[a].m_block < m_headers[b].m_block;
-        });
-        m_store.m_blocks.reserve(order.size());
-        m_store.m_headers.reserve(order.size());
-        for (const std::size_t i : order) {
-            const PendingHeader& p = m_headers[i];
-            m_store.m_blocks.push_back(p.m_block);
-            m_store.m_headers.push_back(
-                LongHeader{View(p.m_to), View(p.m_sender.m_length ? p.m_sender : p.m_from),
-                           View(p.m_subject), View(p.m_messageId), View(p.m_inReplyTo), p.m_utf8});
-        }
+        // Built apart and handed over at the end: the parts lie side by side in memory, and
+        // growing them in place would have the threads fight over their cache lines.
+        m_result = std::move(m_part);
     }
 
 private:
@@ -113,11 +120,8 @@ private:
         Flush();
         m_section = section;
         const std::int32_t block = SectionBlock(section);
-        const bool usable = block > 0 && std::size_t(block) < m_headerBlocks.size() &&
-                            m_headerBlocks[std::size_t(block)] && !m_taken[std::size_t(block)];
-        m_pending = PendingHeader{};
-        if (usable) {
-            // A repeated section would give one message two sets of fields: the first counts.
+        // A repeated section would give one message two sets of fields: the first counts.
+        if (block > 0 && std::size_t(block) < m_taken.size() && !m_taken[std::size_t(block)]) {
             m_taken[std::size_t(block)] = true;
             m_pending.m_block = block;
         }
@@ -125,7 +129,7 @@ private:
 
     void Flush() {
         if (m_pending.m_block >= 0) {
-            m_headers.push_back(m_pending);
+            m_part.m_headers.push_back(m_pending);
         }
         m_pending = PendingHeader{};
     }
@@ -166,24 +170,74 @@ private:
         if (span.m_length != 0 || value.empty()) {
             return;
         }
-        span.m_at = std::uint32_t(m_store.m_text.size());
+        span.m_at = std::uint32_t(m_part.m_text.size());
         span.m_length = std::uint32_t(value.size());
-        m_store.m_text.insert(m_store.m_text.end(), value.begin(), value.end());
+        m_part.m_text.insert(m_part.m_text.end(), value.begin(), value.end());
     }
 
-    std::string_view View(Span span) const {
-        return span.m_length == 0
-                   ? std::string_view()
-                   : std::string_view(m_store.m_text.data() + span.m_at, span.m_length);
-    }
-
-    LongHeaderStore& m_store;
-    const std::vector<bool>& m_headerBlocks;
+    HeadersPart& m_result;
+    HeadersPart m_part;
     std::vector<bool> m_taken;
     std::string_view m_section;
     PendingHeader m_pending;
-    std::vector<PendingHeader> m_headers;
 };
+
+// Where the part that `from` would end at really ends: at the start of a section line, so
+// that no section is split.
+std::size_t PartEnd(std::string_view text, std::size_t from) {
+    for (std::size_t at = from; at < text.size();) {
+        const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (found == nullptr) {
+            break;
+        }
+        at = std::size_t(static_cast<const char*>(found) - text.data()) + 1;
+        if (at < text.size() && text[at] == '[') {
+            return at;
+        }
+    }
+    return text.size();
+}
+
+// Puts the parts' sections that name a loaded header into the store, the first in the file
+// for each header, sorted by block.
+void BuildStore(LongHeaderStore& store, std::vector<HeadersPart>& parts,
+                const std::vector<bool>& headerBlocks) {
+    std::vector<bool> taken(headerBlocks.size(), false);
+    struct Kept {
+        const PendingHeader* header;
+        const char* base;
+    };
+    std::vector<Kept> kept;
+    for (HeadersPart& part : parts) {
+        const char* base = store.m_texts.emplace_back(std::move(part.m_text)).data();
+        for (const PendingHeader& header : part.m_headers) {
+            const auto block = std::size_t(header.m_block);
+            if (block < headerBlocks.size() && headerBlocks[block] && !taken[block]) {
+                taken[block] = true;
+                kept.push_back({&header, base});
+            }
+        }
+    }
+    const auto byBlock = [](const Kept& a, const Kept& b) {
+        return a.header->m_block < b.header->m_block;
+    };
+    if (!std::is_sorted(kept.begin(), kept.end(), byBlock)) {
+        std::sort(kept.begin(), kept.end(), byBlock);
+    }
+    const auto view = [](Span span, const char* base) {
+        return span.m_length == 0 ? std::string_view()
+                                  : std::string_view(base + span.m_at, span.m_length);
+    };
+    store.m_blocks.reserve(kept.size());
+    store.m_headers.reserve(kept.size());
+    for (const auto& [p, base] : kept) {
+        store.m_blocks.push_back(p->m_block);
+        store.m_headers.push_back(LongHeader{
+            view(p->m_to, base), view(p->m_sender.m_length ? p->m_sender : p->m_from, base),
+            view(p->m_subject, base), view(p->m_messageId, base), view(p->m_inReplyTo, base),
+            p->m_utf8});
+    }
+}
 
 std::string_view FirstGiven(std::string_view a, std::string_view b, std::string_view c) {
     return !a.empty() ? a : !b.empty() ? b : c;
@@ -234,12 +288,22 @@ bool HeaderFieldReader::Next(HeaderField& field) {
             m_section = m_inSection ? line.substr(1, close - 1) : std::string_view();
             continue;
         }
-        const std::size_t separator = line.find_first_of(":=");
-        if (!m_inSection || separator == std::string_view::npos) {
+        // By hand: find_first_of searches the set once for every character.
+        std::size_t separator = 0;
+        while (separator < line.size() && line[separator] != ':' && line[separator] != '=') {
+            ++separator;
+        }
+        if (!m_inSection || separator == line.size()) {
+            continue;
+        }
+        field.m_key = TrimBlanks(line.substr(0, separator));
+        if (m_wanted != nullptr && !m_wanted(field.m_key)) {
+            while (AtContinuation()) {
+                NextLine();
+            }
             continue;
         }
         field.m_section = m_section;
-        field.m_key = TrimBlanks(line.substr(0, separator));
         field.m_value = CapValue(TrimBlanks(line.substr(separator + 1)));
         if (AtContinuation()) {
             m_folded.assign(field.m_value);
@@ -284,28 +348,99 @@ std::int32_t SectionBlock(std::string_view section) {
     return std::int32_t(offset / BlockSize);
 }
 
-void LoadHeadersText(Packet& packet, std::string_view text) {
-    packet.m_longHeaders = LongHeaderStore{};
-    packet.m_longHeaders.m_present = true;
-    StoreBuilder builder(packet.m_longHeaders, packet.m_headerBlocks);
-    HeaderFieldReader reader(text);
-    for (HeaderField field; reader.Next(field);) {
-        builder.Take(field);
+HeadersFileLoad::HeadersFileLoad() = default;
+
+HeadersFileLoad::~HeadersFileLoad() {
+    Join();
+    Unmap();
+}
+
+void HeadersFileLoad::Join() {
+    for (std::thread& thread : m_threads) {
+        thread.join();
     }
-    builder.Finish();
+    m_threads.clear();
+}
+
+void HeadersFileLoad::Unmap() {
+    if (m_mapped != nullptr) {
+        ::munmap(m_mapped, m_mappedSize);
+        m_mapped = nullptr;
+    }
+}
+
+void HeadersFileLoad::Start(const std::string& dir, std::size_t imageBytes) {
+    const std::string path = FindPacketFile(dir, "HEADERS.DAT");
+    std::string reason;
+    const int fd = path.empty() ? -1 : OpenRegularFile(path, reason);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    const std::size_t limit = std::max(MinHeadersFileLimit, imageBytes * HeadersBytesPerImageByte);
+    if (::fstat(fd, &st) == 0) {
+        m_mappedSize = std::min(std::size_t(st.st_size), limit);
+        void* mapped = m_mappedSize == 0
+                           ? MAP_FAILED
+                           : ::mmap(nullptr, m_mappedSize, PROT_READ, MAP_PRIVATE, fd, 0);
+        m_mapped = mapped == MAP_FAILED ? nullptr : mapped;
+        m_present = m_mapped != nullptr || m_mappedSize == 0;
+    }
+    ::close(fd);
+    if (m_mapped != nullptr) {
+        StartText(std::string_view(static_cast<const char*>(m_mapped), m_mappedSize), imageBytes);
+    }
+}
+
+void HeadersFileLoad::StartText(std::string_view text, std::size_t imageBytes) {
+    m_present = true;
+    const auto blocks = std::int32_t(std::min(imageBytes / BlockSize, MaxImageBlocks));
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), MaxParts), 1,
+        text.size() / MinPart + 1);
+    m_parts.resize(parts);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::size_t end = i + 1 == parts
+                                    ? text.size()
+                                    : PartEnd(text, std::max(from, text.size() / parts * (i + 1)));
+        const std::string_view piece = text.substr(from, end - from);
+        const auto parse = [this, i, piece, blocks] {
+            PartParser(m_parts[i], blocks).Parse(piece);
+        };
+        from = end;
+        if (text.size() < MinPart) {
+            parse(); // a small file costs less than a thread
+            break;
+        }
+        try {
+            m_threads.emplace_back(parse);
+        } catch (const std::system_error&) {
+            parse();
+        }
+    }
+}
+
+int HeadersFileLoad::Finish(Packet& packet) {
+    Join();
+    packet.m_longHeaders = LongHeaderStore{};
+    packet.m_longHeaders.m_present = m_present;
+    BuildStore(packet.m_longHeaders, m_parts, packet.m_headerBlocks);
+    m_parts.clear();
+    Unmap();
+    return m_present ? 1 : 0;
+}
+
+void LoadHeadersText(Packet& packet, std::string_view text) {
+    HeadersFileLoad load;
+    load.StartText(text, packet.m_messages.size());
+    load.Finish(packet);
 }
 
 int ReadHeadersFileIn(Packet& packet, const std::string& dir) {
-    packet.m_longHeaders = LongHeaderStore{};
-    const std::string path = FindPacketFile(dir, "HEADERS.DAT");
-    std::vector<char> data;
-    const std::size_t limit =
-        std::max(MinHeadersFileLimit, std::size_t(packet.m_messageCount) * HeadersBytesPerMessage);
-    if (path.empty() || ReadWholeFile(path, false, data, limit) != 0) {
-        return 0;
-    }
-    LoadHeadersText(packet, std::string_view(data.data(), data.size()));
-    return 1;
+    HeadersFileLoad load;
+    load.Start(dir, packet.m_messages.size());
+    return load.Finish(packet);
 }
 
 const LongHeader* FindLongHeader(const Packet& packet, const MessageHeader& header) {
@@ -324,15 +459,24 @@ const LongHeader* FindLongHeader(const Packet& packet, const MessageHeader& head
 }
 
 LongFields GetLongFields(const Packet& packet, const MessageHeader& header) {
+    return LongFieldsOf(FindLongHeader(packet, header), header, GetMessageText(packet, header));
+}
+
+LongFields LongFieldsOf(const LongHeader* found, const MessageHeader& header,
+                        std::string_view text) {
     static const LongHeader none;
-    const LongHeader* found = FindLongHeader(packet, header);
     const LongHeader& file = found != nullptr ? *found : none;
-    const BodyKludges kludges = ReadBodyKludges(GetMessageText(packet, header));
+    const BodyKludges kludges = ReadBodyKludges(text);
+    const bool utf8 = file.m_utf8 || kludges.m_utf8;
+    const auto shown = [utf8](std::string_view field) {
+        return utf8 && IsUtf8(field) ? Utf8ToCp437(field) : std::string(field);
+    };
     const std::string_view subject = FieldText(header.m_subject);
     const std::string_view longSubject = FirstGiven(file.m_subject, kludges.m_subject, {});
-    return LongFields{FirstGiven(file.m_to, kludges.m_to, FieldText(header.m_to)),
-                      FirstGiven(file.m_from, kludges.m_from, FieldText(header.m_from)),
-                      longSubject.empty() ? subject : MatchStrippedPrefix(longSubject, subject)};
+    return LongFields{
+        shown(FirstGiven(file.m_to, kludges.m_to, FieldText(header.m_to))),
+        shown(FirstGiven(file.m_from, kludges.m_from, FieldText(header.m_from))),
+        shown(longSubject.empty() ? subject : MatchStrippedPrefix(longSubject, subject))};
 }
 
 } // namespace zor

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace zor {
 
@@ -25,7 +27,10 @@ struct HeaderField {
 // section, lines without ':' or '=', and comments (';') are skipped.
 class HeaderFieldReader {
 public:
-    explicit HeaderFieldReader(std::string_view text) : m_text(text) {}
+    // Keys that `wanted` refuses are passed over, their folded lines too.
+    using KeyFilter = bool (*)(std::string_view key);
+    explicit HeaderFieldReader(std::string_view text, KeyFilter wanted = nullptr)
+        : m_text(text), m_wanted(wanted) {}
     // The next key; false at the end. The views last until the next call.
     bool Next(HeaderField& field);
 
@@ -34,6 +39,7 @@ private:
     bool AtContinuation() const;
 
     std::string_view m_text;
+    KeyFilter m_wanted;
     std::size_t m_at = 0;
     std::string_view m_section;
     bool m_inSection = false;
@@ -44,22 +50,53 @@ private:
 // block.
 std::int32_t SectionBlock(std::string_view section);
 
-// Reads HEADERS.DAT (any letter case) of `dir` after the messages are loaded: sections that
-// name no message header, repeats of a section and unknown keys are ignored. 1 when the
-// packet has the file, else 0.
+struct HeadersPart;
+
+// Reading HEADERS.DAT (any letter case), begun before MESSAGES.DAT loads: the file is parsed
+// in parts on threads of their own meanwhile, and Finish keeps, once the messages are
+// loaded, the first section of each message header; sections that name no header, repeats
+// and unknown keys are ignored.
+class HeadersFileLoad {
+public:
+    HeadersFileLoad();
+    HeadersFileLoad(const HeadersFileLoad&) = delete;
+    HeadersFileLoad& operator=(const HeadersFileLoad&) = delete;
+    ~HeadersFileLoad();
+
+    // `imageBytes`: the size of MESSAGES.DAT, which bounds what is read.
+    void Start(const std::string& dir, std::size_t imageBytes);
+    // The same over a text in memory, which must outlive Finish.
+    void StartText(std::string_view text, std::size_t imageBytes);
+    // Fills packet.m_longHeaders. 1 when the packet has the file, else 0.
+    int Finish(Packet& packet);
+
+private:
+    void Join();
+    void Unmap();
+
+    void* m_mapped = nullptr;
+    std::size_t m_mappedSize = 0;
+    bool m_present = false;
+    std::vector<HeadersPart> m_parts;
+    std::vector<std::thread> m_threads;
+};
+
+// Start and Finish at once, for a packet whose messages are loaded.
 int ReadHeadersFileIn(Packet& packet, const std::string& dir);
-// The same over the file's text.
 void LoadHeadersText(Packet& packet, std::string_view text);
 
 // The long fields of a message of the image; nullptr for a reply or a message without them.
 const LongHeader* FindLongHeader(const Packet& packet, const MessageHeader& header);
 
-// To, From and Subject as shown: HEADERS.DAT's, else the body's kludges, else the header's.
+// To, From and Subject as shown, in code page 437: HEADERS.DAT's, else the body's kludges,
+// else the header's. Those of a UTF-8 message are converted.
 struct LongFields {
-    std::string_view m_to;
-    std::string_view m_from;
-    std::string_view m_subject;
+    std::string m_to;
+    std::string m_from;
+    std::string m_subject;
 };
 LongFields GetLongFields(const Packet& packet, const MessageHeader& header);
+// The same from the message's HEADERS.DAT fields (or none) and its text.
+LongFields LongFieldsOf(const LongHeader* file, const MessageHeader& header, std::string_view text);
 
 } // namespace zor

@@ -18,8 +18,9 @@ struct LongHeader {
     bool m_utf8 = false; // "Utf8 = true" or "X-FTN-CHRS: UTF-8"
 };
 
-// The long fields of one packet, sorted by header block. The views point into m_text, so
-// the store is never copied; a vector's buffer stays where it is when the store moves.
+// The long fields of one packet, sorted by header block. The views point into m_texts (one
+// for each part of the file parsed side by side), so the store is never copied; a vector's
+// buffer stays where it is when the store moves.
 struct LongHeaderStore {
     LongHeaderStore() = default;
     LongHeaderStore(const LongHeaderStore&) = delete;
@@ -27,7 +28,7 @@ struct LongHeaderStore {
     LongHeaderStore(LongHeaderStore&&) = default;
     LongHeaderStore& operator=(LongHeaderStore&&) = default;
 
-    std::vector<char> m_text;
+    std::vector<std::vector<char>> m_texts;
     std::vector<std::int32_t> m_blocks;
     std::vector<LongHeader> m_headers; // one for each of m_blocks
     bool m_present = false;            // the packet came with a HEADERS.DAT

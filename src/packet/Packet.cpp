@@ -9,6 +9,7 @@
 #include "packet/MessageFile.h"
 #include "packet/ReadingState.h"
 #include "packet/ReplyStore.h"
+#include "packet/ToReaderFile.h"
 #include "packet/VotingFile.h"
 #include "platform/MessageBox.h"
 
@@ -78,6 +79,13 @@ bool RefuseReplyPacket(const Packet& packet, const std::string& dir) {
     return true;
 }
 
+std::size_t MessagesFileSize(const std::string& dir) {
+    std::error_code ec;
+    const std::string path = FindPacketFile(dir, "MESSAGES.DAT");
+    const std::uintmax_t size = path.empty() ? 0 : std::filesystem::file_size(path, ec);
+    return ec ? 0 : std::size_t(size);
+}
+
 int LoadUnpackedFiles(Packet& packet) {
     const std::string dir = GetWorkDir();
     std::string control = FindPacketFile(dir, "CONTROL.DAT");
@@ -91,6 +99,9 @@ int LoadUnpackedFiles(Packet& packet) {
         ReportControlFileError(packet.m_owner, packet, r);
         return r;
     }
+    // HEADERS.DAT is parsed while the messages load.
+    HeadersFileLoad headers;
+    headers.Start(dir, MessagesFileSize(dir));
     const bool indexed = ReadIndexFiles(packet) != 0;
     const int messages = ReadMessages(packet, !indexed);
     if (messages < 0) {
@@ -102,7 +113,8 @@ int LoadUnpackedFiles(Packet& packet) {
     }
     // Before HEADERS.DAT, which may name the polls it makes messages.
     ReadVotingFileIn(packet, dir);
-    ReadHeadersFileIn(packet, dir);
+    headers.Finish(packet);
+    ReadToReaderFileIn(packet, dir);
     ReadDoorId(packet);
     UpdateReadPercents(packet);
     TakeOverEarlierReplies(packet);

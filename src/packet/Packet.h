@@ -82,6 +82,7 @@ struct Conference {
     std::int32_t m_currentPosition = -1; // the position last read here
     std::uint8_t m_flags = 0;
     std::int32_t m_readCount = 0; // messages marked read in this session
+    bool m_subscribed = false;    // an area TOREADER.EXT names as selected
     std::string m_readPercent = "N/A";
 };
 
@@ -96,6 +97,12 @@ struct PacketStamp {
     std::int64_t m_size = -1;    // -1: the file could not be queried
     std::int64_t m_modified = 0; // last write, seconds since the epoch
     bool operator==(const PacketStamp&) const = default;
+};
+
+// What a QWKE door's TOREADER.EXT told the reader.
+struct ToReaderInfo {
+    bool m_present = false;
+    std::string m_alias; // offered as a From
 };
 
 struct Packet {
@@ -118,7 +125,8 @@ struct Packet {
     // Start and length of each record of another kind that the walk passed over.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_otherRecords;
     std::vector<Poll> m_polls; // from VOTING.DAT, by header block
-    MessageImage m_replies;    // the reply store: header and body blocks
+    ToReaderInfo m_toReader;
+    MessageImage m_replies; // the reply store: header and body blocks
     std::int32_t m_replyCount = 0;
     std::int32_t m_replyBlockCount = 0;
     std::int32_t m_currentPosition = -1; // within the current conference's index

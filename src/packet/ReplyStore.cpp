@@ -6,6 +6,7 @@
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Archivers.h"
+#include "packet/BodyKludges.h"
 #include "packet/MessageFile.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
@@ -148,6 +149,37 @@ std::vector<char> BuildReplyFile(const Packet& packet, bool forPacking) {
     return bytes;
 }
 
+constexpr const char* ReplyHeadersFile = "HEADERS.DAT";
+
+// HEADERS.DAT for the reply packet, keyed as the mail packet's is: a section at the offset
+// of each reply header in BBSID.MSG whose kludges carry long fields or mark it UTF-8.
+std::string BuildReplyHeaders(const Packet& packet) {
+    std::string out;
+    std::size_t offset = BlockSize;
+    for (const std::int32_t block : Replies(packet).m_index) {
+        const BodyKludges kludges =
+            ReadBodyKludges(MessageTextIn(packet.m_replies, StoredHeader(packet, block)));
+        if (!kludges.m_to.empty() || !kludges.m_from.empty() || !kludges.m_subject.empty() ||
+            kludges.m_utf8) {
+            char section[32];
+            std::snprintf(section, sizeof section, "[%zx]\r\n", offset);
+            out += section;
+            for (const auto& [key, value] :
+                 {std::pair{"To: ", kludges.m_to}, std::pair{"Sender: ", kludges.m_from},
+                  std::pair{"Subject: ", kludges.m_subject}}) {
+                if (!value.empty()) {
+                    out.append(key).append(value) += "\r\n";
+                }
+            }
+            if (kludges.m_utf8) {
+                out += "Utf8 = true\r\n";
+            }
+        }
+        offset += std::size_t(StoredBlocks(packet, block)) * BlockSize;
+    }
+    return out;
+}
+
 // BBSID.MSG in the reply directory: written by packing, and left there only by a pack that
 // did not finish.
 std::string LeftReplyFilePath(const Packet& packet) {
@@ -171,7 +203,7 @@ int RewriteRecoveryFile(const Packet& packet) {
 // final name in a folder of its own (some packers cut or extend other names). 0, or the
 // packer's code; or -1 with `error` when the new packet could not be put in place.
 int PackIntoPlace(const Packet& packet, const std::string& dir, const std::string& msgPath,
-                  int& error) {
+                  const std::vector<std::string>& extraMembers, int& error) {
     const std::string name = packet.m_bbs.m_bbsId + ".REP";
     const std::string staging = dir + name + ".$$$";
     std::error_code ec;
@@ -181,7 +213,7 @@ int PackIntoPlace(const Packet& packet, const std::string& dir, const std::strin
         return -1;
     }
     const std::string made = staging + "/" + name;
-    int result = PackReplies(packet.m_owner, made, msgPath, packet.m_replyType);
+    int result = PackReplies(packet.m_owner, made, msgPath, packet.m_replyType, extraMembers);
     if (result == 0 && (error = RenameDurably(made, dir + name)) != 0) {
         result = -1;
     }
@@ -461,8 +493,24 @@ int PackRepliesNow(Packet& packet) {
     int result = -1;
     std::string failedFile = msgPath;
     std::vector<std::string> salvage;
+    // Beside BBSID.MSG only while packing, where the packet came with a HEADERS.DAT.
+    const std::string headers = packet.m_longHeaders.m_present ? BuildReplyHeaders(packet) : "";
+    const std::string headersPath = dir + ReplyHeadersFile;
+    std::vector<std::string> extraMembers;
+    if (writeError == 0 && !headers.empty()) {
+        writeError =
+            ReplaceFile(headersPath, std::span<const char>(headers.data(), headers.size()));
+        if (writeError != 0) {
+            failedFile = headersPath;
+        } else {
+            extraMembers.push_back(ReplyHeadersFile);
+        }
+    }
     if (writeError == 0) {
-        result = PackIntoPlace(packet, dir, msgPath, writeError);
+        result = PackIntoPlace(packet, dir, msgPath, extraMembers, writeError);
+        if (!extraMembers.empty()) {
+            ::unlink(headersPath.c_str());
+        }
         if (result == 0) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());

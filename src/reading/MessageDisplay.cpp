@@ -2,6 +2,7 @@
 
 #include "core/ColourTable.h"
 #include "core/Settings.h"
+#include "packet/BodyKludges.h"
 #include "packet/HeaderFields.h"
 #include "packet/VotingFile.h"
 #include "platform/QtCp437.h"
@@ -158,7 +159,7 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
     if (fields.m_toYou && IsToggleSet(Toggle::BeepOnMyMail)) {
         QApplication::beep();
     }
-    const std::string_view text = GetMessageText(packet, header);
+    const std::string_view text = GetShownMessageText(packet, header);
     const Poll* poll = FindPoll(packet, header);
     LayoutMessageText(text.data(), text.size(), poll ? std::string_view(poll->m_shown) : "");
 }

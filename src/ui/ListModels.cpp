@@ -1,6 +1,7 @@
 #include "ui/ListModels.h"
 
 #include "core/TextUtil.h"
+#include "packet/HeadersFile.h"
 #include "packet/SortOrder.h"
 #include "platform/QtCp437.h"
 #include "resources/StringTable.h"
@@ -104,11 +105,11 @@ QVariant MessageDisplay(const Packet& packet, const MessageRow& row, const Messa
     case MessageColumn::Read:
         return header.IsMarkedRead() ? Cp437ToScreen("\xFB") : QString();
     case MessageColumn::From:
-        return Cp437ToScreen(FieldText(header.m_from));
+        return Cp437ToScreen(GetLongFields(packet, header).m_from);
     case MessageColumn::To:
-        return Cp437ToScreen(FieldText(header.m_to));
+        return Cp437ToScreen(GetLongFields(packet, header).m_to);
     case MessageColumn::Subject:
-        return Cp437ToScreen(FieldText(header.m_subject));
+        return Cp437ToScreen(GetLongFields(packet, header).m_subject);
     case MessageColumn::Conference: {
         const char* name = "";
         GetConferenceName(packet, row.conference, name);
@@ -136,6 +137,13 @@ QVariant MessageSortValue(const Packet& packet, const MessageRow& row, const Mes
         return qint64{DateOrder(FieldText(header.m_date))};
     case MessageColumn::Time:
         return TimeOrder(FieldText(header.m_time));
+    // Sorting keeps the stored 25-character fields, whatever the rows show.
+    case MessageColumn::From:
+        return Cp437ToScreen(FieldText(header.m_from));
+    case MessageColumn::To:
+        return Cp437ToScreen(FieldText(header.m_to));
+    case MessageColumn::Subject:
+        return Cp437ToScreen(FieldText(header.m_subject));
     default:
         return MessageDisplay(packet, row, header, column);
     }
@@ -150,6 +158,11 @@ QString RequestMark(const Conference& conference) {
         return QStringLiteral("Drop ");
     }
     return {};
+}
+
+// An area the door's TOREADER.EXT names as selected (QWKE).
+QString SubscribedMark(const Conference& conference) {
+    return conference.m_subscribed ? QStringLiteral("Sub ") : QString();
 }
 
 } // namespace
@@ -313,8 +326,8 @@ QVariant ConferenceRowModel::data(const QModelIndex& index, int role) const {
         if (GetReadPercentText(*m_packet, conference, status) != 0) {
             return {};
         }
-        return RequestMark(m_packet->m_conferences[std::size_t(conference)]) +
-               Cp437ToScreen(status);
+        const Conference& entry = m_packet->m_conferences[std::size_t(conference)];
+        return RequestMark(entry) + SubscribedMark(entry) + Cp437ToScreen(status);
     }
     }
     return {};

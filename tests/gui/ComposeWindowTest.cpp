@@ -136,6 +136,36 @@ private slots:
         QVERIFY(m_home->shown.empty());
     }
 
+    void WriteNewTakesLongFieldsWhereThePacketSupportsThem_data() {
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("HEADERS.DAT") << true;
+        QTest::newRow("plain QWK") << false;
+    }
+
+    void WriteNewTakesLongFieldsWhereThePacketSupportsThem() {
+        QFETCH(bool, supported);
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        OpenedPacket(*window).m_longHeaders.m_present = supported;
+        const QString subject = QStringLiteral("A subject of exactly forty characters ok");
+        OnWriteNewDialog save([&](QDialog* dialog) {
+            Field<QComboBox>(dialog, 281)->setEditText(QStringLiteral("All"));
+            QTest::keyClicks(Field<QLineEdit>(dialog, 282), subject);
+            Field<QPushButton>(dialog, 286)->click();
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        const MessageHeader* reply = nullptr;
+        QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, reply), 0);
+        QCOMPARE(std::string(reply->m_subject), subject.left(25).toStdString());
+        const std::string body = ReplyBody(OpenedPacket(*window), 0);
+        if (supported) {
+            QVERIFY(body.starts_with("Subject: " + subject.toStdString() + "\xE3\xE3"));
+        } else {
+            QVERIFY(body.starts_with("Hello from the editor"));
+        }
+    }
+
     // The personal conference's first message is in "QWK Readers" (number 1).
     void WriteNewInThePersonalConferenceGoesToTheMessagesConference() {
         auto window = OpenDemo();

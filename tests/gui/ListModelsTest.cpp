@@ -258,6 +258,9 @@ private slots:
         packet->m_conferences[Ordinary].m_readCount = 4;
         UpdateReadPercents(*packet);
         QCOMPARE(Cell(model, 2, ConferenceColumn::Status), QStringLiteral("100%"));
+        // A QWKE door's TOREADER.EXT names the area as selected.
+        packet->m_conferences[Ordinary].m_subscribed = true;
+        QCOMPARE(Cell(model, 2, ConferenceColumn::Status), QStringLiteral("Sub 100%"));
     }
 
     void HundredThousandMessagesListWithoutCopies() {

@@ -582,6 +582,25 @@ private slots:
         QTRY_COMPARE(window.findChild<HeaderBox*>()->FieldText(FieldNumber), std::string("102"));
     }
 
+    void LongSubjectShowsInTheHeaderBoxAndTheListButSortsByTheStoredField() {
+        const std::string testbbs =
+            m_home->CopyIn(ZOR_TEST_DATA "/packets/TESTBBS.QWK", "TESTBBS.QWK");
+        MainWindow window(testbbs);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        HideConferenceList();
+        GoToConference(window, FirstPacketConference);
+        QTRY_COMPARE(Subject(window), std::string("This is a very long subject!!!"));
+        SendCommand(window, 452);
+        auto* list = TopLevel<MessageListDialog>();
+        QVERIFY(list != nullptr && list->isVisible());
+        const MessageRowModel* model = list->List()->Messages();
+        QTRY_COMPARE(model->rowCount(), 1);
+        const QModelIndex subject = model->index(0, int(MessageColumn::Subject));
+        QCOMPARE(model->data(subject).toString(), QStringLiteral("This is a very long subject!!!"));
+        QCOMPARE(model->data(subject, SortRole).toString(),
+                 QStringLiteral("This is a very long subje"));
+    }
+
     void PickingFromTheMessageListShowsThatMessage() {
         MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);

@@ -139,7 +139,12 @@ TEST_F(LongHeadersTest, HostileFilesStayBounded) {
     EXPECT_EQ(At(1)->m_subject.size(), MaxHeaderValue);
     EXPECT_TRUE(At(1)->m_subject.starts_with("start more folded"));
     EXPECT_EQ(At(3)->m_to, "again and again");
-    EXPECT_LE(m_packet.m_longHeaders.m_text.size(), MaxHeaderValue + 16);
+    // Each part of the file parsed side by side keeps at most one copy of the repeats.
+    std::size_t kept = 0;
+    for (const auto& text : m_packet.m_longHeaders.m_texts) {
+        kept += text.size();
+    }
+    EXPECT_LT(kept, 2 * MaxHeaderValue);
 }
 
 TEST_F(LongHeadersTest, PacketWithoutTheFileHasNoLongFields) {

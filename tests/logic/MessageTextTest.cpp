@@ -126,6 +126,31 @@ TEST(MessageText, BlockCountPastTheImageIsCutAtItsEnd) {
     EXPECT_LT(text.size(), 1000u);
 }
 
+TEST(MessageText, LongFieldsGoOnUnderTheirLineAndKludgesAreNoText) {
+    auto packet = BuildPacket({{0, "Main", {}}});
+    const std::string subject(110, 's');
+    const std::string to = "A recipient whose name takes forty chars";
+    const MessageHeader& header =
+        PutMessage(*packet, {.subject = subject.substr(0, 25), .to = to.substr(0, 25)},
+                   "Subject: " + subject + "\xE3To: " + to +
+                       "\xE3\xE3"
+                       "Body\xE3");
+    const std::vector<std::string> lines = Lines(FormatMessageText(*packet, header));
+    const std::string blank(68, ' ');
+    const std::vector<std::string> box = {
+        "   To: " + to.substr(0, 33) + " Recvd: No                         ",
+        "       " + to.substr(33) + blank.substr(to.size() - 33),
+        " Subj: " + subject.substr(0, 33) + "  Conf: Main                       ",
+        "       " + subject.substr(33, 68),
+        "       " + subject.substr(101) + blank.substr(110 - 101)};
+    ASSERT_GE(lines.size(), 11u);
+    for (std::size_t i = 0; i < box.size(); ++i) {
+        EXPECT_EQ(lines[3 + i], "\xB3" + box[i] + "\xB3") << i;
+    }
+    EXPECT_EQ(lines[8], kBottom);
+    EXPECT_EQ(lines[9], "Body") << "the kludge lines are no part of the text";
+}
+
 TEST(MessageText, ConferenceComesFromTheMessageAndUnknownWhenAbsent) {
     auto packet = BuildPacket({{0, "Main", {}}, {9, "Other", {}}});
     auto& header = const_cast<MessageHeader&>(PutMessage(*packet, {}, "x"));

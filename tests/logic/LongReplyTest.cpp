@@ -1,0 +1,166 @@
+// Replies with long fields and UTF-8 replies: the fields the editor starts with, the kludges
+// a reply is stored with, and the reply packet's HEADERS.DAT, packed and taken over again.
+#include "PacketTestSupport.h"
+#include "compose/Compose.h"
+#include "packet/BodyKludges.h"
+#include "packet/HeadersFile.h"
+#include "packet/ReplyStore.h"
+#include "packet/TextEncoding.h"
+#include "packet/ToReaderFile.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace zor;
+using namespace zor::test;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLongSubject = "A subject of exactly forty characters ok"; // 40
+
+// The TESTBBS sample (HEADERS.DAT, a subject of 31 characters) resumed from the work
+// directory, with the reply packet going to a folder of the test's.
+class LongReplyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_replyDir = m_home.WorkDir().parent_path() / "replies";
+        fs::create_directories(m_replyDir);
+        WriteStringOption("Reply Path", m_replyDir.string());
+        WriteIntOption("Toggles", 0); // no formatting, no taglines
+        m_home.CopyFrom(fs::path(ZOR_TEST_DATA) / "samples/TESTBBS");
+        Open();
+    }
+    void Open() {
+        ASSERT_EQ(m_home.Open(m_packet, (m_replyDir / "TESTBBS.QWK").string()), 0);
+        ASSERT_EQ(SelectConference(*m_packet, FirstPacketConference), 0);
+        ASSERT_EQ(SelectMessage(*m_packet, 0), 0);
+    }
+    const MessageHeader* Current() {
+        MessageHeader* header = nullptr;
+        EXPECT_EQ(GetCurrentHeader(*m_packet, header), 0);
+        return header;
+    }
+    ComposeRequest Answer() { return MakeComposeRequest(*m_packet, nullptr, Current(), "", 0); }
+    bool Store(const ReplyFields& fields, const ComposeRequest& request) {
+        return BuildReplyBlock(*m_packet, fields, request, "Body text\n");
+    }
+    const MessageHeader& Reply(std::int32_t position) {
+        const MessageHeader* header = nullptr;
+        EXPECT_EQ(GetHeader(std::as_const(*m_packet), RepliesConference, position, header), 0);
+        return *header;
+    }
+    std::string Body(std::int32_t position) {
+        return std::string(GetMessageText(*m_packet, Reply(position)));
+    }
+    static std::string Unzipped(const fs::path& rep, const std::string& member) {
+        const std::string command = "unzip -p '" + rep.string() + "' " + member;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string file;
+        char buffer[4096];
+        for (std::size_t n;
+             pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            file.append(buffer, n);
+        }
+        EXPECT_TRUE(pipe != nullptr && ::pclose(pipe) == 0) << command;
+        return file;
+    }
+
+    PacketHome m_home;
+    fs::path m_replyDir;
+    std::unique_ptr<Packet> m_packet;
+};
+
+TEST_F(LongReplyTest, EditorStartsWithTheLongFieldsWhereThePacketSupportsThem) {
+    const HeaderFieldValues values = ComputeHeaderFields(*m_packet, Answer(), false);
+    EXPECT_EQ(values.subject, "This is a very long subject!!!");
+    EXPECT_EQ(values.to, "Felonius");
+    EXPECT_EQ(values.fieldLength, LongHeaderFieldLength);
+
+    m_packet->m_longHeaders = LongHeaderStore{};
+    const HeaderFieldValues plain = ComputeHeaderFields(*m_packet, Answer(), false);
+    EXPECT_EQ(plain.fieldLength, HeaderFieldLength);
+    EXPECT_EQ(plain.subject, "This is a very long subje") << "the stored 25 characters";
+
+    ParseToReaderText(*m_packet, "ALIAS Rawhide\r\nAREA 1 aFPLA\r\nAREA 0 OU\r\n");
+    const HeaderFieldValues qwke = ComputeHeaderFields(*m_packet, Answer(), false);
+    EXPECT_EQ(qwke.fieldLength, LongHeaderFieldLength);
+    EXPECT_EQ(qwke.fromList, (std::vector<std::string>{"felonius", "Rawhide"}));
+    EXPECT_TRUE(m_packet->m_conferences[FirstPacketConference].m_subscribed);
+    EXPECT_FALSE(m_packet->m_conferences[FirstPacketConference + 1].m_subscribed)
+        << "no a, p or g: not selected";
+}
+
+TEST_F(LongReplyTest, LongSubjectReplyRoundTripsThroughTheReplyPacket) {
+    const std::string longTo = "Somebody With A Really Long Name";
+    ASSERT_TRUE(
+        Store({"Felonius", longTo, kLongSubject, "", false, FirstPacketConference}, Answer()));
+    ASSERT_TRUE(Store({"Felonius", "All", "Short", "", false, FirstPacketConference}, Answer()));
+    EXPECT_STREQ(Reply(0).m_subject, kLongSubject.substr(0, 25).c_str());
+    EXPECT_TRUE(Body(0).starts_with("To: " + longTo +
+                                    "\xE3"
+                                    "Subject: " +
+                                    kLongSubject +
+                                    "\xE3\xE3"
+                                    "Body text\xE3"));
+    EXPECT_TRUE(Body(1).starts_with("Body text\xE3")) << "short fields need no kludges";
+
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+    const fs::path rep = m_replyDir / "TESTBBS.REP";
+    const std::string msg = Unzipped(rep, "TESTBBS.MSG");
+    ASSERT_GE(msg.size(), 3 * BlockSize);
+    EXPECT_EQ(msg.substr(BlockSize + 71, 25), kLongSubject.substr(0, 25));
+    EXPECT_EQ(msg.substr(2 * BlockSize, 4 + longTo.size()), "To: " + longTo);
+    // Keyed by the reply header's offset in TESTBBS.MSG; the short reply has no section.
+    EXPECT_EQ(Unzipped(rep, "HEADERS.DAT"),
+              "[80]\r\nTo: " + longTo + "\r\nSubject: " + kLongSubject + "\r\n");
+    EXPECT_FALSE(fs::exists(m_replyDir / "HEADERS.DAT"));
+
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    Open();
+    const LongFields taken = GetLongFields(*m_packet, Reply(0));
+    EXPECT_EQ(taken.m_subject, kLongSubject);
+    EXPECT_EQ(taken.m_to, longTo);
+    EXPECT_EQ(ShownText(GetMessageText(*m_packet, Reply(0))).substr(0, 10), "Body text\xE3");
+}
+
+TEST_F(LongReplyTest, PacketWithoutHeadersFilePacksNone) {
+    m_packet->m_longHeaders = LongHeaderStore{};
+    ASSERT_TRUE(
+        Store({"Felonius", "All", kLongSubject, "", false, FirstPacketConference}, Answer()));
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+    const std::string listing =
+        "unzip -l '" + (m_replyDir / "TESTBBS.REP").string() + "' | grep -q HEADERS.DAT";
+    EXPECT_NE(std::system(listing.c_str()), 0);
+    EXPECT_TRUE(Body(0).starts_with("Subject: " + kLongSubject)) << "the kludges all the same";
+}
+
+TEST_F(LongReplyTest, Utf8ReplyOnlyToAUtf8MessageWithTheSettingOn) {
+    const std::string accented = "Caf\x82 au lait"; // e-acute in code page 437
+    const struct {
+        bool answeredUtf8;
+        int setting;
+        bool utf8;
+    } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 1, true}};
+    for (const auto& c : cases) {
+        LoadHeadersText(*m_packet, c.answeredUtf8 ? "[80]\nUtf8 = true\n" : "[80]\nTo: All\n");
+        WriteIntOption("UTF-8 Replies", c.setting);
+        ASSERT_TRUE(BuildReplyBlock(*m_packet,
+                                    {"Felonius", "All", "Hi", "", false, FirstPacketConference},
+                                    Answer(), accented + "\n"));
+        const std::int32_t last = m_packet->m_replyCount - 1;
+        const std::string body = Body(last);
+        const std::string expected = c.utf8 ? "\x01"
+                                              "CHRS: UTF-8 4\xE3\xE3"
+                                              "Caf\xC3\xA9 au lait\xE3"
+                                            : accented + "\xE3";
+        EXPECT_TRUE(body.starts_with(expected)) << c.answeredUtf8 << c.setting;
+        EXPECT_EQ(IsUtf8Message(*m_packet, Reply(last)), c.utf8) << c.answeredUtf8 << c.setting;
+    }
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+    EXPECT_EQ(Unzipped(m_replyDir / "TESTBBS.REP", "HEADERS.DAT"), "[380]\r\nUtf8 = true\r\n")
+        << "the fourth reply, after three of two blocks";
+}
+
+} // namespace
