@@ -2,6 +2,8 @@
 
 #include "core/Settings.h"
 #include "packet/HeaderFields.h"
+#include "packet/TextEncoding.h"
+#include "platform/Cp437.h"
 #include "platform/QtCp437.h"
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
@@ -26,6 +28,10 @@ constexpr char kFontKey[] = "MainWnd Font";
 constexpr std::size_t kMaxHighlight = 255;
 // The shown text of a header field that a highlight looks at.
 constexpr std::size_t kMaxFieldText = 31;
+// Narrower windows still wrap at this many columns.
+constexpr std::size_t kMinWrapColumns = 20;
+constexpr char kMessageColoursKey[] = "Message Colors";
+constexpr char kWrapKey[] = "Wrap Long Lines";
 
 struct ColourSetting {
     const char* key;
@@ -102,11 +108,10 @@ MessageDisplay::~MessageDisplay() {
 MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam /*mp1*/, MsgParam mp2) {
     switch (msg) {
     case UM_NEWTEXT:
-        m_view.m_lineCount = static_cast<int>(m_layout.m_lines.size());
-        m_view.m_longest = m_layout.m_longest;
+        m_wrapColumns = WrapColumns();
+        WrapLines();
         m_view.m_topLine = 0;
         m_view.m_offset = 0;
-        m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
         SendMsg(m_handle, UM_UPDATESCROLL);
         viewport()->update();
         return 0;
@@ -164,11 +169,48 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
         QApplication::beep();
     }
     const std::string_view text = GetMessageText(packet, header);
-    LayoutMessageText(text.data(), text.size());
+    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header));
 }
 
-int MessageDisplay::LayoutMessageText(const char* text, std::size_t length) {
-    return zor::LayoutMessageText(m_layout, GetMainWindow(), m_handle, text, length);
+int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool utf8) {
+    m_utf8 = utf8;
+    m_codeColours = false;
+    std::string_view shown(text, text != nullptr ? length : 0);
+    if (HasColourCodes(shown)) {
+        // The codes are never shown: without colours the text is shown plain.
+        DecodeColourCodes(shown, m_coloured);
+        m_codeColours = QueryIntOption(kMessageColoursKey, 1) != 0;
+        shown = m_coloured.m_text;
+    } else {
+        m_coloured = {};
+    }
+    return zor::LayoutMessageText(m_source, GetMainWindow(), m_handle, shown.data(), shown.size(),
+                                  utf8);
+}
+
+std::size_t MessageDisplay::WrapColumns() const {
+    // Art is drawn in the columns it was made for.
+    if (m_coloured.m_cursorMoves || QueryIntOption(kWrapKey, 1) == 0 || m_view.m_charWidth <= 0 ||
+        m_view.m_width <= 0) {
+        return 0;
+    }
+    const int columns = m_view.m_width / m_view.m_charWidth - 2;
+    return std::max(kMinWrapColumns, std::size_t(std::max(columns, 0)));
+}
+
+void MessageDisplay::WrapLines() {
+    WrapMessageLines(m_source, m_wrapColumns, m_utf8, m_layout);
+    m_view.m_lineCount = static_cast<int>(m_layout.m_lines.size());
+    m_view.m_longest = m_layout.m_longest;
+    UpdateDocumentWidth();
+}
+
+void MessageDisplay::UpdateDocumentWidth() {
+    m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
+    if (m_wrapColumns != 0) {
+        // Wrapped lines fit the window: nothing to scroll sideways.
+        m_view.m_documentWidth = std::min(m_view.m_documentWidth, m_view.m_width);
+    }
 }
 
 int MessageDisplay::HighlightText(const char* text, unsigned flags) {
@@ -196,8 +238,9 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
     if ((mask & FindFlag::Message) != 0) {
         m_textHighlight = true;
         m_highlight.assign(pattern);
+        m_shownHighlight = m_utf8 ? Cp437ToUtf8(m_highlight) : m_highlight;
         const int found =
-            FindMatchingLine(m_layout, m_view.m_topLine, m_highlight, flags, m_matcher);
+            FindMatchingLine(m_layout, m_view.m_topLine, m_shownHighlight, flags, m_matcher);
         const int top = found >= 0 ? TopLineForMatch(m_view, found) : m_view.m_topLine;
         if (top != m_view.m_topLine) {
             m_view.m_topLine = top;
@@ -219,7 +262,7 @@ void MessageDisplay::QueryFontMetrics() {
     m_view.m_emIncrement = metrics.horizontalAdvance(QLatin1Char('M'));
     m_view.m_descender = metrics.descent();
     m_view.m_lineHeight = metrics.height();
-    m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
+    UpdateDocumentWidth();
 }
 
 void MessageDisplay::LoadColours() {
@@ -285,6 +328,18 @@ void MessageDisplay::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_view.m_width = viewport()->width();
     m_view.m_height = viewport()->height();
+    if (const std::size_t columns = WrapColumns(); columns != m_wrapColumns) {
+        // The top line stays on top: the view goes back to the text it began with.
+        const char* top = m_view.m_topLine < m_view.m_lineCount
+                              ? m_layout.m_lines[std::size_t(m_view.m_topLine)].m_start
+                              : nullptr;
+        m_wrapColumns = columns;
+        WrapLines();
+        m_view.m_topLine = top != nullptr ? ShownLineOf(m_layout, top) : 0;
+        viewport()->update();
+    } else {
+        UpdateDocumentWidth();
+    }
     SendMsg(m_handle, UM_UPDATESCROLL);
 }
 
@@ -292,6 +347,8 @@ void MessageDisplay::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         SendMsg(m_handle, UM_FONTCHANGED);
+        m_wrapColumns = WrapColumns();
+        WrapLines();
         SendMsg(m_handle, UM_UPDATESCROLL);
         viewport()->update();
     }
@@ -319,7 +376,8 @@ void MessageDisplay::dropEvent(QDropEvent* event) {
 void MessageDisplay::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect band = event->rect();
-    painter.fillRect(band, m_colours[Background]);
+    // Board colours are made for a black screen.
+    painter.fillRect(band, m_codeColours ? QColor(Qt::black) : m_colours[Background]);
     const LineRange range = LinesToPaint(m_view, band.top(), band.bottom() + 1);
     const bool expandTabs = IsToggleSet(Toggle::ExpandTabs);
     const int tabBlanks = QueryIntOption("ExpandTabsTo", 4);
@@ -328,36 +386,71 @@ void MessageDisplay::paintEvent(QPaintEvent* event) {
     }
 }
 
+QString MessageDisplay::ToScreen(std::string_view text) const {
+    return m_utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size())) : Cp437ToScreen(text);
+}
+
+ColourAttribute MessageDisplay::AttributeAt(std::size_t workIndex) const {
+    const std::size_t at = std::size_t(m_from[workIndex] - m_coloured.m_text.data());
+    return ReadableAttribute(m_coloured.m_attributes[at]);
+}
+
 void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int index,
                               bool expandTabs, int tabBlanks) {
     if (line.m_length == 0) {
         return;
     }
-    const std::string_view text = PrepareLineText(line, expandTabs, tabBlanks, m_work);
-    const QString shown = Cp437ToScreen(text);
+    const std::string_view text =
+        PrepareLineText(line, expandTabs, tabBlanks, m_work, m_codeColours ? &m_from : nullptr);
     const int baseline = LineBaseline(m_view, index);
     int x = LineStartX(m_view);
-    painter.setPen(m_colours[std::min<std::size_t>(line.m_class, Tagline)]);
-    if (!m_textHighlight) {
-        painter.drawText(x, baseline, shown);
-        return;
+    const QColor classColour = m_colours[std::min<std::size_t>(line.m_class, Tagline)];
+    if (m_textHighlight) {
+        SplitHighlightRuns(text, m_shownHighlight, m_searchFlags, m_matcher, m_runs);
+    } else {
+        m_runs.assign(1, {0, text.size(), false});
     }
-    // One character per byte of code page 437, so the runs index the shown text as well.
-    SplitHighlightRuns(text, m_highlight, m_searchFlags, m_matcher, m_runs);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int h = m_view.m_lineHeight;
     for (const TextRun& run : m_runs) {
-        const QString piece = shown.mid(qsizetype(run.m_start), qsizetype(run.m_length));
-        painter.drawText(x, baseline, piece);
-        const int width = metrics.horizontalAdvance(piece);
-        if (run.m_match) {
-            painter.save();
-            painter.setCompositionMode(QPainter::CompositionMode_Difference);
-            painter.fillRect(QRect(x, baseline - h * 4 / 5, width, h), Qt::white);
-            painter.restore();
+        if (!m_codeColours) {
+            DrawPiece(painter, x, baseline, text.substr(run.m_start, run.m_length), classColour,
+                      nullptr, run.m_match);
+            continue;
         }
-        x += width;
+        // A coloured run is drawn in pieces of one attribute each.
+        const std::size_t end = run.m_start + run.m_length;
+        for (std::size_t at = run.m_start; at < end;) {
+            const ColourAttribute attribute = AttributeAt(at);
+            std::size_t next = at + 1;
+            while (next < end && AttributeAt(next) == attribute) {
+                ++next;
+            }
+            const QColor background = FromRgb(std::int32_t(BbsPalette[zor::Background(attribute)]));
+            DrawPiece(painter, x, baseline, text.substr(at, next - at),
+                      FromRgb(std::int32_t(BbsPalette[Foreground(attribute)])),
+                      zor::Background(attribute) != 0 ? &background : nullptr, run.m_match);
+            at = next;
+        }
     }
+}
+
+void MessageDisplay::DrawPiece(QPainter& painter, int& x, int baseline, std::string_view piece,
+                               const QColor& colour, const QColor* background, bool match) {
+    const QString shown = ToScreen(piece);
+    const int width = painter.fontMetrics().horizontalAdvance(shown);
+    const int h = m_view.m_lineHeight;
+    const QRect box(x, baseline - h * 4 / 5, width, h);
+    if (background != nullptr) {
+        painter.fillRect(box, *background);
+    }
+    painter.setPen(colour);
+    painter.drawText(x, baseline, shown);
+    if (match) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        painter.fillRect(box, Qt::white);
+        painter.restore();
+    }
+    x += width;
 }
 
 } // namespace zor

@@ -247,6 +247,7 @@ private slots:
 
     void ScrollsSidewaysOverTheLongestLine() {
         Fixture f;
+        WriteStringOption("Wrap Long Lines", "0");
         f.Show(2);
         const DisplayView& view = f.m_display->View();
         QCOMPARE(view.m_documentWidth, view.m_charWidth * (310 + 20));
@@ -457,8 +458,15 @@ private slots:
                     QCOMPARE(GetCurrentHeader(*packet, current), 0);
                     const char* body = current->Body();
                     const char* end = body + std::size_t(current->BlockCount() - 1) * BlockSize;
+                    // A coloured text is shown from the text without its codes.
+                    const std::string& decoded = display.DecodedText();
+                    const auto inside = [](const DisplayLine& line, const char* from,
+                                           const char* to) {
+                        return line.m_start >= from && line.m_start + line.m_length <= to;
+                    };
                     for (const DisplayLine& line : display.Layout().m_lines) {
-                        QVERIFY(line.m_start >= body && line.m_start + line.m_length <= end);
+                        QVERIFY(inside(line, body, end) ||
+                                inside(line, decoded.data(), decoded.data() + decoded.size()));
                     }
                     int steps = 0;
                     while (SendMsg(display.Handle(), WM_VSCROLL, 0, MakeParam(0, SB_PAGEDOWN)) ==

@@ -1,0 +1,340 @@
+#include "packet/ColourCodes.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace zor {
+
+namespace {
+
+constexpr char kEscape = '\x1B';
+constexpr char kCtrlA = '\x01';
+constexpr char kHeart = '\x03';
+constexpr char kLineEnd = static_cast<char>(0xE3);
+// An ANSI sequence longer than this is no sequence: its ESC is dropped, the rest shown.
+constexpr std::size_t kMaxSequence = 64;
+// ANSI music runs up to its closing SO.
+constexpr std::size_t kMaxMusic = 256;
+constexpr int kMaxForward = 255;
+
+// ANSI and Synchronet number colours red-green-blue; a PC screen blue-green-red.
+constexpr std::array<std::uint8_t, 8> kAnsiToPc{0, 4, 2, 6, 1, 5, 3, 7};
+// WWIV's default colours of its heart codes 0-9 (blink of code 6 dropped).
+constexpr std::array<ColourAttribute, 10> kHeartColours{0x07, 0x0B, 0x0E, 0x05, 0x1F,
+                                                        0x02, 0x0C, 0x09, 0x01, 0x03};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int HexValue(char c) {
+    if (IsDigit(c)) {
+        return c - '0';
+    }
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+}
+
+// The value of a pipe code |00-|23 at the start of `rest`, or -1.
+int PipeCode(std::string_view rest) {
+    if (rest.size() < 3 || rest[0] != '|' || !IsDigit(rest[1]) || !IsDigit(rest[2])) {
+        return -1;
+    }
+    const int value = (rest[1] - '0') * 10 + (rest[2] - '0');
+    return value <= 23 ? value : -1;
+}
+
+// The attribute byte of a PCBoard code @Xbf at the start of `rest`, or -1.
+int PcBoardCode(std::string_view rest) {
+    if (rest.size() < 4 || rest[0] != '@' || rest[1] != 'X') {
+        return -1;
+    }
+    const int high = HexValue(rest[2]);
+    const int low = HexValue(rest[3]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The colour letter of a Ctrl-A code as a PC colour, or -1.
+int CtrlAColour(char c) {
+    static constexpr std::string_view kLetters = "KBGCRMYW"; // in PC order
+    const std::size_t at =
+        kLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+class Decoder {
+public:
+    explicit Decoder(ColouredText& out) : m_out(out) {
+        m_out.m_text.clear();
+        m_out.m_attributes.clear();
+        m_out.m_cursorMoves = false;
+    }
+
+    void Run(std::string_view body) {
+        m_out.m_text.reserve(body.size());
+        m_out.m_attributes.reserve(body.size());
+        std::size_t at = 0;
+        while (at < body.size()) {
+            const std::size_t used = Code(body.substr(at));
+            if (used == 0) {
+                Put(body[at]);
+                ++at;
+            } else {
+                at += used;
+            }
+        }
+    }
+
+private:
+    // Applies the code at the start of `rest`; the bytes it takes, 0 for none.
+    std::size_t Code(std::string_view rest) {
+        switch (rest[0]) {
+        case kEscape:
+            return Escape(rest);
+        case kCtrlA:
+            return CtrlA(rest);
+        case kHeart:
+            if (rest.size() > 1 && IsDigit(rest[1])) {
+                SetAttribute(kHeartColours[std::size_t(rest[1] - '0')]);
+                return 2;
+            }
+            return 0;
+        case '|':
+            if (const int value = PipeCode(rest); value >= 0) {
+                if (value < 16) {
+                    m_fg = value;
+                    m_bold = false;
+                } else {
+                    m_bg = value - 16;
+                }
+                return 3;
+            }
+            return 0;
+        case '@':
+            return PcBoard(rest);
+        default:
+            return 0;
+        }
+    }
+
+    std::size_t PcBoard(std::string_view rest) {
+        const int value = PcBoardCode(rest);
+        if (value < 0) {
+            return 0;
+        }
+        if (value == 0x00) {
+            m_saved = Attribute();
+        } else if (value == 0xFF) {
+            SetAttribute(m_saved);
+        } else {
+            SetAttribute(static_cast<ColourAttribute>(value & 0x7F)); // blink dropped
+        }
+        return 4;
+    }
+
+    std::size_t CtrlA(std::string_view rest) {
+        if (rest.size() < 2 || rest[1] == kLineEnd || rest[1] == '\0') {
+            return 1;
+        }
+        const char c = rest[1];
+        if (const int colour = CtrlAColour(c); colour >= 0) {
+            m_fg = colour;
+        } else if (c >= '0' && c <= '7') {
+            m_bg = kAnsiToPc[std::size_t(c - '0')];
+        } else if (c == 'H' || c == 'h') {
+            m_bold = true;
+        } else if (c == 'N' || c == 'n' || c == '-' || c == '_') {
+            Reset();
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            Blanks(static_cast<unsigned char>(c) - 0x7F);
+        }
+        // Every other code (pause, clear screen, blink, ...) has nothing to show.
+        return 2;
+    }
+
+    std::size_t Escape(std::string_view rest) {
+        if (rest.size() < 2 || rest[1] != '[') {
+            // A two-byte escape takes its second byte; a lone ESC only itself.
+            return rest.size() >= 2 && rest[1] >= 0x40 && rest[1] <= 0x5F ? 2 : 1;
+        }
+        std::size_t at = 2;
+        while (at < rest.size() && at < kMaxSequence && rest[at] >= 0x20 && rest[at] <= 0x3F) {
+            ++at;
+        }
+        if (at >= rest.size() || rest[at] < 0x40 || rest[at] > 0x7E) {
+            return 1;
+        }
+        const std::string_view parameters = rest.substr(2, at - 2);
+        const char final = rest[at];
+        if (final == 'M' && parameters.empty()) {
+            return Music(rest, at + 1);
+        }
+        Sequence(final, parameters);
+        return at + 1;
+    }
+
+    // ANSI music: everything up to and including its SO is dropped.
+    static std::size_t Music(std::string_view rest, std::size_t from) {
+        const std::size_t end = rest.substr(0, from + kMaxMusic).find('\x0E', from);
+        return end == std::string_view::npos ? from : end + 1;
+    }
+
+    void Sequence(char final, std::string_view parameters) {
+        std::vector<int> values;
+        Numbers(parameters, values);
+        switch (final) {
+        case 'm':
+            Graphics(values);
+            break;
+        case 'C':
+            Blanks(std::clamp(values.empty() || values[0] == 0 ? 1 : values[0], 1, kMaxForward));
+            break;
+        case 'A':
+        case 'B':
+        case 'D':
+        case 'E':
+        case 'F':
+        case 'G':
+        case 'H':
+        case 'f':
+        case 'd':
+        case 's':
+        case 'u':
+            m_out.m_cursorMoves = true;
+            break;
+        default:
+            break; // erases and modes show nothing
+        }
+    }
+
+    static void Numbers(std::string_view parameters, std::vector<int>& values) {
+        int value = 0;
+        bool any = false;
+        for (const char c : parameters) {
+            if (IsDigit(c)) {
+                value = std::min(value * 10 + (c - '0'), 9999);
+                any = true;
+            } else if (c == ';') {
+                values.push_back(value);
+                value = 0;
+                any = true;
+            }
+        }
+        if (any) {
+            values.push_back(value);
+        }
+    }
+
+    void Graphics(const std::vector<int>& values) {
+        if (values.empty()) {
+            Reset();
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int v = values[i];
+            if (v == 0) {
+                Reset();
+            } else if (v == 1) {
+                m_bold = true;
+            } else if (v == 22) {
+                m_bold = false;
+            } else if (v == 7) {
+                m_reverse = true;
+            } else if (v == 27) {
+                m_reverse = false;
+            } else if (v >= 30 && v <= 37) {
+                m_fg = kAnsiToPc[std::size_t(v - 30)];
+            } else if (v == 39) {
+                m_fg = 7;
+            } else if (v >= 40 && v <= 47) {
+                m_bg = kAnsiToPc[std::size_t(v - 40)];
+            } else if (v == 49) {
+                m_bg = 0;
+            } else if (v >= 90 && v <= 97) {
+                m_fg = kAnsiToPc[std::size_t(v - 90)] | 8;
+            } else if (v >= 100 && v <= 107) {
+                m_bg = kAnsiToPc[std::size_t(v - 100)];
+            } else if (v == 38 || v == 48) {
+                // 256-colour and true-colour forms: their arguments are skipped.
+                const bool indexed = i + 1 < values.size() && values[i + 1] == 5;
+                i += indexed ? 2 : 4;
+            }
+        }
+    }
+
+    void Reset() {
+        m_fg = 7;
+        m_bg = 0;
+        m_bold = false;
+        m_reverse = false;
+    }
+
+    void SetAttribute(ColourAttribute a) {
+        m_fg = Foreground(a);
+        m_bg = Background(a);
+        m_bold = false;
+        m_reverse = false;
+    }
+
+    ColourAttribute Attribute() const {
+        const int fg = m_bold ? (m_fg | 8) : m_fg;
+        if (m_reverse) {
+            return static_cast<ColourAttribute>((fg & 7) << 4 | m_bg);
+        }
+        return static_cast<ColourAttribute>(m_bg << 4 | fg);
+    }
+
+    void Put(char c) {
+        m_out.m_text.push_back(c);
+        m_out.m_attributes.push_back(Attribute());
+    }
+
+    void Blanks(int count) {
+        for (int i = 0; i < count; ++i) {
+            Put(' ');
+        }
+    }
+
+    ColouredText& m_out;
+    int m_fg = 7;
+    int m_bg = 0;
+    bool m_bold = false;
+    bool m_reverse = false;
+    ColourAttribute m_saved = DefaultAttribute;
+};
+
+} // namespace
+
+ColourAttribute ReadableAttribute(ColourAttribute a) {
+    return BbsPalette[Foreground(a)] == BbsPalette[Background(a)]
+               ? static_cast<ColourAttribute>(a ^ 0x08)
+               : a;
+}
+
+bool HasColourCodes(std::string_view body) {
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        const std::string_view rest = body.substr(at);
+        const char c = rest[0];
+        if (c == kEscape || c == kCtrlA || (c == kHeart && rest.size() > 1 && IsDigit(rest[1])) ||
+            PipeCode(rest) >= 0 || PcBoardCode(rest) >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DecodeColourCodes(std::string_view body, ColouredText& out) {
+    Decoder(out).Run(body);
+}
+
+std::string_view StripColourCodes(std::string_view body, std::string& storage) {
+    if (!HasColourCodes(body)) {
+        return body;
+    }
+    ColouredText decoded;
+    DecodeColourCodes(body, decoded);
+    storage = std::move(decoded.m_text);
+    return storage;
+}
+
+} // namespace zor
