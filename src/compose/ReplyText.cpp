@@ -6,6 +6,7 @@
 #include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "packet/ShownText.h"
 #include "platform/Cp437.h"
 
 #include <algorithm>
@@ -229,7 +230,10 @@ int WriteReplyEditFile(const Packet& packet, const MessageHeader* message, bool 
         }
         if (message != nullptr) {
             const std::string prefix = editMode ? "" : BuildQuotePrefix(FieldText(message->m_from));
-            AppendBodyLines(text, GetMessageText(packet, *message), prefix);
+            AppendBodyLines(text,
+                            editMode ? GetMessageText(packet, *message)
+                                     : ShownBodyCp437(packet, *message),
+                            prefix);
         }
         if (!editMode) {
             text += ExpandReplyFooter(packet, message);

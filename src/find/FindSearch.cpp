@@ -1,6 +1,9 @@
 #include "find/FindSearch.h"
 
 #include "find/MatchText.h"
+#include "packet/ColourCodes.h"
+#include "packet/ShownText.h"
+#include "packet/TextEncoding.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -24,15 +27,28 @@ std::string_view TextOf(const SearchSource& source, int conference, const Messag
                                            : GetMessageText(*source.m_packet, header);
 }
 
+// The text as shown, in code page 437 as the pattern is: without colour codes, a UTF-8 body
+// converted.
+std::string_view SearchedText(const SearchSource& source, int conference,
+                              const MessageHeader& header, std::string& storage) {
+    const std::string_view text = TextOf(source, conference, header);
+    if (conference != RepliesConference && IsUtf8Message(*source.m_packet, header)) {
+        storage = ShownTextCp437(text, true);
+        return storage;
+    }
+    return StripColourCodes(text, storage);
+}
+
 bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
                     unsigned fields, const FindPattern& pattern) {
     std::size_t position = 0;
+    std::string storage;
     return ((fields & FindFlag::To) != 0 && pattern.Match(FieldOf(header.m_to), position)) ||
            ((fields & FindFlag::From) != 0 && pattern.Match(FieldOf(header.m_from), position)) ||
            ((fields & FindFlag::Subject) != 0 &&
             pattern.Match(FieldOf(header.m_subject), position)) ||
            ((fields & FindFlag::Message) != 0 &&
-            pattern.Match(TextOf(source, conference, header), position));
+            pattern.Match(SearchedText(source, conference, header, storage), position));
 }
 
 } // namespace

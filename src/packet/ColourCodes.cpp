@@ -63,6 +63,17 @@ int CtrlAColour(char c) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
+// Whether `rest` starts with a Synchronet Ctrl-A code; any other Ctrl-A is a character.
+bool IsCtrlACode(std::string_view rest) {
+    static constexpr std::string_view kOperands = "KRGYBMCW01234567HINLPQDTZ-_,;.<>[]";
+    if (rest.size() < 2 || rest[0] != kCtrlA) {
+        return false;
+    }
+    const auto c = static_cast<unsigned char>(rest[1]);
+    return (c >= 0x80 && rest[1] != kLineEnd) ||
+           kOperands.find(static_cast<char>(std::toupper(c))) != std::string_view::npos;
+}
+
 class Decoder {
 public:
     explicit Decoder(ColouredText& out) : m_out(out) {
@@ -134,8 +145,8 @@ private:
     }
 
     std::size_t CtrlA(std::string_view rest) {
-        if (rest.size() < 2 || rest[1] == kLineEnd || rest[1] == '\0') {
-            return 1;
+        if (!IsCtrlACode(rest)) {
+            return 0;
         }
         const char c = rest[1];
         if (const int colour = CtrlAColour(c); colour >= 0) {
@@ -315,8 +326,9 @@ bool HasColourCodes(std::string_view body) {
     for (std::size_t at = 0; at < body.size(); ++at) {
         const std::string_view rest = body.substr(at);
         const char c = rest[0];
-        if (c == kEscape || c == kCtrlA || (c == kHeart && rest.size() > 1 && IsDigit(rest[1])) ||
-            PipeCode(rest) >= 0 || PcBoardCode(rest) >= 0) {
+        if (c == kEscape || IsCtrlACode(rest) ||
+            (c == kHeart && rest.size() > 1 && IsDigit(rest[1])) || PipeCode(rest) >= 0 ||
+            PcBoardCode(rest) >= 0) {
             return true;
         }
     }
