@@ -23,6 +23,13 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Glyphs of bytes 0x00 to 0x1F as a DOS screen draws them.
+constexpr std::array<char16_t, 32> kControlGlyphs = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -132,6 +139,20 @@ void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
         }
     }
     out.append(cp437.data() + start, cp437.size() - start);
+}
+
+char32_t Cp437Glyph(unsigned char byte) {
+    if (byte < 0x20) {
+        return kControlGlyphs[byte];
+    }
+    if (byte == 0x7F) {
+        return 0x2302;
+    }
+    return byte < 0x80 ? char32_t{byte} : char32_t{kHighHalf[byte - 0x80]};
+}
+
+void AppendCp437GlyphAsUtf8(std::string& out, unsigned char byte) {
+    AppendUtf8(out, Cp437Glyph(byte));
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {

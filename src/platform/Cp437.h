@@ -14,6 +14,12 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // The same, appended to `out`.
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
 
+// The glyph a DOS screen shows for the byte, the symbols of the control range included
+// (0x01 smiley to 0x1F down triangle, 0x7F house); 0 shows as a blank.
+char32_t Cp437Glyph(unsigned char byte);
+// Appends the UTF-8 form of that glyph to `out`.
+void AppendCp437GlyphAsUtf8(std::string& out, unsigned char byte);
+
 // Characters without a code page 437 form become '?'; invalid UTF-8 bytes too. `lacking`,
 // when given, counts them.
 std::string Utf8ToCp437(std::string_view utf8, std::size_t* lacking = nullptr);
