@@ -1,8 +1,12 @@
 #include "packet/ColourCodes.h"
 
+#include "platform/Cp437.h"
+#include "terminal/TerminalScreen.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <unordered_map>
 
 namespace zor {
 
@@ -314,6 +318,57 @@ private:
     ColourAttribute m_saved = DefaultAttribute;
 };
 
+int AnsiToPc(int index) {
+    return kAnsiToPc[std::size_t(index & 7)] | (index & 8);
+}
+
+// The code page 437 byte of a terminal cell's character; '?' for none (and for the line end
+// byte's own glyph, which a QWK text cannot hold).
+char Cp437Of(char32_t c) {
+    static const std::unordered_map<char32_t, char> kBytes = [] {
+        std::unordered_map<char32_t, char> bytes;
+        for (int b = 0x20; b < 0x100; ++b) {
+            if (b != 0x7F && b != static_cast<unsigned char>(kLineEnd)) {
+                bytes.emplace(Cp437Glyph(static_cast<unsigned char>(b)), static_cast<char>(b));
+            }
+        }
+        return bytes;
+    }();
+    const auto found = kBytes.find(c);
+    return found != kBytes.end() ? found->second : '?';
+}
+
+// ANSI art as a terminal leaves it: each row up to its last blank in the default colours.
+void RenderArt(std::string_view body, ColouredText& out) {
+    std::string fed;
+    fed.reserve(body.size() + body.size() / 16);
+    for (const char c : body.substr(0, body.find('\0'))) {
+        if (c == kLineEnd) {
+            fed += "\r\n";
+        } else {
+            fed += c;
+        }
+    }
+    TerminalScreen screen;
+    screen.Feed(fed);
+    out.m_text.clear();
+    out.m_attributes.clear();
+    for (int row = 0; row < screen.RowCount(); ++row) {
+        int end = TerminalScreen::Columns;
+        while (end > 0 && screen.Cell(row, end - 1) == TerminalCell{}) {
+            --end;
+        }
+        for (int column = 0; column < end; ++column) {
+            const TerminalCell cell = screen.Cell(row, column);
+            out.m_text += Cp437Of(cell.ch);
+            out.m_attributes.push_back(
+                static_cast<ColourAttribute>(AnsiToPc(cell.bg) << 4 | AnsiToPc(cell.fg)));
+        }
+        out.m_text += kLineEnd;
+        out.m_attributes.push_back(DefaultAttribute);
+    }
+}
+
 } // namespace
 
 ColourAttribute ReadableAttribute(ColourAttribute a) {
@@ -337,6 +392,9 @@ bool HasColourCodes(std::string_view body) {
 
 void DecodeColourCodes(std::string_view body, ColouredText& out) {
     Decoder(out).Run(body);
+    if (out.m_cursorMoves) {
+        RenderArt(body, out);
+    }
 }
 
 std::string_view StripColourCodes(std::string_view body, std::string& storage) {

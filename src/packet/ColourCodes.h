@@ -12,7 +12,8 @@
 namespace zor {
 
 // A colour attribute as a PC text screen keeps it: the foreground (0-15) in the low nibble,
-// the background (0-7) in the high one; palette indexes in the PC order (0 black, 1 blue,
+// the background in the high one (0-7; 8-15 only in art with bright backgrounds); palette
+// indexes in the PC order (0 black, 1 blue,
 // 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 their bright forms).
 using ColourAttribute = std::uint8_t;
 constexpr ColourAttribute DefaultAttribute = 0x07;
@@ -21,7 +22,7 @@ constexpr int Foreground(ColourAttribute a) {
     return a & 0x0F;
 }
 constexpr int Background(ColourAttribute a) {
-    return (a >> 4) & 0x07;
+    return (a >> 4) & 0x0F;
 }
 
 // The 16 colours of a PC text screen as RGB, in palette order.
@@ -43,7 +44,8 @@ struct ColouredText {
 // True when the body holds a code of any family (a cheap scan, no copy).
 bool HasColourCodes(std::string_view body);
 // The text without its codes and the colour of every byte. Cursor forward becomes blanks;
-// other cursor moves and erases are dropped here and only flagged.
+// a body with other cursor moves (ANSI art) is drawn on an 80-column terminal and its text is
+// the rows it leaves there.
 void DecodeColourCodes(std::string_view body, ColouredText& out);
 // The text without its codes; the body itself when it has none.
 std::string_view StripColourCodes(std::string_view body, std::string& storage);

@@ -139,3 +139,25 @@ TEST(ShownText, Utf8LineEndsAndConversion) {
     EXPECT_EQ(ShownTextCp437("\x1B[31mCaf\xC3\xA9", true), "Caf\x82");
     EXPECT_EQ(ShownTextCp437("\x1B[31mCaf\x82", false), "Caf\x82");
 }
+
+TEST(ColourCodes, ArtIsTheRowsATerminalLeaves) {
+    struct Case {
+        std::string body;
+        std::string text;
+        std::vector<int> attributes; // of the text's bytes, line ends included
+    };
+    for (const Case& c : std::vector<Case>{
+             {"12345\x1B[3DX", "12X45\xE3", {7, 7, 7, 7, 7, 7}},
+             {"\x1B[31mAB\x1B[1D\x1B[1;33mC", "AC\xE3", {0x04, 0x0E, 7}},
+             {"\x1B[2;5H\x1B[44m*", "\xE3    *\xE3", {7, 7, 7, 7, 7, 0x17, 7}},
+             {"Top\xE3\x1B[A\x1B[1;32mT", "Top\xE3", {0x0A, 7, 7, 7}},
+         }) {
+        SCOPED_TRACE(c.body);
+        ColouredText decoded;
+        DecodeColourCodes(c.body, decoded);
+        EXPECT_TRUE(decoded.m_cursorMoves);
+        EXPECT_EQ(decoded.m_text, c.text);
+        EXPECT_EQ(std::vector<int>(decoded.m_attributes.begin(), decoded.m_attributes.end()),
+                  c.attributes);
+    }
+}
