@@ -78,11 +78,29 @@ bool IsCtrlACode(std::string_view rest) {
            kOperands.find(static_cast<char>(std::toupper(c))) != std::string_view::npos;
 }
 
+// The length of a kludge line at the start of `rest` with its line end, or 0.
+std::size_t KludgeLength(std::string_view rest) {
+    if (rest.empty() || rest[0] != kCtrlA) {
+        return 0;
+    }
+    std::size_t at = 1;
+    while (at < rest.size() && (std::isupper(static_cast<unsigned char>(rest[at])) ||
+                                IsDigit(rest[at]) || rest[at] == '-')) {
+        ++at;
+    }
+    if (at < 3 || at >= rest.size() || rest[at] != ':') {
+        return 0;
+    }
+    const std::size_t end = rest.find(kLineEnd, at);
+    return end == std::string_view::npos ? rest.size() : end + 1;
+}
+
 class Decoder {
 public:
     explicit Decoder(ColouredText& out) : m_out(out) {
         m_out.m_text.clear();
         m_out.m_attributes.clear();
+        m_out.m_colours = false;
         m_out.m_cursorMoves = false;
     }
 
@@ -91,11 +109,17 @@ public:
         m_out.m_attributes.reserve(body.size());
         std::size_t at = 0;
         while (at < body.size()) {
+            const bool lineStart = at == 0 || body[at - 1] == kLineEnd;
+            if (const std::size_t kludge = lineStart ? KludgeLength(body.substr(at)) : 0) {
+                at += kludge;
+                continue;
+            }
             const std::size_t used = Code(body.substr(at));
             if (used == 0) {
                 Put(body[at]);
                 ++at;
             } else {
+                m_out.m_colours = true;
                 at += used;
             }
         }

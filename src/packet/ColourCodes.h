@@ -38,14 +38,16 @@ ColourAttribute ReadableAttribute(ColourAttribute a);
 struct ColouredText {
     std::string m_text;                        // without the codes; 0xE3 line ends kept
     std::vector<ColourAttribute> m_attributes; // one for each byte of m_text
+    bool m_colours = false;                    // a code was there (not only kludge lines)
     bool m_cursorMoves = false;                // ANSI art: cursor moves up, down or to a place
 };
 
 // True when the body holds a code of any family (a cheap scan, no copy).
 bool HasColourCodes(std::string_view body);
-// The text without its codes and the colour of every byte. Cursor forward becomes blanks;
-// a body with other cursor moves (ANSI art) is drawn on an 80-column terminal and its text is
-// the rows it leaves there.
+// The text without its codes and the colour of every byte; Fidonet kludge lines (Ctrl-A, a
+// keyword and a colon: "\x01MSGID: ...") are no codes and are left out whole. Cursor forward
+// becomes blanks; a body with other cursor moves (ANSI art) is drawn on an 80-column terminal and
+// its text is the rows it leaves there.
 void DecodeColourCodes(std::string_view body, ColouredText& out);
 // The text without its codes; the body itself when it has none.
 std::string_view StripColourCodes(std::string_view body, std::string& storage);

@@ -179,7 +179,7 @@ int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool
     if (HasColourCodes(shown)) {
         // The codes are never shown: without colours the text is shown plain.
         DecodeColourCodes(shown, m_coloured);
-        m_codeColours = QueryIntOption(kMessageColoursKey, 1) != 0;
+        m_codeColours = m_coloured.m_colours && QueryIntOption(kMessageColoursKey, 1) != 0;
         shown = m_coloured.m_text;
     } else {
         m_coloured = {};

@@ -121,6 +121,19 @@ TEST(ColourCodes, StrippingKeepsAPlainBodyWithoutACopy) {
     EXPECT_EQ(StripColourCodes(coloured, storage), "Green and red\xE3");
 }
 
+TEST(ColourCodes, KludgeLinesAreLeftOutAndAreNoColours) {
+    ColouredText decoded;
+    DecodeColourCodes("\x01"
+                      "CHRS: UTF-8 4\xE3\x01MSGID: 1:2/3 abc\xE3Text \x01"
+                      "CHRS: x\xE3",
+                      decoded);
+    EXPECT_EQ(decoded.m_text, "Text HRS: x\xE3");
+    EXPECT_TRUE(decoded.m_colours); // the Ctrl-A C inside a line is cyan
+    DecodeColourCodes("\x01PID: Test 1\xE3Plain\xE3", decoded);
+    EXPECT_EQ(decoded.m_text, "Plain\xE3");
+    EXPECT_FALSE(decoded.m_colours);
+}
+
 TEST(ColourCodes, NoColourIsShownOnItsOwnBackground) {
     for (const auto& [given, shown] : std::vector<std::pair<int, int>>{
              {0x00, 0x08}, {0x11, 0x19}, {0x77, 0x7F}, {0x07, 0x07}, {0x08, 0x08}, {0x1E, 0x1E}}) {
