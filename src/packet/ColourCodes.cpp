@@ -364,9 +364,12 @@ char Cp437Of(char32_t c) {
 
 // ANSI art as a terminal leaves it: each row up to its last blank in the default colours.
 void RenderArt(std::string_view body, ColouredText& out) {
+    // The blanks that fill the last block would overwrite what the art left below its end.
+    body = body.substr(0, body.find('\0'));
+    body = body.substr(0, body.find_last_not_of(' ') + 1);
     std::string fed;
     fed.reserve(body.size() + body.size() / 16);
-    for (const char c : body.substr(0, body.find('\0'))) {
+    for (const char c : body) {
         if (c == kLineEnd) {
             fed += "\r\n";
         } else {

@@ -190,11 +190,14 @@ int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool
 
 std::size_t MessageDisplay::WrapColumns() const {
     // Art is drawn in the columns it was made for.
-    if (m_coloured.m_cursorMoves || QueryIntOption(kWrapKey, 1) == 0 || m_view.m_charWidth <= 0 ||
+    // The widest character counts, unrounded, so that no wrapped line runs past the edge; the
+    // left margin is one average character.
+    const qreal em = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
+    if (m_coloured.m_cursorMoves || QueryIntOption(kWrapKey, 1) == 0 || em <= 0 ||
         m_view.m_width <= 0) {
         return 0;
     }
-    const int columns = m_view.m_width / m_view.m_charWidth - 2;
+    const int columns = int((m_view.m_width - m_view.m_charWidth) / em) - 1;
     return std::max(kMinWrapColumns, std::size_t(std::max(columns, 0)));
 }
 

@@ -579,14 +579,16 @@ private slots:
         f.Show(0);
         const MessageLayout& layout = f.m_display->Layout();
         const DisplayView& view = f.m_display->View();
-        const std::size_t columns = std::size_t(view.m_width / view.m_charWidth - 2);
         QVERIFY(layout.m_lines.size() > 60);
-        QVERIFY(layout.m_longest <= columns);
         QVERIFY(!f.m_display->horizontalScrollBar()->isEnabled());
-        // Every piece of the quoted paragraph shows its quote mark.
+        // Every piece of the quoted paragraph shows its quote mark; no line runs off the edge.
+        const QFontMetrics metrics(f.m_display->font());
         std::string work;
         int quoted = 0;
         for (const DisplayLine& line : layout.m_lines) {
+            const QString shown =
+                QString::fromStdString(std::string(PrepareLineText(line, false, 0, work)));
+            QVERIFY(LineStartX(view) + metrics.horizontalAdvance(shown) <= view.m_width);
             if (line.m_class == LineQuote) {
                 ++quoted;
                 QVERIFY(std::string(PrepareLineText(line, false, 0, work)).starts_with("JD> "));
