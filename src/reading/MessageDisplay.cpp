@@ -45,6 +45,11 @@ constexpr std::array<ColourSetting, 4> kColourSettings{{
     {"MsgTxtBkGnd", 0xFFFFFF},
 }};
 
+// Whether a decoded text is painted in its colours ("Message Colors" 0: plain).
+bool ShowsColoursOf(const ColouredText& decoded) {
+    return decoded.m_colours && QueryIntOption(kMessageColoursKey, 1) != 0;
+}
+
 QColor FromRgb(std::int32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb) & 0xFFFFFF);
 }
@@ -126,6 +131,10 @@ MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam /*mp1*/, MsgP
         return 0;
     case UM_LOADCOLOURS:
         LoadColours();
+        // The message settings may have changed with the colours.
+        m_codeColours = ShowsColoursOf(m_coloured);
+        Rewrap();
+        SendMsg(m_handle, UM_UPDATESCROLL);
         viewport()->update();
         return 0;
     case WM_VSCROLL:
@@ -179,7 +188,7 @@ int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool
     if (HasColourCodes(shown)) {
         // The codes are never shown: without colours the text is shown plain.
         DecodeColourCodes(shown, m_coloured);
-        m_codeColours = m_coloured.m_colours && QueryIntOption(kMessageColoursKey, 1) != 0;
+        m_codeColours = ShowsColoursOf(m_coloured);
         shown = m_coloured.m_text;
     } else {
         m_coloured = {};
@@ -206,6 +215,22 @@ void MessageDisplay::WrapLines() {
     m_view.m_lineCount = static_cast<int>(m_layout.m_lines.size());
     m_view.m_longest = m_layout.m_longest;
     UpdateDocumentWidth();
+}
+
+void MessageDisplay::Rewrap() {
+    const std::size_t columns = WrapColumns();
+    if (columns == m_wrapColumns) {
+        UpdateDocumentWidth();
+        return;
+    }
+    // The top line stays on top: the view goes back to the text it began with.
+    const char* top = m_view.m_topLine < m_view.m_lineCount
+                          ? m_layout.m_lines[std::size_t(m_view.m_topLine)].m_start
+                          : nullptr;
+    m_wrapColumns = columns;
+    WrapLines();
+    m_view.m_topLine = top != nullptr ? ShownLineOf(m_layout, top) : 0;
+    viewport()->update();
 }
 
 void MessageDisplay::UpdateDocumentWidth() {
@@ -331,18 +356,7 @@ void MessageDisplay::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_view.m_width = viewport()->width();
     m_view.m_height = viewport()->height();
-    if (const std::size_t columns = WrapColumns(); columns != m_wrapColumns) {
-        // The top line stays on top: the view goes back to the text it began with.
-        const char* top = m_view.m_topLine < m_view.m_lineCount
-                              ? m_layout.m_lines[std::size_t(m_view.m_topLine)].m_start
-                              : nullptr;
-        m_wrapColumns = columns;
-        WrapLines();
-        m_view.m_topLine = top != nullptr ? ShownLineOf(m_layout, top) : 0;
-        viewport()->update();
-    } else {
-        UpdateDocumentWidth();
-    }
+    Rewrap();
     SendMsg(m_handle, UM_UPDATESCROLL);
 }
 

@@ -73,6 +73,7 @@ private:
     QString ToScreen(std::string_view text) const;
     std::size_t WrapColumns() const;
     void WrapLines();
+    void Rewrap();
     void UpdateDocumentWidth();
 
     HeaderBox* m_header;

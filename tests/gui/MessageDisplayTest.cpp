@@ -545,15 +545,22 @@ private slots:
         QCOMPARE(text(1), std::string("Green words"));
         QCOMPARE(text(2), std::string("Yellow"));
 
-        // Without colours: the user's colours and the same text, never the codes.
+        // Without colours (the shown message when the settings change, and the next one): the
+        // user's colours and the same text, never the codes.
         WriteStringOption("Message Colors", "0");
-        f.Show(1);
-        QVERIFY(!f.m_display->ShowsCodeColours());
-        image = f.Grab();
-        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::white));
-        QCOMPARE(count(0, IsRed), 0);
-        QCOMPARE(count(1, IsGreen), 0);
-        QCOMPARE(text(0), std::string("Red words plain"));
+        for (const bool next : {false, true}) {
+            if (next) {
+                f.Show(1);
+            } else {
+                SendMsg(f.m_display->Handle(), UM_LOADCOLOURS);
+            }
+            QVERIFY(!f.m_display->ShowsCodeColours());
+            image = f.Grab();
+            QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::white));
+            QCOMPARE(count(0, IsRed), 0);
+            QCOMPARE(count(1, IsGreen), 0);
+            QCOMPARE(text(0), std::string("Red words plain"));
+        }
     }
 
     void FindHighlightsTheShownCharactersOfAColouredLine() {
@@ -602,14 +609,17 @@ private slots:
         f.m_display->resize(f.m_display->width() * 2, f.m_display->height());
         ProcessPosted();
         QVERIFY(layout.m_lines.size() < before);
-        const DisplayLine& now = layout.m_lines[std::size_t(view.m_topLine)];
-        QVERIFY(now.m_start <= top && top < now.m_start + now.m_length);
+        const auto topHoldsTheText = [&] {
+            const DisplayLine& now = layout.m_lines[std::size_t(view.m_topLine)];
+            return now.m_start <= top && top < now.m_start + now.m_length;
+        };
+        QVERIFY(topHoldsTheText());
         QCOMPARE(f.m_display->verticalScrollBar()->value(), view.m_topLine);
 
-        // Switched off, the lines run on as they are.
+        // Switched off, the lines run on as they are, and the top line stays.
         WriteStringOption("Wrap Long Lines", "0");
-        f.m_display->resize(f.m_display->width() - 10, f.m_display->height());
-        ProcessPosted();
+        SendMsg(f.m_display->Handle(), UM_LOADCOLOURS);
+        QVERIFY(topHoldsTheText());
         QCOMPARE(layout.m_lines.size(), LongLines().size());
         QVERIFY(f.m_display->horizontalScrollBar()->isEnabled());
     }
