@@ -40,6 +40,18 @@ int HexValue(char c) {
     return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
 }
 
+// Every code starts with one of five bytes: plain text is passed over at table speed.
+bool MayStartCode(char c) {
+    static constexpr auto kStarts = [] {
+        std::array<bool, 256> starts{};
+        for (const char start : {kEscape, kCtrlA, kHeart, '|', '@'}) {
+            starts[static_cast<unsigned char>(start)] = true;
+        }
+        return starts;
+    }();
+    return kStarts[static_cast<unsigned char>(c)];
+}
+
 // The value of a pipe code |00-|23 at the start of `rest`, or -1.
 int PipeCode(std::string_view rest) {
     if (rest.size() < 3 || rest[0] != '|' || !IsDigit(rest[1]) || !IsDigit(rest[2])) {
@@ -114,10 +126,16 @@ public:
                 at += kludge;
                 continue;
             }
-            const std::size_t used = Code(body.substr(at));
+            const std::size_t used = MayStartCode(body[at]) ? Code(body.substr(at)) : 0;
             if (used == 0) {
-                Put(body[at]);
-                ++at;
+                // The plain run up to the next line or possible code goes in at once.
+                std::size_t end = at + 1;
+                while (end < body.size() && !MayStartCode(body[end]) && body[end - 1] != kLineEnd) {
+                    ++end;
+                }
+                m_out.m_text.append(body.substr(at, end - at));
+                m_out.m_attributes.insert(m_out.m_attributes.end(), end - at, Attribute());
+                at = end;
             } else {
                 m_out.m_colours = true;
                 at += used;
@@ -406,6 +424,9 @@ ColourAttribute ReadableAttribute(ColourAttribute a) {
 
 bool HasColourCodes(std::string_view body) {
     for (std::size_t at = 0; at < body.size(); ++at) {
+        if (!MayStartCode(body[at])) {
+            continue;
+        }
         const std::string_view rest = body.substr(at);
         const char c = rest[0];
         if (c == kEscape || IsCtrlACode(rest) ||
