@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "packet/ShownText.h"
 
 #include <ctime>
 
@@ -113,7 +114,7 @@ std::string ExpandMacro(const Packet& packet, const MessageHeader& message, char
     case 'i':
         return FirstName(FieldText(message.m_from));
     case 'n':
-        return MailAddress(GetMessageText(packet, message));
+        return MailAddress(ShownBodyCp437(packet, message));
     case 's':
         return Cut(FieldText(message.m_subject), kNameLength);
     case 'f':
