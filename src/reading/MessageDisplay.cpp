@@ -198,9 +198,8 @@ int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool
 }
 
 std::size_t MessageDisplay::WrapColumns() const {
-    // Art is drawn in the columns it was made for.
     // The widest character counts, unrounded, so that no wrapped line runs past the edge; the
-    // left margin is one average character.
+    // left margin is one average character. Art keeps the columns it was drawn in.
     const qreal em = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
     if (m_coloured.m_cursorMoves || QueryIntOption(kWrapKey, 1) == 0 || em <= 0 ||
         m_view.m_width <= 0) {

@@ -624,6 +624,21 @@ private slots:
         QVERIFY(f.m_display->horizontalScrollBar()->isEnabled());
     }
 
+    // Art is shown as the rows the terminal leaves, each whole however narrow the window.
+    void ArtIsShownAsItsRowsAndNeverWrapped() {
+        const std::string row = "\x1B[1;34m" + std::string(78, '\xDB');
+        Fixture f(Message({.number = "1"}, {row, row + "\x1B[A\x1B[78D\x1B[1;33mUP"}));
+        f.Show(0);
+        const MessageLayout& layout = f.m_display->Layout();
+        QCOMPARE(int(layout.m_lines.size()), 2);
+        std::string work;
+        QCOMPARE(std::string(PrepareLineText(layout.m_lines[0], false, 0, work)),
+                 "UP" + std::string(76, '\xDB'));
+        QVERIFY(f.m_display->horizontalScrollBar()->isEnabled());
+        const auto [top, bottom] = f.Band(0);
+        QVERIFY(CountPixels(f.Grab(), top, bottom, IsYellow) > 0);
+    }
+
     // A UTF-8 body shows its accents; the same bytes unmarked are code page 437 characters.
     void Utf8BodyShowsItsAccents() {
         const std::vector<std::string> lines{"\x01"
