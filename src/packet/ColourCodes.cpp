@@ -107,9 +107,13 @@ std::size_t KludgeLength(std::string_view rest) {
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
+// Decodes a body; with a stream, also writes what a terminal is to draw of it: the text with
+// CR LF line ends, every colour as one plain SGR sequence, and the cursor moves and erases
+// of the body in their plain form. Nothing else reaches the terminal.
 class Decoder {
 public:
-    explicit Decoder(ColouredText& out) : m_out(out) {
+    explicit Decoder(ColouredText& out, std::string* stream = nullptr)
+        : m_out(out), m_stream(stream) {
         m_out.m_text.clear();
         m_out.m_attributes.clear();
         m_out.m_colours = false;
@@ -135,6 +139,7 @@ public:
                 }
                 m_out.m_text.append(body.substr(at, end - at));
                 m_out.m_attributes.insert(m_out.m_attributes.end(), end - at, Attribute());
+                Stream(body.substr(at, end - at));
                 at = end;
             } else {
                 m_out.m_colours = true;
@@ -259,9 +264,58 @@ private:
         case 's':
         case 'u':
             m_out.m_cursorMoves = true;
+            StreamSequence(final, parameters);
+            break;
+        case 'J':
+        case 'K':
+            StreamSequence(final, parameters);
             break;
         default:
-            break; // erases and modes show nothing
+            break; // modes show nothing
+        }
+    }
+
+    // A move or erase for the terminal, in its plain form only: numbers and at most
+    // kMaxArguments of them (libvterm 0.3 writes past its table of 16 and crashes).
+    void StreamSequence(char final, std::string_view parameters) {
+        constexpr long kMaxArguments = 16;
+        if (m_stream == nullptr ||
+            parameters.find_first_not_of("0123456789;") != std::string_view::npos ||
+            std::count(parameters.begin(), parameters.end(), ';') >= kMaxArguments) {
+            return;
+        }
+        StreamAttribute();
+        m_stream->append("\x1B[").append(parameters) += final;
+    }
+
+    void StreamAttribute() {
+        const ColourAttribute a = Attribute();
+        if (a == m_streamed) {
+            return;
+        }
+        m_streamed = a;
+        const int fg = Foreground(a);
+        *m_stream += "\x1B[0;";
+        if (fg >= 8) {
+            *m_stream += "1;";
+        }
+        m_stream->append("3").append(1, char('0' + kAnsiToPc[std::size_t(fg & 7)]));
+        m_stream->append(";4").append(1,
+                                      char('0' + kAnsiToPc[std::size_t(zor::Background(a) & 7)]));
+        *m_stream += 'm';
+    }
+
+    void Stream(std::string_view text) {
+        if (m_stream == nullptr) {
+            return;
+        }
+        StreamAttribute();
+        for (const char c : text) {
+            if (c == kLineEnd) {
+                *m_stream += "\r\n";
+            } else {
+                *m_stream += c;
+            }
         }
     }
 
@@ -346,13 +400,19 @@ private:
         m_out.m_attributes.push_back(Attribute());
     }
 
+    // Cursor forward: blanks in the text; on a terminal a move, which keeps what it passes.
     void Blanks(int count) {
         for (int i = 0; i < count; ++i) {
             Put(' ');
         }
+        if (m_stream != nullptr) {
+            StreamSequence('C', std::to_string(count));
+        }
     }
 
     ColouredText& m_out;
+    std::string* m_stream;
+    ColourAttribute m_streamed = DefaultAttribute; // what the terminal was last told
     int m_fg = 7;
     int m_bg = 0;
     bool m_bold = false;
@@ -385,17 +445,11 @@ void RenderArt(std::string_view body, ColouredText& out) {
     // The blanks that fill the last block would overwrite what the art left below its end.
     body = body.substr(0, body.find('\0'));
     body = body.substr(0, body.find_last_not_of(' ') + 1);
-    std::string fed;
-    fed.reserve(body.size() + body.size() / 16);
-    for (const char c : body) {
-        if (c == kLineEnd) {
-            fed += "\r\n";
-        } else {
-            fed += c;
-        }
-    }
+    ColouredText scratch;
+    std::string stream;
+    Decoder(scratch, &stream).Run(body);
     TerminalScreen screen;
-    screen.Feed(fed);
+    screen.Feed(stream);
     out.m_text.clear();
     out.m_attributes.clear();
     for (int row = 0; row < screen.RowCount(); ++row) {

@@ -164,6 +164,13 @@ TEST(ColourCodes, ArtIsTheRowsATerminalLeaves) {
              {"\x1B[31mAB\x1B[1D\x1B[1;33mC", "AC\xE3", {0x04, 0x0E, 7}},
              {"\x1B[2;5H\x1B[44m*", "\xE3    *\xE3", {7, 7, 7, 7, 7, 0x17, 7}},
              {"Top\xE3\x1B[A\x1B[1;32mT", "Top\xE3", {0x0A, 7, 7, 7}},
+             // A sequence of more arguments than a terminal keeps is left out whole, and so is
+             // the repeat sequence.
+             {"\x1B[b\x1B[5bZ\x1B[A", "Z\xE3", {7, 7}},
+             {"\x1B[A" + std::string("\x1B[") + std::string(20, ';') + "mX\x1B[" +
+                  std::string(16, ':') + "HY",
+              "XY\xE3",
+              {7, 7, 7}},
              // The block fill after the end does not blank the rows the art went back over.
              {"A\xE3"
               "B\xE3\x1B[2AC\xE3      ",
