@@ -1,5 +1,7 @@
 // The message display's logic on a 16,384-line message: laying it out, and paging through
-// it step by step (the scroll step plus preparing the text of every line the step draws).
+// it step by step (the scroll step plus preparing the text of every line the step draws);
+// the look for colour codes that every message pays, decoding a coloured one, and wrapping.
+#include "packet/ColourCodes.h"
 #include "reading/MessageLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +68,51 @@ void BM_LayoutLongMessage(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 BENCHMARK(BM_LayoutLongMessage)->Unit(benchmark::kMillisecond);
+
+// The same message with a colour change in every line, as boards send them.
+std::string ColouredMessage() {
+    std::string text;
+    for (const char c : LongMessage()) {
+        text += c;
+        if (c == '\xE3') {
+            text += "\x1B[1;33mBoard \x1B[0;36mcolours |07";
+        }
+    }
+    return text;
+}
+
+void BM_LookForCodesInAPlainMessage(benchmark::State& state) {
+    const std::string text = LongMessage();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HasColourCodes(text));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+BENCHMARK(BM_LookForCodesInAPlainMessage)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeColouredMessage(benchmark::State& state) {
+    const std::string text = ColouredMessage();
+    ColouredText decoded;
+    for (auto _ : state) {
+        DecodeColourCodes(text, decoded);
+        benchmark::DoNotOptimize(decoded.m_text.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+BENCHMARK(BM_DecodeColouredMessage)->Unit(benchmark::kMillisecond);
+
+// A resize of a window 40 columns wide: every line is wrapped anew.
+void BM_WrapLongMessage(benchmark::State& state) {
+    const std::string text = LongMessage();
+    MessageLayout source;
+    SplitMessageText(source, text.data(), text.size());
+    MessageLayout shown;
+    for (auto _ : state) {
+        WrapMessageLines(source, 40, false, shown);
+        benchmark::DoNotOptimize(shown.m_lines.data());
+    }
+}
+BENCHMARK(BM_WrapLongMessage)->Unit(benchmark::kMillisecond);
 
 void BM_PageStep(benchmark::State& state) {
     const std::string text = LongMessage();

@@ -7,7 +7,9 @@
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "packet/BodyKludges.h"
+#include "packet/ShownText.h"
 #include "packet/SortOrder.h"
+#include "packet/TextEncoding.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "ui/Help.h"
@@ -100,7 +102,10 @@ EditorTexts PrepareTexts(const Packet& packet, const MessageHeader* message, int
     texts.reply = header + ExpandReplyFooter(packet, message) + '\n';
     texts.replyCursor = header.size();
     if (message != nullptr) {
-        texts.message = BodyToEditorText(GetShownMessageText(packet, *message));
+        // Quoting takes the text as shown: without colour codes, in its own encoding.
+        std::string storage;
+        texts.message = BodyToEditorText(ShownBodyText(packet, *message, storage));
+        texts.messageUtf8 = IsUtf8Message(packet, *message);
     }
     return texts;
 }
@@ -262,7 +267,8 @@ void MessageEditor::FillPanes() {
     // What the editor put there is no change of the user's: Cancel asks only after typing.
     m_reply->document()->setModified(false);
     if (m_bothPanes) {
-        m_message->setPlainText(Cp437ToScreen(m_texts.message));
+        m_message->setPlainText(m_texts.messageUtf8 ? QString::fromStdString(m_texts.message)
+                                                    : Cp437ToScreen(m_texts.message));
     }
     m_texts = {};
     if (m_request.mode == ComposeEdit) {

@@ -44,6 +44,7 @@ struct EditorTexts {
     std::string reply;
     std::size_t replyCursor = 0; // where the cursor goes in the reply text
     std::string message;         // the answered message; empty without a message pane
+    bool messageUtf8 = false;    // message is UTF-8, else code page 437
 };
 
 class MessageEditor : public QDialog, public MessageWindow {

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "packet/HeadersFile.h"
+#include "packet/ShownText.h"
 
 #include <ctime>
 
@@ -116,7 +117,7 @@ std::string ExpandMacro(const Packet& packet, const MessageHeader& message, char
     case 'i':
         return FirstName(GetLongFields(packet, message).m_from);
     case 'n':
-        return MailAddress(GetMessageText(packet, message));
+        return MailAddress(ShownBodyCp437(packet, message));
     case 's':
         return Cut(GetLongFields(packet, message).m_subject, kLongFieldLength);
     case 'f':

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "packet/BodyKludges.h"
+#include "packet/ShownText.h"
 #include "platform/Cp437.h"
 
 #include <algorithm>
@@ -230,7 +231,10 @@ int WriteReplyEditFile(const Packet& packet, const MessageHeader* message, bool 
         }
         if (message != nullptr) {
             const std::string prefix = editMode ? "" : BuildQuotePrefix(FieldText(message->m_from));
-            AppendBodyLines(text, GetShownMessageText(packet, *message), prefix);
+            AppendBodyLines(text,
+                            editMode ? GetShownMessageText(packet, *message)
+                                     : ShownBodyCp437(packet, *message),
+                            prefix);
         }
         if (!editMode) {
             text += ExpandReplyFooter(packet, message);

@@ -2,6 +2,7 @@
 
 #include "compose/Taglines.h"
 #include "core/Settings.h"
+#include "packet/ShownText.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/QtWindowMessage.h"
@@ -83,8 +84,9 @@ void StealTagline(const Packet& packet, WindowHandle mainWindow) {
     if (GetCurrentHeader(packet, header) != 0) {
         return;
     }
-    StealTaglineDialog dialog(FindStealCandidate(GetMessageText(packet, *header)), path,
-                              WidgetOf(mainWindow));
+    // The lines as shown: a coloured tagline is stolen without its codes.
+    const std::string body = ShownBodyCp437(packet, *header);
+    StealTaglineDialog dialog(FindStealCandidate(body), path, WidgetOf(mainWindow));
     dialog.exec();
 }
 

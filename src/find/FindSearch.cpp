@@ -2,7 +2,10 @@
 
 #include "find/MatchText.h"
 #include "packet/BodyKludges.h"
+#include "packet/ColourCodes.h"
 #include "packet/HeadersFile.h"
+#include "packet/ShownText.h"
+#include "packet/TextEncoding.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -22,10 +25,23 @@ std::string_view TextOf(const SearchSource& source, int conference, const Messag
                                            : GetMessageText(*source.m_packet, header);
 }
 
+// The text as shown, in code page 437 as the pattern is: without colour codes, a UTF-8 body
+// converted.
+std::string_view SearchedText(const SearchSource& source, int conference,
+                              const MessageHeader& header, std::string& storage) {
+    const std::string_view text = ShownText(TextOf(source, conference, header));
+    if (conference != RepliesConference && IsUtf8Message(*source.m_packet, header)) {
+        storage = ShownTextCp437(text, true);
+        return storage;
+    }
+    return StripColourCodes(text, storage);
+}
+
 bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
                     unsigned fields, const FindPattern& pattern) {
     std::size_t position = 0;
     const std::string_view text = TextOf(source, conference, header);
+    std::string storage;
     if ((fields & (FindFlag::To | FindFlag::From | FindFlag::Subject)) != 0) {
         const LongHeader* file =
             conference == RepliesConference ? nullptr : FindLongHeader(*source.m_packet, header);
@@ -36,7 +52,8 @@ bool MessageMatches(const SearchSource& source, int conference, const MessageHea
             return true;
         }
     }
-    return (fields & FindFlag::Message) != 0 && pattern.Match(ShownText(text), position);
+    return (fields & FindFlag::Message) != 0 &&
+           pattern.Match(SearchedText(source, conference, header, storage), position);
 }
 
 } // namespace

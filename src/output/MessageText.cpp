@@ -2,7 +2,11 @@
 
 #include "core/TextUtil.h"
 #include "packet/BodyKludges.h"
+#include "packet/ColourCodes.h"
 #include "packet/HeadersFile.h"
+#include "packet/ShownText.h"
+#include "packet/TextEncoding.h"
+#include "platform/Cp437.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,25 +72,37 @@ std::string_view Cut(std::string_view field) {
     return field.substr(0, FieldWidth);
 }
 
-void AppendBody(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        if (c == '\0') {
-            break;
-        }
-        if (c == '\xE3') {
-            out += LineEnd;
+// The body's lines with CR LF ends, up to a NUL; `toUtf8`: code page 437 lines converted.
+void AppendBody(std::string& out, std::string_view text, bool utf8, bool toUtf8) {
+    text = text.substr(0, text.find('\0'));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = FindLineEnd(text, at, utf8);
+        const std::string_view line = text.substr(at, end - at);
+        if (toUtf8) {
+            AppendCp437AsUtf8(out, line);
         } else {
-            out += c;
+            out += line;
         }
+        if (end < text.size()) {
+            out += LineEnd;
+        }
+        at = end + 1;
     }
 }
 
 } // namespace
 
-std::string FormatMessageText(const Packet& packet, const MessageHeader& header) {
+std::string FormatMessageText(const Packet& packet, const MessageHeader& header, TextForm form) {
     try {
-        const std::string_view text = GetShownMessageText(packet, header);
         const LongFields fields = GetLongFields(packet, header);
+        const bool utf8 = IsUtf8Message(packet, header);
+        std::string storage;
+        std::string_view text = ShownBodyText(packet, header, storage);
+        if (utf8 && form == TextForm::Cp437) {
+            storage = Utf8TextToCp437(text);
+            text = storage;
+        }
         std::string out;
         out.reserve(text.size() + 2 * std::size_t(std::count(text.begin(), text.end(), '\xE3')) +
                     8 * (MessageTextWidth + 2));
@@ -108,9 +124,13 @@ std::string FormatMessageText(const Packet& packet, const MessageHeader& header)
                         "  Conf: ", ConferenceNameOf(packet, header));
         AppendFieldRest(out, fields.m_subject);
         AppendRule(out, '\xC0', '\xD9');
-        AppendBody(out, text);
-        out += LineEnd;
-        AppendRule(out, '\xFE', '\xFE');
+        if (form == TextForm::Utf8) {
+            out = Cp437ToUtf8(out);
+        }
+        AppendBody(out, text, utf8 && form == TextForm::Utf8, form == TextForm::Utf8 && !utf8);
+        std::string tail(LineEnd);
+        AppendRule(tail, '\xFE', '\xFE');
+        out += form == TextForm::Utf8 ? Cp437ToUtf8(tail) : tail;
         return out;
     } catch (const std::bad_alloc&) {
         return {};

@@ -11,7 +11,12 @@ namespace zor {
 
 constexpr int MessageTextWidth = 77;
 
-// The boxed message as code page 437 bytes; empty only when the memory cannot be had.
-std::string FormatMessageText(const Packet& packet, const MessageHeader& header);
+enum class TextForm { Cp437, Utf8 };
+
+// The boxed message as code page 437 bytes (a UTF-8 body converted, what the code page lacks
+// as '?') or as UTF-8 (a UTF-8 body as it is); the body without its colour codes. Empty only
+// when the memory cannot be had.
+std::string FormatMessageText(const Packet& packet, const MessageHeader& header,
+                              TextForm form = TextForm::Cp437);
 
 } // namespace zor

@@ -5,7 +5,8 @@
 #include "output/MessageText.h"
 #include "output/PrintDialog.h"
 #include "output/PrintingLines.h"
-#include "packet/BodyKludges.h"
+#include "packet/ShownText.h"
+#include "packet/TextEncoding.h"
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
@@ -145,8 +146,9 @@ public:
     double ToTwips(double device) const { return device / m_scale; }
     double DevicePerTwip() const { return m_scale; }
     QPointF At(double x, double y) const { return {x * m_scale, (m_cy - y) * m_scale}; }
-    void Text(double x, double y, std::string_view cp437) const {
-        m_painter.drawText(At(x, y), Cp437ToScreen(cp437));
+    void Text(double x, double y, std::string_view text, bool utf8 = false) const {
+        m_painter.drawText(At(x, y), utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size()))
+                                          : Cp437ToScreen(text));
     }
 
 private:
@@ -195,12 +197,12 @@ void PrintHeader(QPainter& painter, const TwipsPage& page, const HeaderFields& f
 }
 
 // One page of lines from line `start`; true when text is left for another page.
-bool PrintPageLines(const TwipsPage& page, std::string_view text, std::size_t& at, int start,
-                    int h) {
+bool PrintPageLines(const TwipsPage& page, std::string_view text, bool utf8, std::size_t& at,
+                    int start, int h) {
     const int lines = (page.Height() - 2 * kMargin) / h - start + 2;
     int y = page.Height() - start * h - kMargin;
     for (int n = 0; n < lines && at < text.size(); ++n, y -= h) {
-        page.Text(kMargin, y, NextPrintLine(text, at));
+        page.Text(kMargin, y, NextPrintLine(text, at), utf8);
     }
     // Only the block fill or empty lines left: no blank sheet for them.
     return text.find_first_not_of(" \t\r\n\xE3", at) != std::string_view::npos;
@@ -266,9 +268,11 @@ std::shared_ptr<PrintJob> MakePrintJob(WindowHandle mainWindow, const Packet& pa
         return nullptr;
     }
     // The text up to, not including, the last byte of its last block.
-    const std::string_view text = GetShownMessageText(packet, header);
+    std::string storage;
+    const std::string_view text = ShownBodyText(packet, header, storage);
     const std::string_view body = text.substr(0, text.empty() ? 0 : text.size() - 1);
     job->m_text = body.substr(0, body.find('\0'));
+    job->m_utf8 = IsUtf8Message(packet, header);
     job->m_layout = FormatMessageText(packet, header);
     return job;
 }
@@ -363,7 +367,7 @@ bool PrintPages(QPainter& painter, QPrinter& printer, const PrintJob& job, const
     PrintHeader(painter, page, job.m_fields, h);
     std::size_t at = 0;
     int start = kFirstPageLine;
-    while (PrintPageLines(page, job.m_text, at, start, h)) {
+    while (PrintPageLines(page, job.m_text, job.m_utf8, at, start, h)) {
         printer.newPage();
         start = 0;
     }

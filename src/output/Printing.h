@@ -23,7 +23,8 @@ namespace zor {
 struct PrintJob {
     WindowHandle m_mainWindow = nullptr;
     HeaderFields m_fields;
-    std::string m_text;   // the body, code page 437, lines ending in 0xE3
+    std::string m_text;   // the body without colour codes, lines ending in 0xE3
+    bool m_utf8 = false;  // m_text is UTF-8, else code page 437
     std::string m_layout; // the boxed text layout, for raw printing
 };
 

@@ -206,7 +206,7 @@ void CopyToClipboard(const Packet& packet) {
     if (GetCurrentHeader(packet, header) != 0 || clipboard == nullptr) {
         return;
     }
-    const std::string text = FormatMessageText(packet, *header);
+    const std::string text = OutputMessageText(packet, *header);
     if (text.empty()) {
         return;
     }
@@ -214,7 +214,7 @@ void CopyToClipboard(const Packet& packet) {
     if (KeepsRawCp437()) {
         data->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(text));
     } else {
-        data->setText(Cp437ToScreen(text));
+        data->setText(QString::fromStdString(text));
     }
     clipboard->setMimeData(data);
 }

@@ -165,15 +165,15 @@ bool KeepsRawCp437() {
     return QueryIntOption(RawCp437OutputKey, 0) != 0;
 }
 
-std::string OutputText(std::string_view cp437) {
-    return KeepsRawCp437() ? std::string(cp437) : Cp437ToUtf8(cp437);
+std::string OutputMessageText(const Packet& packet, const MessageHeader& header) {
+    return FormatMessageText(packet, header, KeepsRawCp437() ? TextForm::Cp437 : TextForm::Utf8);
 }
 
 int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, const Packet& packet,
                   std::span<const MessageHeader* const> messages) {
     std::string text;
     for (const MessageHeader* header : messages) {
-        const std::string message = FormatMessageText(packet, *header);
+        const std::string message = OutputMessageText(packet, *header);
         if (!message.empty()) {
             text += "\r\n\r\n";
             text += message;
@@ -185,7 +185,7 @@ int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, co
         ShowMessage(owner, 29, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str());
         return -1;
     }
-    if (const int error = WriteSaveFile(fd, path, mode, size, OutputText(text)); error != 0) {
+    if (const int error = WriteSaveFile(fd, path, mode, size, text); error != 0) {
         ShowMessage(owner, 230, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str(), std::strerror(error));
         return -1;
     }

@@ -28,7 +28,8 @@ void RememberSaveFile(const std::string& name);
 
 // Code page 437 text as files and the clipboard get it (see RawCp437OutputKey).
 bool KeepsRawCp437();
-std::string OutputText(std::string_view cp437);
+// The boxed message (FormatMessageText) in the form files and the clipboard get.
+std::string OutputMessageText(const Packet& packet, const MessageHeader& header);
 
 enum class SaveMode { Create, Append, Replace };
 

@@ -4,7 +4,9 @@
 #include "core/Settings.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeaderFields.h"
+#include "packet/TextEncoding.h"
 #include "packet/VotingFile.h"
+#include "platform/Cp437.h"
 #include "platform/QtCp437.h"
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
@@ -29,11 +31,20 @@ constexpr char kFontKey[] = "MainWnd Font";
 constexpr std::size_t kMaxHighlight = 255;
 // The shown text of a header field that a highlight looks at.
 constexpr std::size_t kMaxFieldText = 31;
+// Narrower windows still wrap at this many columns.
+constexpr std::size_t kMinWrapColumns = 20;
+constexpr char kMessageColoursKey[] = "Message Colors";
+constexpr char kWrapKey[] = "Wrap Long Lines";
 
 // The colour table's entry of each MessageDisplay::Colour.
 constexpr std::array<std::size_t, 4> kColourIndexes{
     ColourIndex::MessageNormal, ColourIndex::MessageQuote, ColourIndex::MessageTagline,
     ColourIndex::MessageBackground};
+
+// Whether a decoded text is painted in its colours ("Message Colors" 0: plain).
+bool ShowsColoursOf(const ColouredText& decoded) {
+    return decoded.m_colours && QueryIntOption(kMessageColoursKey, 1) != 0;
+}
 
 QColor FromRgb(std::int32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb) & 0xFFFFFF);
@@ -98,11 +109,10 @@ MessageDisplay::~MessageDisplay() {
 MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam /*mp1*/, MsgParam mp2) {
     switch (msg) {
     case UM_NEWTEXT:
-        m_view.m_lineCount = static_cast<int>(m_layout.m_lines.size());
-        m_view.m_longest = m_layout.m_longest;
+        m_wrapColumns = WrapColumns();
+        WrapLines();
         m_view.m_topLine = 0;
         m_view.m_offset = 0;
-        m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
         SendMsg(m_handle, UM_UPDATESCROLL);
         viewport()->update();
         return 0;
@@ -117,6 +127,10 @@ MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam /*mp1*/, MsgP
         return 0;
     case UM_LOADCOLOURS:
         LoadColours();
+        // The message settings may have changed with the colours.
+        m_codeColours = ShowsColoursOf(m_coloured);
+        Rewrap();
+        SendMsg(m_handle, UM_UPDATESCROLL);
         viewport()->update();
         return 0;
     case WM_VSCROLL:
@@ -161,12 +175,68 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
     }
     const std::string_view text = GetShownMessageText(packet, header);
     const Poll* poll = FindPoll(packet, header);
-    LayoutMessageText(text.data(), text.size(), poll ? std::string_view(poll->m_shown) : "");
+    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header),
+                      poll ? std::string_view(poll->m_shown) : "");
 }
 
-int MessageDisplay::LayoutMessageText(const char* text, std::size_t length,
+int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool utf8,
                                       std::string_view added) {
-    return zor::LayoutMessageText(m_layout, GetMainWindow(), m_handle, text, length, added);
+    m_utf8 = utf8;
+    m_codeColours = false;
+    std::string_view shown(text, text != nullptr ? length : 0);
+    if (HasColourCodes(shown)) {
+        // The codes are never shown: without colours the text is shown plain.
+        DecodeColourCodes(shown, m_coloured);
+        m_codeColours = ShowsColoursOf(m_coloured);
+        shown = m_coloured.m_text;
+    } else {
+        m_coloured = {};
+    }
+    return zor::LayoutMessageText(m_source, GetMainWindow(), m_handle, shown.data(), shown.size(),
+                                  utf8, added);
+}
+
+std::size_t MessageDisplay::WrapColumns() const {
+    // The widest character counts, unrounded, so that no wrapped line runs past the edge; the
+    // left margin is one average character. Art keeps the columns it was drawn in.
+    const qreal em = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
+    if (m_coloured.m_cursorMoves || QueryIntOption(kWrapKey, 1) == 0 || em <= 0 ||
+        m_view.m_width <= 0) {
+        return 0;
+    }
+    const int columns = int((m_view.m_width - m_view.m_charWidth) / em) - 1;
+    return std::max(kMinWrapColumns, std::size_t(std::max(columns, 0)));
+}
+
+void MessageDisplay::WrapLines() {
+    WrapMessageLines(m_source, m_wrapColumns, m_utf8, m_layout);
+    m_view.m_lineCount = static_cast<int>(m_layout.m_lines.size());
+    m_view.m_longest = m_layout.m_longest;
+    UpdateDocumentWidth();
+}
+
+void MessageDisplay::Rewrap() {
+    const std::size_t columns = WrapColumns();
+    if (columns == m_wrapColumns) {
+        UpdateDocumentWidth();
+        return;
+    }
+    // The top line stays on top: the view goes back to the text it began with.
+    const char* top = m_view.m_topLine < m_view.m_lineCount
+                          ? m_layout.m_lines[std::size_t(m_view.m_topLine)].m_start
+                          : nullptr;
+    m_wrapColumns = columns;
+    WrapLines();
+    m_view.m_topLine = top != nullptr ? ShownLineOf(m_layout, top) : 0;
+    viewport()->update();
+}
+
+void MessageDisplay::UpdateDocumentWidth() {
+    m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
+    if (m_wrapColumns != 0) {
+        // Wrapped lines fit the window: nothing to scroll sideways.
+        m_view.m_documentWidth = std::min(m_view.m_documentWidth, m_view.m_width);
+    }
 }
 
 int MessageDisplay::HighlightText(const char* text, unsigned flags) {
@@ -194,8 +264,9 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
     if ((mask & FindFlag::Message) != 0) {
         m_textHighlight = true;
         m_highlight.assign(pattern);
+        m_shownHighlight = m_utf8 ? Cp437ToUtf8(m_highlight) : m_highlight;
         const int found =
-            FindMatchingLine(m_layout, m_view.m_topLine, m_highlight, flags, m_matcher);
+            FindMatchingLine(m_layout, m_view.m_topLine, m_shownHighlight, flags, m_matcher);
         const int top = found >= 0 ? TopLineForMatch(m_view, found) : m_view.m_topLine;
         if (top != m_view.m_topLine) {
             m_view.m_topLine = top;
@@ -217,7 +288,7 @@ void MessageDisplay::QueryFontMetrics() {
     m_view.m_emIncrement = metrics.horizontalAdvance(QLatin1Char('M'));
     m_view.m_descender = metrics.descent();
     m_view.m_lineHeight = metrics.height();
-    m_view.m_documentWidth = DocumentWidth(m_view.m_charWidth, m_view.m_longest);
+    UpdateDocumentWidth();
 }
 
 void MessageDisplay::LoadColours() {
@@ -283,6 +354,7 @@ void MessageDisplay::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_view.m_width = viewport()->width();
     m_view.m_height = viewport()->height();
+    Rewrap();
     SendMsg(m_handle, UM_UPDATESCROLL);
 }
 
@@ -290,6 +362,8 @@ void MessageDisplay::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         SendMsg(m_handle, UM_FONTCHANGED);
+        m_wrapColumns = WrapColumns();
+        WrapLines();
         SendMsg(m_handle, UM_UPDATESCROLL);
         viewport()->update();
     }
@@ -317,7 +391,8 @@ void MessageDisplay::dropEvent(QDropEvent* event) {
 void MessageDisplay::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect band = event->rect();
-    painter.fillRect(band, m_colours[Background]);
+    // Board colours are made for a black screen.
+    painter.fillRect(band, m_codeColours ? QColor(Qt::black) : m_colours[Background]);
     const LineRange range = LinesToPaint(m_view, band.top(), band.bottom() + 1);
     const bool expandTabs = IsToggleSet(Toggle::ExpandTabs);
     const int tabBlanks = QueryIntOption("ExpandTabsTo", 4);
@@ -326,36 +401,71 @@ void MessageDisplay::paintEvent(QPaintEvent* event) {
     }
 }
 
+QString MessageDisplay::ToScreen(std::string_view text) const {
+    return m_utf8 ? QString::fromUtf8(text.data(), qsizetype(text.size())) : Cp437ToScreen(text);
+}
+
+ColourAttribute MessageDisplay::AttributeAt(std::size_t workIndex) const {
+    const std::size_t at = std::size_t(m_from[workIndex] - m_coloured.m_text.data());
+    return ReadableAttribute(m_coloured.m_attributes[at]);
+}
+
 void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int index,
                               bool expandTabs, int tabBlanks) {
     if (line.m_length == 0) {
         return;
     }
-    const std::string_view text = PrepareLineText(line, expandTabs, tabBlanks, m_work);
-    const QString shown = Cp437ToScreen(text);
+    const std::string_view text =
+        PrepareLineText(line, expandTabs, tabBlanks, m_work, m_codeColours ? &m_from : nullptr);
     const int baseline = LineBaseline(m_view, index);
     int x = LineStartX(m_view);
-    painter.setPen(m_colours[std::min<std::size_t>(line.m_class, Tagline)]);
-    if (!m_textHighlight) {
-        painter.drawText(x, baseline, shown);
-        return;
+    const QColor classColour = m_colours[std::min<std::size_t>(line.m_class, Tagline)];
+    if (m_textHighlight) {
+        SplitHighlightRuns(text, m_shownHighlight, m_searchFlags, m_matcher, m_runs);
+    } else {
+        m_runs.assign(1, {0, text.size(), false});
     }
-    // One character per byte of code page 437, so the runs index the shown text as well.
-    SplitHighlightRuns(text, m_highlight, m_searchFlags, m_matcher, m_runs);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int h = m_view.m_lineHeight;
     for (const TextRun& run : m_runs) {
-        const QString piece = shown.mid(qsizetype(run.m_start), qsizetype(run.m_length));
-        painter.drawText(x, baseline, piece);
-        const int width = metrics.horizontalAdvance(piece);
-        if (run.m_match) {
-            painter.save();
-            painter.setCompositionMode(QPainter::CompositionMode_Difference);
-            painter.fillRect(QRect(x, baseline - h * 4 / 5, width, h), Qt::white);
-            painter.restore();
+        if (!m_codeColours) {
+            DrawPiece(painter, x, baseline, text.substr(run.m_start, run.m_length), classColour,
+                      nullptr, run.m_match);
+            continue;
         }
-        x += width;
+        // A coloured run is drawn in pieces of one attribute each.
+        const std::size_t end = run.m_start + run.m_length;
+        for (std::size_t at = run.m_start; at < end;) {
+            const ColourAttribute attribute = AttributeAt(at);
+            std::size_t next = at + 1;
+            while (next < end && AttributeAt(next) == attribute) {
+                ++next;
+            }
+            const QColor background = FromRgb(std::int32_t(BbsPalette[zor::Background(attribute)]));
+            DrawPiece(painter, x, baseline, text.substr(at, next - at),
+                      FromRgb(std::int32_t(BbsPalette[Foreground(attribute)])),
+                      zor::Background(attribute) != 0 ? &background : nullptr, run.m_match);
+            at = next;
+        }
     }
+}
+
+void MessageDisplay::DrawPiece(QPainter& painter, int& x, int baseline, std::string_view piece,
+                               const QColor& colour, const QColor* background, bool match) {
+    const QString shown = ToScreen(piece);
+    const int width = painter.fontMetrics().horizontalAdvance(shown);
+    const int h = m_view.m_lineHeight;
+    const QRect box(x, baseline - h * 4 / 5, width, h);
+    if (background != nullptr) {
+        painter.fillRect(box, *background);
+    }
+    painter.setPen(colour);
+    painter.drawText(x, baseline, shown);
+    if (match) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        painter.fillRect(box, Qt::white);
+        painter.restore();
+    }
+    x += width;
 }
 
 } // namespace zor

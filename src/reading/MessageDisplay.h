@@ -5,6 +5,7 @@
 #pragma once
 
 #include "find/FindCriteria.h"
+#include "packet/ColourCodes.h"
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MessageLayout.h"
@@ -31,13 +32,20 @@ public:
 
     // Shows the packet's current message, or the empty state for no packet or no message.
     void ShowCurrentMessage(Packet* packet);
-    // Lays out a text (null or length 0: none) and shows it from its top. 1 when it was cut.
-    int LayoutMessageText(const char* text, std::size_t length, std::string_view added = {});
+    // Lays out a text (null or length 0: none; `utf8`: in UTF-8, else code page 437) with the
+    // lines of `added` under it, and shows it from its top. 1 when it was cut.
+    int LayoutMessageText(const char* text, std::size_t length, bool utf8 = false,
+                          std::string_view added = {});
     int HighlightText(const char* text, unsigned flags) override;
     // The find's matching rule, used by HighlightText and by painting.
     void SetTextMatcher(TextMatcher matcher) { m_matcher = std::move(matcher); }
 
+    // The lines as shown (wrapped where that is on).
     const MessageLayout& Layout() const { return m_layout; }
+    // The text without its codes that the lines point into; empty for a text without codes.
+    const std::string& DecodedText() const { return m_coloured.m_text; }
+    // Whether the shown message is painted in its own colours.
+    bool ShowsCodeColours() const { return m_codeColours; }
     const DisplayView& View() const { return m_view; }
 
 protected:
@@ -60,10 +68,23 @@ private:
     void OnScrollAction(Qt::Orientation orientation, int action);
     void DrawLine(QPainter& painter, const DisplayLine& line, int index, bool expandTabs,
                   int tabBlanks);
+    void DrawPiece(QPainter& painter, int& x, int baseline, std::string_view piece,
+                   const QColor& colour, const QColor* background, bool match);
+    ColourAttribute AttributeAt(std::size_t workIndex) const;
+    QString ToScreen(std::string_view text) const;
+    std::size_t WrapColumns() const;
+    void WrapLines();
+    void Rewrap();
+    void UpdateDocumentWidth();
 
     HeaderBox* m_header;
     WindowHandle m_handle;
-    MessageLayout m_layout;
+    MessageLayout m_source; // the text's own lines
+    MessageLayout m_layout; // the lines shown
+    std::size_t m_wrapColumns = 0;
+    ColouredText m_coloured; // the text without its codes, when it had some
+    bool m_codeColours = false;
+    bool m_utf8 = false;
     DisplayView m_view;
     std::array<QColor, ColourCount> m_colours;
     const MessageHeader* m_shown = nullptr;
@@ -71,7 +92,9 @@ private:
     bool m_textHighlight = false;
     std::string m_highlight; // at most 255 characters, code page 437
     unsigned m_searchFlags = 0;
-    std::string m_work; // the line being drawn
+    std::string m_shownHighlight; // m_highlight in the encoding of the text
+    std::string m_work;           // the line being drawn
+    std::vector<const char*> m_from;
     std::vector<TextRun> m_runs;
 };
 

@@ -1,6 +1,7 @@
 #include "reading/MessageLayout.h"
 
 #include "core/TextUtil.h"
+#include "packet/ShownText.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ bool IsQuoteLine(std::string_view line) {
 
 } // namespace
 
-int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length) {
+int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length, bool utf8) {
     layout.m_lines.clear();
     layout.m_longest = 0;
     if (text == nullptr || length == 0) {
@@ -57,7 +58,8 @@ int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length
     std::size_t at = 0;
     while (at < all.size() && layout.m_lines.size() < MaxDisplayLines) {
         const std::string_view rest = all.substr(at);
-        const std::size_t end = rest.find(kLineEnd);
+        const std::size_t found = FindLineEnd(all, at, utf8) - at;
+        const std::size_t end = found < rest.size() ? found : std::string_view::npos;
         std::string_view line = rest.substr(0, end);
         if (end == std::string_view::npos) {
             line = TrimTrailingBlanks(line);
@@ -89,8 +91,8 @@ void AppendTextLines(MessageLayout& layout, std::string_view text) {
 }
 
 int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle display,
-                      const char* text, std::size_t length, std::string_view added) {
-    const int cut = SplitMessageText(layout, text, length);
+                      const char* text, std::size_t length, bool utf8, std::string_view added) {
+    const int cut = SplitMessageText(layout, text, length, utf8);
     AppendTextLines(layout, added);
     if (cut != 0) {
         ShowMessage(owner, 116, MB_OK | MB_WARNING | MB_MOVEABLE,
@@ -101,25 +103,136 @@ int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle di
 }
 
 std::string_view PrepareLineText(const DisplayLine& line, bool expandTabs, int tabBlanks,
-                                 std::string& work) {
+                                 std::string& work, std::vector<const char*>* from) {
     work.clear();
-    const std::string_view source(line.m_start, strnlen(line.m_start, line.m_length));
-    if (!expandTabs) {
-        work.assign(source.substr(0, LineWorkArea));
-        return work;
+    if (from != nullptr) {
+        from->clear();
     }
-    for (const char c : source) {
-        if (work.size() >= LineWorkArea) {
-            break;
+    const auto append = [&](const char* at, std::size_t count, char c) {
+        count = std::min(count, LineWorkArea - work.size());
+        work.append(count, c);
+        if (from != nullptr) {
+            from->insert(from->end(), count, at);
         }
-        if (c == '\t') {
-            work.append(std::min<std::size_t>(std::max(tabBlanks, 0), LineWorkArea - work.size()),
-                        ' ');
-        } else {
-            work.push_back(c);
+    };
+    for (const std::string_view piece :
+         {std::string_view(line.m_prefix, line.m_prefixLength),
+          std::string_view(line.m_start, strnlen(line.m_start, line.m_length))}) {
+        for (const char& c : piece) {
+            if (work.size() >= LineWorkArea) {
+                return work;
+            }
+            const bool tab = c == '\t' && expandTabs;
+            append(&c, tab ? std::size_t(std::max(tabBlanks, 0)) : 1, tab ? ' ' : c);
         }
     }
     return work;
+}
+
+namespace {
+
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The characters of `text`: bytes, or in UTF-8 the bytes that start a character.
+std::size_t Columns(std::string_view text, bool utf8) {
+    if (!utf8) {
+        return text.size();
+    }
+    return std::size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsUtf8Continuation(c); }));
+}
+
+// The bytes of `text` that hold its first `columns` characters.
+std::size_t BytesOfColumns(std::string_view text, std::size_t columns, bool utf8) {
+    if (!utf8) {
+        return std::min(columns, text.size());
+    }
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if (!IsUtf8Continuation(text[at]) && seen++ == columns) {
+            break;
+        }
+    }
+    return at;
+}
+
+// The quote mark a wrapped quoted line repeats: up to its last mark among the first columns
+// and the blank after it.
+std::size_t QuotePrefixLength(std::string_view line) {
+    std::size_t end = 0;
+    const std::string_view head = line.substr(0, kQuoteColumns);
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (IsQuoteMark(head[i]) || head[i] == ':') {
+            end = i + 1;
+        }
+    }
+    if (end > 0 && end < line.size() && line[end] == ' ') {
+        ++end;
+    }
+    return end;
+}
+
+// The bytes of the next piece of `rest` that fits `width` characters, broken after a blank
+// where one is.
+std::size_t PieceLength(std::string_view rest, std::size_t width, bool utf8) {
+    const std::size_t fits = BytesOfColumns(rest, width, utf8);
+    if (fits >= rest.size() || rest[fits] == ' ') {
+        return fits;
+    }
+    const std::size_t blank = rest.substr(0, fits).find_last_of(' ');
+    return blank == std::string_view::npos || blank == 0 ? std::max<std::size_t>(fits, 1)
+                                                         : blank + 1;
+}
+
+} // namespace
+
+void WrapMessageLines(const MessageLayout& source, std::size_t columns, bool utf8,
+                      MessageLayout& shown) {
+    shown.m_lines.clear();
+    shown.m_longest = 0;
+    for (const DisplayLine& line : source.m_lines) {
+        const std::string_view text(line.m_start, line.m_length);
+        if (columns == 0 || Columns(text, utf8) <= columns) {
+            if (shown.m_lines.size() < MaxDisplayLines) {
+                shown.m_lines.push_back(line);
+            }
+            shown.m_longest = std::max(shown.m_longest, line.m_length);
+            continue;
+        }
+        const std::size_t prefix = line.m_class == LineQuote ? QuotePrefixLength(text) : 0;
+        // A mark that would leave no room for text is not repeated.
+        const std::size_t repeat = prefix * 2 <= columns ? prefix : 0;
+        std::size_t at = 0;
+        while (at < text.size() && shown.m_lines.size() < MaxDisplayLines) {
+            const std::size_t width = at == 0 ? columns : columns - repeat;
+            const std::size_t length = PieceLength(text.substr(at), width, utf8);
+            DisplayLine piece = line;
+            piece.m_start = line.m_start + at;
+            piece.m_length = static_cast<std::uint32_t>(length);
+            if (at != 0) {
+                piece.m_prefix = line.m_start;
+                piece.m_prefixLength = static_cast<std::uint16_t>(repeat);
+            }
+            shown.m_lines.push_back(piece);
+            shown.m_longest = std::max(shown.m_longest,
+                                       static_cast<std::uint32_t>(length + piece.m_prefixLength));
+            at += length;
+            // Blanks where a line was broken start no piece.
+            while (at < text.size() && text[at] == ' ') {
+                ++at;
+            }
+        }
+    }
+}
+
+int ShownLineOf(const MessageLayout& shown, const char* position) {
+    // The pieces run through the text in order.
+    const auto after = std::upper_bound(
+        shown.m_lines.begin(), shown.m_lines.end(), position,
+        [](const char* at, const DisplayLine& line) { return std::less<>()(at, line.m_start); });
+    return std::max(0, int(after - shown.m_lines.begin()) - 1);
 }
 
 int DocumentWidth(int charWidth, std::uint32_t longest) {

@@ -25,6 +25,10 @@ struct DisplayLine {
     const char* m_start;    // inside the message text
     std::uint32_t m_length; // without the 0xE3
     std::uint16_t m_class;  // LineClass
+    // A wrapped piece of a quoted line repeats the quote mark of its line: the first
+    // m_prefixLength characters at m_prefix.
+    std::uint16_t m_prefixLength = 0;
+    const char* m_prefix = nullptr;
 };
 
 // The line table, reserved once for MaxDisplayLines lines, and the longest line.
@@ -35,9 +39,11 @@ struct MessageLayout {
     std::uint32_t m_longest = 0;
 };
 
-// Splits a QWK text (null or length 0: no lines) into classified lines. 1 when text is left
-// over after MaxDisplayLines lines (the rest is not shown), else 0.
-int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length);
+// Splits a QWK text (null or length 0: no lines) into classified lines; `utf8`: the text is
+// UTF-8, whose characters may hold the byte 0xE3. 1 when text is left over after
+// MaxDisplayLines lines (the rest is not shown), else 0.
+int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length,
+                     bool utf8 = false);
 
 // Appends the lines of a QWK text as normal lines, while the table has room.
 void AppendTextLines(MessageLayout& layout, std::string_view text);
@@ -46,12 +52,24 @@ void AppendTextLines(MessageLayout& layout, std::string_view text);
 // as a poll's tally); a cut text shows message 116 (owned by `owner`); then UM_NEWTEXT is
 // sent to the display window. Returns what SplitMessageText returned.
 int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle display,
-                      const char* text, std::size_t length, std::string_view added = {});
+                      const char* text, std::size_t length, bool utf8 = false,
+                      std::string_view added = {});
 
-// The text a line is drawn with, in `work` (at most LineWorkArea characters): up to its length
-// or a NUL, each tab replaced by `tabBlanks` blanks when `expandTabs` is on.
+// The lines of `source` broken at word boundaries into pieces of at most `columns`
+// characters (a word longer than that is cut); the pieces of a quoted line after its first
+// repeat its quote mark. columns 0: the lines as they are.
+void WrapMessageLines(const MessageLayout& source, std::size_t columns, bool utf8,
+                      MessageLayout& shown);
+// The shown line that holds the text at `position`: where the view goes back to after the
+// lines were wrapped anew.
+int ShownLineOf(const MessageLayout& shown, const char* position);
+
+// The text a line is drawn with, in `work` (at most LineWorkArea characters): its prefix, then
+// the line up to its length or a NUL, each tab replaced by `tabBlanks` blanks when
+// `expandTabs` is on. `from` (when given) receives, for every character of the work text, the
+// text position it came from, so that the colour of each can be looked up.
 std::string_view PrepareLineText(const DisplayLine& line, bool expandTabs, int tabBlanks,
-                                 std::string& work);
+                                 std::string& work, std::vector<const char*>* from = nullptr);
 
 // Everything the display window keeps about its view, in pixels and lines.
 struct DisplayView {

@@ -84,6 +84,46 @@ bool IsRed(const QColor& c) {
 bool IsDark(const QColor& c) {
     return c.red() < 90 && c.green() < 90 && c.blue() < 90;
 }
+bool IsGreen(const QColor& c) {
+    return c.green() > 150 && c.red() < 100 && c.blue() < 100;
+}
+bool IsYellow(const QColor& c) {
+    return c.red() > 150 && c.green() > 150 && c.blue() < 100;
+}
+bool IsLight(const QColor& c) {
+    return c.red() > 160 && c.green() > 160 && c.blue() > 160;
+}
+
+// The right edge of what a band of rows shows in `test`'s colour; -1 for nothing.
+template <class Test> int RightEdge(const QImage& image, int top, int bottom, Test test) {
+    int edge = -1;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (test(image.pixelColor(x, y))) {
+                edge = std::max(edge, x);
+            }
+        }
+    }
+    return edge;
+}
+
+// The same coloured lines twice, so that a second showing lays them out anew.
+const std::vector<std::string> kColoured{"\x1B[1;31mRed words\x1B[0m plain", "|10Green words",
+                                         "\x01h\x01yYellow"};
+
+// A paragraph far wider than the window, then a quoted one.
+std::vector<std::string> LongLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30; ++i) {
+        std::string line = "Para" + std::to_string(i);
+        for (int w = 0; w < 30; ++w) {
+            line += " word" + std::to_string(w);
+        }
+        lines.push_back(line);
+    }
+    lines.push_back("JD> " + lines[0]);
+    return lines;
+}
 
 void ProcessPosted() {
     QCoreApplication::sendPostedEvents();
@@ -95,22 +135,23 @@ void ProcessPosted() {
 class MessageDisplayTest : public QObject {
     Q_OBJECT
 
+    static std::string PlainMessages() {
+        return Message({.number = "1", .to = "Demo User", .from = "Jane Doe", .subject = "Quoting"},
+                       kQuoted) +
+               Message({.status = '*', .number = "2", .from = "Long Writer"}, Numbered(60)) +
+               Message({.number = "3", .from = "Tabs"},
+                       {"a\tb", std::string(300, 'w') + " wide line"});
+    }
+
     struct Fixture {
-        // `poll`: VOTING.DAT makes the record at the end a fourth message, a poll.
-        explicit Fixture(bool poll = false) {
+        // `poll`: VOTING.DAT makes the record after the messages a poll of its own.
+        explicit Fixture(const std::string& messages = PlainMessages(), bool poll = false) {
             m_home.Put("CONTROL.DAT", ControlText({{0, "Main"}}));
-            const std::string messages =
-                FirstBlock() +
-                Message(
-                    {.number = "1", .to = "Demo User", .from = "Jane Doe", .subject = "Quoting"},
-                    kQuoted) +
-                Message({.status = '*', .number = "2", .from = "Long Writer"}, Numbered(60)) +
-                Message({.number = "3", .from = "Tabs"},
-                        {"a\tb", std::string(300, 'w') + " wide line"});
+            const std::string image = FirstBlock() + messages;
             char offset[16];
-            std::snprintf(offset, sizeof offset, "[%zx]\n", messages.size());
+            std::snprintf(offset, sizeof offset, "[%zx]\n", image.size());
             m_home.Put("MESSAGES.DAT",
-                       messages + RawHeader({.status = 'V', .number = "4", .blocks = "1"}));
+                       image + RawHeader({.status = 'V', .number = "4", .blocks = "1"}));
             if (poll) {
                 m_home.Put("VOTING.DAT", std::string(offset) +
                                              "[poll:<4@bbs>]\nPollAnswer0 = Yes\n"
@@ -189,7 +230,7 @@ private slots:
     }
 
     void APollShowsItsTallyUnderItsText() {
-        Fixture f(true);
+        Fixture f(PlainMessages(), true);
         f.Show(3);
         QCOMPARE(f.Field(MessageCounter), QStringLiteral("Message 4 of 4"));
         QStringList lines;
@@ -270,6 +311,7 @@ private slots:
 
     void ScrollsSidewaysOverTheLongestLine() {
         Fixture f;
+        WriteStringOption("Wrap Long Lines", "0");
         f.Show(2);
         const DisplayView& view = f.m_display->View();
         QCOMPARE(view.m_documentWidth, view.m_charWidth * (310 + 20));
@@ -480,8 +522,15 @@ private slots:
                     QCOMPARE(GetCurrentHeader(*packet, current), 0);
                     const char* body = current->Body();
                     const char* end = body + std::size_t(current->BlockCount() - 1) * BlockSize;
+                    // A coloured text is shown from the text without its codes.
+                    const std::string& decoded = display.DecodedText();
+                    const auto inside = [](const DisplayLine& line, const char* from,
+                                           const char* to) {
+                        return line.m_start >= from && line.m_start + line.m_length <= to;
+                    };
                     for (const DisplayLine& line : display.Layout().m_lines) {
-                        QVERIFY(line.m_start >= body && line.m_start + line.m_length <= end);
+                        QVERIFY(inside(line, body, end) ||
+                                inside(line, decoded.data(), decoded.data() + decoded.size()));
                     }
                     int steps = 0;
                     while (SendMsg(display.Handle(), WM_VSCROLL, 0, MakeParam(0, SB_PAGEDOWN)) ==
@@ -495,6 +544,144 @@ private slots:
             QVERIFY2(shown > 0, sample);
             display.ShowCurrentMessage(nullptr);
         }
+    }
+
+    void CodesShowAsColoursOnBlackOrAreStripped() {
+        Fixture f(Message({.number = "1"}, kColoured) + Message({.number = "2"}, kColoured));
+        f.Show(0);
+        QVERIFY(f.m_display->ShowsCodeColours());
+        QImage image = f.Grab();
+        image.save(QCoreApplication::applicationDirPath() + "/MessageDisplayTest-coloured.png");
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::black));
+        const auto count = [&](int line, auto test) {
+            const auto [top, bottom] = f.Band(line);
+            return CountPixels(image, top, bottom, test);
+        };
+        QVERIFY(count(0, IsRed) > 0);
+        QVERIFY(count(0, IsLight) > 0); // "plain" after the reset: light grey
+        QVERIFY(count(1, IsGreen) > 0);
+        QVERIFY(count(2, IsYellow) > 0);
+        QCOMPARE(count(1, IsRed), 0);
+        std::string work;
+        const auto text = [&](int line) {
+            return std::string(
+                PrepareLineText(f.m_display->Layout().m_lines[std::size_t(line)], false, 0, work));
+        };
+        QCOMPARE(text(0), std::string("Red words plain"));
+        QCOMPARE(text(1), std::string("Green words"));
+        QCOMPARE(text(2), std::string("Yellow"));
+
+        // Without colours (the shown message when the settings change, and the next one): the
+        // user's colours and the same text, never the codes.
+        WriteStringOption("Message Colors", "0");
+        for (const bool next : {false, true}) {
+            if (next) {
+                f.Show(1);
+            } else {
+                SendMsg(f.m_display->Handle(), UM_LOADCOLOURS);
+            }
+            QVERIFY(!f.m_display->ShowsCodeColours());
+            image = f.Grab();
+            QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::white));
+            QCOMPARE(count(0, IsRed), 0);
+            QCOMPARE(count(1, IsGreen), 0);
+            QCOMPARE(text(0), std::string("Red words plain"));
+        }
+    }
+
+    void FindHighlightsTheShownCharactersOfAColouredLine() {
+        Fixture f(Message({.number = "1"}, kColoured));
+        f.Show(0);
+        const DisplayView& view = f.m_display->View();
+        const QFontMetrics metrics(f.m_display->font());
+        // "words" follows "Red " on the screen; the codes before it take no room.
+        const int x = LineStartX(view) + metrics.horizontalAdvance(QStringLiteral("Red "));
+        const int boxTop = LineBaseline(view, 0) - view.m_lineHeight * 4 / 5 + 1;
+        QVERIFY(!IsLight(f.Grab().pixelColor(x + 1, boxTop)));
+        QCOMPARE(f.m_display->HighlightText("words", FindFlag::Message), 1);
+        const QImage image = f.Grab();
+        QVERIFY(IsLight(image.pixelColor(x + 1, boxTop)));
+        QVERIFY(!IsLight(image.pixelColor(x - 2, boxTop)));
+        const int end = x + metrics.horizontalAdvance(QStringLiteral("words"));
+        QVERIFY(IsLight(image.pixelColor(end - 2, boxTop)));
+        QVERIFY(!IsLight(image.pixelColor(end + 2, boxTop)));
+    }
+
+    void LongLinesWrapAndAResizeKeepsTheTopLine() {
+        Fixture f(Message({.number = "1"}, LongLines()));
+        f.Show(0);
+        const MessageLayout& layout = f.m_display->Layout();
+        const DisplayView& view = f.m_display->View();
+        QVERIFY(layout.m_lines.size() > 60);
+        QVERIFY(!f.m_display->horizontalScrollBar()->isEnabled());
+        // Every piece of the quoted paragraph shows its quote mark; no line runs off the edge.
+        const QFontMetrics metrics(f.m_display->font());
+        std::string work;
+        int quoted = 0;
+        for (const DisplayLine& line : layout.m_lines) {
+            const QString shown =
+                QString::fromStdString(std::string(PrepareLineText(line, false, 0, work)));
+            QVERIFY(LineStartX(view) + metrics.horizontalAdvance(shown) <= view.m_width);
+            if (line.m_class == LineQuote) {
+                ++quoted;
+                QVERIFY(std::string(PrepareLineText(line, false, 0, work)).starts_with("JD> "));
+            }
+        }
+        QVERIFY(quoted > 1);
+
+        QCOMPARE(f.Scroll(WM_VSCROLL, SB_SLIDERTRACK, 40), 1);
+        const char* top = layout.m_lines[std::size_t(view.m_topLine)].m_start;
+        const std::size_t before = layout.m_lines.size();
+        f.m_display->resize(f.m_display->width() * 2, f.m_display->height());
+        ProcessPosted();
+        QVERIFY(layout.m_lines.size() < before);
+        const auto topHoldsTheText = [&] {
+            const DisplayLine& now = layout.m_lines[std::size_t(view.m_topLine)];
+            return now.m_start <= top && top < now.m_start + now.m_length;
+        };
+        QVERIFY(topHoldsTheText());
+        QCOMPARE(f.m_display->verticalScrollBar()->value(), view.m_topLine);
+
+        // Switched off, the lines run on as they are, and the top line stays.
+        WriteStringOption("Wrap Long Lines", "0");
+        SendMsg(f.m_display->Handle(), UM_LOADCOLOURS);
+        QVERIFY(topHoldsTheText());
+        QCOMPARE(layout.m_lines.size(), LongLines().size());
+        QVERIFY(f.m_display->horizontalScrollBar()->isEnabled());
+    }
+
+    // Art is shown as the rows the terminal leaves, each whole however narrow the window.
+    void ArtIsShownAsItsRowsAndNeverWrapped() {
+        const std::string row = "\x1B[1;34m" + std::string(78, '\xDB');
+        Fixture f(Message({.number = "1"}, {row, row + "\x1B[A\x1B[78D\x1B[1;33mUP"}));
+        f.Show(0);
+        const MessageLayout& layout = f.m_display->Layout();
+        QCOMPARE(int(layout.m_lines.size()), 2);
+        std::string work;
+        QCOMPARE(std::string(PrepareLineText(layout.m_lines[0], false, 0, work)),
+                 "UP" + std::string(76, '\xDB'));
+        QVERIFY(f.m_display->horizontalScrollBar()->isEnabled());
+        const auto [top, bottom] = f.Band(0);
+        QVERIFY(CountPixels(f.Grab(), top, bottom, IsYellow) > 0);
+    }
+
+    // A UTF-8 body shows its accents; the same bytes unmarked are code page 437 characters.
+    void Utf8BodyShowsItsAccents() {
+        const std::vector<std::string> lines{"\x01"
+                                             "CHRS: UTF-8 4",
+                                             "Caf\xC3\xA9 cr\xC3\xA8me"};
+        Fixture f(Message({.number = "1"}, lines) + Message({.number = "2"}, {lines[1]}));
+        const QFontMetrics metrics(f.m_display->font());
+        const int start = LineStartX(f.m_display->View());
+        f.Show(0);
+        QCOMPARE(int(f.m_display->Layout().m_lines.size()), 1); // the kludge is no line
+        const auto [top, bottom] = f.Band(0);
+        const int utf8 = RightEdge(f.Grab(), top, bottom, IsDark);
+        const int width = metrics.horizontalAdvance(QString::fromUtf8("Caf\xC3\xA9 cr\xC3\xA8me"));
+        QVERIFY(std::abs(utf8 - (start + width)) < metrics.averageCharWidth());
+        f.Show(1);
+        const int cp437 = RightEdge(f.Grab(), top, bottom, IsDark);
+        QVERIFY(cp437 > utf8 + metrics.averageCharWidth());
     }
 
     void MouseButtonTwoGoesToTheMainWindow() {

@@ -211,6 +211,22 @@ private slots:
         QCOMPARE(quoted, Cp437ToScreen(QuoteSelection(whole, *answered)));
     }
 
+    // A coloured message is shown and quoted as the display shows it: its codes are no text.
+    void ColouredMessageIsQuotedWithoutItsCodes() {
+        auto window = std::make_unique<MainWindow>(
+            m_home->CopyIn(std::string(ZOR_TEST_DATA) + "/packets/ANSI_DEMO.QWK", "ANSI.QWK"));
+        QVERIFY(QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000));
+        SelectConference(OpenedPacket(*window), MainBoard);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        MessageEditor* editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QVERIFY(MessagePane(editor)->toPlainText().startsWith(
+            QStringLiteral("Green and Red inside message body.\nSecond line.\nBold-ish end.")));
+        SelectFromTo(MessagePane(editor), QStringLiteral("Green"), QStringLiteral(" inside"));
+        Click(editor, EditorControl::Quote);
+        QCOMPARE(ReplyPane(editor)->toPlainText(), QStringLiteral("S> Green and Red\n\n"));
+    }
+
     void AltDRemovesTheCursorsLine_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("cursor");

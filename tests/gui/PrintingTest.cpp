@@ -152,6 +152,21 @@ private slots:
             pages[1].contains(QString::fromStdString(LineText(kFirstPageLines + kLaterPageLines))));
     }
 
+    // The text as shown: no colour codes, a UTF-8 body in its own characters.
+    void OutlinePrintShowsTheShownText() {
+        const MessageHeader& header = PutMessage(
+            *m_packet, {},
+            "\x01"
+            "CHRS: UTF-8 4\xE3\x1B[1;31mCaf\xC3\xA9\x1B[0m \xE2\x82\xAC 5 |10cr\xC3\xA8me\xE3");
+        PrintJobNow(*Job(header));
+        const QStringList pages = PdfPages(m_pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY2(pages[0].contains(QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC 5 cr\xC3\xA8me")),
+                 qPrintable(pages[0]));
+        QVERIFY(!pages[0].contains(QLatin1String("31m")));
+        QVERIFY(!pages[0].contains(QLatin1String("CHRS")));
+    }
+
     void RawPrintSendsTheTextLayoutUnchanged() {
         SetToggle(Toggle::PrintRaw, true);
         const MessageHeader& header = LongMessage(3);

@@ -50,7 +50,7 @@ const MessageHeader& CurrentHeader(const MainWindow& window) {
 
 // The current message as a file gets it after its two empty lines.
 std::string SavedText(const MainWindow& window) {
-    return "\r\n\r\n" + OutputText(FormatMessageText(OpenedPacket(window), CurrentHeader(window)));
+    return "\r\n\r\n" + OutputMessageText(OpenedPacket(window), CurrentHeader(window));
 }
 
 void GoToConference(const MainWindow& window, int conference) {

@@ -240,6 +240,18 @@ TEST(SearchPacket, SearchesTheChosenFieldsOfOneOrAllConferences) {
     EXPECT_TRUE(Search(*packet, "talk", FindFlag::Message, 99).empty());
 }
 
+TEST(SearchPacket, MatchesTheShownTextOfColouredAndUtf8Bodies) {
+    const auto packet = PacketWithBodies({
+        {2, "A", "B", "S", "|10Green \x1B[1;31mwords\x1B[0m\xE3"},
+        {2, "A", "B", "S",
+         "\x01"
+         "CHRS: UTF-8 4\xE3Un caf\xC3\xA9 noir\xE3"},
+    });
+    EXPECT_EQ(Places(Search(*packet, "green words", Fold | FindFlag::Message)), (Places_t{{2, 0}}));
+    EXPECT_TRUE(Search(*packet, "31m", FindFlag::Message).empty());
+    EXPECT_EQ(Places(Search(*packet, "caf\x82", Word | FindFlag::Message)), (Places_t{{2, 1}}));
+}
+
 TEST(SearchPacket, ReadsBodiesOnlyWithinTheImage) {
     auto packet = PacketWithBodies({{2, "A", "B", "S", std::string(BlockSize, 'x') + "needle"}});
     // A block count far past the image and a body without any line end or NUL.

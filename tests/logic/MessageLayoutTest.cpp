@@ -534,3 +534,62 @@ TEST_F(HeaderFieldsTest, CounterShowsThePositionInTheConference) {
 }
 
 } // namespace
+
+namespace {
+
+// The pieces as drawn (prefix and text) of one line wrapped at `columns`.
+std::vector<std::string> Wrapped(const std::string& line, std::size_t columns, bool utf8 = false) {
+    const std::string text = QwkText({line});
+    MessageLayout source;
+    SplitMessageText(source, text.data(), text.size(), utf8);
+    MessageLayout shown;
+    WrapMessageLines(source, columns, utf8, shown);
+    std::vector<std::string> pieces;
+    std::string work;
+    for (const DisplayLine& piece : shown.m_lines) {
+        pieces.emplace_back(PrepareLineText(piece, false, 0, work));
+    }
+    return pieces;
+}
+
+} // namespace
+
+TEST(MessageLayout, WrapsLongLinesAtWordsAndRepeatsQuoteMarks) {
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(Wrapped("The quick brown fox jumps", 10),
+              (Pieces{"The quick ", "brown fox ", "jumps"}));
+    EXPECT_EQ(Wrapped("JD> one two three four", 12),
+              (Pieces{"JD> one two ", "JD> three ", "JD> four"}));
+    EXPECT_EQ(Wrapped(": quoted by colon words", 12),
+              (Pieces{": quoted by ", ": colon ", ": words"}));
+    EXPECT_EQ(Wrapped("abcdefghijklmnop", 6), (Pieces{"abcdef", "ghijkl", "mnop"}));
+    EXPECT_EQ(Wrapped("gap    between", 6), (Pieces{"gap   ", "betwee", "n"}));
+    EXPECT_EQ(Wrapped("short", 10), (Pieces{"short"}));
+    EXPECT_EQ(Wrapped("The quick brown fox", 0), (Pieces{"The quick brown fox"}));
+    // Characters, not bytes, fill a UTF-8 line; none is cut in half.
+    EXPECT_EQ(Wrapped("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9", 5, true),
+              (Pieces{"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"}));
+    EXPECT_EQ(Wrapped("\xC3\xA9\xC3\xA9\xC3\xA9", 2, true),
+              (Pieces{"\xC3\xA9\xC3\xA9", "\xC3\xA9"}));
+}
+
+TEST(MessageLayout, WrappedPiecesKeepTheClassAndFindTheirPlaceAgain) {
+    const std::string text = QwkText({"Hello there", "JD> a quoted line that runs long", "end"});
+    MessageLayout source;
+    SplitMessageText(source, text.data(), text.size());
+    MessageLayout shown;
+    WrapMessageLines(source, 12, false, shown);
+    // "JD> a quoted", "JD> line ", "JD> that ", "JD> runs ", "JD> long"
+    ASSERT_EQ(Classes(shown), (std::vector<int>{LineNormal, LineQuote, LineQuote, LineQuote,
+                                                LineQuote, LineQuote, LineNormal}));
+    // Every character of the text maps to the piece that holds it, whatever the width.
+    const char* quoteWord = text.data() + text.find("runs");
+    const int at = ShownLineOf(shown, quoteWord);
+    const DisplayLine& piece = shown.m_lines[std::size_t(at)];
+    EXPECT_LE(piece.m_start, quoteWord);
+    EXPECT_GT(piece.m_start + piece.m_length, quoteWord);
+    MessageLayout wider;
+    WrapMessageLines(source, 40, false, wider);
+    EXPECT_EQ(ShownLineOf(wider, quoteWord), 1);
+    EXPECT_EQ(ShownLineOf(wider, source.m_lines[2].m_start), 2);
+}

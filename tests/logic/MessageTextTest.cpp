@@ -1,5 +1,6 @@
 #include "output/MessageText.h"
 
+#include "platform/Cp437.h"
 #include "support/PacketBuilder.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,38 @@ TEST(MessageText, ConferenceComesFromTheMessageAndUnknownWhenAbsent) {
     header.SetConferenceNumber(3);
     EXPECT_NE(Lines(FormatMessageText(*packet, header))[4].find("Conf: (Unknown)  "),
               std::string::npos);
+}
+
+// The saved and printed text is the text as shown: codes out, a UTF-8 body in its characters.
+TEST(MessageText, BodyIsTheShownTextInTheChosenForm) {
+    struct Case {
+        const char* what;
+        std::string body;
+        TextForm form;
+        std::string expected; // the body lines
+    };
+    const std::string utf8 = "\x01"
+                             "CHRS: UTF-8 4\xE3"
+                             "Caf\xC3\xA9 \xE2\x82\xAC\xE3";
+    const std::vector<Case> cases = {
+        {"codes out", "\x1B[1;31mRed\x1B[0m |10green @X1Fblue\xE3", TextForm::Cp437,
+         "Red green blue\r\n"},
+        {"codes out, as UTF-8", "\x1B[31mCaf\x82\xE3", TextForm::Utf8, "Caf\xC3\xA9\r\n"},
+        {"UTF-8 as it is", utf8, TextForm::Utf8, "Caf\xC3\xA9 \xE2\x82\xAC\r\n"},
+        {"UTF-8 in code page 437", utf8, TextForm::Cp437, "Caf\x82 ?\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Packet packet;
+        const MessageHeader& header = PutMessage(packet, {}, c.body);
+        const std::string text = FormatMessageText(packet, header, c.form);
+        const std::string rule = c.form == TextForm::Utf8 ? Cp437ToUtf8(kBottom) : kBottom;
+        const std::size_t start = text.find(rule + "\r\n");
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_EQ(text.substr(start + rule.size() + 2, c.expected.size()), c.expected);
+        // The stored bytes stay as they came.
+        EXPECT_EQ(GetMessageText(packet, header).substr(0, c.body.size()), c.body);
+    }
 }
 
 } // namespace

@@ -104,6 +104,7 @@ TEST_F(ReplyTemplateTest, MailAddressComesFromTheLastParenthesesOfTheLastLine) {
          "Hi\xE3 * Origin: B (2:3/4)\xE3\xE3tail", "2:3/4"},
         {"no parentheses on the last line", "(1:2/3)\xE3No address\xE3", ""},
         {"no opening parenthesis", "Hi\xE3Origin 1:2/3)\xE3", ""},
+        {"coloured origin line", "Hi\xE3\x1B[1;36m * Origin: B (1:2/3)\x1B[0m\xE3", "1:2/3"},
         {"a ')' as the very first byte", ")", ""},
         {"only line ends", "\xE3\xE3\xE3", ""},
         {"cut to 32 characters", "(" + std::string(40, '9') + ")\xE3",

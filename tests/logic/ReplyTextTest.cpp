@@ -153,6 +153,21 @@ TEST_F(ReplyEditFileTest, QuotesTheAnsweredMessageBetweenHeaderAndFooter) {
     EXPECT_EQ(ReplyFile(), "Hi Jane!\r\n\r\nJS> Hello \r\nJS> \r\nJS> World\r\nBye\r\n\r\n\r\n");
 }
 
+TEST_F(ReplyEditFileTest, QuotesTheShownTextOfColouredAndUtf8Messages) {
+    const MessageHeader& coloured =
+        PutMessage(m_packet, m_fields, "\x1B[1;33mBright\x1B[0m |12idea\xE3");
+    ASSERT_EQ(WriteReplyEditFile(m_packet, &coloured, false), 0);
+    EXPECT_EQ(ReplyFile(), "Hi Jane!\r\n\r\nJS> Bright idea\r\nBye\r\n\r\n\r\n");
+    const MessageHeader& utf8 = PutMessage(m_packet, m_fields,
+                                           "\x01"
+                                           "CHRS: UTF-8 4\xE3"
+                                           "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                           "e\xE3");
+    ASSERT_EQ(WriteReplyEditFile(m_packet, &utf8, false), 0);
+    EXPECT_EQ(ReplyFile(), "Hi Jane!\r\n\r\nJS> Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                           "e\r\nBye\r\n\r\n\r\n");
+}
+
 TEST_F(ReplyEditFileTest, EditModeWritesTheStoredTextAlone) {
     const MessageHeader& reply = PutMessage(m_packet, m_fields, "Hello\xE3World\xE3");
     ASSERT_EQ(WriteReplyEditFile(m_packet, &reply, true), 0);

@@ -158,7 +158,7 @@ TEST_F(VotingPacketTest, APollBecomesAMessageWithItsTallyAndVotesStayHidden) {
     // The display shows the tally under the (empty) text.
     MessageLayout layout;
     const std::string_view text = GetMessageText(*packet, *poll);
-    LayoutMessageText(layout, nullptr, nullptr, text.data(), text.size(),
+    LayoutMessageText(layout, nullptr, nullptr, text.data(), text.size(), false,
                       FindPoll(*packet, *poll)->m_shown);
     std::vector<std::string> lines;
     for (const DisplayLine& line : layout.m_lines) {

@@ -1,0 +1,55 @@
+// The colour codes that boards put into message bodies: ANSI sequences (SGR colours, bold,
+// cursor forward), pipe codes |00-|23, Synchronet Ctrl-A codes, PCBoard @X codes and WWIV
+// heart codes (Ctrl-C + digit). Decoding gives the text without the codes and the colour of
+// each of its bytes; the stored bytes are never changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zor {
+
+// A colour attribute as a PC text screen keeps it: the foreground (0-15) in the low nibble,
+// the background in the high one (0-7; 8-15 only in art with bright backgrounds); palette
+// indexes in the PC order (0 black, 1 blue,
+// 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 their bright forms).
+using ColourAttribute = std::uint8_t;
+constexpr ColourAttribute DefaultAttribute = 0x07;
+
+constexpr int Foreground(ColourAttribute a) {
+    return a & 0x0F;
+}
+constexpr int Background(ColourAttribute a) {
+    return (a >> 4) & 0x0F;
+}
+
+// The 16 colours of a PC text screen as RGB, in palette order.
+constexpr std::uint32_t BbsPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// The attribute as shown: a foreground in the colour of its own background (black on black)
+// takes its other intensity, so that no text is invisible.
+ColourAttribute ReadableAttribute(ColourAttribute a);
+
+struct ColouredText {
+    std::string m_text;                        // without the codes; 0xE3 line ends kept
+    std::vector<ColourAttribute> m_attributes; // one for each byte of m_text
+    bool m_colours = false;                    // a code was there (not only kludge lines)
+    bool m_cursorMoves = false;                // ANSI art: cursor moves up, down or to a place
+};
+
+// True when the body holds a code of any family (a cheap scan, no copy).
+bool HasColourCodes(std::string_view body);
+// The text without its codes and the colour of every byte; Fidonet kludge lines (Ctrl-A, a
+// keyword and a colon: "\x01MSGID: ...") are no codes and are left out whole. Cursor forward
+// becomes blanks; a body with other cursor moves (ANSI art) is drawn on an 80-column terminal and
+// its text is the rows it leaves there.
+void DecodeColourCodes(std::string_view body, ColouredText& out);
+// The text without its codes; the body itself when it has none.
+std::string_view StripColourCodes(std::string_view body, std::string& storage);
+
+} // namespace zor

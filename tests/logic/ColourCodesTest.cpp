@@ -1,0 +1,189 @@
+#include "packet/ColourCodes.h"
+
+#include "packet/ShownText.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace zor;
+
+namespace {
+
+struct CodeCase {
+    const char* what;
+    std::string body;
+    std::string text;          // what is left without the codes
+    ColourAttribute attribute; // of the last character
+};
+
+// Every family, each code the colour a board's terminal gives it (PC palette: 1 blue, 4 red).
+const std::vector<CodeCase> kCodes = {
+    {"ANSI red", "\x1B[31mX", "X", 0x04},
+    {"ANSI bold yellow", "\x1B[1;33mX", "X", 0x0E},
+    {"ANSI bold outlives a colour", "\x1B[1m\x1B[34mX", "X", 0x09},
+    {"ANSI white on blue", "\x1B[44;37mX", "X", 0x17},
+    {"ANSI reset", "\x1B[1;31m\x1B[0mX", "X", 0x07},
+    {"ANSI empty reset", "\x1B[1;31m\x1B[mX", "X", 0x07},
+    {"ANSI bright form", "\x1B[92mX", "X", 0x0A},
+    {"ANSI normal intensity", "\x1B[1;36m\x1B[22mX", "X", 0x03},
+    {"ANSI reverse", "\x1B[7;31mX", "X", 0x40},
+    {"ANSI 256 colours skipped", "\x1B[38;5;200;32mX", "X", 0x02},
+    {"ANSI cursor forward", "A\x1B[3CX", "A   X", 0x07},
+    {"ANSI erase shows nothing", "\x1B[2J\x1B[KX", "X", 0x07},
+    {"ANSI music dropped", "\x1B[MFCDEF\x0EX", "X", 0x07},
+    {"ANSI unfinished: only ESC dropped", "\x1B[31", "[31", 0x07},
+    {"colours outlive the line", "\x1B[32mA\xE3X", "A\xE3X", 0x02},
+    {"pipe red", "|04X", "X", 0x04},
+    {"pipe yellow", "|14X", "X", 0x0E},
+    {"pipe background", "|17|15X", "X", 0x1F},
+    {"pipe out of range is text", "|24X", "|24X", 0x07},
+    {"pipe needs two digits", "|4X", "|4X", 0x07},
+    {"Ctrl-A red", "\x01rX", "X", 0x04},
+    {"Ctrl-A high yellow", "\x01h\x01yX", "X", 0x0E},
+    {"Ctrl-A normal",
+     "\x01h\x01n\x01"
+     "cX",
+     "X", 0x03},
+    {"Ctrl-A background",
+     "\x01"
+     "4\x01wX",
+     "X", 0x17},
+    {"Ctrl-A cursor right", "\x01\x82X", "   X", 0x07},
+    {"Ctrl-A clear screen shows nothing", "\x01lX", "X", 0x07},
+    {"Ctrl-A unknown is text", "\x01\rX", "\x01\rX", 0x07},
+    {"PCBoard white on blue", "@X1FX", "X", 0x1F},
+    {"PCBoard yellow", "@X0EX", "X", 0x0E},
+    {"PCBoard blink dropped", "@XC4X", "X", 0x44},
+    {"PCBoard save and restore", "@X1F@X00@X07@XFFX", "X", 0x1F},
+    {"PCBoard needs hex", "@XZZX", "@XZZX", 0x07},
+    {"WWIV 0 grey",
+     "\x03"
+     "1\x03"
+     "0X",
+     "X", 0x07},
+    {"WWIV 1 light cyan",
+     "\x03"
+     "1X",
+     "X", 0x0B},
+    {"WWIV 2 yellow",
+     "\x03"
+     "2X",
+     "X", 0x0E},
+    {"WWIV 4 white on blue",
+     "\x03"
+     "4X",
+     "X", 0x1F},
+    {"WWIV 5 green",
+     "\x03"
+     "5X",
+     "X", 0x02},
+    {"WWIV heart without digit is text", "\x03X", "\x03X", 0x07},
+};
+
+} // namespace
+
+TEST(ColourCodes, EachFamilyGivesTheColoursOfItsCodes) {
+    for (const CodeCase& c : kCodes) {
+        SCOPED_TRACE(c.what);
+        ColouredText decoded;
+        DecodeColourCodes(c.body, decoded);
+        EXPECT_EQ(decoded.m_text, c.text);
+        ASSERT_EQ(decoded.m_attributes.size(), decoded.m_text.size());
+        EXPECT_EQ(int(decoded.m_attributes.back()), int(c.attribute));
+        // A body is a coloured one exactly when its codes took something out.
+        EXPECT_EQ(HasColourCodes(c.body), c.text != c.body);
+    }
+}
+
+TEST(ColourCodes, CursorMovesMarkArtButColoursAndErasesDoNot) {
+    for (const auto& [body, moves] : std::vector<std::pair<std::string, bool>>{
+             {"\x1B[5AUp", true},
+             {"\x1B[10;1HPlace", true},
+             {"\x1B[2DBack", true},
+             {"\x1B[sSave\x1B[u", true},
+             {"\x1B[1;31mRed\x1B[K", false},
+             {"\x1B[2JClear", false},
+             {"\x1B[4CForward", false},
+         }) {
+        SCOPED_TRACE(body);
+        ColouredText decoded;
+        DecodeColourCodes(body, decoded);
+        EXPECT_EQ(decoded.m_cursorMoves, moves);
+    }
+}
+
+TEST(ColourCodes, StrippingKeepsAPlainBodyWithoutACopy) {
+    std::string storage;
+    const std::string plain = "No codes | here @ all\xE3";
+    EXPECT_EQ(StripColourCodes(plain, storage).data(), plain.data());
+    const std::string coloured = "\x1B[1;32mGreen\x1B[0m and |12red\xE3";
+    EXPECT_EQ(StripColourCodes(coloured, storage), "Green and red\xE3");
+}
+
+TEST(ColourCodes, KludgeLinesAreLeftOutAndAreNoColours) {
+    ColouredText decoded;
+    DecodeColourCodes("\x01"
+                      "CHRS: UTF-8 4\xE3\x01MSGID: 1:2/3 abc\xE3Text \x01"
+                      "CHRS: x\xE3",
+                      decoded);
+    EXPECT_EQ(decoded.m_text, "Text HRS: x\xE3");
+    EXPECT_TRUE(decoded.m_colours); // the Ctrl-A C inside a line is cyan
+    DecodeColourCodes("\x01PID: Test 1\xE3Plain\xE3", decoded);
+    EXPECT_EQ(decoded.m_text, "Plain\xE3");
+    EXPECT_FALSE(decoded.m_colours);
+}
+
+TEST(ColourCodes, NoColourIsShownOnItsOwnBackground) {
+    for (const auto& [given, shown] : std::vector<std::pair<int, int>>{
+             {0x00, 0x08}, {0x11, 0x19}, {0x77, 0x7F}, {0x07, 0x07}, {0x08, 0x08}, {0x1E, 0x1E}}) {
+        EXPECT_EQ(int(ReadableAttribute(ColourAttribute(given))), shown) << given;
+    }
+}
+
+TEST(ShownText, Utf8LineEndsAndConversion) {
+    // U+3042 is E3 81 82 in UTF-8: no line end there.
+    const std::string text = "Caf\xC3\xA9\xE3\xE3\x81\x82\xE3x";
+    EXPECT_EQ(FindLineEnd(text, 0, true), 5U);
+    EXPECT_EQ(FindLineEnd(text, 6, true), 9U);
+    EXPECT_EQ(FindLineEnd(text, 6, false), 6U);
+    EXPECT_EQ(FindLineEnd("no end", 0, true), 6U);
+    EXPECT_EQ(Utf8TextToCp437("Caf\xC3\xA9\xE3Na\xC3\xAFve \xE2\x82\xAC"), "Caf\x82\xE3Na\x8Bve ?");
+    EXPECT_EQ(ShownTextCp437("\x1B[31mCaf\xC3\xA9", true), "Caf\x82");
+    EXPECT_EQ(ShownTextCp437("\x1B[31mCaf\x82", false), "Caf\x82");
+}
+
+TEST(ColourCodes, ArtIsTheRowsATerminalLeaves) {
+    struct Case {
+        std::string body;
+        std::string text;
+        std::vector<int> attributes; // of the text's bytes, line ends included
+    };
+    for (const Case& c : std::vector<Case>{
+             {"12345\x1B[3DX", "12X45\xE3", {7, 7, 7, 7, 7, 7}},
+             {"\x1B[31mAB\x1B[1D\x1B[1;33mC", "AC\xE3", {0x04, 0x0E, 7}},
+             {"\x1B[2;5H\x1B[44m*", "\xE3    *\xE3", {7, 7, 7, 7, 7, 0x17, 7}},
+             {"Top\xE3\x1B[A\x1B[1;32mT", "Top\xE3", {0x0A, 7, 7, 7}},
+             // A sequence of more arguments than a terminal keeps is left out whole, and so is
+             // the repeat sequence.
+             {"\x1B[b\x1B[5bZ\x1B[A", "Z\xE3", {7, 7}},
+             {"\x1B[A" + std::string("\x1B[") + std::string(20, ';') + "mX\x1B[" +
+                  std::string(16, ':') + "HY",
+              "XY\xE3",
+              {7, 7, 7}},
+             // The block fill after the end does not blank the rows the art went back over.
+             {"A\xE3"
+              "B\xE3\x1B[2AC\xE3      ",
+              "C\xE3"
+              "B\xE3",
+              {7, 7, 7, 7}},
+         }) {
+        SCOPED_TRACE(c.body);
+        ColouredText decoded;
+        DecodeColourCodes(c.body, decoded);
+        EXPECT_TRUE(decoded.m_cursorMoves);
+        EXPECT_EQ(decoded.m_text, c.text);
+        EXPECT_EQ(std::vector<int>(decoded.m_attributes.begin(), decoded.m_attributes.end()),
+                  c.attributes);
+    }
+}
