@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <array>
 #include <filesystem>
+#include <fstream>
 
 namespace zor {
 
@@ -106,8 +107,11 @@ void ReloadTwits() {
 }
 
 // A list file the reader cannot do without gets its default path the first time it is shown.
+// A default file not there yet is created empty, so that loading it warns of no missing file
+// the user never named.
 void WriteListDefault(const char* key, const std::string& path, void (*reload)()) {
     if (QueryStringOption(key, "", MaxFieldText + 1).empty()) {
+        std::ofstream(path, std::ios::app); // creates, never truncates
         WriteStringOption(key, path);
         reload();
     }

@@ -357,6 +357,16 @@ private slots:
         QCOMPARE(recorder.Numbers(), std::vector<int>{});
     }
 
+    void TheFirstOpeningCreatesMissingListFilesEmpty() {
+        WriteIntOption("Toggles", std::int32_t(Toggle::TwitFilter | Toggle::TaglinesEnabled));
+        Open();
+        for (const char* name : {"TAGLINES.ZOR", "TWITFILT.ZOR"}) {
+            const std::string path = m_home->Dir() + name;
+            QVERIFY2(std::filesystem::exists(path), name);
+            QCOMPARE(std::filesystem::file_size(path), std::uintmax_t(0));
+        }
+    }
+
     void TaglinesAreLoadedAgainAfterTheirChange_data() {
         QTest::addColumn<bool>("newFile");
         QTest::newRow("a new tagline file") << true;
