@@ -35,6 +35,9 @@ TerminalView::TerminalView(QWidget* parent)
     m_font = QFont(QStringLiteral("DejaVu Sans Mono"));
     m_font.setStyleHint(QFont::Monospace);
     m_font.setFixedPitch(true);
+    // The size is set, not left to the painter, which would take the widget's: the cells are
+    // measured in this font and the glyphs must be drawn in it.
+    m_font.setPointSizeF(QApplication::font().pointSizeF());
     const QFontMetrics metrics(m_font);
     m_cell = QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))),
                    std::max(1, metrics.height()));

@@ -179,6 +179,32 @@ private slots:
         QVERIFY(!ShowsColour(margin, yellow) && !ShowsColour(margin, blue));
     }
 
+    // The glyphs are drawn in the font the cells are measured in: an "M" of a monospace font
+    // nearly fills its cell, whatever the program's font size.
+    void GlyphsFillTheCellsTheyAreMeasuredFor() {
+        const QFont programFont = QApplication::font();
+        QFont small = programFont;
+        small.setPointSize(8);
+        QApplication::setFont(small);
+        auto dialog = ShowFile("ROW.TXT", "MMMMMMMMMM\r\n");
+        const QImage cell = CellImage(dialog->View(), 0, 5);
+        const QColor grey = TerminalView::PaletteColour(7);
+        int left = cell.width(), right = -1;
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                if (Distance(cell.pixelColor(x, y), grey) <
+                    Distance(cell.pixelColor(x, y), Qt::black)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QApplication::setFont(programFont);
+        QVERIFY2(
+            right - left + 1 >= cell.width() * 7 / 10,
+            qPrintable(QStringLiteral("ink %1 of %2").arg(right - left + 1).arg(cell.width())));
+    }
+
     void KeysScrollByLinesPagesAndColumns() {
         auto dialog = ShowFile("LIST.TXT", NumberedLines(100));
         TerminalView* view = dialog->View();
