@@ -54,18 +54,6 @@ protected:
     std::string Body(std::int32_t position) {
         return std::string(GetMessageText(*m_packet, Reply(position)));
     }
-    static std::string Unzipped(const fs::path& rep, const std::string& member) {
-        const std::string command = "unzip -p '" + rep.string() + "' " + member;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string file;
-        char buffer[4096];
-        for (std::size_t n;
-             pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            file.append(buffer, n);
-        }
-        EXPECT_TRUE(pipe != nullptr && ::pclose(pipe) == 0) << command;
-        return file;
-    }
 
     PacketHome m_home;
     fs::path m_replyDir;
@@ -108,12 +96,12 @@ TEST_F(LongReplyTest, LongSubjectReplyRoundTripsThroughTheReplyPacket) {
 
     ASSERT_EQ(PackRepliesNow(*m_packet), 0);
     const fs::path rep = m_replyDir / "TESTBBS.REP";
-    const std::string msg = Unzipped(rep, "TESTBBS.MSG");
+    const std::string msg = UnzippedMember(rep, "TESTBBS.MSG");
     ASSERT_GE(msg.size(), 3 * BlockSize);
     EXPECT_EQ(msg.substr(BlockSize + 71, 25), kLongSubject.substr(0, 25));
     EXPECT_EQ(msg.substr(2 * BlockSize, 4 + longTo.size()), "To: " + longTo);
     // Keyed by the reply header's offset in TESTBBS.MSG; the short reply has no section.
-    EXPECT_EQ(Unzipped(rep, "HEADERS.DAT"),
+    EXPECT_EQ(UnzippedMember(rep, "HEADERS.DAT"),
               "[80]\r\nTo: " + longTo + "\r\nSubject: " + kLongSubject + "\r\n");
     EXPECT_FALSE(fs::exists(m_replyDir / "HEADERS.DAT"));
 
@@ -159,7 +147,7 @@ TEST_F(LongReplyTest, Utf8ReplyOnlyToAUtf8MessageWithTheSettingOn) {
         EXPECT_EQ(IsUtf8Message(*m_packet, Reply(last)), c.utf8) << c.answeredUtf8 << c.setting;
     }
     ASSERT_EQ(PackRepliesNow(*m_packet), 0);
-    EXPECT_EQ(Unzipped(m_replyDir / "TESTBBS.REP", "HEADERS.DAT"), "[380]\r\nUtf8 = true\r\n")
+    EXPECT_EQ(UnzippedMember(m_replyDir / "TESTBBS.REP", "HEADERS.DAT"), "[380]\r\nUtf8 = true\r\n")
         << "the fourth reply, after three of two blocks";
 }
 

@@ -9,6 +9,7 @@
 #include "support/TempHome.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,21 @@ inline std::string NdxRecord(std::int32_t block, std::uint8_t conference = 0) {
 
 inline MessageImage Bytes(const std::string& text) {
     return {text.begin(), text.end()};
+}
+
+// A member of a ZIP file as unzip reads it; empty when unzip fails.
+inline std::string UnzippedMember(const std::filesystem::path& zip, const std::string& member) {
+    const std::string command = "unzip -p '" + zip.string() + "' " + member;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string file;
+    char buffer[4096];
+    for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        file.append(buffer, n);
+    }
+    if (pipe == nullptr || ::pclose(pipe) != 0) {
+        return {};
+    }
+    return file;
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {

@@ -206,18 +206,7 @@ protected:
         return subjects;
     }
     // The reply file in a reply packet of the default Zipper, as unzip reads it.
-    static std::string Unzipped(const fs::path& rep) {
-        const std::string command = "unzip -p '" + rep.string() + "' VISION3.MSG";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string file;
-        char buffer[4096];
-        for (std::size_t n;
-             pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            file.append(buffer, n);
-        }
-        EXPECT_TRUE(pipe != nullptr && ::pclose(pipe) == 0) << command;
-        return file;
-    }
+    static std::string Unzipped(const fs::path& rep) { return UnzippedMember(rep, "VISION3.MSG"); }
     std::vector<std::string> ReplyDirNames() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_replyDir)) {
