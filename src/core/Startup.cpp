@@ -115,7 +115,7 @@ StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnviron
 std::string UsageText(const std::string& refused) {
     const std::string named = refused.empty() ? "" : "zormail: bad option " + refused + "\n";
     return named + "usage: zormail [-iSETTINGS] [PACKET]\n"
-                   "       zormail --list PACKET [-iSETTINGS] [--order 414..422] [--bodies]\n"
+                   "       zormail --list PACKET [-iSETTINGS] [--order ID] [--bodies]\n"
                    "       zormail --help | --version\n";
 }
 
@@ -126,7 +126,7 @@ std::string HelpText() {
                          "  -iSETTINGS      the settings file to use instead of ZORMAIL.INI\n"
                          "  --list PACKET   print the packet's conferences and messages, no "
                          "window\n"
-                         "  --order ID      with --list: the sort order, 414 to 422\n"
+                         "  --order ID      with --list: the sort order, 414 to 422 or 425\n"
                          "  --bodies        with --list: the message texts too\n"
                          "  --help          this text\n"
                          "  --version       the program's version\n\n"

@@ -483,7 +483,8 @@ int FindFirstReply(Packet& packet) {
     if (number == 0 && id.empty()) {
         return 0;
     }
-    for (std::int32_t i = position; i > 0 && i < count; ++i) {
+    // From the first message of the conference on as well: it is often the one answered.
+    for (std::int32_t i = position; i >= 0 && i < count; ++i) {
         if (Answers(packet, HeaderAt(packet, -1, i), number, id)) {
             SelectMessage(packet, i);
             return 1;

@@ -615,7 +615,7 @@ TEST(FindFirstReply, FindsOnlyLaterRepliesInTheCurrentOrder) {
         std::int32_t m_to;
     } const cases[] = {
         {1, 1, 2}, // the first of two replies
-        {0, 0, 0}, // never from position 0
+        {0, 1, 1}, // the first message of the conference finds its reply too
         {2, 0, 2}, // nothing answers #8
         {3, 0, 3}, // #7 has no replies
     };
