@@ -30,9 +30,10 @@ namespace zor {
 
 namespace {
 
-// Edit Tagline File and Edit Twit File (423, 424) are items of the Setup menu too.
+// Edit Tagline File and Edit Twit File (423, 424) and the thread order (425) are items of the
+// Setup menu too.
 constexpr HelpItem MainItems[] = {
-    {150, 165, 410}, {400, 409, 402}, {410, 424, 403}, {430, 442, 404},  {450, 472, 405},
+    {150, 165, 410}, {400, 409, 402}, {410, 425, 403}, {430, 442, 404},  {450, 472, 405},
     {480, 484, 406}, {490, 494, 407}, {501, 504, 408}, {506, 506, 2000},
 };
 constexpr HelpItem ConferenceItems[] = {{2, 2, 520}, {230, 230, 520}, {232, 235, 520}};

@@ -177,6 +177,7 @@ private slots:
         row("tool button", 1, 161, "reading.html#panel410");
         row("File menu", 1, 409, "reading.html#panel402");
         row("Setup menu's file edits", 1, 424, "reading.html#panel403");
+        row("thread sort order", 1, 425, "reading.html#panel403");
         row("product information item", 1, 506, "ZORMAIL.html#panel2000");
         row("conference list", 3, 232, "lists.html#panel520");
         row("conference list frame", 3, 601, "lists.html#panel520");
