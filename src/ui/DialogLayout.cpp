@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -16,14 +17,27 @@ class LayoutWatcher : public QObject {
 public:
     LayoutWatcher(QWidget* dialog, DialogLayout* layout) : m_dialog(dialog), m_layout(layout) {
         dialog->installEventFilter(this);
+        LeaveFontChangesToLayout(dialog, true);
     }
+    ~LayoutWatcher() override {
+        if (m_dialog) {
+            LeaveFontChangesToLayout(m_dialog, false);
+        }
+    }
+    LayoutWatcher(const LayoutWatcher&) = delete;
+    LayoutWatcher& operator=(const LayoutWatcher&) = delete;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_dialog && event->type() == QEvent::Resize) {
+        if (watched != m_dialog) {
+            return false;
+        }
+        if (event->type() == QEvent::Resize) {
             const QPoint at = m_dialog->pos();
             ApplyDialogLayout(m_dialog, *m_layout, QRect(at, m_dialog->size()),
                               QRect(at, m_layout->applied));
+        } else if (event->type() == QEvent::FontChange) {
+            FollowDialogFont(m_dialog, *m_layout);
         }
         return false;
     }
@@ -122,6 +136,49 @@ void ApplyDialogLayout(QWidget* dialog, DialogLayout& layout, const QRect& newGe
     if (suspend) {
         dialog->setUpdatesEnabled(true);
     }
+}
+
+namespace {
+
+// A dialog still at its designed size takes the new one, as it would at creation; one the
+// user (or its stored placement) sized keeps its size within the new limits. A dialog placed
+// in another's units leaves its size to that one. A window's inner dialog (a main window's
+// client area) has its window sized to fit, once the window's other parts (a menu bar) have
+// taken the font too.
+void FollowDesignedSize(QWidget* dialog, const QSize& designed) {
+    if (dialog->isWindow()) {
+        dialog->resize(designed);
+    } else if (!IsPlacedInUnits(dialog)) {
+        QWidget* window = dialog->window();
+        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            QTimer::singleShot(0, window, [window] { window->adjustSize(); });
+        }
+    }
+}
+
+} // namespace
+
+void FollowDialogFont(QWidget* dialog, DialogLayout& layout) {
+    const QPoint at = dialog->pos();
+    const QSize before = layout.created.size();
+    const QSize target = dialog->size();
+    // The controls back where the rules found them, then placed again in the new font.
+    ApplyDialogLayout(dialog, layout, QRect(at, before), QRect(at, layout.applied));
+    const QSize designed = RescaleDialogSize(PlaceControlsAgain(dialog), dialog->font(), before);
+    for (LayoutItem& rule : layout.rules) {
+        if (const QWidget* control = FindControl(dialog, rule.id)) {
+            rule.width = control->width();
+            rule.height = control->height();
+        }
+    }
+    layout.created = QRect(at, designed);
+    layout.applied = designed;
+    // The new limits first: the old ones would hold a smaller font's size back.
+    LimitDialogTracking(dialog, layout);
+    if (target == before) {
+        FollowDesignedSize(dialog, designed);
+    }
+    ApplyDialogLayout(dialog, layout, QRect(at, dialog->size()), QRect(at, layout.applied));
 }
 
 void LimitDialogTracking(QWidget* dialog, const DialogLayout& layout) {

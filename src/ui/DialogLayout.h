@@ -64,6 +64,10 @@ std::unique_ptr<DialogLayout> CreateDialogLayout(QWidget* dialog, std::span<cons
 // Moves and sizes the controls for a change of the dialog from oldGeometry to newGeometry.
 void ApplyDialogLayout(QWidget* dialog, DialogLayout& layout, const QRect& newGeometry,
                        const QRect& oldGeometry);
+// After a change of the dialog's font: places the controls again from their units in the new
+// font, takes the new designed size as the size at creation and applies the rules again for
+// the dialog's size. A dialog at its designed size follows the new one (its window with it).
+void FollowDialogFont(QWidget* dialog, DialogLayout& layout);
 // Sets the dialog's minimum and maximum size from the tracking flags.
 void LimitDialogTracking(QWidget* dialog, const DialogLayout& layout);
 // Takes the stored size of one control's rule from the control again, after the dialog

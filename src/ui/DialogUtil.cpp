@@ -1,7 +1,10 @@
 #include "ui/DialogUtil.h"
 
+#include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QString>
 #include <QTextDocument>
 #include <QToolTip>
@@ -43,6 +46,58 @@ int Extent(int start, int length, UnitBase base) {
     return std::max(ToPixels(start + length, base) - ToPixels(start, base), 1);
 }
 
+// The nearest number of units to `pixels`: exact for a length that came from units, as one
+// unit is at least a pixel.
+int ToUnits(int pixels, UnitBase base) {
+    const std::int64_t scaled = static_cast<std::int64_t>(pixels) * base.denominator;
+    const std::int64_t half = base.numerator / 2;
+    return static_cast<int>((scaled >= 0 ? scaled + half : scaled - half) / base.numerator);
+}
+
+// A length in pixels of the font `from` in those of `to`; "no limit" stays so.
+int RescaleLength(int pixels, UnitBase from, UnitBase to) {
+    return pixels >= QWIDGETSIZE_MAX ? pixels : Extent(0, ToUnits(pixels, from), to);
+}
+
+QRect RescaleRect(const QFontMetrics& from, const QFontMetrics& to, const QRect& pixels) {
+    const UnitBase across = Horizontal(from);
+    const UnitBase down = Vertical(from);
+    return DialogRect(to, ToUnits(pixels.x(), across), ToUnits(pixels.y(), down),
+                      ToUnits(pixels.width(), across), ToUnits(pixels.height(), down));
+}
+
+constexpr char kUnitsProperty[] = "zorDialogUnits";
+constexpr char kUnitFontProperty[] = "zorUnitFont";
+constexpr char kLayoutFollowsProperty[] = "zorLayoutFollowsFont";
+
+// Places a dialog's controls again when its font changes.
+class UnitWatcher : public QObject {
+public:
+    explicit UnitWatcher(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FontChange && watched == parent() &&
+            !watched->property(kLayoutFollowsProperty).toBool()) {
+            FollowFont(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+private:
+    static void FollowFont(QWidget* dialog) {
+        const QFont before = PlaceControlsAgain(dialog);
+        const QSize minimum = RescaleDialogSize(before, dialog->font(), dialog->minimumSize());
+        const QSize maximum = RescaleDialogSize(before, dialog->font(), dialog->maximumSize());
+        dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        dialog->setMinimumSize(minimum);
+        dialog->setMaximumSize(maximum);
+        if (dialog->isWindow()) {
+            dialog->resize(RescaleDialogSize(before, dialog->font(), dialog->size()));
+        }
+    }
+};
+
 } // namespace
 
 QRect DialogRect(const QFontMetrics& metrics, int x, int y, int width, int height) {
@@ -72,9 +127,54 @@ QRect DialogRect(const QWidget* dialog, const UnitRect& units) {
     return DialogRect(dialog, units.x, units.y, units.width, units.height);
 }
 
+void PlaceUnnamedControl(QWidget* dialog, QWidget* control, const UnitRect& units) {
+    if (!dialog->property(kUnitFontProperty).isValid()) {
+        dialog->setProperty(kUnitFontProperty, dialog->font());
+        new UnitWatcher(dialog);
+    }
+    control->setProperty(kUnitsProperty, QRect(units.x, units.y, units.width, units.height));
+    control->setGeometry(DialogRect(dialog, units));
+}
+
 void NameAndPlaceControl(QWidget* dialog, QWidget* control, int id, const UnitRect& units) {
     control->setObjectName(QStringLiteral("id%1").arg(id));
-    control->setGeometry(DialogRect(dialog, units));
+    PlaceUnnamedControl(dialog, control, units);
+}
+
+QFont PlaceControlsAgain(QWidget* dialog) {
+    const QVariant stored = dialog->property(kUnitFontProperty);
+    const QFont before = stored.isValid() ? stored.value<QFont>() : dialog->font();
+    dialog->setProperty(kUnitFontProperty, dialog->font());
+    const QFontMetrics from(before);
+    const QFontMetrics to(dialog->font());
+    for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            continue;
+        }
+        if (IsPlacedInUnits(child)) {
+            const QRect units = child->property(kUnitsProperty).toRect();
+            child->setGeometry(DialogRect(to, units.x(), units.y(), units.width(), units.height()));
+        } else if (dialog->layout() == nullptr) {
+            // Placed by hand from units too, only not through the helper.
+            child->setGeometry(RescaleRect(from, to, child->geometry()));
+        }
+    }
+    return before;
+}
+
+bool IsPlacedInUnits(const QWidget* control) {
+    return control->property(kUnitsProperty).isValid();
+}
+
+QSize RescaleDialogSize(const QFont& from, const QFont& to, const QSize& pixels) {
+    const QFontMetrics before(from);
+    const QFontMetrics after(to);
+    return {RescaleLength(pixels.width(), Horizontal(before), Horizontal(after)),
+            RescaleLength(pixels.height(), Vertical(before), Vertical(after))};
+}
+
+void LeaveFontChangesToLayout(QWidget* dialog, bool leave) {
+    dialog->setProperty(kLayoutFollowsProperty, leave);
 }
 
 bool ShowCutTextTip(const QHelpEvent& event, QWidget* over, const QString& text,

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QFont;
 class QFontMetrics;
 class QHelpEvent;
 class QString;
@@ -32,6 +33,12 @@ struct UnitRect {
     int x, y, width, height;
 };
 QRect DialogRect(const QWidget* dialog, const UnitRect& units);
+// Puts a control at its designed place in `dialog` (its parent) and keeps the units on it:
+// when the dialog's font changes, its controls are placed again from their units in the new
+// font, any other child of a dialog without a QLayout scaled to it, and the dialog's size
+// limits and, for a window, its size follow. A dialog with resize rules (ui/DialogLayout)
+// leaves this to its layout.
+void PlaceUnnamedControl(QWidget* dialog, QWidget* control, const UnitRect& units);
 // Names the control "id<N>" and puts it at its designed place in `dialog`; returns it.
 void NameAndPlaceControl(QWidget* dialog, QWidget* control, int id, const UnitRect& units);
 template <class Control>
@@ -43,9 +50,19 @@ Control* PlaceControl(QWidget* dialog, Control* control, int id, const UnitRect&
 // Puts a control that nothing looks up by id (a label, a group box) at its designed place.
 template <class Control>
 Control* PlaceUnnamed(QWidget* dialog, Control* control, const UnitRect& units) {
-    control->setGeometry(DialogRect(dialog, units));
+    PlaceUnnamedControl(dialog, control, units);
     return control;
 }
+
+// Places the children of `dialog` again in its present font, as above, and returns the font
+// they were placed in before (the present one when none were placed).
+QFont PlaceControlsAgain(QWidget* dialog);
+// True for a control placed from its units in its parent.
+bool IsPlacedInUnits(const QWidget* control);
+// A size laid out in units of the font `from`, in units of the font `to`.
+QSize RescaleDialogSize(const QFont& from, const QFont& to, const QSize& pixels);
+// Set by a dialog's resize rules, which take its font changes on themselves.
+void LeaveFontChangesToLayout(QWidget* dialog, bool leave);
 
 // For a tool-tip event over a text shown in `width` pixels: the whole text as the tip when it
 // is cut there, else no tip. Returns true (the event is handled).

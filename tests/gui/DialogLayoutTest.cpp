@@ -1,10 +1,14 @@
 #include "ui/DialogLayout.h"
 
+#include "support/LayoutChecks.h"
 #include "ui/DialogUtil.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QtTest>
 #include <initializer_list>
 #include <memory>
@@ -226,6 +230,39 @@ private slots:
         QVERIFY(tiny.width() >= 1 && tiny.height() >= 1);
         QVERIFY(!DialogSize(&dialog, 1, 1).isEmpty());
         QCOMPARE(DialogSize(&dialog, 0, 0), QSize(0, 0));
+    }
+
+    // A fixed-size dialog without resize rules: its controls, those inside a group box too,
+    // and its size follow a new font, and come back with the old one.
+    void FixedDialogFollowsItsFont() {
+        QDialog dialog;
+        const auto build = [&dialog] {
+            return QList<QRect>{DialogRect(&dialog, 4, 4, 40, 14),
+                                DialogRect(&dialog, 4, 22, 80, 30),
+                                QRect(QPoint(), DialogSize(&dialog, 88, 56))};
+        };
+        PlaceControl(&dialog, new QPushButton(QStringLiteral("Cancel"), &dialog), 2,
+                     {4, 4, 40, 14});
+        auto* box = PlaceUnnamed(&dialog, new QGroupBox(QStringLiteral("Options"), &dialog),
+                                 {4, 22, 80, 30});
+        PlaceControl(box, new QCheckBox(QStringLiteral("Show All"), box), 3, {4, 12, 72, 12});
+        dialog.setFixedSize(DialogSize(&dialog, 88, 56));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QFont before = dialog.font();
+        QFont bold = before;
+        bold.setPointSize(16);
+        bold.setBold(true);
+        for (const QFont& font : {bold, before}) {
+            dialog.setFont(font);
+            const QList<QRect> designed = build();
+            QCOMPARE(FindControl(&dialog, 2)->geometry(), designed[0]);
+            QCOMPARE(box->geometry(), designed[1]);
+            QCOMPARE(FindControl(box, 3)->geometry(), DialogRect(box, 4, 12, 72, 12));
+            QCOMPARE(dialog.size(), designed[2].size());
+            QCOMPARE(dialog.maximumSize(), designed[2].size());
+            test::CheckControlsFit(&dialog);
+        }
     }
 
     void ReducedSystemMenuKeepsMoveAndClose() {

@@ -15,6 +15,7 @@
 #include "reading/HeaderBox.h"
 #include "reading/MessageDisplay.h"
 #include "reading/MessageListDialog.h"
+#include "setup/FontsPage.h"
 #include "setup/SetupNotebook.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
@@ -103,6 +104,32 @@ void HideConferenceList() {
 // The window's own controls fit its client area; the frame 201 lies under the display.
 void CheckControlsFit(const MainWindow& window) {
     test::CheckControlsFit(window.centralWidget(), {QStringLiteral("id201")});
+}
+
+// The header box's labels, over its two sunken frames; the values may be cut, with a tip.
+void CheckHeaderLabelsFit(const MainWindow& window) {
+    QStringList notChecked{QStringLiteral("id202"), QStringLiteral("id203")};
+    for (int id = FieldFrom; id <= FieldConference; ++id) {
+        notChecked << QStringLiteral("id%1").arg(id);
+    }
+    test::CheckControlsFit(window.findChild<HeaderBox*>(), notChecked);
+}
+
+// Gives the main window and the conference list `font` as the Fonts page's Save does.
+void ApplyFontAsTheFontsPage(const MainWindow& window, const FontSpec& font) {
+    std::array<FontRow, 11> rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FontComponent& component = kFontComponentTable[i];
+        rows[i].window =
+            reinterpret_cast<WindowHandle>(SendMsg(window.Handle(), component.windowQuery));
+        const std::string_view label = component.label;
+        if (label == "Main Window" || label == "Conferences Dialog") {
+            rows[i].font = font;
+            rows[i].changed = true;
+        }
+    }
+    ApplyComponentFonts(rows);
+    QCoreApplication::processEvents();
 }
 
 QAction* ActionOf(const MainWindow& window, int id) {
@@ -779,13 +806,7 @@ private slots:
             SendCommand(window, 150);
             QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
             CheckControlsFit(window);
-            // The header box's labels, over its two sunken frames; the values may be cut, with a
-            // tip.
-            QStringList notChecked{QStringLiteral("id202"), QStringLiteral("id203")};
-            for (int id = FieldFrom; id <= FieldConference; ++id) {
-                notChecked << QStringLiteral("id%1").arg(id);
-            }
-            test::CheckControlsFit(window.findChild<HeaderBox*>(), notChecked);
+            CheckHeaderLabelsFit(window);
             // As designed at least, unless the screen is too narrow for that.
             QVERIFY(window.centralWidget()->width() >= window.centralWidget()->sizeHint().width() ||
                     window.width() >= window.screen()->availableGeometry().width() * 9 / 10);
@@ -794,6 +815,37 @@ private slots:
             QTRY_VERIFY(window.centralWidget()->width() > 0);
             CheckControlsFit(window);
         }
+    }
+
+    // Open windows take a font from the Fonts page at once: their controls are placed again in
+    // it. A window at its designed size takes the new one, and the first again with the
+    // default font; one of another size (the reading window's is chosen for its text, or the
+    // user's) keeps it within the new limits.
+    void OpenWindowsFollowAFontFromTheFontsPage() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QTRY_VERIFY(ConferenceListShown());
+        auto* conferences = TopLevel<ConferenceListDialog>();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize listSize = conferences->size();
+        const FontSpec screen = SpecOfFont(QApplication::font());
+        for (const FontSpec& font :
+             {FontSpec{"16", "Helv", "Bold"}, FontSpec{screen.size, screen.face, "Normal"}}) {
+            const QSize kept = window.size();
+            ApplyFontAsTheFontsPage(window, font);
+            QTRY_COMPARE(window.size(), kept.expandedTo(window.minimumSize()));
+            QCOMPARE(conferences->size().width() > listSize.width(), font.size == "16");
+            CheckControlsFit(window);
+            CheckHeaderLabelsFit(window);
+            test::CheckControlsFit(conferences);
+        }
+        QCOMPARE(conferences->size(), listSize);
+
+        const QSize userSize = listSize + QSize(60, 40);
+        conferences->resize(userSize);
+        ApplyFontAsTheFontsPage(window, {"16", "Helv", "Bold"});
+        QCOMPARE(conferences->size(), userSize.expandedTo(conferences->minimumSize()));
+        test::CheckControlsFit(conferences);
     }
 
     void EveryToolButtonRunsItsCommand() {
