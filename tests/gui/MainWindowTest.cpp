@@ -593,9 +593,9 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, QwkReaders);
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
-        SendCommand(window, 472); // never from position 0
-        QCOMPARE(m_home->shown, std::vector<int>{117});
-        SendCommand(window, 150);
+        SendCommand(window, 472); // from the first message on: 202 answers 201
+        QCOMPARE(window.CurrentPacket()->m_currentPosition, 1);
+        QVERIFY(m_home->shown.empty());
         SendCommand(window, 472); // message 203 answers 202
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 2);
         // Next Subject goes to the end of the thread, then on, here into the next conference.
