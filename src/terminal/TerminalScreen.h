@@ -3,6 +3,8 @@
 // grow with the text and a long file keeps every line.
 #pragma once
 
+#include "terminal/SequenceGuard.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -72,6 +74,8 @@ private:
     enum class Scan { Text, Escape, Bracket, Music } m_scan = Scan::Text;
     std::string m_pending; // the start of a sequence that may be ANSI music, and the music so far
     std::string m_out;
+    SequenceGuard m_guard;
+    std::string m_guarded; // m_out as libvterm may take it
     bool m_cut = false;
     bool m_ended = false;
 };

@@ -1,0 +1,101 @@
+#include "terminal/SequenceGuard.h"
+
+namespace zor {
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kCancel = 0x18; // CAN: ends any sequence, shows nothing
+constexpr unsigned char kSubstitute = 0x1A;
+constexpr unsigned char kRepeat = 'b';
+
+bool IsLeader(unsigned char byte) {
+    return byte >= 0x3C && byte <= 0x3F;
+}
+bool IsIntermediate(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x2F;
+}
+
+} // namespace
+
+void SequenceGuard::Pass(std::string_view in, std::string& out) {
+    for (const char ch : in) {
+        PassByte(static_cast<unsigned char>(ch), out);
+    }
+}
+
+void SequenceGuard::Keep(unsigned char byte, std::string& out) const {
+    if (!m_dropping) {
+        out += static_cast<char>(byte);
+    }
+}
+
+void SequenceGuard::Drop(std::string& out) {
+    if (!m_dropping) {
+        out += static_cast<char>(kCancel);
+        m_dropping = true;
+    }
+}
+
+void SequenceGuard::PassByte(unsigned char byte, std::string& out) {
+    if (byte == kEsc) {
+        m_state = State::Escape;
+        out += static_cast<char>(byte);
+        return;
+    }
+    if (byte == kCancel || byte == kSubstitute) {
+        m_state = State::Text;
+        out += static_cast<char>(byte);
+        return;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+        // Acted on (or ignored) in the middle of a sequence, which goes on after it.
+        out += static_cast<char>(byte);
+        return;
+    }
+    switch (m_state) {
+    case State::Text:
+        break;
+    case State::Escape:
+        m_state = byte == '[' ? State::Leader : State::Text;
+        m_separators = 0;
+        m_dropping = false;
+        break;
+    case State::Leader:
+        if (IsLeader(byte)) {
+            Keep(byte, out);
+            return;
+        }
+        m_state = State::Arguments;
+        [[fallthrough]];
+    case State::Arguments:
+        if (byte >= '0' && byte <= '9') {
+            Keep(byte, out);
+            return;
+        }
+        if (byte == ';' || byte == ':') {
+            if (++m_separators >= MostArguments) {
+                Drop(out);
+            }
+            Keep(byte, out);
+            return;
+        }
+        m_state = State::Intermediate;
+        [[fallthrough]];
+    case State::Intermediate:
+        if (IsIntermediate(byte)) {
+            Keep(byte, out);
+            return;
+        }
+        // A final byte ends the sequence, and so does any other, which libvterm drops.
+        m_state = State::Text;
+        if (byte == kRepeat) {
+            Drop(out);
+        }
+        Keep(byte, out);
+        return;
+    }
+    out += static_cast<char>(byte);
+}
+
+} // namespace zor
