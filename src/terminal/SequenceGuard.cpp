@@ -57,9 +57,20 @@ void SequenceGuard::PassByte(unsigned char byte, std::string& out) {
     case State::Text:
         break;
     case State::Escape:
-        m_state = byte == '[' ? State::Leader : State::Text;
-        m_separators = 0;
-        m_dropping = false;
+        if (byte == '[') {
+            m_state = State::Leader;
+            m_separators = 0;
+            m_dropping = false;
+            break;
+        }
+        [[fallthrough]];
+    case State::EscapeIntermediate:
+        // libvterm's escape ends at an ASCII final byte and stays open over any other byte.
+        if (IsIntermediate(byte)) {
+            m_state = State::EscapeIntermediate;
+        } else if (byte < 0x80) {
+            m_state = State::Text;
+        }
         break;
     case State::Leader:
         if (IsLeader(byte)) {

@@ -146,6 +146,8 @@ TEST(TerminalScreen, HostileSequencesShowNothing) {
         {"40 arguments", arguments(40, ";") + "ok", 0, 0, U'o', 7, 0},
         {"1000 arguments", arguments(1000, ";") + "ok", 0, 0, U'o', 7, 0},
         {"17 arguments parted by colons", arguments(17, ":") + "ok", 0, 0, U'o', 7, 0},
+        {"17 arguments after an escape held open by glyphs",
+         "\x1B\x81\xFF" + arguments(17, ";").substr(1) + "ok", 0, 0, U'o', 7, 0},
         {"17 empty arguments", "\x1B[" + Repeat(';', 16) + "Hok", 0, 0, U'o', 7, 0},
         {"17 arguments after a private leader", "\x1B[?" + Repeat(';', 16) + "hok", 0, 0, U'o', 7,
          0},
