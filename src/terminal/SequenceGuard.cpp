@@ -57,18 +57,13 @@ void SequenceGuard::PassByte(unsigned char byte, std::string& out) {
     case State::Text:
         break;
     case State::Escape:
+        // libvterm 0.1.4 opens CSI at "[" even after intermediate bytes; its escape ends at
+        // any other ASCII final byte and stays open over intermediates and glyph bytes.
         if (byte == '[') {
             m_state = State::Leader;
             m_separators = 0;
             m_dropping = false;
-            break;
-        }
-        [[fallthrough]];
-    case State::EscapeIntermediate:
-        // libvterm's escape ends at an ASCII final byte and stays open over any other byte.
-        if (IsIntermediate(byte)) {
-            m_state = State::EscapeIntermediate;
-        } else if (byte < 0x80) {
+        } else if (!IsIntermediate(byte) && byte < 0x80) {
             m_state = State::Text;
         }
         break;

@@ -23,14 +23,7 @@ private:
     void Keep(unsigned char byte, std::string& out) const;
     void Drop(std::string& out);
 
-    enum class State : std::uint8_t {
-        Text,
-        Escape,
-        EscapeIntermediate, // after ESC and a byte of 0x20-0x2F: "[" no longer opens CSI
-        Leader,
-        Arguments,
-        Intermediate,
-    };
+    enum class State : std::uint8_t { Text, Escape, Leader, Arguments, Intermediate };
     State m_state = State::Text;
     int m_separators = 0;
     bool m_dropping = false; // the sequence was cancelled; its remaining bytes go nowhere
