@@ -8,6 +8,8 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kCancel = 0x18; // CAN: ends any sequence, shows nothing
 constexpr unsigned char kSubstitute = 0x1A;
 constexpr unsigned char kRepeat = 'b';
+constexpr unsigned char kDeviceControl = 'P'; // ESC P opens a DCS string
+constexpr unsigned char kBell = 0x07;
 
 bool IsLeader(unsigned char byte) {
     return byte >= 0x3C && byte <= 0x3F;
@@ -49,7 +51,11 @@ void SequenceGuard::PassByte(unsigned char byte, std::string& out) {
         return;
     }
     if (byte < 0x20 || byte == 0x7F) {
-        // Acted on (or ignored) in the middle of a sequence, which goes on after it.
+        // Acted on (or ignored) in the middle of a sequence, which goes on after it; a bell
+        // ends a device control string.
+        if (byte == kBell && m_state == State::DeviceControl) {
+            m_state = State::Text;
+        }
         out += static_cast<char>(byte);
         return;
     }
@@ -63,10 +69,17 @@ void SequenceGuard::PassByte(unsigned char byte, std::string& out) {
             m_state = State::Leader;
             m_separators = 0;
             m_dropping = false;
+        } else if (byte == kDeviceControl) {
+            // Cancels the escape: libvterm never sees the string.
+            out += static_cast<char>(kCancel);
+            m_state = State::DeviceControl;
+            return;
         } else if (!IsIntermediate(byte) && byte < 0x80) {
             m_state = State::Text;
         }
         break;
+    case State::DeviceControl:
+        return;
     case State::Leader:
         if (IsLeader(byte)) {
             Keep(byte, out);

@@ -131,8 +131,9 @@ TEST(TerminalScreen, StopsAtTheRowLimit) {
     EXPECT_EQ(screen.Cell(TerminalScreen::MaxRows + 10, 0), TerminalCell{});
 }
 
-// libvterm writes past its arguments from the 17th on and loops forever on a REP with
-// nothing printed before it; such sequences show nothing and the text after them shows.
+// libvterm writes past its arguments from the 17th on, loops forever on a REP with nothing
+// printed before it and reads a wild pointer answering a status request; such sequences show
+// nothing and the text after them shows.
 TEST(TerminalScreen, HostileSequencesShowNothing) {
     const auto arguments = [](int count, const char* separator) {
         std::string sequence = "\x1B[";
@@ -163,6 +164,10 @@ TEST(TerminalScreen, HostileSequencesShowNothing) {
         {"a repeat with a private leader", "\x1B[?3bok", 0, 0, U'o', 7, 0},
         {"a control inside a dropped sequence still acts", "ab" + arguments(30, ";\r") + "X", 0, 0,
          U'X', 7, 0},
+        {"a status request", "\x1BP$qx\x1B\\ok", 0, 0, U'o', 7, 0},
+        {"a status request after a parameter", "\x1BP1$qmz\x1B\\ok", 0, 0, U'o', 7, 0},
+        {"a device control string ended by a bell", "\x1BP$qx\x07ok", 0, 0, U'o', 7, 0},
+        {"a device control string ended by a sequence", "\x1BPabc\x1B[32mG", 0, 0, U'G', 2, 0},
         {"an operating system command of a megabyte",
          "\x1B]0;" + std::string(1 << 20, 'x') + "\x07ok", 0, 0, U'o', 7, 0},
     };
