@@ -50,6 +50,7 @@ public:
 
     // Takes the next bytes of the text; a sequence may be split across calls. A line feed
     // also returns the carriage, as a terminal's output does; ^Z ends the text (DOS end of file).
+    // Sequences that would crash or hang libvterm show nothing (SequenceGuard).
     void Feed(std::string_view cp437);
     // Rows holding text so far: every row above the cursor, the cursor's row once written on,
     // and any row below it with something on it.
