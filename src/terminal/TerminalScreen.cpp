@@ -123,7 +123,9 @@ void TerminalScreen::Feed(std::string_view cp437) {
 
 void TerminalScreen::Write(std::string_view text) {
     if (!text.empty() && !m_cut) {
-        vterm_input_write(m_vterm.get(), text.data(), text.size());
+        m_guarded.clear();
+        m_guard.Pass(text, m_guarded);
+        vterm_input_write(m_vterm.get(), m_guarded.data(), m_guarded.size());
     }
 }
 

@@ -3,6 +3,8 @@
 // grow with the text and a long file keeps every line.
 #pragma once
 
+#include "terminal/SequenceGuard.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -48,6 +50,7 @@ public:
 
     // Takes the next bytes of the text; a sequence may be split across calls. A line feed
     // also returns the carriage, as a terminal's output does; ^Z ends the text (DOS end of file).
+    // Sequences that would crash or hang libvterm show nothing (SequenceGuard).
     void Feed(std::string_view cp437);
     // Rows holding text so far: every row above the cursor, the cursor's row once written on,
     // and any row below it with something on it.
@@ -72,6 +75,8 @@ private:
     enum class Scan { Text, Escape, Bracket, Music } m_scan = Scan::Text;
     std::string m_pending; // the start of a sequence that may be ANSI music, and the music so far
     std::string m_out;
+    SequenceGuard m_guard;
+    std::string m_guarded; // m_out as libvterm may take it
     bool m_cut = false;
     bool m_ended = false;
 };

@@ -130,3 +130,60 @@ TEST(TerminalScreen, StopsAtTheRowLimit) {
     EXPECT_LE(screen.RowCount(), TerminalScreen::MaxRows);
     EXPECT_EQ(screen.Cell(TerminalScreen::MaxRows + 10, 0), TerminalCell{});
 }
+
+// libvterm writes past its arguments from the 17th on, loops forever on a REP with nothing
+// printed before it and reads a wild pointer answering a status request; such sequences show
+// nothing and the text after them shows.
+TEST(TerminalScreen, HostileSequencesShowNothing) {
+    const auto arguments = [](int count, const char* separator) {
+        std::string sequence = "\x1B[";
+        for (int i = 1; i < count; ++i) {
+            sequence += std::string("1") + separator;
+        }
+        return sequence + "1m";
+    };
+    const CellCase cases[] = {
+        {"17 arguments", arguments(17, ";") + "ok", 0, 0, U'o', 7, 0},
+        {"40 arguments", arguments(40, ";") + "ok", 0, 0, U'o', 7, 0},
+        {"1000 arguments", arguments(1000, ";") + "ok", 0, 0, U'o', 7, 0},
+        {"17 arguments parted by colons", arguments(17, ":") + "ok", 0, 0, U'o', 7, 0},
+        {"17 arguments after an escape held open by glyphs",
+         "\x1B\x81\xFF" + arguments(17, ";").substr(1) + "ok", 0, 0, U'o', 7, 0},
+        {"a repeat after an escape's intermediate byte", "\x1B([bok", 0, 0, U'o', 7, 0},
+        {"17 arguments after an escape's intermediate bytes",
+         "\x1B ((" + arguments(17, ";").substr(1) + "ok", 0, 0, U'o', 7, 0},
+        {"17 empty arguments", "\x1B[" + Repeat(';', 16) + "Hok", 0, 0, U'o', 7, 0},
+        {"17 arguments after a private leader", "\x1B[?" + Repeat(';', 16) + "hok", 0, 0, U'o', 7,
+         0},
+        {"a sequence after one dropped still acts", arguments(20, ";") + "\x1B[32mG", 0, 0, U'G', 2,
+         0},
+        {"16 arguments still act (bold)", arguments(16, ";") + "B", 0, 0, U'B', 15, 0},
+        {"a repeat before any character", "\x1B[bok", 0, 0, U'o', 7, 0},
+        {"a repeat with a count before any character", "\x1B[5bok", 0, 0, U'o', 7, 0},
+        {"a large repeat after a character", "a\x1B[999999bz", 0, 1, U'z', 7, 0},
+        {"a repeat with a private leader", "\x1B[?3bok", 0, 0, U'o', 7, 0},
+        {"a control inside a dropped sequence still acts", "ab" + arguments(30, ";\r") + "X", 0, 0,
+         U'X', 7, 0},
+        {"a status request", "\x1BP$qx\x1B\\ok", 0, 0, U'o', 7, 0},
+        {"a status request after a parameter", "\x1BP1$qmz\x1B\\ok", 0, 0, U'o', 7, 0},
+        {"a device control string ended by a bell", "\x1BP$qx\x07ok", 0, 0, U'o', 7, 0},
+        {"a device control string ended by a sequence", "\x1BPabc\x1B[32mG", 0, 0, U'G', 2, 0},
+        {"an operating system command of a megabyte",
+         "\x1B]0;" + std::string(1 << 20, 'x') + "\x07ok", 0, 0, U'o', 7, 0},
+    };
+    for (const CellCase& c : cases) {
+        TerminalScreen whole;
+        whole.Feed(c.fed);
+        TerminalScreen pieces;
+        for (const char ch : c.fed) {
+            pieces.Feed(std::string_view(&ch, 1));
+        }
+        for (const TerminalScreen* screen : {&whole, &pieces}) {
+            const TerminalCell cell = screen->Cell(c.row, c.column);
+            EXPECT_EQ(cell.ch, c.ch) << c.name;
+            EXPECT_EQ(cell.fg, c.fg) << c.name;
+            EXPECT_EQ(cell.bg, c.bg) << c.name;
+            EXPECT_EQ(screen->Cell(c.row, c.column + 2).ch, U' ') << c.name;
+        }
+    }
+}
