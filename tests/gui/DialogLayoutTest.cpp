@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 #include <initializer_list>
@@ -263,6 +264,28 @@ private slots:
             QCOMPARE(dialog.maximumSize(), designed[2].size());
             test::CheckControlsFit(&dialog);
         }
+    }
+
+    // A dialog at its designed size takes the larger one of a larger font, and moves back to
+    // lie whole on its screen.
+    void DialogGrownByItsFontStaysOnItsScreen() {
+        QDialog dialog;
+        PlaceControl(&dialog, new QLabel(QStringLiteral("Conference:"), &dialog), 430,
+                     {4, 4, 120, 10});
+        dialog.resize(DialogSize(&dialog, 130, 20));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const LayoutItem rules[] = {{430, 0xC0}};
+        auto layout = CreateDialogLayout(&dialog, rules, 0);
+        const QRect area = dialog.screen()->availableGeometry();
+        dialog.move(area.right() + 1 - dialog.frameGeometry().width(), area.top());
+        QTRY_COMPARE(dialog.frameGeometry().right(), area.right());
+        const int before = dialog.width();
+        QFont font = dialog.font();
+        font.setPointSize(font.pointSize() * 2);
+        dialog.setFont(font);
+        QTRY_VERIFY(dialog.width() > before);
+        QTRY_VERIFY(dialog.frameGeometry().right() <= area.right());
     }
 
     void ReducedSystemMenuKeepsMoveAndClose() {
