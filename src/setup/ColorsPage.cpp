@@ -3,6 +3,7 @@
 #include "core/ColourTable.h"
 #include "core/UserMessages.h"
 #include "platform/QtWindowMessage.h"
+#include "setup/OptionPage.h"
 #include "setup/SetupPage.h"
 #include "ui/DialogUtil.h"
 #include "ui/WindowPlacement.h"
@@ -123,17 +124,19 @@ private:
     std::function<void(std::uint32_t)> m_chosen;
 };
 
-class ColorsPage : public QWidget, public MessageWindow {
+class ColorsPage : public OptionPage {
 public:
     explicit ColorsPage(QWidget* notebook);
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
 
+protected:
+    bool Save() override;
+
 private:
     void ChooseComponent(int index);
     void ChooseCell(ColourCell* cell);
     void SetCurrentColour(std::uint32_t rgb);
-    void Save();
 
     std::array<std::uint32_t, ColourIndex::Count> m_colours{};
     std::array<ColourCell*, 16> m_cells{};
@@ -141,11 +144,7 @@ private:
     int m_current = -1;
 };
 
-ColorsPage::ColorsPage(QWidget* notebook) : QWidget(notebook) {
-    RegisterWindow(this, this);
-    const QSize size = DialogSize(this, kWidth, kHeight);
-    setMinimumSize(size);
-    resize(size);
+ColorsPage::ColorsPage(QWidget* notebook) : OptionPage(notebook, kWidth, kHeight) {
     auto* box =
         PlaceUnnamed(this, new QGroupBox(QStringLiteral(" Components: "), this), kComponentsBox);
     for (int i = 0; i < int(ColourIndex::Count); ++i) {
@@ -186,16 +185,9 @@ ColorsPage::ColorsPage(QWidget* notebook) : QWidget(notebook) {
     }
 }
 
-MsgParam ColorsPage::HandleMessage(std::uint32_t msg, MsgParam, MsgParam) {
-    switch (msg) {
-    case UM_PAGESAVE:
-        Save();
-        return 1;
-    case WM_USER:
-        return m_current;
-    default:
-        return 0;
-    }
+// WM_USER asks for the component being chosen.
+MsgParam ColorsPage::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
+    return msg == WM_USER ? m_current : OptionPage::HandleMessage(msg, mp1, mp2);
 }
 
 void ColorsPage::ChooseComponent(int index) {
@@ -222,11 +214,12 @@ void ColorsPage::SetCurrentColour(std::uint32_t rgb) {
     }
 }
 
-void ColorsPage::Save() {
+bool ColorsPage::Save() {
     for (std::size_t i = 0; i < m_colours.size(); ++i) {
         WriteIntOption(kColourTable[i].key, static_cast<std::int32_t>(m_colours[i]));
     }
     ApplyColourTable(GetMainWindow());
+    return true;
 }
 
 } // namespace

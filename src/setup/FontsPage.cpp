@@ -2,6 +2,7 @@
 
 #include "core/UserMessages.h"
 #include "platform/QtWindowMessage.h"
+#include "setup/OptionPage.h"
 #include "setup/SetupPage.h"
 #include "ui/DialogUtil.h"
 #include "ui/WindowPlacement.h"
@@ -77,11 +78,12 @@ void SelectExact(QComboBox* combo, const QString& text) {
     }
 }
 
-class FontsPage : public QWidget, public MessageWindow {
+class FontsPage : public OptionPage {
 public:
     explicit FontsPage(QWidget* notebook);
 
-    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+protected:
+    bool Save() override;
 
 private:
     void BuildChooser();
@@ -105,11 +107,7 @@ private:
     std::array<QCheckBox*, 3> m_emphasis{};
 };
 
-FontsPage::FontsPage(QWidget* notebook) : QWidget(notebook) {
-    RegisterWindow(this, this);
-    const QSize size = DialogSize(this, kWidth, kHeight);
-    setMinimumSize(size);
-    resize(size);
+FontsPage::FontsPage(QWidget* notebook) : OptionPage(notebook, kWidth, kHeight) {
     auto* box =
         PlaceUnnamed(this, new QGroupBox(QStringLiteral(" Components: "), this), kComponentsBox);
     for (std::size_t i = 0; i < m_radios.size(); ++i) {
@@ -199,17 +197,12 @@ void FontsPage::LoadRows() {
     UpdateSample();
 }
 
-MsgParam FontsPage::HandleMessage(std::uint32_t msg, MsgParam, MsgParam) {
-    switch (msg) {
-    case UM_PAGESAVE:
-        if (m_current >= 0) {
-            m_rows[std::size_t(m_current)].font = ChooserFont();
-        }
-        ApplyComponentFonts(m_rows);
-        return 1;
-    default:
-        return 0;
+bool FontsPage::Save() {
+    if (m_current >= 0) {
+        m_rows[std::size_t(m_current)].font = ChooserFont();
     }
+    ApplyComponentFonts(m_rows);
+    return true;
 }
 
 // Keeps what the chooser shows for the component left, then shows the chosen one.

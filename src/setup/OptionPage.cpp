@@ -30,9 +30,7 @@ MsgParam OptionPage::HandleMessage(std::uint32_t msg, MsgParam, MsgParam) {
 }
 
 QLabel* OptionPage::AddLabel(QWidget* parent, const QString& text, const UnitRect& units) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(DialogRect(parent, units));
-    return label;
+    return PlaceUnnamed(parent, new QLabel(text, parent), units);
 }
 
 QCheckBox* OptionPage::AddCheck(QWidget* parent, int id, const char* text, const UnitRect& units) {
