@@ -19,7 +19,7 @@ constexpr std::array<std::pair<std::uint8_t, std::string_view>, 3> kEmphasis = {
 }};
 
 // The face and style part, "Helv Bold Italic".
-void SplitFaceAndStyle(std::string_view part, FontSpec& font) {
+void SplitFaceAndStyle(std::string_view part, FontParts& font) {
     for (const std::string_view style : kStyles) {
         const std::string marker = " " + std::string(style);
         if (const std::size_t at = part.find(marker); at != std::string_view::npos) {
@@ -33,7 +33,7 @@ void SplitFaceAndStyle(std::string_view part, FontSpec& font) {
 
 } // namespace
 
-std::string ComposeFontString(const FontSpec& font) {
+std::string ComposeFontString(const FontParts& font) {
     std::string text = font.size + "." + font.face;
     if (!font.style.empty() && font.style != kNormal) {
         text += " " + font.style;
@@ -47,7 +47,7 @@ std::string ComposeFontString(const FontSpec& font) {
     return text;
 }
 
-void ParseFontString(std::string_view text, FontSpec& font) {
+void ParseFontString(std::string_view text, FontParts& font) {
     std::size_t dot = text.find('.');
     font.size = text.substr(0, dot);
     if (dot == std::string_view::npos) {

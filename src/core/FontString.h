@@ -16,17 +16,17 @@ constexpr std::uint8_t Strikeout = 0x10;
 } // namespace FontEmphasis
 
 // One font as the font chooser edits it; every part is text as typed or shown.
-struct FontSpec {
+struct FontParts {
     std::string size;          // point size
     std::string face;          // "Helv" stands for the default sans-serif face
     std::string style;         // "Normal", "Bold", "Italic" or "Bold Italic"
     std::uint8_t emphasis = 0; // FontEmphasis bits
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontParts&) const = default;
 };
 
-std::string ComposeFontString(const FontSpec& font);
+std::string ComposeFontString(const FontParts& font);
 // Reads `text` into `font`. Parts the text does not hold keep what `font` held: without a face
 // only the size is taken, and the emphasis named in the text is added to `font.emphasis`.
-void ParseFontString(std::string_view text, FontSpec& font);
+void ParseFontString(std::string_view text, FontParts& font);
 
 } // namespace zor

@@ -89,15 +89,15 @@ private:
     void BuildChooser();
     void LoadRows();
     void ChooseComponent(int index);
-    FontSpec ChooserFont() const;
-    void ShowInChooser(const FontSpec& font);
+    FontParts ChooserFont() const;
+    void ShowInChooser(const FontParts& font);
     void MarkChanged();
     void ResetToSystemDefault();
     void UpdateSample();
 
     std::array<FontRow, 11> m_rows;
     std::array<QRadioButton*, 11> m_radios{};
-    FontSpec m_default;
+    FontParts m_default;
     int m_current = -1;
     bool m_loading = false;
     QComboBox* m_face = nullptr;
@@ -177,7 +177,7 @@ void FontsPage::BuildChooser() {
 // window carries, or for a component without a window its setting.
 void FontsPage::LoadRows() {
     m_loading = true;
-    const FontSpec screen = SpecOfFont(QApplication::font());
+    const FontParts screen = PartsOfFont(QApplication::font());
     m_default = {screen.size, screen.face, "Normal", 0};
     ShowInChooser(m_default);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -218,9 +218,9 @@ void FontsPage::ChooseComponent(int index) {
     UpdateSample();
 }
 
-FontSpec FontsPage::ChooserFont() const {
-    FontSpec font{m_size->currentText().toStdString(), FaceOfFamily(m_face->currentText()),
-                  m_style->currentText().toStdString(), 0};
+FontParts FontsPage::ChooserFont() const {
+    FontParts font{m_size->currentText().toStdString(), FaceOfFamily(m_face->currentText()),
+                   m_style->currentText().toStdString(), 0};
     for (std::size_t i = 0; i < m_emphasis.size(); ++i) {
         if (m_emphasis[i]->isChecked()) {
             font.emphasis |= kEmphasisChecks[i].bit;
@@ -230,7 +230,7 @@ FontSpec FontsPage::ChooserFont() const {
 }
 
 // A face or style the lists do not hold leaves their selection as it was.
-void FontsPage::ShowInChooser(const FontSpec& font) {
+void FontsPage::ShowInChooser(const FontParts& font) {
     for (std::size_t i = 0; i < m_emphasis.size(); ++i) {
         m_emphasis[i]->setChecked((font.emphasis & kEmphasisChecks[i].bit) != 0);
     }
@@ -263,7 +263,7 @@ void FontsPage::ResetToSystemDefault() {
 }
 
 void FontsPage::UpdateSample() {
-    if (const std::optional<QFont> font = FontOfSpec(ChooserFont())) {
+    if (const std::optional<QFont> font = FontOfParts(ChooserFont())) {
         m_sample->setFont(*font);
     }
 }

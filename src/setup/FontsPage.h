@@ -25,7 +25,7 @@ extern const std::array<FontComponent, 11> kFontComponentTable;
 // One component while the page is open.
 struct FontRow {
     WindowHandle window = nullptr;
-    FontSpec font;
+    FontParts font;
     bool changed = false;
 };
 

@@ -244,36 +244,36 @@ std::string FaceOfFamily(const QString& family) {
     return family == HelvFamily() ? std::string(kHelv) : family.toStdString();
 }
 
-FontSpec SpecOfFont(const QFont& font) {
+FontParts PartsOfFont(const QFont& font) {
     int points = font.pointSize();
     if (points <= 0) {
         points = QFontInfo(font).pointSize();
     }
-    FontSpec spec{std::to_string(points), FaceOfFamily(font.family()), StyleOfFont(font), 0};
+    FontParts parts{std::to_string(points), FaceOfFamily(font.family()), StyleOfFont(font), 0};
     if (font.strikeOut()) {
-        spec.emphasis |= FontEmphasis::Strikeout;
+        parts.emphasis |= FontEmphasis::Strikeout;
     }
     if (font.underline()) {
-        spec.emphasis |= FontEmphasis::Underline;
+        parts.emphasis |= FontEmphasis::Underline;
     }
-    return spec;
+    return parts;
 }
 
-std::optional<QFont> FontOfSpec(const FontSpec& spec) {
+std::optional<QFont> FontOfParts(const FontParts& parts) {
     bool ok = false;
-    const int points = QString::fromStdString(spec.size).trimmed().toInt(&ok);
-    if (!ok || points <= 0 || QString::fromStdString(spec.face).trimmed().isEmpty()) {
+    const int points = QString::fromStdString(parts.size).trimmed().toInt(&ok);
+    if (!ok || points <= 0 || QString::fromStdString(parts.face).trimmed().isEmpty()) {
         return std::nullopt;
     }
-    QFont font(FamilyOfFace(spec.face));
-    if (spec.face == kHelv) {
+    QFont font(FamilyOfFace(parts.face));
+    if (parts.face == kHelv) {
         font.setStyleHint(QFont::SansSerif);
     }
     font.setPointSize(points);
-    font.setBold(spec.style == "Bold" || spec.style == "Bold Italic");
-    font.setItalic(spec.style == "Italic" || spec.style == "Bold Italic");
-    font.setUnderline((spec.emphasis & FontEmphasis::Underline) != 0);
-    font.setStrikeOut((spec.emphasis & FontEmphasis::Strikeout) != 0);
+    font.setBold(parts.style == "Bold" || parts.style == "Bold Italic");
+    font.setItalic(parts.style == "Italic" || parts.style == "Bold Italic");
+    font.setUnderline((parts.emphasis & FontEmphasis::Underline) != 0);
+    font.setStrikeOut((parts.emphasis & FontEmphasis::Strikeout) != 0);
     return font;
 }
 
@@ -282,17 +282,17 @@ std::optional<QFont> FindPublicFont(const std::string& face, int points, bool bo
     if (face != kHelv && !QFontDatabase::hasFamily(family)) {
         return std::nullopt;
     }
-    return FontOfSpec({std::to_string(points), face, bold ? "Bold" : "Normal", 0});
+    return FontOfParts({std::to_string(points), face, bold ? "Bold" : "Normal", 0});
 }
 
 QString FontToText(const QFont& font) {
-    return QString::fromStdString(ComposeFontString(SpecOfFont(font)));
+    return QString::fromStdString(ComposeFontString(PartsOfFont(font)));
 }
 
 std::optional<QFont> FontFromText(std::string_view text) {
-    FontSpec spec{"", "", "Normal", 0};
-    ParseFontString(text, spec);
-    return FontOfSpec(spec);
+    FontParts parts{"", "", "Normal", 0};
+    ParseFontString(text, parts);
+    return FontOfParts(parts);
 }
 
 std::optional<std::uint32_t> QueryBackgroundColour(const QWidget* control) {

@@ -56,8 +56,8 @@ void CentreOnOwner(QWidget* window);
 QString FontToText(const QFont& font);
 // nullopt when the text holds no positive point size or no face.
 std::optional<QFont> FontFromText(std::string_view text);
-FontSpec SpecOfFont(const QFont& font);
-std::optional<QFont> FontOfSpec(const FontSpec& spec);
+FontParts PartsOfFont(const QFont& font);
+std::optional<QFont> FontOfParts(const FontParts& parts);
 // The family a face of the text form names, and back.
 QString FamilyOfFace(const std::string& face);
 std::string FaceOfFamily(const QString& family);

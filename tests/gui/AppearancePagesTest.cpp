@@ -248,8 +248,8 @@ private slots:
         QCOMPARE(style->currentText(), QStringLiteral("Normal"));
         QVERIFY(!host.Control<QCheckBox>(308)->isChecked());
         QVERIFY(host.Save());
-        FontSpec expected{defaultSize.toStdString(), FaceOfFamily(defaultFace), "Normal",
-                          FontEmphasis::Underline};
+        FontParts expected{defaultSize.toStdString(), FaceOfFamily(defaultFace), "Normal",
+                           FontEmphasis::Underline};
         QCOMPARE(QueryFontText("MsgEditReply BaseFont"), ComposeFontString(expected));
         QVERIFY(QueryFontText("MsgDlg BaseFont").empty());
     }

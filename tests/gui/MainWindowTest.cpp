@@ -116,7 +116,7 @@ void CheckHeaderLabelsFit(const MainWindow& window) {
 }
 
 // Gives the main window and the conference list `font` as the Fonts page's Save does.
-void ApplyFontAsTheFontsPage(const MainWindow& window, const FontSpec& font) {
+void ApplyFontAsTheFontsPage(const MainWindow& window, const FontParts& font) {
     std::array<FontRow, 11> rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FontComponent& component = kFontComponentTable[i];
@@ -828,9 +828,9 @@ private slots:
         auto* conferences = TopLevel<ConferenceListDialog>();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QSize listSize = conferences->size();
-        const FontSpec screen = SpecOfFont(QApplication::font());
-        for (const FontSpec& font :
-             {FontSpec{"16", "Helv", "Bold"}, FontSpec{screen.size, screen.face, "Normal"}}) {
+        const FontParts screen = PartsOfFont(QApplication::font());
+        for (const FontParts& font :
+             {FontParts{"16", "Helv", "Bold"}, FontParts{screen.size, screen.face, "Normal"}}) {
             const QSize kept = window.size();
             ApplyFontAsTheFontsPage(window, font);
             QTRY_COMPARE(window.size(), kept.expandedTo(window.minimumSize()));

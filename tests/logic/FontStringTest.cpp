@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 using zor::ComposeFontString;
-using zor::FontSpec;
+using zor::FontParts;
 using zor::ParseFontString;
 namespace E = zor::FontEmphasis;
 
 namespace {
 
 // What a row of the font page holds before it reads a font string.
-const FontSpec kDefault{"10", "Helv", "Normal", 0};
+const FontParts kDefault{"10", "Helv", "Normal", 0};
 
-FontSpec Parsed(std::string_view text, FontSpec start = kDefault) {
+FontParts Parsed(std::string_view text, FontParts start = kDefault) {
     ParseFontString(text, start);
     return start;
 }
@@ -23,7 +23,7 @@ FontSpec Parsed(std::string_view text, FontSpec start = kDefault) {
 TEST(FontString, RoundTrips) {
     struct Case {
         const char* text;
-        FontSpec font;
+        FontParts font;
     };
     const Case cases[] = {
         {"10.Helv", {"10", "Helv", "Normal", 0}},
@@ -48,7 +48,7 @@ TEST(FontString, RoundTrips) {
 
 TEST(FontString, ComposesStylesAndEmphasisInTheirFixedForm) {
     struct Case {
-        FontSpec font;
+        FontParts font;
         const char* text;
     };
     const Case cases[] = {
@@ -65,10 +65,10 @@ TEST(FontString, ComposesStylesAndEmphasisInTheirFixedForm) {
 
 // Parts the text lacks keep the caller's values; the emphasis it names is added.
 TEST(FontString, ParsingKeepsWhatTheTextDoesNotHold) {
-    const FontSpec start{"9", "Courier", "Bold", E::Outline};
+    const FontParts start{"9", "Courier", "Bold", E::Outline};
     struct Case {
         const char* text;
-        FontSpec font;
+        FontParts font;
     };
     const Case cases[] = {
         {"", {"", "Courier", "Bold", E::Outline}},
