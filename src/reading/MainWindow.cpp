@@ -312,7 +312,6 @@ void MainWindow::BuildToolBar() {
         button->setToolTip(hint);
         button->setProperty("hint", hint);
         button->installEventFilter(this);
-        button->setIconSize(ToolPictureSize(button->size()));
         connect(button, &QToolButton::clicked, this, [this, id] { Command(id); });
         m_tools[made++] = button;
         x += kToolWidth;

@@ -1,6 +1,7 @@
 #include "setup/ToolButtonFace.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 
 namespace zor {
@@ -69,6 +70,11 @@ void PaintToolButton(QToolButton& button) {
     const QRect picture = ToolPictureRect(button.size(), button.iconSize(), pressed);
     button.icon().paint(&painter, picture, Qt::AlignCenter,
                         button.isEnabled() ? QIcon::Normal : QIcon::Disabled);
+}
+
+void ToolButton::resizeEvent(QResizeEvent* event) {
+    setIconSize(ToolPictureSize(event->size()));
+    QToolButton::resizeEvent(event);
 }
 
 } // namespace zor

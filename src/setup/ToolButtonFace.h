@@ -17,6 +17,7 @@ QRect ToolPictureRect(QSize button, QSize picture, bool pressed);
 // Draws the face and the picture of `button` in its present state.
 void PaintToolButton(QToolButton& button);
 
+// A tool button whose picture keeps to its size, which follows the window's font.
 class ToolButton : public QToolButton {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { PaintToolButton(*this); }
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 } // namespace zor

@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -846,6 +847,42 @@ private slots:
         ApplyFontAsTheFontsPage(window, {"16", "Helv", "Bold"});
         QCOMPARE(conferences->size(), userSize.expandedTo(conferences->minimumSize()));
         test::CheckControlsFit(conferences);
+    }
+
+    // The tool buttons grow with a larger font from the Fonts page, and their pictures with
+    // them: drawn as a window opened in that font draws them.
+    void ToolPicturesFollowAFontFromTheFontsPage() {
+        const auto faces = [](const MainWindow& window) {
+            std::map<int, std::pair<QSize, QImage>> faces;
+            for (const int id : ToolBarOrder()) {
+                QToolButton* button = ToolButton(window, id);
+                if (button == nullptr) {
+                    continue; // a gap
+                }
+                faces[id] = {button->iconSize(), button->grab().toImage()};
+            }
+            return faces;
+        };
+        std::map<int, std::pair<QSize, QImage>> followed;
+        QSize designed;
+        {
+            MainWindow window(m_demo);
+            QTRY_VERIFY(window.CurrentPacket() != nullptr);
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            designed = ToolButton(window, 150)->iconSize();
+            ApplyFontAsTheFontsPage(window, {"16", "Helv", "Bold"});
+            followed = faces(window);
+        }
+        WriteFontText("MainWnd BaseFont", "16.Helv Bold");
+        MainWindow fresh(m_demo);
+        QTRY_VERIFY(fresh.CurrentPacket() != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QVERIFY(ToolButton(fresh, 150)->iconSize().width() > designed.width());
+        const auto expected = faces(fresh);
+        for (const auto& [id, face] : expected) {
+            QCOMPARE(followed[id].first, face.first);
+            QCOMPARE(followed[id].second, face.second);
+        }
     }
 
     void EveryToolButtonRunsItsCommand() {
