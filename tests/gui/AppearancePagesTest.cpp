@@ -274,10 +274,10 @@ private slots:
         QTest::addColumn<QSize>("button");
         QTest::addColumn<bool>("pressed");
         QTest::addColumn<QPoint>("topLeft");
-        // From the bottom: (6, 4) raised and (7, 3) pressed.
+        // From the bottom: (6, 4) raised and (7, 3) pressed, on any size of button.
         QTest::newRow("raised") << QSize(30, 24) << false << QPoint(6, 2);
         QTest::newRow("pressed") << QSize(30, 24) << true << QPoint(7, 3);
-        QTest::newRow("odd size, raised") << QSize(31, 25) << false << QPoint(6, 3);
+        QTest::newRow("larger, raised") << QSize(46, 35) << false << QPoint(6, 2);
     }
 
     // Drawn through the mouse: the picture and the bevel follow the button's state.
@@ -288,8 +288,8 @@ private slots:
         QWidget parent;
         ToolButton tool(&parent);
         tool.setGeometry({QPoint(0, 0), button});
-        tool.setIconSize(QSize(20, 18));
-        QPixmap picture(20, 18);
+        const QSize size = ToolPictureSize(button);
+        QPixmap picture(size);
         picture.fill(Qt::red);
         tool.setIcon(QIcon(picture));
         parent.show();
@@ -306,8 +306,8 @@ private slots:
                 }
             }
         }
-        QCOMPARE(red, QRect(topLeft, QSize(20, 18)));
-        QCOMPARE(ToolPictureRect(button, QSize(20, 18), pressed).topLeft(), topLeft);
+        QCOMPARE(red, QRect(topLeft, size));
+        QCOMPARE(ToolPictureRect(button, size, pressed).topLeft(), topLeft);
         // The outline leaves its corners pale; the inner top-left edge shows the state.
         QCOMPARE(image.pixelColor(0, 0), QColor(0xCC, 0xCC, 0xCC));
         QCOMPARE(image.pixelColor(1, 0), QColor(Qt::black));
