@@ -415,13 +415,14 @@ void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int in
     if (line.m_length == 0) {
         return;
     }
-    const std::string_view text =
-        PrepareLineText(line, expandTabs, tabBlanks, m_work, m_codeColours ? &m_from : nullptr);
+    const std::string_view text = PrepareLineText(
+        line, expandTabs, tabBlanks, m_work, m_codeColours || m_textHighlight ? &m_from : nullptr);
     const int baseline = LineBaseline(m_view, index);
     int x = LineStartX(m_view);
     const QColor classColour = m_colours[std::min<std::size_t>(line.m_class, Tagline)];
     if (m_textHighlight) {
-        SplitHighlightRuns(text, m_shownHighlight, m_searchFlags, m_matcher, m_runs);
+        SplitPieceHighlightRuns(m_layout, std::size_t(index), m_from, m_shownHighlight,
+                                m_searchFlags, m_matcher, m_runs);
     } else {
         m_runs.assign(1, {0, text.size(), false});
     }

@@ -353,15 +353,66 @@ void SplitHighlightRuns(std::string_view line, std::string_view pattern, unsigne
     }
 }
 
+std::string_view TextLineOf(const MessageLayout& layout, std::size_t index) {
+    const DisplayLine& piece = layout.m_lines[index];
+    const char* start = piece.m_prefix != nullptr ? piece.m_prefix : piece.m_start;
+    std::size_t last = index;
+    while (last + 1 < layout.m_lines.size() && layout.m_lines[last + 1].m_prefix == start) {
+        ++last;
+    }
+    const DisplayLine& end = layout.m_lines[last];
+    return {start, std::size_t(end.m_start + end.m_length - start)};
+}
+
+namespace {
+
+// The matches in the text line of shown line `index` that the piece shows a part of, as
+// runs of that text line; returns where the text line starts.
+const char* PieceMatches(const MessageLayout& layout, std::size_t index, std::string_view pattern,
+                         unsigned flags, const TextMatcher& matcher,
+                         std::vector<TextRun>& matches) {
+    const std::string_view line = TextLineOf(layout, index);
+    SplitHighlightRuns(line, pattern, flags, matcher, matches);
+    const DisplayLine& piece = layout.m_lines[index];
+    const auto begin = std::size_t(piece.m_start - line.data());
+    const std::size_t end = begin + piece.m_length;
+    std::erase_if(matches, [&](const TextRun& run) {
+        return !run.m_match || run.m_start >= end || run.m_start + run.m_length <= begin;
+    });
+    return line.data();
+}
+
+} // namespace
+
+void SplitPieceHighlightRuns(const MessageLayout& layout, std::size_t index,
+                             const std::vector<const char*>& from, std::string_view pattern,
+                             unsigned flags, const TextMatcher& matcher,
+                             std::vector<TextRun>& runs) {
+    std::vector<TextRun> matches;
+    const char* line = PieceMatches(layout, index, pattern, flags, matcher, matches);
+    const char* pieceStart = layout.m_lines[index].m_start;
+    runs.clear();
+    auto next = matches.begin();
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const char* at = from[i];
+        while (next != matches.end() && line + next->m_start + next->m_length <= at) {
+            ++next;
+        }
+        const bool match = at >= pieceStart && next != matches.end() && line + next->m_start <= at;
+        if (!runs.empty() && runs.back().m_match == match) {
+            ++runs.back().m_length;
+        } else {
+            runs.push_back({i, 1, match});
+        }
+    }
+}
+
 int FindMatchingLine(const MessageLayout& layout, int from, std::string_view pattern,
                      unsigned flags, const TextMatcher& matcher) {
-    if (pattern.empty() || !matcher) {
-        return -1;
-    }
-    std::size_t hit = 0;
+    std::vector<TextRun> matches;
     for (int i = std::max(0, from); i < static_cast<int>(layout.m_lines.size()); ++i) {
-        const DisplayLine& line = layout.m_lines[std::size_t(i)];
-        if (matcher(pattern, std::string_view(line.m_start, line.m_length), flags, hit)) {
+        PieceMatches(layout, std::size_t(i), pattern, flags, matcher, matches);
+        if (!matches.empty()) {
             return i;
         }
     }

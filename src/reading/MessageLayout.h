@@ -25,8 +25,8 @@ struct DisplayLine {
     const char* m_start;    // inside the message text
     std::uint32_t m_length; // without the 0xE3
     std::uint16_t m_class;  // LineClass
-    // A wrapped piece of a quoted line repeats the quote mark of its line: the first
-    // m_prefixLength characters at m_prefix.
+    // A wrapped piece after the first holds the start of its line here; a piece of a quoted
+    // line repeats the quote mark of its line: the first m_prefixLength characters at m_prefix.
     std::uint16_t m_prefixLength = 0;
     const char* m_prefix = nullptr;
 };
@@ -126,7 +126,16 @@ struct TextRun {
 // The pieces of `line` with every match of `pattern` cut out as its own inverted run.
 void SplitHighlightRuns(std::string_view line, std::string_view pattern, unsigned flags,
                         const TextMatcher& matcher, std::vector<TextRun>& runs);
-// The first line from `from` down that holds a match, or -1.
+// The text line that shown line `index` is a piece of (the line itself when not wrapped).
+std::string_view TextLineOf(const MessageLayout& layout, std::size_t index);
+// The runs of shown line `index` as drawn, `from` holding the text position of every drawn
+// character (see PrepareLineText). Matches are looked for in the whole text line, so that one
+// across a wrap break is inverted on both pieces; a repeated quote mark is never inverted.
+void SplitPieceHighlightRuns(const MessageLayout& layout, std::size_t index,
+                             const std::vector<const char*>& from, std::string_view pattern,
+                             unsigned flags, const TextMatcher& matcher,
+                             std::vector<TextRun>& runs);
+// The first line from `from` down that shows a match or a part of one, or -1.
 int FindMatchingLine(const MessageLayout& layout, int from, std::string_view pattern,
                      unsigned flags, const TextMatcher& matcher);
 // The top line that brings a found line into view: unchanged when it is already on the page

@@ -460,6 +460,55 @@ private slots:
         QCOMPARE(f.m_display->View().m_topLine, top);
     }
 
+    // A match that starts on one piece of a wrapped line and ends on the next.
+    void HighlightCoversAMatchAcrossAWrapBreak() {
+        std::vector<std::string> lines = Numbered(40);
+        std::string paragraph = "alpha0";
+        for (int w = 1; w < 60; ++w) {
+            paragraph += " alpha" + std::to_string(w);
+        }
+        lines.push_back(paragraph);
+        Fixture f(Message({.number = "1"}, lines));
+        f.m_display->resize(320, 300);
+        ProcessPosted();
+        f.Show(0);
+        const MessageLayout& layout = f.m_display->Layout();
+        const auto piece = [&](std::size_t i) {
+            const DisplayLine& line = layout.m_lines[i];
+            return std::string(line.m_start, line.m_length);
+        };
+        QVERIFY(layout.m_lines.size() > 42);
+        const std::string first = piece(40); // ends in a blank where it was broken
+        const std::size_t lastWord = first.find_last_of(' ', first.size() - 2) + 1;
+        const std::string second = piece(41);
+        const std::string nextWord = second.substr(0, second.find(' '));
+        const std::string pattern = first.substr(lastWord) + nextWord;
+        QCOMPARE(f.m_display->HighlightText(pattern.c_str(), FindFlag::Message), 1);
+        const DisplayView& view = f.m_display->View();
+        // The view goes to the match's first piece, as for a match on one line.
+        QCOMPARE(view.m_topLine, std::min(40 - f.Per() / 2, view.m_largestTopLine));
+
+        const QImage image = f.Grab();
+        image.save(QCoreApplication::applicationDirPath() + "/MessageDisplayTest-wrapfind.png");
+        const QFontMetrics metrics(f.m_display->font());
+        const auto width = [&](const std::string& text) {
+            return metrics.horizontalAdvance(QString::fromStdString(text));
+        };
+        const auto boxTop = [&](int line) {
+            return LineBaseline(view, line) - view.m_lineHeight * 4 / 5 + 1;
+        };
+        // The end of the first piece is inverted from the start of the match on...
+        const int start = LineStartX(view) + width(first.substr(0, lastWord));
+        QVERIFY(!IsDark(image.pixelColor(start - 2, boxTop(40))));
+        QVERIFY(IsDark(image.pixelColor(start + 2, boxTop(40))));
+        QVERIFY(IsDark(image.pixelColor(start + width(first.substr(lastWord)) - 2, boxTop(40))));
+        // ...and the next piece up to the match's end.
+        const int end = LineStartX(view) + width(nextWord);
+        QVERIFY(IsDark(image.pixelColor(LineStartX(view) + 2, boxTop(41))));
+        QVERIFY(IsDark(image.pixelColor(end - 2, boxTop(41))));
+        QVERIFY(!IsDark(image.pixelColor(end + 2, boxTop(41))));
+    }
+
     void HighlightedFieldsGetTheirColoursBackWithTheNextMessage() {
         Fixture f;
         f.Show(0);

@@ -593,3 +593,42 @@ TEST(MessageLayout, WrappedPiecesKeepTheClassAndFindTheirPlaceAgain) {
     EXPECT_EQ(ShownLineOf(wider, quoteWord), 1);
     EXPECT_EQ(ShownLineOf(wider, source.m_lines[2].m_start), 2);
 }
+
+TEST(DisplayHighlight, AMatchAcrossAWrapBreakShowsOnBothPieces) {
+    const std::string text = QwkText({"first", "JD> one two three four", "JD> three"});
+    MessageLayout source;
+    SplitMessageText(source, text.data(), text.size());
+    MessageLayout shown;
+    WrapMessageLines(source, 12, false, shown);
+    // "first", "JD> one two ", "JD> three ", "JD> four", "JD> three"
+    ASSERT_EQ(shown.m_lines.size(), 5u);
+    const auto inverted = [&](std::string_view pattern) {
+        std::vector<std::string> pieces;
+        std::string work;
+        std::vector<const char*> from;
+        std::vector<TextRun> runs;
+        for (std::size_t i = 0; i < shown.m_lines.size(); ++i) {
+            const std::string_view drawn = PrepareLineText(shown.m_lines[i], false, 0, work, &from);
+            SplitPieceHighlightRuns(shown, i, from, pattern, 0, Substring, runs);
+            std::string matched;
+            for (const TextRun& run : runs) {
+                matched += run.m_match ? std::string(drawn.substr(run.m_start, run.m_length)) : "|";
+            }
+            pieces.push_back(matched);
+        }
+        return pieces;
+    };
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(inverted("two three"), (Pieces{"|", "|two ", "|three|", "|", "|"}));
+    // The quote mark a piece repeats is no part of a match at the start of its line.
+    EXPECT_EQ(inverted("JD> one"), (Pieces{"|", "JD> one|", "|", "|", "|"}));
+    EXPECT_EQ(inverted("three"), (Pieces{"|", "|", "|three|", "|", "|three"}));
+    EXPECT_EQ(inverted(""), (Pieces{"|", "|", "|", "|", "|"}));
+
+    EXPECT_EQ(TextLineOf(shown, 2), "JD> one two three four");
+    EXPECT_EQ(TextLineOf(shown, 4), "JD> three");
+    // The find goes to the first piece that shows a part of the match.
+    EXPECT_EQ(FindMatchingLine(shown, 0, "two three", 0, Substring), 1);
+    EXPECT_EQ(FindMatchingLine(shown, 2, "two three", 0, Substring), 2);
+    EXPECT_EQ(FindMatchingLine(shown, 3, "two three", 0, Substring), -1);
+}
