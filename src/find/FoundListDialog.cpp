@@ -70,9 +70,9 @@ FoundListDialog::FoundListDialog(WindowHandle owner) : ListDialog(owner, Design)
     connect(AddMessageRowsButtons(m_keepOpen), &QPushButton::clicked, this,
             [this] { SendMsg(m_handle, UM_GOTOFOUND, 0, 0); });
     connect(m_list, &ListView::RowChosen, this, [this] { SendMsg(m_handle, UM_GOTOFOUND, 0, 0); });
-    connect(AddButton(PreviousId, "&Previous", {364, 180, 54, 14}), &QPushButton::clicked, this,
-            [this] { SendMsg(m_handle, UM_FINDPREVIOUS, 0, 1); });
-    connect(AddButton(NextId, "&Next", {422, 180, 54, 14}), &QPushButton::clicked, this,
+    connect(PlaceButton(this, "&Previous", PreviousId, {364, 180, 54, 14}), &QPushButton::clicked,
+            this, [this] { SendMsg(m_handle, UM_FINDPREVIOUS, 0, 1); });
+    connect(PlaceButton(this, "&Next", NextId, {422, 180, 54, 14}), &QPushButton::clicked, this,
             [this] { SendMsg(m_handle, UM_FINDNEXT, 0, 1); });
     FinishSetup(m_keepOpen);
     m_list->SetupListView(ListKind::Messages, QueryIntOption("FindDlg VBar", 0));

@@ -28,8 +28,7 @@ constexpr int kSetFontId = 364;
 constexpr int kHelpId = 310;
 
 QPushButton* AddButton(QWidget* dialog, const char* text, int id, UnitRect rect) {
-    auto* button =
-        PlaceControl(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, rect);
+    QPushButton* button = PlaceButton(dialog, text, id, rect);
     button->setAutoDefault(false);
     return button;
 }

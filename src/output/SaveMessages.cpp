@@ -155,10 +155,6 @@ std::optional<SaveMode> ChooseSaveMode(QWidget* owner, const std::string& path) 
     return answer == QDialog::Rejected ? std::nullopt : std::optional(SaveMode(answer));
 }
 
-QPushButton* AddButton(QDialog* dialog, const char* text, int id, const UnitRect& rect) {
-    return PlaceControl(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, rect);
-}
-
 } // namespace
 
 SaveQuestionDialog::SaveQuestionDialog(QWidget* owner) : QDialog(owner) {
@@ -174,12 +170,12 @@ SaveQuestionDialog::SaveQuestionDialog(QWidget* owner) : QDialog(owner) {
         TextId, TextRect);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* append = AddButton(this, "&Append", AppendId, AppendRect);
+    auto* append = PlaceButton(this, "&Append", AppendId, AppendRect);
     append->setDefault(true);
     connect(append, &QPushButton::clicked, this, [this] { done(int(SaveMode::Append)); });
-    connect(AddButton(this, "&Replace", ReplaceId, ReplaceRect), &QPushButton::clicked, this,
+    connect(PlaceButton(this, "&Replace", ReplaceId, ReplaceRect), &QPushButton::clicked, this,
             [this] { done(int(SaveMode::Replace)); });
-    connect(AddButton(this, "Cancel", CancelId, CancelRect), &QPushButton::clicked, this,
+    connect(PlaceButton(this, "Cancel", CancelId, CancelRect), &QPushButton::clicked, this,
             &QDialog::reject);
     CentreOnOwner(this);
 }

@@ -48,14 +48,14 @@ constexpr ListDialogDesign Design{.title = "Conferences",
 
 ConferenceListDialog::ConferenceListDialog(WindowHandle owner) : ListDialog(owner, Design) {
     AssociateHelp(this, 3);
-    QPushButton* go = AddButton(GotoId, "&Goto", {272, 6, 54, 14});
+    QPushButton* go = PlaceButton(this, "&Goto", GotoId, {272, 6, 54, 14});
     go->setDefault(true);
     connect(go, &QPushButton::clicked, this, &ConferenceListDialog::Goto);
-    connect(AddButton(AddId, "&Add", {272, 24, 54, 14}), &QPushButton::clicked, this,
+    connect(PlaceButton(this, "&Add", AddId, {272, 24, 54, 14}), &QPushButton::clicked, this,
             [this] { RequestMembership(RequestAdd); });
-    connect(AddButton(DropId, "&Drop", {272, 42, 54, 14}), &QPushButton::clicked, this,
+    connect(PlaceButton(this, "&Drop", DropId, {272, 42, 54, 14}), &QPushButton::clicked, this,
             [this] { RequestMembership(RequestDrop); });
-    connect(AddButton(CancelId, "Cancel", {272, 60, 54, 14}), &QPushButton::clicked, this,
+    connect(PlaceButton(this, "Cancel", CancelId, {272, 60, 54, 14}), &QPushButton::clicked, this,
             &ConferenceListDialog::reject);
     m_showAll = AddCheckBox(ShowAllId, "Show All", {272, 80, 56, 12});
     connect(m_showAll, &QCheckBox::clicked, this,

@@ -94,8 +94,7 @@ constexpr UnitRect kCancelRect{118, 176, 50, 14};
 constexpr UnitRect kHelpRect{174, 176, 50, 14};
 
 QPushButton* AddButton(QWidget* dialog, const char* text, int id, UnitRect rect) {
-    auto* button =
-        PlaceControl(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, rect);
+    QPushButton* button = PlaceButton(dialog, text, id, rect);
     button->setAutoDefault(false);
     return button;
 }

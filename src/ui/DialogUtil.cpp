@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLayout>
+#include <QPushButton>
 #include <QString>
 #include <QTextDocument>
 #include <QToolTip>
@@ -139,6 +140,10 @@ void PlaceUnnamedControl(QWidget* dialog, QWidget* control, const UnitRect& unit
 void NameAndPlaceControl(QWidget* dialog, QWidget* control, int id, const UnitRect& units) {
     control->setObjectName(QStringLiteral("id%1").arg(id));
     PlaceUnnamedControl(dialog, control, units);
+}
+
+QPushButton* PlaceButton(QWidget* dialog, const char* text, int id, const UnitRect& units) {
+    return PlaceControl(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, units);
 }
 
 QFont PlaceControlsAgain(QWidget* dialog) {

@@ -7,6 +7,7 @@
 class QFont;
 class QFontMetrics;
 class QHelpEvent;
+class QPushButton;
 class QString;
 class QWidget;
 
@@ -46,6 +47,9 @@ Control* PlaceControl(QWidget* dialog, Control* control, int id, const UnitRect&
     NameAndPlaceControl(dialog, control, id, units);
     return control;
 }
+
+// A push button with `text` (Latin-1, "&" before its mnemonic), named and placed as above.
+QPushButton* PlaceButton(QWidget* dialog, const char* text, int id, const UnitRect& units);
 
 // Puts a control that nothing looks up by id (a label, a group box) at its designed place.
 template <class Control>

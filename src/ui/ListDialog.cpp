@@ -34,12 +34,6 @@ ListDialog::~ListDialog() {
     SaveWindowSettings(this, m_design.listId, m_design.windowName);
 }
 
-QPushButton* ListDialog::AddButton(int id, const char* text, const UnitRect& units) {
-    auto* button = new QPushButton(QString::fromLatin1(text), this);
-    PlaceControl(this, button, id, units);
-    return button;
-}
-
 QCheckBox* ListDialog::AddCheckBox(int id, const char* text, const UnitRect& units) {
     auto* check = new QCheckBox(QString::fromLatin1(text), this);
     PlaceControl(this, check, id, units);
@@ -47,10 +41,10 @@ QCheckBox* ListDialog::AddCheckBox(int id, const char* text, const UnitRect& uni
 }
 
 QPushButton* ListDialog::AddMessageRowsButtons(QCheckBox*& keepOpen) {
-    QPushButton* go = AddButton(ListControl::Goto, "Goto", {4, 180, 54, 14});
+    QPushButton* go = PlaceButton(this, "Goto", ListControl::Goto, {4, 180, 54, 14});
     go->setDefault(true);
-    connect(AddButton(ListControl::Cancel, "Cancel", {62, 180, 54, 14}), &QPushButton::clicked,
-            this, &ListDialog::reject);
+    connect(PlaceButton(this, "Cancel", ListControl::Cancel, {62, 180, 54, 14}),
+            &QPushButton::clicked, this, &ListDialog::reject);
     keepOpen = AddCheckBox(ListControl::KeepOpen, "&Keep Dialog Open", {124, 182, 100, 10});
     return go;
 }

@@ -81,7 +81,6 @@ protected:
     // Call at the end of the subclass's constructor, when every control exists: installs the
     // resize rules and restores the check box and placement.
     void FinishSetup(QCheckBox* check);
-    QPushButton* AddButton(int id, const char* text, const UnitRect& units);
     QCheckBox* AddCheckBox(int id, const char* text, const UnitRect& units);
     // The controls of the message-rows layout: Goto (the default button, returned), Cancel
     // and "Keep Dialog Open" (into `keepOpen`).

@@ -17,10 +17,6 @@ namespace {
 constexpr int kWidth = 220;
 constexpr int kHeight = 126;
 
-QPushButton* AddButton(QDialog* dialog, const char* text, int id, const UnitRect& units) {
-    return PlaceControl(dialog, new QPushButton(QString::fromLatin1(text), dialog), id, units);
-}
-
 } // namespace
 
 BulletinDialog::BulletinDialog(QWidget* owner, const Packet& packet,
@@ -38,8 +34,8 @@ BulletinDialog::BulletinDialog(QWidget* owner, const Packet& packet,
         auto* item = new QListWidgetItem(Cp437ToScreen(text), m_list);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
-    QPushButton* view = AddButton(this, "View", 1, {kWidth / 2 - 54, kHeight - 20, 50, 14});
-    QPushButton* cancel = AddButton(this, "Cancel", 2, {kWidth / 2 + 4, kHeight - 20, 50, 14});
+    QPushButton* view = PlaceButton(this, "View", 1, {kWidth / 2 - 54, kHeight - 20, 50, 14});
+    QPushButton* cancel = PlaceButton(this, "Cancel", 2, {kWidth / 2 + 4, kHeight - 20, 50, 14});
     view->setDefault(true);
     connect(view, &QPushButton::clicked, this, &BulletinDialog::View);
     connect(cancel, &QPushButton::clicked, this, &BulletinDialog::reject);
