@@ -52,7 +52,7 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Message 119, shown by the main window; it frees the copy of the path. The loader may have
+// Message 119, shown by the main window with the path. The loader may have
 // been started before the main window existed: then it goes to the one there is now.
 void ReportMissingTaglineFile(WindowHandle mainWindow, const std::string& path) {
     PostMessageBox(mainWindow != nullptr ? mainWindow : GetMainWindow(), 119,

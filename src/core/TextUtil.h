@@ -37,6 +37,10 @@ std::string FormatNationalTime(std::string_view time);
 char LowerAscii(char c);
 // True when `text` starts with `prefix` (ASCII letters in any case).
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// True when `a` and `b` are equal but for the case of ASCII letters.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+// Without the blanks, tabs and carriage returns at either end (of an INI-style line).
+std::string_view TrimLineBlanks(std::string_view text);
 
 // Skips one "RE: ", "RE:" or "(R)" prefix (any letter case).
 std::string_view SkipReplyPrefix(std::string_view subject);

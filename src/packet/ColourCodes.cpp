@@ -452,7 +452,9 @@ void RenderArt(std::string_view body, ColouredText& out) {
     screen.Feed(stream);
     out.m_text.clear();
     out.m_attributes.clear();
-    for (int row = 0; row < screen.RowCount(); ++row) {
+    // RowCount looks over the screen's cells: once, not for every row.
+    const int rows = screen.RowCount();
+    for (int row = 0; row < rows; ++row) {
         int end = TerminalScreen::Columns;
         while (end > 0 && screen.Cell(row, end - 1) == TerminalCell{}) {
             --end;

@@ -2,12 +2,11 @@
 
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
+#include "core/TextUtil.h"
 #include "packet/BodyKludges.h"
 #include "platform/Cp437.h"
 
 #include <algorithm>
-#include <cstring>
-#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -46,24 +45,6 @@ constexpr std::size_t MaxParts = 4;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (IsBlank(text.front()) || text.front() == '\r')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool StartsNoCase(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start);
 }
 
 std::string_view CapValue(std::string_view value) {
@@ -158,7 +139,7 @@ private:
             m_pending.m_utf8 = m_pending.m_utf8 || IsTrue(field.m_value);
             break;
         case Key::Charset:
-            m_pending.m_utf8 = m_pending.m_utf8 || StartsNoCase(field.m_value, "UTF-8");
+            m_pending.m_utf8 = m_pending.m_utf8 || StartsWithNoCase(field.m_value, "UTF-8");
             break;
         case Key::Other:
             break;
@@ -250,7 +231,7 @@ std::string_view MatchStrippedPrefix(std::string_view full, std::string_view sto
         return full;
     }
     for (const std::string_view prefix : {"Re: ", "Re:", "(R)"}) {
-        if (StartsNoCase(full, prefix) && full.substr(prefix.size()).starts_with(stored)) {
+        if (StartsWithNoCase(full, prefix) && full.substr(prefix.size()).starts_with(stored)) {
             return full.substr(prefix.size());
         }
     }
@@ -296,7 +277,7 @@ bool HeaderFieldReader::Next(HeaderField& field) {
         if (!m_inSection || separator == line.size()) {
             continue;
         }
-        field.m_key = TrimBlanks(line.substr(0, separator));
+        field.m_key = TrimLineBlanks(line.substr(0, separator));
         if (m_wanted != nullptr && !m_wanted(field.m_key)) {
             while (AtContinuation()) {
                 NextLine();
@@ -304,11 +285,11 @@ bool HeaderFieldReader::Next(HeaderField& field) {
             continue;
         }
         field.m_section = m_section;
-        field.m_value = CapValue(TrimBlanks(line.substr(separator + 1)));
+        field.m_value = CapValue(TrimLineBlanks(line.substr(separator + 1)));
         if (AtContinuation()) {
             m_folded.assign(field.m_value);
             while (AtContinuation()) {
-                const std::string_view more = TrimBlanks(NextLine());
+                const std::string_view more = TrimLineBlanks(NextLine());
                 if (!more.empty() && m_folded.size() < MaxHeaderValue) {
                     if (!m_folded.empty()) {
                         m_folded += ' ';
@@ -324,8 +305,8 @@ bool HeaderFieldReader::Next(HeaderField& field) {
 }
 
 std::int32_t SectionBlock(std::string_view section) {
-    section = TrimBlanks(section);
-    if (StartsNoCase(section, "0x")) {
+    section = TrimLineBlanks(section);
+    if (StartsWithNoCase(section, "0x")) {
         section.remove_prefix(2);
     }
     if (section.empty() || section.size() > 8) {

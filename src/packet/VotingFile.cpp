@@ -2,6 +2,7 @@
 
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
+#include "core/TextUtil.h"
 #include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
 #include "resources/StringTable.h"
@@ -11,7 +12,6 @@
 #include <charconv>
 #include <cstdio>
 #include <new>
-#include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,21 +28,9 @@ constexpr std::size_t MaxVotingValue = 256;
 // Each poll holds its answers: a file of nothing but poll sections must not take the memory.
 constexpr std::size_t MaxPolls = 4096;
 
-std::string_view TrimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // The number after `prefix` in `key` ("PollAnswer3"), or -1.
 int NumberAfter(std::string_view key, std::string_view prefix) {
-    if (key.size() <= prefix.size() || !EqualNoCase(key.substr(0, prefix.size()), prefix)) {
+    if (key.size() <= prefix.size() || !StartsWithNoCase(key, prefix)) {
         return -1;
     }
     int number = -1;
@@ -82,7 +70,7 @@ public:
     explicit VotingReader(VotingRecords& records) : m_records(records) {}
 
     void Line(std::string_view line) {
-        line = TrimBlanks(line);
+        line = TrimLineBlanks(line);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             Section(line.substr(1, line.size() - 2));
             return;
@@ -91,7 +79,7 @@ public:
         if (split == std::string_view::npos || split == 0) {
             return;
         }
-        Key(TrimBlanks(line.substr(0, split)), TrimBlanks(line.substr(split + 1)));
+        Key(TrimLineBlanks(line.substr(0, split)), TrimLineBlanks(line.substr(split + 1)));
     }
     void Finish() { Close(); }
 
@@ -105,11 +93,11 @@ private:
         const auto colon = name.find(':');
         const std::string_view kind = name.substr(0, colon);
         m_id = colon == std::string_view::npos ? std::string_view{} : name.substr(colon + 1);
-        m_kind = m_id.empty()                 ? Kind::None
-                 : EqualNoCase(kind, "poll")  ? Kind::Poll
-                 : EqualNoCase(kind, "vote")  ? Kind::Vote
-                 : EqualNoCase(kind, "close") ? Kind::Close
-                                              : Kind::None;
+        m_kind = m_id.empty()                  ? Kind::None
+                 : EqualsNoCase(kind, "poll")  ? Kind::Poll
+                 : EqualsNoCase(kind, "vote")  ? Kind::Vote
+                 : EqualsNoCase(kind, "close") ? Kind::Close
+                                               : Kind::None;
         m_poll = Poll{};
         m_poll.m_block = m_block;
         m_poll.m_answers.resize(MaxPollAnswers);
@@ -127,14 +115,14 @@ private:
             } else if (NumberAfter(key, "Comment") >= 0 &&
                        m_poll.m_comments.size() < MaxPollAnswers) {
                 m_poll.m_comments.emplace_back(value);
-            } else if (EqualNoCase(key, "MaxVotes")) {
+            } else if (EqualsNoCase(key, "MaxVotes")) {
                 int votes = 0;
                 std::from_chars(value.data(), value.data() + value.size(), votes);
                 m_poll.m_maxVotes = std::clamp(votes, 0, MaxPollAnswers);
             }
-        } else if (EqualNoCase(key, "In-Reply-To")) {
+        } else if (EqualsNoCase(key, "In-Reply-To")) {
             m_vote.m_poll = value;
-        } else if (m_kind == Kind::Vote && EqualNoCase(key, "Votes")) {
+        } else if (m_kind == Kind::Vote && EqualsNoCase(key, "Votes")) {
             m_vote.m_mask = ParseMask(value);
         }
     }
@@ -262,28 +250,27 @@ const Poll* FindPoll(const Packet& packet, const MessageHeader& header) {
 }
 
 std::string PollText(const Poll& poll) {
-    constexpr char LineEnd = '\xE3';
-    std::string text(1, LineEnd);
+    std::string text(1, QwkLineEnd);
     for (const std::string& comment : poll.m_comments) {
-        text += comment + LineEnd;
+        text += comment + QwkLineEnd;
     }
     char line[MaxVotingValue + 64];
     std::snprintf(line, sizeof line, LoadMessageString(310).c_str(), int(poll.m_ballots));
-    text += std::string(line) + LineEnd;
+    text += std::string(line) + QwkLineEnd;
     for (std::size_t n = 0; n < poll.m_answers.size(); ++n) {
         const PollAnswer& answer = poll.m_answers[n];
         if (!answer.m_text.empty()) {
             std::snprintf(line, sizeof line, "%6d  %2d. %s", int(answer.m_votes), int(n + 1),
                           answer.m_text.c_str());
-            text += std::string(line) + LineEnd;
+            text += std::string(line) + QwkLineEnd;
         }
     }
     if (poll.m_maxVotes > 1) {
         std::snprintf(line, sizeof line, LoadMessageString(311).c_str(), int(poll.m_maxVotes));
-        text += std::string(line) + LineEnd;
+        text += std::string(line) + QwkLineEnd;
     }
     if (poll.m_closed) {
-        text += LoadMessageString(312) + LineEnd;
+        text += LoadMessageString(312) + QwkLineEnd;
     }
     return text;
 }
