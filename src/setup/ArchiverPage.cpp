@@ -74,7 +74,7 @@ bool ArchiverPage::Save() {
 
 } // namespace
 
-QWidget* CreateArchiverPage(QWidget* notebook, const QString&) {
+OptionPage* CreateArchiverPage(QWidget* notebook, const QString&) {
     return new ArchiverPage(notebook);
 }
 

@@ -235,7 +235,7 @@ void ApplyColourTable(WindowHandle mainWindow) {
             UM_LOADCOLOURS);
 }
 
-QWidget* CreateColorsPage(QWidget* notebook, const QString& /*tabText*/) {
+OptionPage* CreateColorsPage(QWidget* notebook, const QString& /*tabText*/) {
     return new ColorsPage(notebook);
 }
 

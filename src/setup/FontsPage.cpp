@@ -293,7 +293,7 @@ void ApplyComponentFonts(const std::array<FontRow, 11>& rows) {
     }
 }
 
-QWidget* CreateFontsPage(QWidget* notebook, const QString& /*tabText*/) {
+OptionPage* CreateFontsPage(QWidget* notebook, const QString& /*tabText*/) {
     return new FontsPage(notebook);
 }
 

@@ -214,7 +214,7 @@ void GeneralPage::SaveSwitches() {
 
 } // namespace
 
-QWidget* CreateGeneralPage(QWidget* notebook, const QString&) {
+OptionPage* CreateGeneralPage(QWidget* notebook, const QString&) {
     return new GeneralPage(notebook);
 }
 

@@ -34,13 +34,14 @@ public:
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     // The designed size, so that the notebook grows to hold it.
     QSize sizeHint() const override { return minimumSize(); }
+    // The page as the notebook's messages reach it.
+    WindowHandle Handle() const { return m_handle; }
 
 protected:
     // True when the page saved (or had nothing to save); false after it told the user why.
     virtual bool Save() = 0;
     virtual void Focus() {}
 
-    WindowHandle Handle() const { return m_handle; }
     QLabel* AddLabel(QWidget* parent, const QString& text, const UnitRect& units);
     QCheckBox* AddCheck(QWidget* parent, int id, const char* text, const UnitRect& units);
     QLineEdit* AddField(QWidget* parent, int id, const UnitRect& units);

@@ -140,7 +140,7 @@ void RepliesPage::SaveQuoting() {
 
 } // namespace
 
-QWidget* CreateRepliesPage(QWidget* notebook, const QString&) {
+OptionPage* CreateRepliesPage(QWidget* notebook, const QString&) {
     return new RepliesPage(notebook);
 }
 

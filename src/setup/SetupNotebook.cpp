@@ -1,6 +1,7 @@
 #include "setup/SetupNotebook.h"
 
 #include "platform/MessageBox.h"
+#include "setup/OptionPage.h"
 #include "setup/SetupPage.h"
 #include "ui/DialogLayout.h"
 #include "ui/DialogUtil.h"
@@ -23,7 +24,7 @@ constexpr int kNotebookDialog = 30;
 
 struct PageRow {
     const char* tab;
-    QWidget* (*create)(QWidget*, const QString&);
+    OptionPage* (*create)(QWidget*, const QString&);
 };
 // Tab order, which is also the order of saving.
 constexpr std::array<PageRow, 7> kPageTable{{
@@ -85,10 +86,9 @@ void SetupNotebook::AddPages() {
     const WaitPointer wait;
     for (const PageRow& row : kPageTable) {
         const QString tab = QString::fromLatin1(row.tab);
-        QWidget* page = row.create(m_tabs, tab);
+        OptionPage* page = row.create(m_tabs, tab);
         m_tabs->addTab(page, tab);
-        // The page answers the notebook's messages; a handle of our own reaches it.
-        m_pages.push_back({page, RegisterWindow(page, dynamic_cast<MessageWindow*>(page))});
+        m_pages.push_back({page, page->Handle()});
     }
 }
 

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace zor {
 
+class OptionPage;
+
 // Asks a page to put the focus on its first control (only the General page answers).
 constexpr std::uint32_t UM_PAGEFOCUS = WM_USER + 200;
 // Asks a page to save: it returns 1 when it saved (or had nothing to save), 0 when it refused
@@ -17,12 +19,12 @@ constexpr std::uint32_t UM_PAGESAVE = WM_USER + 202;
 
 // The pages in tab order, which is also the order of saving. Each loads its controls from the
 // settings when it is created and writes back only on UM_PAGESAVE.
-QWidget* CreateGeneralPage(QWidget* notebook, const QString& tabText);
-QWidget* CreateRepliesPage(QWidget* notebook, const QString& tabText);
-QWidget* CreateArchiverPage(QWidget* notebook, const QString& tabText);
-QWidget* CreateHeaderPage(QWidget* notebook, const QString& tabText);
-QWidget* CreateFooterPage(QWidget* notebook, const QString& tabText);
-QWidget* CreateColorsPage(QWidget* notebook, const QString& tabText);
-QWidget* CreateFontsPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateGeneralPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateRepliesPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateArchiverPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateHeaderPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateFooterPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateColorsPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateFontsPage(QWidget* notebook, const QString& tabText);
 
 } // namespace zor

@@ -35,7 +35,8 @@ constexpr std::array<std::pair<const char*, const char*>, 16> kLegend{{
 
 class TemplatePage : public OptionPage {
 public:
-    TemplatePage(QWidget* notebook, const QString& tabText);
+    // `key`: the setting the page edits ("RepHeader" or "RepFooter").
+    TemplatePage(QWidget* notebook, const QString& tabText, const char* key);
 
 protected:
     bool Save() override;
@@ -45,10 +46,8 @@ private:
     QPlainTextEdit* m_text = nullptr;
 };
 
-TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText)
-    : OptionPage(notebook, 300, 186),
-      m_key(tabText.compare(QStringLiteral("Header"), Qt::CaseInsensitive) == 0 ? "RepHeader"
-                                                                                : "RepFooter") {
+TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText, const char* key)
+    : OptionPage(notebook, 300, 186), m_key(key) {
     auto* group = new QGroupBox(QStringLiteral(" Define Message %1: ").arg(tabText), this);
     PlaceControl(this, group, 601, {4, 2, 292, 80});
     m_text = PlaceControl(group, new QPlainTextEdit(group), 400, {6, 12, 280, 62});
@@ -74,12 +73,12 @@ bool TemplatePage::Save() {
 
 } // namespace
 
-QWidget* CreateHeaderPage(QWidget* notebook, const QString& tabText) {
-    return new TemplatePage(notebook, tabText);
+OptionPage* CreateHeaderPage(QWidget* notebook, const QString& tabText) {
+    return new TemplatePage(notebook, tabText, "RepHeader");
 }
 
-QWidget* CreateFooterPage(QWidget* notebook, const QString& tabText) {
-    return new TemplatePage(notebook, tabText);
+OptionPage* CreateFooterPage(QWidget* notebook, const QString& tabText) {
+    return new TemplatePage(notebook, tabText, "RepFooter");
 }
 
 } // namespace zor

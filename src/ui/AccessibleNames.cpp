@@ -26,7 +26,6 @@ namespace {
 // A label further away than this many of its lines belongs to something else.
 constexpr int kLabelReachLines = 3;
 
-// Controls made of other widgets: what lies inside them is theirs.
 // Controls made of other widgets: what lies inside them is theirs. A scroll area of views,
 // lists and texts is one (a plain scroll area only holds other controls).
 bool IsCompoundControl(const QWidget* widget) {

@@ -4,6 +4,7 @@
 #include "platform/QtWindowMessage.h"
 #include "reading/MainWindow.h"
 #include "setup/ColorsPage.h"
+#include "setup/OptionPage.h"
 #include "setup/SetupPage.h"
 #include "setup/ToolButtonFace.h"
 #include "support/LayoutChecks.h"
@@ -61,7 +62,7 @@ QStringList ChangedKeys(const std::map<QString, QString>& before,
 
 // A page in a dialog of its own, as the notebook holds it.
 struct PageHost {
-    explicit PageHost(QWidget* (*create)(QWidget*, const QString&)) {
+    explicit PageHost(OptionPage* (*create)(QWidget*, const QString&)) {
         page = create(&dialog, QString());
         dialog.resize(page->size());
         dialog.show();
@@ -259,7 +260,7 @@ private slots:
     void PagesFitTheirFontAndArePictured() {
         QFETCH(int, points);
         const test::FontPoints font(points);
-        using Factory = QWidget* (*)(QWidget*, const QString&);
+        using Factory = OptionPage* (*)(QWidget*, const QString&);
         for (const auto& [create, name] :
              {std::pair<Factory, const char*>{CreateColorsPage, "ColorsPage"},
               std::pair<Factory, const char*>{CreateFontsPage, "FontsPage"}}) {
