@@ -19,10 +19,8 @@ struct PrintQueue {
     std::vector<std::uint8_t> m_defaultJobProperties;
 };
 
-// What a print needs: the queue with its job properties, and the font of outline printing.
+// What a print needs: the queue with its job properties.
 struct PrintSettings {
-    std::int32_t m_pointSize = 0; // 16.16 fixed point
-    std::vector<std::uint8_t> m_fontAttributes;
     std::string m_queueName;
     std::string m_driverName; // "driver.device"
     std::string m_description;

@@ -420,10 +420,6 @@ private:
     ColourAttribute m_saved = DefaultAttribute;
 };
 
-int AnsiToPc(int index) {
-    return kAnsiToPc[std::size_t(index & 7)] | (index & 8);
-}
-
 // The code page 437 byte of a terminal cell's character; '?' for none (and for the line end
 // byte's own glyph, which a QWK text cannot hold).
 char Cp437Of(char32_t c) {
@@ -471,6 +467,10 @@ void RenderArt(std::string_view body, ColouredText& out) {
 }
 
 } // namespace
+
+int AnsiToPc(int index) {
+    return kAnsiToPc[std::size_t(index & 7)] | (index & 8);
+}
 
 ColourAttribute ReadableAttribute(ColourAttribute a) {
     return BbsPalette[Foreground(a)] == BbsPalette[Background(a)]

@@ -31,6 +31,10 @@ constexpr std::uint32_t BbsPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// A colour index in the order of the ANSI codes (1 red, 4 blue; 8 and up bright), as a
+// terminal cell holds it, turned into the palette index above.
+int AnsiToPc(int index);
+
 // The attribute as shown: a foreground in the colour of its own background (black on black)
 // takes its other intensity, so that no text is invisible.
 ColourAttribute ReadableAttribute(ColourAttribute a);

@@ -263,10 +263,9 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
     }
     if ((mask & FindFlag::Message) != 0) {
         m_textHighlight = true;
-        m_highlight.assign(pattern);
-        m_shownHighlight = m_utf8 ? Cp437ToUtf8(m_highlight) : m_highlight;
+        m_highlight = m_utf8 ? Cp437ToUtf8(pattern) : std::string(pattern);
         const int found =
-            FindMatchingLine(m_layout, m_view.m_topLine, m_shownHighlight, flags, m_matcher);
+            FindMatchingLine(m_layout, m_view.m_topLine, m_highlight, flags, m_matcher);
         const int top = found >= 0 ? TopLineForMatch(m_view, found) : m_view.m_topLine;
         if (top != m_view.m_topLine) {
             m_view.m_topLine = top;
@@ -421,8 +420,8 @@ void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int in
     int x = LineStartX(m_view);
     const QColor classColour = m_colours[std::min<std::size_t>(line.m_class, Tagline)];
     if (m_textHighlight) {
-        SplitPieceHighlightRuns(m_layout, std::size_t(index), m_from, m_shownHighlight,
-                                m_searchFlags, m_matcher, m_runs);
+        SplitPieceHighlightRuns(m_layout, std::size_t(index), m_from, m_highlight, m_searchFlags,
+                                m_matcher, m_runs);
     } else {
         m_runs.assign(1, {0, text.size(), false});
     }

@@ -42,6 +42,8 @@ public:
 
     // The lines as shown (wrapped where that is on).
     const MessageLayout& Layout() const { return m_layout; }
+    // Text of the message as the screen shows it: UTF-8 or code page 437, as the message is.
+    QString ToScreen(std::string_view text) const;
     // The text without its codes that the lines point into; empty for a text without codes.
     const std::string& DecodedText() const { return m_coloured.m_text; }
     // Whether the shown message is painted in its own colours.
@@ -71,7 +73,6 @@ private:
     void DrawPiece(QPainter& painter, int& x, int baseline, std::string_view piece,
                    const QColor& colour, const QColor* background, bool match);
     ColourAttribute AttributeAt(std::size_t workIndex) const;
-    QString ToScreen(std::string_view text) const;
     std::size_t WrapColumns() const;
     void WrapLines();
     void Rewrap();
@@ -90,10 +91,10 @@ private:
     const MessageHeader* m_shown = nullptr;
     TextMatcher m_matcher;
     bool m_textHighlight = false;
-    std::string m_highlight; // at most 255 characters, code page 437
     unsigned m_searchFlags = 0;
-    std::string m_shownHighlight; // m_highlight in the encoding of the text
-    std::string m_work;           // the line being drawn
+    // The text Find looks for, at most 255 characters, in the encoding of the message.
+    std::string m_highlight;
+    std::string m_work; // the line being drawn
     std::vector<const char*> m_from;
     std::vector<TextRun> m_runs;
 };

@@ -1,6 +1,5 @@
 #include "reading/MessageDisplayAccessible.h"
 
-#include "platform/QtCp437.h"
 #include "reading/MessageDisplay.h"
 
 #include <QAccessibleWidget>
@@ -64,7 +63,7 @@ private:
         QString value;
         std::string work;
         for (const DisplayLine& line : display->Layout().m_lines) {
-            value += Cp437ToScreen(PrepareLineText(line, false, 0, work));
+            value += display->ToScreen(PrepareLineText(line, false, 0, work));
             value += '\n';
         }
         return value;

@@ -260,21 +260,6 @@ std::string WrongSize(std::uint64_t size, std::uint64_t expected) {
     return Format("sizes lie: %" PRIu64 " bytes, not %" PRIu64, size, expected);
 }
 
-bool NeedsUnzip(zip_t* archive) {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) == 0 &&
-            (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE &&
-            st.comp_method != ZIP_CM_DEFLATE && st.name != nullptr &&
-            !std::string_view(st.name).ends_with('/') &&
-            !std::string_view(st.name).ends_with('\\')) {
-            return true;
-        }
-    }
-    return false;
-}
-
 Verdict JudgeMember(zip_t* archive, zip_uint64_t index) {
     Verdict verdict;
     zip_stat_t& st = verdict.st;
@@ -308,6 +293,23 @@ Verdict JudgeMember(zip_t* archive, zip_uint64_t index) {
 }
 
 namespace {
+
+// True when a member that is no folder is neither stored nor deflated: imploded, shrunk,
+// reduced, deflate64, bzip2, LZMA and the like, which `unzip` is to unpack.
+bool NeedsUnzip(zip_t* archive) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) == 0 &&
+            (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE &&
+            st.comp_method != ZIP_CM_DEFLATE && st.name != nullptr &&
+            !std::string_view(st.name).ends_with('/') &&
+            !std::string_view(st.name).ends_with('\\')) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class Extractor {
 public:

@@ -46,10 +46,6 @@ struct Output {
     ssize_t (*write)(int fd, const void* data, std::size_t size) = ::write;
 };
 
-// True when a member that is no folder is neither stored nor deflated: imploded, shrunk,
-// reduced, deflate64, bzip2, LZMA and the like, which `unzip` is to unpack.
-bool NeedsUnzip(zip_t* archive);
-
 // What the rules say of a member before its bytes are read, whoever unpacks it.
 struct Verdict {
     zip_stat_t st{};

@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/UserMessages.h"
+#include "packet/ColourCodes.h"
 #include "platform/StandardMessages.h"
 #include "platform/WindowMessage.h"
 
@@ -184,12 +185,7 @@ void TerminalView::scrollContentsBy(int, int) {
 }
 
 QColor TerminalView::PaletteColour(int index) {
-    // In the order of the ANSI colour codes (30 black, 31 red, ..., 37 white), brown at 3.
-    static constexpr QRgb colours[16] = {
-        0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
-        0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
-    };
-    return QColor(colours[index & 15]);
+    return QColor(QRgb(BbsPalette[AnsiToPc(index & 15)]));
 }
 
 void TerminalView::PaintCell(QPainter& painter, const QRect& box, const TerminalCell& cell) const {

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "external/Archivers.h"
+#include "logic/PacketTestSupport.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "platform/QtMessageBox.h"
@@ -79,10 +80,6 @@ void Save(const SetupNotebook& notebook) {
 
 std::string Stored(const char* key) {
     return QueryStringOption(key, "<absent>", 260);
-}
-
-void WriteFile(const std::string& path, const char* text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 } // namespace

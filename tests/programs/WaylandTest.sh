@@ -19,8 +19,7 @@ skip() { echo "SKIP: $1"; exit 77; }
 fail() { echo "FAIL: $1"; sed 's/^/  reader: /' "$work/reader.log" 2>/dev/null; exit 1; }
 
 command -v weston >/dev/null || skip "weston is not installed"
-[ -d /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms ] &&
-  ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
+ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
   skip "Qt's wayland platform (qt6-wayland) is not installed"
 
 export XDG_RUNTIME_DIR="$work/runtime"
