@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <unordered_map>
+#include <utility>
 
 namespace zor {
 
@@ -107,24 +108,40 @@ std::size_t KludgeLength(std::string_view rest) {
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
-// Decodes a body; with a stream, also writes what a terminal is to draw of it: the text with
-// CR LF line ends, every colour as one plain SGR sequence, and the cursor moves and erases
-// of the body in their plain form. Nothing else reaches the terminal.
+// What a decoder makes of a body.
+enum class DecodeTo {
+    Text,     // the text without its codes and the colour of each byte
+    Scan,     // nothing: it only finds whether the body moves the cursor, and stops there
+    Terminal, // what a terminal is to draw of it, fed to a TerminalScreen
+};
+
+// Decodes a body. For a terminal it writes the text with CR LF line ends, every colour as one
+// plain SGR sequence, and the cursor moves and erases of the body in their plain form; nothing
+// else reaches the terminal.
 class Decoder {
 public:
-    explicit Decoder(ColouredText& out, std::string* stream = nullptr)
-        : m_out(out), m_stream(stream) {
-        m_out.m_text.clear();
-        m_out.m_attributes.clear();
-        m_out.m_colours = false;
-        m_out.m_cursorMoves = false;
+    Decoder(ColouredText& out, DecodeTo to, const std::atomic<bool>* stop,
+            TerminalScreen* screen = nullptr)
+        : m_out(out), m_to(to), m_stop(stop), m_screen(screen) {
+        m_out = {};
     }
 
     void Run(std::string_view body) {
-        m_out.m_text.reserve(body.size());
-        m_out.m_attributes.reserve(body.size());
+        if (m_to == DecodeTo::Text) {
+            m_limit = ShownTextLimit(body.size());
+            const std::size_t expected = std::min(body.size(), m_limit);
+            m_out.m_text.reserve(expected);
+            m_out.m_attributes.reserve(expected);
+        }
         std::size_t at = 0;
-        while (at < body.size()) {
+        std::size_t nextCheck = 0;
+        while (at < body.size() && !m_done) {
+            if (at >= nextCheck) {
+                nextCheck = at + kCheckEvery;
+                m_done = m_stop != nullptr && m_stop->load(std::memory_order_relaxed);
+                FeedScreen();
+                continue;
+            }
             const bool lineStart = at == 0 || body[at - 1] == kLineEnd;
             if (const std::size_t kludge = lineStart ? KludgeLength(body.substr(at)) : 0) {
                 at += kludge;
@@ -137,18 +154,46 @@ public:
                 while (end < body.size() && !MayStartCode(body[end]) && body[end - 1] != kLineEnd) {
                     ++end;
                 }
-                m_out.m_text.append(body.substr(at, end - at));
-                m_out.m_attributes.insert(m_out.m_attributes.end(), end - at, Attribute());
-                Stream(body.substr(at, end - at));
+                Plain(body.substr(at, end - at));
                 at = end;
             } else {
                 m_out.m_colours = true;
                 at += used;
             }
         }
+        FlushForward();
+        FeedScreen();
     }
 
 private:
+    // How many body bytes go by between looks at the stop flag and feeds of the terminal.
+    static constexpr std::size_t kCheckEvery = 64 * 1024;
+
+    std::size_t Room() const { return m_limit - m_out.m_text.size(); }
+
+    void Cut() {
+        m_out.m_cut = true;
+        m_done = true;
+    }
+
+    void Plain(std::string_view run) {
+        if (m_to == DecodeTo::Terminal) {
+            Stream(run);
+            return;
+        }
+        if (m_to != DecodeTo::Text) {
+            return;
+        }
+        const std::size_t taken = std::min(run.size(), Room());
+        m_out.m_text.append(run.substr(0, taken));
+        m_out.m_attributes.insert(m_out.m_attributes.end(), taken, Attribute());
+        // A run holds a line end only as its last byte.
+        m_column = taken > 0 && run[taken - 1] == kLineEnd ? 0 : m_column + taken;
+        if (taken < run.size()) {
+            Cut();
+        }
+    }
+
     // Applies the code at the start of `rest`; the bytes it takes, 0 for none.
     std::size_t Code(std::string_view rest) {
         switch (rest[0]) {
@@ -243,14 +288,14 @@ private:
     }
 
     void Sequence(char final, std::string_view parameters) {
-        std::vector<int> values;
-        Numbers(parameters, values);
+        Numbers(parameters, m_values);
         switch (final) {
         case 'm':
-            Graphics(values);
+            Graphics(m_values);
             break;
         case 'C':
-            Blanks(std::clamp(values.empty() || values[0] == 0 ? 1 : values[0], 1, kMaxForward));
+            Blanks(
+                std::clamp(m_values.empty() || m_values[0] == 0 ? 1 : m_values[0], 1, kMaxForward));
             break;
         case 'A':
         case 'B':
@@ -264,6 +309,7 @@ private:
         case 's':
         case 'u':
             m_out.m_cursorMoves = true;
+            m_done = m_to == DecodeTo::Scan;
             StreamSequence(final, parameters);
             break;
         case 'J':
@@ -279,13 +325,14 @@ private:
     // kMaxArguments of them (libvterm 0.3 writes past its table of 16 and crashes).
     void StreamSequence(char final, std::string_view parameters) {
         constexpr long kMaxArguments = 16;
-        if (m_stream == nullptr ||
+        if (m_to != DecodeTo::Terminal ||
             parameters.find_first_not_of("0123456789;") != std::string_view::npos ||
             std::count(parameters.begin(), parameters.end(), ';') >= kMaxArguments) {
             return;
         }
+        FlushForward();
         StreamAttribute();
-        m_stream->append("\x1B[").append(parameters) += final;
+        m_stream.append("\x1B[").append(parameters) += final;
     }
 
     void StreamAttribute() {
@@ -295,31 +342,51 @@ private:
         }
         m_streamed = a;
         const int fg = Foreground(a);
-        *m_stream += "\x1B[0;";
+        m_stream += "\x1B[0;";
         if (fg >= 8) {
-            *m_stream += "1;";
+            m_stream += "1;";
         }
-        m_stream->append("3").append(1, char('0' + kAnsiToPc[std::size_t(fg & 7)]));
-        m_stream->append(";4").append(1,
-                                      char('0' + kAnsiToPc[std::size_t(zor::Background(a) & 7)]));
-        *m_stream += 'm';
+        m_stream.append("3").append(1, char('0' + kAnsiToPc[std::size_t(fg & 7)]));
+        m_stream.append(";4").append(1, char('0' + kAnsiToPc[std::size_t(zor::Background(a) & 7)]));
+        m_stream += 'm';
     }
 
     void Stream(std::string_view text) {
-        if (m_stream == nullptr) {
-            return;
-        }
+        FlushForward();
         StreamAttribute();
         for (const char c : text) {
             if (c == kLineEnd) {
-                *m_stream += "\r\n";
+                m_stream += "\r\n";
             } else {
-                *m_stream += c;
+                m_stream += c;
             }
         }
     }
 
+    // What the terminal has been told so far goes to the screen; a screen out of rows ends
+    // the decoding.
+    void FeedScreen() {
+        if (m_screen == nullptr) {
+            return;
+        }
+        m_screen->Feed(m_stream);
+        m_stream.clear();
+        if (m_screen->Cut()) {
+            Cut();
+        }
+    }
+
+    // Moves forward that follow each other are one move, which a terminal stops at its last
+    // column: a run of them costs the terminal nothing.
+    void FlushForward() {
+        if (m_forward > 0) {
+            const int forward = std::exchange(m_forward, 0);
+            m_stream.append("\x1B[").append(std::to_string(forward)) += 'C';
+        }
+    }
+
     static void Numbers(std::string_view parameters, std::vector<int>& values) {
+        values.clear();
         int value = 0;
         bool any = false;
         for (const char c : parameters) {
@@ -395,23 +462,39 @@ private:
         return static_cast<ColourAttribute>(m_bg << 4 | fg);
     }
 
-    void Put(char c) {
-        m_out.m_text.push_back(c);
-        m_out.m_attributes.push_back(Attribute());
+    // Cursor forward: blanks in the text, up to the line's last column; on a terminal a move,
+    // which keeps what it passes.
+    void Blanks(int count) {
+        if (m_to == DecodeTo::Terminal) {
+            m_forward = std::min(m_forward + count, TerminalScreen::Columns);
+            return;
+        }
+        if (m_to != DecodeTo::Text) {
+            return;
+        }
+        const std::size_t wanted = std::min<std::size_t>(
+            std::size_t(count), kLineColumns - std::min(m_column, kLineColumns));
+        const std::size_t taken = std::min(wanted, Room());
+        m_out.m_text.append(taken, ' ');
+        m_out.m_attributes.insert(m_out.m_attributes.end(), taken, Attribute());
+        m_column += taken;
+        if (taken < wanted) {
+            Cut();
+        }
     }
 
-    // Cursor forward: blanks in the text; on a terminal a move, which keeps what it passes.
-    void Blanks(int count) {
-        for (int i = 0; i < count; ++i) {
-            Put(' ');
-        }
-        if (m_stream != nullptr) {
-            StreamSequence('C', std::to_string(count));
-        }
-    }
+    static constexpr std::size_t kLineColumns = TerminalScreen::Columns;
 
     ColouredText& m_out;
-    std::string* m_stream;
+    const DecodeTo m_to;
+    const std::atomic<bool>* m_stop;
+    TerminalScreen* m_screen;
+    std::size_t m_limit = 0;
+    std::size_t m_column = 0; // of the text's last line
+    bool m_done = false;
+    std::vector<int> m_values;                     // the numbers of the sequence at hand
+    std::string m_stream;                          // for the terminal, not yet fed to it
+    int m_forward = 0;                             // columns of cursor forward not yet streamed
     ColourAttribute m_streamed = DefaultAttribute; // what the terminal was last told
     int m_fg = 7;
     int m_bg = 0;
@@ -436,24 +519,25 @@ char Cp437Of(char32_t c) {
     return found != kBytes.end() ? found->second : '?';
 }
 
-// ANSI art as a terminal leaves it: each row up to its last blank in the default colours.
-void RenderArt(std::string_view body, ColouredText& out) {
+// ANSI art as a terminal leaves it: each row up to its last blank in the default colours,
+// as many rows as ShownTextLimit holds.
+void RenderArt(std::string_view body, ColouredText& out, const std::atomic<bool>* stop) {
     // The blanks that fill the last block would overwrite what the art left below its end.
     body = body.substr(0, body.find('\0'));
     body = body.substr(0, body.find_last_not_of(' ') + 1);
-    ColouredText scratch;
-    std::string stream;
-    Decoder(scratch, &stream).Run(body);
     TerminalScreen screen;
-    screen.Feed(stream);
-    out.m_text.clear();
-    out.m_attributes.clear();
+    Decoder(out, DecodeTo::Terminal, stop, &screen).Run(body);
+    const std::size_t limit = ShownTextLimit(body.size());
     // RowCount looks over the screen's cells: once, not for every row.
     const int rows = screen.RowCount();
     for (int row = 0; row < rows; ++row) {
         int end = TerminalScreen::Columns;
         while (end > 0 && screen.Cell(row, end - 1) == TerminalCell{}) {
             --end;
+        }
+        if (out.m_text.size() + std::size_t(end) + 1 > limit) {
+            out.m_cut = true;
+            break;
         }
         for (int column = 0; column < end; ++column) {
             const TerminalCell cell = screen.Cell(row, column);
@@ -464,6 +548,14 @@ void RenderArt(std::string_view body, ColouredText& out) {
         out.m_text += kLineEnd;
         out.m_attributes.push_back(DefaultAttribute);
     }
+}
+
+// Whether the body moves the cursor (ANSI art), found without decoding it: a look that stops
+// at the first move.
+bool MovesCursor(std::string_view body) {
+    ColouredText scan;
+    Decoder(scan, DecodeTo::Scan, nullptr).Run(body);
+    return scan.m_cursorMoves;
 }
 
 } // namespace
@@ -494,10 +586,20 @@ bool HasColourCodes(std::string_view body) {
     return false;
 }
 
-void DecodeColourCodes(std::string_view body, ColouredText& out) {
-    Decoder(out).Run(body);
-    if (out.m_cursorMoves) {
-        RenderArt(body, out);
+std::size_t ShownTextLimit(std::size_t bodySize) {
+    // A few times the body leaves room for every honest use of cursor forward; the ceiling
+    // keeps the biggest body to a size that the display, quoting and printing handle.
+    constexpr std::size_t kTimesBody = 4;
+    constexpr std::size_t kLeeway = 64 * 1024;
+    constexpr std::size_t kCeiling = 16 * 1024 * 1024;
+    return std::min(bodySize * kTimesBody + kLeeway, kCeiling);
+}
+
+void DecodeColourCodes(std::string_view body, ColouredText& out, const std::atomic<bool>* stop) {
+    if (MovesCursor(body)) {
+        RenderArt(body, out, stop);
+    } else {
+        Decoder(out, DecodeTo::Text, stop).Run(body);
     }
 }
 

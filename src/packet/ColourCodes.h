@@ -4,6 +4,8 @@
 // each of its bytes; the stored bytes are never changed.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,15 +46,24 @@ struct ColouredText {
     std::vector<ColourAttribute> m_attributes; // one for each byte of m_text
     bool m_colours = false;                    // a code was there (not only kludge lines)
     bool m_cursorMoves = false;                // ANSI art: cursor moves up, down or to a place
+    bool m_cut = false; // the text reached ShownTextLimit (or the art's rows ran out): the rest
+                        // of the body is not in it
 };
+
+// The most text a body of `bodySize` bytes decodes to: codes that expand (cursor forward)
+// would otherwise turn a small hostile body into gigabytes.
+std::size_t ShownTextLimit(std::size_t bodySize);
 
 // True when the body holds a code of any family (a cheap scan, no copy).
 bool HasColourCodes(std::string_view body);
 // The text without its codes and the colour of every byte; Fidonet kludge lines (Ctrl-A, a
 // keyword and a colon: "\x01MSGID: ...") are no codes and are left out whole. Cursor forward
-// becomes blanks; a body with other cursor moves (ANSI art) is drawn on an 80-column terminal and
-// its text is the rows it leaves there.
-void DecodeColourCodes(std::string_view body, ColouredText& out);
+// becomes blanks, never past column 80; a body with other cursor moves (ANSI art) is drawn on
+// an 80-column terminal and its text is the rows it leaves there. The text stops at
+// ShownTextLimit (m_cut). `stop` (when given) is looked at now and then: once it is set the
+// decoding ends early, with what it has so far.
+void DecodeColourCodes(std::string_view body, ColouredText& out,
+                       const std::atomic<bool>* stop = nullptr);
 // The text without its codes; the body itself when it has none.
 std::string_view StripColourCodes(std::string_view body, std::string& storage);
 

@@ -8,8 +8,10 @@
 #include "packet/VotingFile.h"
 #include "platform/Cp437.h"
 #include "platform/QtCp437.h"
+#include "platform/Threads.h"
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
+#include "resources/StringTable.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <atomic>
 
 namespace zor {
 
@@ -35,6 +38,13 @@ constexpr std::size_t kMaxFieldText = 31;
 constexpr std::size_t kMinWrapColumns = 20;
 constexpr char kMessageColoursKey[] = "Message Colors";
 constexpr char kWrapKey[] = "Wrap Long Lines";
+// A text with codes from this size on is decoded off the window thread, which keeps
+// answering meanwhile.
+constexpr std::size_t kBackgroundDecodeBytes = 256 * 1024;
+// The display's own message, posted by a decoding thread: first, the decoding's number.
+constexpr std::uint32_t UM_DECODED = WM_USER + 229;
+constexpr int kTooBigText = 260;
+constexpr int kPreparingText = 261;
 
 // The colour table's entry of each MessageDisplay::Colour.
 constexpr std::array<std::size_t, 4> kColourIndexes{
@@ -70,7 +80,23 @@ std::uint16_t ScrollCode(int action) {
     }
 }
 
+// Shows a numbered text in the reading window's status line.
+void ShowStatus(int number) {
+    const std::string text = LoadMessageString(number);
+    SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text.c_str()));
+}
+
 } // namespace
+
+// A big text decoded on a thread of its own. The thread owns its copy of the body, so that
+// the packet may close meanwhile; it fills `result` and then posts UM_DECODED.
+struct MessageDisplay::DecodeJob {
+    std::string body;
+    std::string added;
+    std::uint64_t number = 0;
+    std::atomic<bool> stop{false};
+    ColouredText result;
+};
 
 MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
     : QAbstractScrollArea(parent), m_header(header), m_handle(RegisterWindow(this, this)) {
@@ -101,12 +127,13 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
 }
 
 MessageDisplay::~MessageDisplay() {
+    CancelDecoding();
     if (IsToggleSet(Toggle::SaveWindowSettings)) {
         WriteFontOption(kFontKey, font());
     }
 }
 
-MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam /*mp1*/, MsgParam mp2) {
+MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case UM_NEWTEXT:
         m_wrapColumns = WrapColumns();
@@ -132,6 +159,9 @@ MsgParam MessageDisplay::HandleMessage(std::uint32_t msg, MsgParam /*mp1*/, MsgP
         Rewrap();
         SendMsg(m_handle, UM_UPDATESCROLL);
         viewport()->update();
+        return 0;
+    case UM_DECODED:
+        Decoded(mp1);
         return 0;
     case WM_VSCROLL:
         return ScrollVertically(HighWord(mp2), static_cast<std::int16_t>(LowWord(mp2)));
@@ -181,19 +211,72 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
 
 int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool utf8,
                                       std::string_view added) {
+    CancelDecoding();
     m_utf8 = utf8;
     m_codeColours = false;
+    m_coloured = {};
     std::string_view shown(text, text != nullptr ? length : 0);
     if (HasColourCodes(shown)) {
+        if (shown.size() >= kBackgroundDecodeBytes) {
+            DecodeInBackground(shown, added);
+            return zor::LayoutMessageText(m_source, GetMainWindow(), m_handle, nullptr, 0, utf8);
+        }
         // The codes are never shown: without colours the text is shown plain.
         DecodeColourCodes(shown, m_coloured);
         m_codeColours = ShowsColoursOf(m_coloured);
         shown = m_coloured.m_text;
-    } else {
-        m_coloured = {};
+    }
+    return LayoutDecoded(shown, added);
+}
+
+int MessageDisplay::LayoutDecoded(std::string_view shown, std::string_view added) {
+    if (m_coloured.m_cut) {
+        ShowStatus(kTooBigText);
     }
     return zor::LayoutMessageText(m_source, GetMainWindow(), m_handle, shown.data(), shown.size(),
-                                  utf8, added);
+                                  m_utf8, added);
+}
+
+void MessageDisplay::DecodeInBackground(std::string_view body, std::string_view added) {
+    auto job = std::make_shared<DecodeJob>();
+    job->body = body;
+    job->added = added;
+    job->number = ++m_decodings;
+    const WindowHandle display = m_handle;
+    const auto work = [job, display] {
+        DecodeColourCodes(job->body, job->result, &job->stop);
+        job->body = std::string();
+        PostMsg(display, UM_DECODED, static_cast<MsgParam>(job->number));
+    };
+    m_decoding = job;
+    ++m_pendingDecodes;
+    ShowStatus(kPreparingText);
+    if (StartThread(work, 0) < 0) {
+        // No thread to be had: the window waits for this one.
+        work();
+    }
+}
+
+void MessageDisplay::CancelDecoding() {
+    if (m_decoding != nullptr) {
+        m_decoding->stop = true;
+        m_decoding.reset();
+    }
+}
+
+void MessageDisplay::Decoded(MsgParam number) {
+    --m_pendingDecodes;
+    // A text laid out since then has taken the place of this one.
+    if (m_decoding == nullptr || static_cast<MsgParam>(m_decoding->number) != number) {
+        return;
+    }
+    const std::shared_ptr<DecodeJob> job = std::exchange(m_decoding, nullptr);
+    m_coloured = std::move(job->result);
+    m_codeColours = ShowsColoursOf(m_coloured);
+    LayoutDecoded(m_coloured.m_text, job->added);
+    if (m_textHighlight) {
+        ScrollToHighlight();
+    }
 }
 
 std::size_t MessageDisplay::WrapColumns() const {
@@ -264,14 +347,8 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
     if ((mask & FindFlag::Message) != 0) {
         m_textHighlight = true;
         m_highlight = m_utf8 ? Cp437ToUtf8(pattern) : std::string(pattern);
-        const int found =
-            FindMatchingLine(m_layout, m_view.m_topLine, m_highlight, flags, m_matcher);
-        const int top = found >= 0 ? TopLineForMatch(m_view, found) : m_view.m_topLine;
-        if (top != m_view.m_topLine) {
-            m_view.m_topLine = top;
-            UpdateScrollBars();
-        }
-        viewport()->update();
+        m_searchFlags = flags;
+        ScrollToHighlight();
         result = 1;
     }
     if (result == 1) {
@@ -279,6 +356,17 @@ int MessageDisplay::HighlightText(const char* text, unsigned flags) {
         m_searchFlags = flags;
     }
     return result;
+}
+
+void MessageDisplay::ScrollToHighlight() {
+    const int found =
+        FindMatchingLine(m_layout, m_view.m_topLine, m_highlight, m_searchFlags, m_matcher);
+    const int top = found >= 0 ? TopLineForMatch(m_view, found) : m_view.m_topLine;
+    if (top != m_view.m_topLine) {
+        m_view.m_topLine = top;
+        UpdateScrollBars();
+    }
+    viewport()->update();
 }
 
 void MessageDisplay::QueryFontMetrics() {

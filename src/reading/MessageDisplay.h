@@ -13,6 +13,8 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,9 @@ public:
     // Shows the packet's current message, or the empty state for no packet or no message.
     void ShowCurrentMessage(Packet* packet);
     // Lays out a text (null or length 0: none; `utf8`: in UTF-8, else code page 437) with the
-    // lines of `added` under it, and shows it from its top. 1 when it was cut.
+    // lines of `added` under it, and shows it from its top. 1 when it was cut. A big text with
+    // codes is decoded on a thread of its own and shown when that ends (DecodePending); a
+    // text laid out meanwhile takes its place.
     int LayoutMessageText(const char* text, std::size_t length, bool utf8 = false,
                           std::string_view added = {});
     int HighlightText(const char* text, unsigned flags) override;
@@ -49,6 +53,8 @@ public:
     // Whether the shown message is painted in its own colours.
     bool ShowsCodeColours() const { return m_codeColours; }
     const DisplayView& View() const { return m_view; }
+    // Whether a decoding started for a big text is still to report back.
+    bool DecodePending() const { return m_pendingDecodes > 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,8 +66,14 @@ protected:
 
 private:
     enum Colour { Normal, Quote, Tagline, Background, ColourCount };
+    struct DecodeJob;
 
     void FillHeader(Packet& packet, const MessageHeader& header);
+    void DecodeInBackground(std::string_view body, std::string_view added);
+    void CancelDecoding();
+    void Decoded(MsgParam generation);
+    int LayoutDecoded(std::string_view shown, std::string_view added);
+    void ScrollToHighlight();
     void QueryFontMetrics();
     void LoadColours();
     void UpdateScrollBars();
@@ -83,7 +95,10 @@ private:
     MessageLayout m_source; // the text's own lines
     MessageLayout m_layout; // the lines shown
     std::size_t m_wrapColumns = 0;
-    ColouredText m_coloured; // the text without its codes, when it had some
+    ColouredText m_coloured;               // the text without its codes, when it had some
+    std::shared_ptr<DecodeJob> m_decoding; // the big text being decoded for the display
+    std::uint64_t m_decodings = 0;         // decodings started, numbering each
+    int m_pendingDecodes = 0;              // started, their result not yet back
     bool m_codeColours = false;
     bool m_utf8 = false;
     DisplayView m_view;

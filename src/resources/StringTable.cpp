@@ -256,6 +256,9 @@ constexpr MessageText kTexts[] = {
     // Printing: a job that the printer's queue did not take to its end.
     {240, "Unable to print.  The print job for '%s' failed on its way to the printer.\r\rThe "
           "message was not printed, or not completely.\r"},
+    // The message display: a message whose codes expand past what is shown of a message.
+    {260, "This message is too big to show whole.  Only its first part is shown."},
+    {261, "Preparing this big message for display..."},
     // Polls: the tally shown under a poll message.
     {310, "Votes in this packet: %d"},
     {311, "A vote may pick up to %d answers."},

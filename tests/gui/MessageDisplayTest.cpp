@@ -5,6 +5,7 @@
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
+#include "resources/StringTable.h"
 #include "support/ToolTips.h"
 #include "ui/DialogUtil.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -26,12 +28,16 @@ class OwnerWindow : public QWidget, public MessageWindow {
 public:
     OwnerWindow() : m_handle(RegisterWindow(this, this)) { SetMainWindow(m_handle); }
     ~OwnerWindow() override { SetMainWindow(nullptr); }
-    MsgParam HandleMessage(std::uint32_t msg, MsgParam, MsgParam) override {
+    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) override {
         m_messages.push_back(msg);
+        if (msg == UM_STATUSTEXT) {
+            m_statusTexts.emplace_back(reinterpret_cast<const char*>(mp1));
+        }
         return 0;
     }
     WindowHandle m_handle;
     std::vector<std::uint32_t> m_messages;
+    std::vector<std::string> m_statusTexts;
 };
 
 // A header and its text lines (each ended by 0xE3), padded to whole blocks.
@@ -712,6 +718,69 @@ private slots:
         QVERIFY(f.m_display->horizontalScrollBar()->isEnabled());
         const auto [top, bottom] = f.Band(0);
         QVERIFY(CountPixels(f.Grab(), top, bottom, IsYellow) > 0);
+    }
+
+    // Codes that expand never run past the line, and a text that would grow past its bound is
+    // cut there: what fits is shown, and the status line says so.
+    void ACutMessageShowsWhatFitsAndSaysSo() {
+        const std::vector<std::string> lines(16000, "\x01\xFF");
+        Fixture f(Message({.number = "1"}, lines));
+        WriteStringOption("Wrap Long Lines", "0");
+        f.Show(0);
+        const MessageLayout& layout = f.m_display->Layout();
+        QVERIFY(layout.m_lines.size() > 1000);
+        QVERIFY(layout.m_lines.size() < lines.size());
+        QCOMPARE(int(layout.m_longest), 80);
+        QCOMPARE(f.m_owner.m_statusTexts.back(), LoadMessageString(260));
+        // The next message, whole, says nothing of the kind.
+        f.m_owner.m_statusTexts.clear();
+        f.Show(1);
+        QVERIFY(f.m_owner.m_statusTexts.empty());
+    }
+
+    // A big coloured message is decoded off the window thread: an event posted before it is
+    // handled while the text is still on its way, and the text then comes in whole.
+    static std::vector<std::string> BigColouredLines(const std::string& word) {
+        return std::vector<std::string>(2000, "\x1B[32m" + word + std::string(200, 'x'));
+    }
+
+    void ABigMessageIsDecodedWhileTheWindowAnswers() {
+        Fixture f(Message({.number = "1"}, BigColouredLines("big")));
+        WriteStringOption("Wrap Long Lines", "0");
+        bool answered = false;
+        bool pendingWhenAnswered = false;
+        QTimer::singleShot(0, f.m_display.get(), [&] {
+            answered = true;
+            pendingWhenAnswered = f.m_display->DecodePending();
+        });
+        f.Show(0);
+        QVERIFY(f.m_display->Layout().m_lines.empty());
+        QTRY_VERIFY(answered);
+        QVERIFY(pendingWhenAnswered);
+        QTRY_VERIFY(!f.m_display->DecodePending());
+        const MessageLayout& layout = f.m_display->Layout();
+        QCOMPARE(int(layout.m_lines.size()), 2000);
+        QVERIFY(f.m_display->ShowsCodeColours());
+        std::string work;
+        QCOMPARE(std::string(PrepareLineText(layout.m_lines[0], false, 0, work)).substr(0, 3),
+                 std::string("big"));
+        QCOMPARE(f.m_owner.m_statusTexts.back(), LoadMessageString(261));
+    }
+
+    // A message shown while a big one is decoded wins over the late result.
+    void AMessageShownMeanwhileWinsOverALateDecoding() {
+        Fixture f(Message({.number = "1"}, BigColouredLines("big")) +
+                  Message({.number = "2"}, {"Small one"}));
+        WriteStringOption("Wrap Long Lines", "0");
+        f.Show(0);
+        QVERIFY(f.m_display->DecodePending());
+        f.Show(1);
+        QTRY_VERIFY(!f.m_display->DecodePending());
+        const MessageLayout& layout = f.m_display->Layout();
+        QCOMPARE(int(layout.m_lines.size()), 1);
+        std::string work;
+        QCOMPARE(std::string(PrepareLineText(layout.m_lines[0], false, 0, work)),
+                 std::string("Small one"));
     }
 
     // A UTF-8 body shows its accents; the same bytes unmarked are code page 437 characters.

@@ -187,3 +187,81 @@ TEST(ColourCodes, ArtIsTheRowsATerminalLeaves) {
                   c.attributes);
     }
 }
+
+namespace {
+
+std::string Repeated(std::string_view piece, std::size_t bytes) {
+    std::string body;
+    body.reserve(bytes + piece.size());
+    while (body.size() < bytes) {
+        body += piece;
+    }
+    return body;
+}
+
+} // namespace
+
+TEST(ColourCodes, HostileBodiesExpandOnlyWithinTheirBound) {
+    constexpr std::size_t kBody = 1 << 20;
+    const std::string blanks80(80, ' ');
+    struct Case {
+        std::string what;
+        std::string body;
+        bool cut;
+        std::string text; // the whole text; empty: not compared
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Ctrl-A high bytes", Repeated("\x01\xFF", kBody), false, blanks80},
+             {"cursor forward 255", Repeated("\x1B[255C", kBody), false, blanks80},
+             {"forward after text stops at the line's end", "AB" + Repeated("\x01\xFF", kBody),
+              false, "AB" + std::string(78, ' ')},
+             {"a line of blanks for every 3 bytes", Repeated("\x01\xFF\xE3", kBody), true, ""},
+             {"art of Ctrl-A high bytes", "\x1B[H" + Repeated("\x01\xFF", kBody), false, "\xE3"},
+             {"art of forward 255", "\x1B[H" + Repeated("\x1B[255C", kBody), false, "\xE3"},
+             {"art of full rows", "\x1B[H" + Repeated("\x1B[255Cx\n", kBody), true, ""},
+             {"WWIV hearts", Repeated("\x03\x31\x03\x32", kBody), false, ""},
+             {"pipe codes", Repeated("|07|14|23", kBody), false, ""},
+             {"PCBoard codes", Repeated("@X1F@X00@XFF", kBody), false, ""},
+         }) {
+        SCOPED_TRACE(c.what);
+        ColouredText decoded;
+        DecodeColourCodes(c.body, decoded);
+        EXPECT_LE(decoded.m_text.size(), ShownTextLimit(c.body.size()));
+        EXPECT_EQ(decoded.m_attributes.size(), decoded.m_text.size());
+        EXPECT_EQ(decoded.m_cut, c.cut);
+        if (!c.text.empty()) {
+            EXPECT_EQ(decoded.m_text, c.text);
+        }
+    }
+}
+
+TEST(ColourCodes, ABodyOverTheCeilingIsCutWithItsStartKept) {
+    const std::size_t ceiling = ShownTextLimit(std::size_t(1) << 40);
+    const std::string body = "\x1B[32m" + std::string(ceiling + 1000, 'a');
+    ColouredText decoded;
+    DecodeColourCodes(body, decoded);
+    EXPECT_TRUE(decoded.m_cut);
+    EXPECT_EQ(decoded.m_text.size(), ceiling);
+    EXPECT_EQ(decoded.m_text.find_first_not_of('a'), std::string::npos);
+    // Short bodies are never cut.
+    DecodeColourCodes("\x1B[32mGreen\xE3", decoded);
+    EXPECT_FALSE(decoded.m_cut);
+}
+
+TEST(ColourCodes, ForwardMovesInArtAddUpToTheLastColumn) {
+    ColouredText decoded;
+    DecodeColourCodes("\x1B[HA\x1B[3C\x01\x81X", decoded);
+    EXPECT_EQ(decoded.m_text, "A     X\xE3");
+    DecodeColourCodes("\x1B[H" + Repeated("\x1B[50C", 100) + "Z", decoded);
+    EXPECT_EQ(decoded.m_text, std::string(79, ' ') + "Z\xE3");
+}
+
+TEST(ColourCodes, ASetStopFlagEndsTheDecodingEarly) {
+    const std::atomic<bool> stop{true};
+    for (const std::string& body :
+         {"|07" + Repeated("text ", 1 << 20), "\x1B[H" + Repeated("art\n", 1 << 20)}) {
+        ColouredText decoded;
+        DecodeColourCodes(body, decoded, &stop);
+        EXPECT_LT(decoded.m_text.size(), std::size_t(1) << 16);
+    }
+}
