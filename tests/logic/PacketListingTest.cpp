@@ -138,6 +138,22 @@ TEST_F(PacketListingTest, DamagedPacketIsListedAndItsLossPrinted) {
     }
 }
 
+// One block over what the reader holds: said with its size before anything is unpacked,
+// with no archiver error and no missing file before it.
+TEST_F(PacketListingTest, OversizeMessagesFileIsNamedWithItsSize) {
+    test::ZipMember messages("MESSAGES.DAT", std::string(128, ' '));
+    messages.size = std::uint64_t{1} << 31;
+    const std::string packet = m_home.Dir() + "HUGE.QWK";
+    std::ofstream(packet, std::ios::binary) << test::ZipBytes(
+        {{"CONTROL.DAT", ReadFile(ZOR_TEST_DATA "/broken/ndx-past-end/CONTROL.DAT")}, messages});
+    const Listing listing = List({packet});
+    EXPECT_EQ(listing.code, 1);
+    EXPECT_TRUE(listing.out.empty());
+    EXPECT_EQ(listing.err, "Unable to 'unpack' this mail packet.\n\nIts 'MESSAGES.DAT' QWK "
+                           "component file is 2147483648 bytes, too large: ZOR Mail/2 can read "
+                           "at most 2147483647 bytes of it.\n\n\n");
+}
+
 TEST_F(PacketListingTest, ConferenceListsOfNamesOnlyListEveryMessage) {
     const struct {
         const char* packet;
