@@ -1,9 +1,11 @@
 #include "external/Archivers.h"
 
+#include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "external/ArchiverRunner.h"
 #include "external/WorkDirGuard.h"
+#include "external/ZipDirectory.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -89,11 +91,24 @@ struct UnpackPlan {
     std::string command;
     std::string packet; // absolute: the archiver runs in the staging folder
     std::string staging;
-    std::string reason; // why the packet cannot be read
+    std::string reason;             // why the packet cannot be read
+    std::uint64_t messagesSize = 0; // of a MESSAGES.DAT too large to read
 };
 
+// zorunzip refuses a member larger than the readers hold, and a packet without its
+// MESSAGES.DAT would be named a packet without one: its size is told before unpacking.
+std::uint64_t OversizeMessagesFile(const std::string& packetPath, const std::string& command,
+                                   int type) {
+    const std::string program = command.substr(0, command.find(' '));
+    if (type != ArchiveZip || fs::path(program).filename() != "zorunzip") {
+        return 0;
+    }
+    const std::uint64_t size = LargestZipMember(packetPath, "MESSAGES.DAT").value_or(0);
+    return size > MaxMessagesFileSize ? size : 0;
+}
+
 // Every step before the archiver runs. 0, or the failing step's code: -43 the packet cannot
-// be read, -42 it is not recognised, -1 no staging folder.
+// be read, -42 it is not recognised, -44 its MESSAGES.DAT is too large, -1 no staging folder.
 int PlanUnpack(const std::string& packetPath, const std::string& workDir, UnpackPlan& plan,
                int& type) {
     if (!CanReadRegularFile(packetPath, plan.reason)) {
@@ -101,6 +116,10 @@ int PlanUnpack(const std::string& packetPath, const std::string& workDir, Unpack
     }
     if (DetectPacketType(packetPath, plan.command, type) != 0) {
         return -42;
+    }
+    plan.messagesSize = OversizeMessagesFile(packetPath, plan.command, type);
+    if (plan.messagesSize != 0) {
+        return -44;
     }
     // The archiver runs inside a private staging folder, so that whatever paths or links
     // its members carry, nothing but plain files reaches the work directory.
@@ -118,6 +137,9 @@ void ReportPlanFailure(WindowHandle owner, const std::string& packetPath, const 
     if (code == -43) {
         // A file that cannot be read is no unknown archive: say so, with the system's reason.
         ShowMessage(owner, 200, ErrorStyle, packetPath.c_str(), plan.reason.c_str());
+    } else if (code == -44) {
+        ShowMessage(owner, 270, ErrorStyle, std::to_string(plan.messagesSize).c_str(),
+                    std::to_string(MaxMessagesFileSize).c_str());
     } else {
         ShowMessage(owner, code == -42 ? 20 : 18, ErrorStyle);
     }

@@ -47,7 +47,7 @@ int GetPackCommand(std::string& command, unsigned type);
 
 // Unpacks the packet into `workDir` (only plain files directly inside it survive). 0, or the
 // code of the failure after its message was shown (-42: not recognised, -43: the file cannot
-// be read).
+// be read, -44: zorunzip would refuse its MESSAGES.DAT as too large).
 int UnpackPacket(WindowHandle owner, const std::string& packetPath, const std::string& workDir,
                  int& type);
 // An unpack begun before anything asked for it (StartUnpack), for FinishUnpack. Destroyed

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "packet/QwkText.h"
 #include "packet/TwitList.h"
+#include "resources/StringTable.h"
 
 #include <algorithm>
 #include <array>
@@ -252,6 +253,25 @@ void KeepIndexEntriesOfMessages(Packet& packet) {
     }
 }
 
+// How many messages that the index files name a MESSAGES.DAT cut short at block `total`
+// lost: those named at or past its end, as far as the file holds fewer messages than the
+// indexes name. Some doors point a record at the wrong block, past the end of a file that
+// is whole. Each block counts once, though PERSONAL.NDX repeats some.
+std::int32_t CountMissingMessages(const Packet& packet, std::int32_t total) {
+    std::vector<std::int32_t> named;
+    for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
+        if (c != RepliesConference) {
+            const std::vector<std::int32_t>& index = packet.m_conferences[c].m_index;
+            named.insert(named.end(), index.begin(), index.end());
+        }
+    }
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    const auto pastEnd = named.end() - std::lower_bound(named.begin(), named.end(), total);
+    const auto unfound = std::ptrdiff_t(named.size()) - packet.m_messageCount;
+    return static_cast<std::int32_t>(std::clamp<std::ptrdiff_t>(unfound, 0, pastEnd));
+}
+
 bool HasIndexEntries(const Packet& packet) {
     for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
         if (c != RepliesConference && !packet.m_conferences[c].m_index.empty()) {
@@ -389,6 +409,7 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image)
     packet.m_headerBlocks.assign(std::size_t(total), false);
     packet.m_otherRecords.clear();
     packet.m_messageCount = 0;
+    packet.m_damage = MessagesDamage{};
     const ConferenceLookup lookup(packet);
     std::int32_t d = 1;
     BlockInfo here = total > 1 ? Inspect(RawAt(packet.m_messages, 1), lookup) : BlockInfo{};
@@ -408,10 +429,14 @@ int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image)
                 // Only a poll could have been shown from it.
             }
         }
+        if (d + n == total && here.count > n) {
+            packet.m_damage.lastCutShort = true;
+        }
         d += n;
         here = next;
     }
     packet.m_blockCount = d;
+    packet.m_damage.missing = CountMissingMessages(packet, total);
     KeepIndexEntriesOfMessages(packet);
     if (!assignFromHeaders) {
         // Index files that name no message at all say nothing of where the messages belong.
@@ -539,6 +564,16 @@ int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& di
 
 int ReadMessages(Packet& packet, bool assignFromHeaders) {
     return ReadMessagesIn(packet, assignFromHeaders, GetWorkDir());
+}
+
+std::string MessagesDamageText(const MessagesDamage& damage) {
+    if (damage.missing == 0 && !damage.lastCutShort) {
+        return {};
+    }
+    const int number = damage.missing == 0 ? 273 : damage.lastCutShort ? 274 : 272;
+    char text[512];
+    std::snprintf(text, sizeof text, LoadMessageString(number).c_str(), int(damage.missing));
+    return text;
 }
 
 void NormaliseHeader(char* block) {

@@ -50,14 +50,18 @@ int ReadIndexFilesIn(Packet& packet, const std::string& dir);
 
 // Loads MESSAGES.DAT of the work directory (or `dir`). 0; 1 when the file is larger than
 // the image can hold and only its first MaxImageBlocks blocks were loaded; -1 when it cannot
-// be read. With `assignFromHeaders`, or when no index entry names a message header, the
-// conference indexes are filled from the headers; index entries that name no header, and
-// repeats, are dropped. Otherwise a message that no conference's index names goes to the
-// conference its header names (and to "Personal" only by PERSONAL.NDX).
+// be read. packet.m_damage says what a file cut short lost. With `assignFromHeaders`, or when no
+// index entry names a message header, the conference indexes are filled from the headers; index
+// entries that name no header, and repeats, are dropped. Otherwise a message that no conference's
+// index names goes to the conference its header names (and to "Personal" only by PERSONAL.NDX).
 int ReadMessages(Packet& packet, bool assignFromHeaders);
 int ReadMessagesIn(Packet& packet, bool assignFromHeaders, const std::string& dir);
 // The same over a MESSAGES.DAT image that the packet takes over (always 0).
 int LoadMessageImage(Packet& packet, bool assignFromHeaders, MessageImage image);
+
+// "MESSAGES.DAT is damaged: ..." saying how many messages a cut-short file lost, or empty
+// when it lost none.
+std::string MessagesDamageText(const MessagesDamage& damage);
 
 // Makes each record of another kind that starts at one of `blocks` (one the walk passed over)
 // a message of the conference its header names, as a message that no index names; blocks

@@ -109,7 +109,9 @@ int LoadUnpackedFiles(Packet& packet) {
         return -1;
     }
     if (messages == 1) {
-        ShowMessage(packet.m_owner, 202, WarningStyle, int(packet.m_messageCount));
+        ShowMessage(packet.m_owner, 271, WarningStyle,
+                    std::to_string(MessagesFileSize(dir)).c_str(),
+                    std::to_string(MaxMessagesFileSize).c_str(), int(packet.m_messageCount));
     }
     // Before HEADERS.DAT, which may name the polls it makes messages.
     ReadVotingFileIn(packet, dir);

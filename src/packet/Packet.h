@@ -4,6 +4,7 @@
 // other threads away while a packet loads.
 #pragma once
 
+#include "core/PacketFiles.h"
 #include "packet/ControlFile.h"
 #include "packet/LongHeader.h"
 #include "packet/MessageImage.h"
@@ -23,9 +24,8 @@ namespace zor {
 
 constexpr std::size_t BlockSize = 128;
 constexpr char QwkLineEnd = static_cast<char>(0xE3);
-// The most blocks of MESSAGES.DAT held: 2^31 - 1 bytes of whole blocks, so that the
-// packet's byte size stays a 32-bit number.
-constexpr std::size_t MaxImageBlocks = 0x7FFFFFFF / BlockSize;
+// The most blocks of MESSAGES.DAT held: the whole blocks of its largest size.
+constexpr std::size_t MaxImageBlocks = MaxMessagesFileSize / BlockSize;
 
 // The first block of every message, in the message image and in the reply store, after
 // normalisation. Text fields are NUL-terminated with trailing blanks removed.
@@ -99,6 +99,13 @@ struct PacketStamp {
     bool operator==(const PacketStamp&) const = default;
 };
 
+// Where MESSAGES.DAT ends before the messages the packet names: the file was cut short.
+struct MessagesDamage {
+    std::int32_t missing = 0;  // messages the index files name past the end of the file
+    bool lastCutShort = false; // the last message's blocks run past the end of the file
+    bool operator==(const MessagesDamage&) const = default;
+};
+
 // What a QWKE door's TOREADER.EXT told the reader.
 struct ToReaderInfo {
     bool m_present = false;
@@ -118,6 +125,7 @@ struct Packet {
     MessageImage m_messages;
     std::int32_t m_messageCount = 0;
     std::int32_t m_blockCount = 0; // 1 + the blocks taken by messages
+    MessagesDamage m_damage;       // what a cut-short MESSAGES.DAT lost
     // True at every block where the loader found a message header; index entries from NDX
     // files are checked against it before they are dereferenced.
     std::vector<bool> m_headerBlocks;

@@ -5,8 +5,11 @@
 #include "core/TextUtil.h"
 #include "packet/QwkText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace zor {
 
@@ -29,7 +32,31 @@ bool IsWord(std::string_view word, const char* name) {
     return word.size() == std::strlen(name) && strncasecmp(word.data(), name, word.size()) == 0;
 }
 
-void MarkArea(Packet& packet, std::string_view line) {
+// The packet conferences by number, for looking up each AREA line: a door lists every area
+// of the board, and packets hold tens of thousands.
+class ConferencesByNumber {
+public:
+    explicit ConferencesByNumber(const Packet& packet) {
+        for (std::size_t c = FirstPacketConference; c < packet.m_conferences.size(); ++c) {
+            m_entries.emplace_back(packet.m_conferences[c].m_number, c);
+        }
+        std::sort(m_entries.begin(), m_entries.end());
+    }
+    // Every table index whose conference has `number` (a broken CONTROL.DAT repeats some).
+    auto Find(std::uint16_t number) const {
+        return std::equal_range(m_entries.begin(), m_entries.end(), number, ByNumber{});
+    }
+
+private:
+    using Entry = std::pair<std::uint16_t, std::size_t>;
+    struct ByNumber {
+        bool operator()(const Entry& e, std::uint16_t n) const { return e.first < n; }
+        bool operator()(std::uint16_t n, const Entry& e) const { return n < e.first; }
+    };
+    std::vector<Entry> m_entries;
+};
+
+void MarkArea(Packet& packet, const ConferencesByNumber& conferences, std::string_view line) {
     const std::string_view word = NextWord(line);
     std::size_t at = 0;
     std::int32_t number = -1;
@@ -38,10 +65,9 @@ void MarkArea(Packet& packet, std::string_view line) {
         flags.find_first_of("apg") == std::string_view::npos) {
         return;
     }
-    for (std::size_t c = FirstPacketConference; c < packet.m_conferences.size(); ++c) {
-        if (packet.m_conferences[c].m_number == number) {
-            packet.m_conferences[c].m_subscribed = true;
-        }
+    const auto [first, last] = conferences.Find(std::uint16_t(number));
+    for (auto it = first; it != last; ++it) {
+        packet.m_conferences[it->second].m_subscribed = true;
     }
 }
 
@@ -50,13 +76,14 @@ void MarkArea(Packet& packet, std::string_view line) {
 void ParseToReaderText(Packet& packet, std::string_view text) {
     packet.m_toReader = ToReaderInfo{};
     packet.m_toReader.m_present = true;
+    const ConferencesByNumber conferences(packet);
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         const std::string_view word = NextWord(line);
         if (IsWord(word, "AREA")) {
-            MarkArea(packet, line);
+            MarkArea(packet, conferences, line);
         } else if (IsWord(word, "ALIAS") && packet.m_toReader.m_alias.empty()) {
             std::string alias(line.substr(std::min(line.find_first_not_of(" \t"), line.size())));
             TrimTrailingControl(alias);

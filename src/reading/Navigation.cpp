@@ -1,5 +1,6 @@
 #include "reading/Navigation.h"
 
+#include "packet/MessageFile.h"
 #include "resources/StringTable.h"
 
 namespace zor {
@@ -50,9 +51,15 @@ std::string PacketStatusText(const Packet* packet) {
         return "No packet loaded.";
     }
     const BbsInfo& bbs = packet->m_bbs;
-    const std::string repaired = ControlRepairText(packet->m_controlReport);
-    return bbs.m_bbsName + " " + bbs.m_bbsCity + ".  [" + bbs.m_packetDate.substr(0, 19) + ", " +
-           bbs.m_packetTime.substr(0, 19) + "]" + (repaired.empty() ? "" : "  " + repaired);
+    std::string text = bbs.m_bbsName + " " + bbs.m_bbsCity + ".  [" +
+                       bbs.m_packetDate.substr(0, 19) + ", " + bbs.m_packetTime.substr(0, 19) + "]";
+    for (const std::string& note :
+         {MessagesDamageText(packet->m_damage), ControlRepairText(packet->m_controlReport)}) {
+        if (!note.empty()) {
+            text += "  " + note;
+        }
+    }
+    return text;
 }
 
 std::string WindowTitle(const Packet* packet, const std::string& packetPath) {

@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "packet/MessageFile.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "platform/Cp437.h"
@@ -271,9 +272,12 @@ int ListPacket(const ListOptions& options, const std::string& packetPath, std::o
     std::unique_ptr<Packet> packet;
     const int result = OpenPacket(nullptr, packetPath, packet);
     if (result == 0) {
-        if (const std::string repaired = ControlRepairText(packet->m_controlReport);
-            !repaired.empty()) {
-            err << "zormail: " << repaired << '\n';
+        // The packet opened, if only in part: a damaged one is said so and still listed.
+        for (const std::string& note :
+             {MessagesDamageText(packet->m_damage), ControlRepairText(packet->m_controlReport)}) {
+            if (!note.empty()) {
+                err << "zormail: " << note << '\n';
+            }
         }
         const int order = options.order != 0 ? options.order : QueryIntOption("Sort Order", 419);
         PrintPacket(out, *packet, order, options.bodies);

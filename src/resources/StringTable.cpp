@@ -199,9 +199,6 @@ constexpr MessageText kTexts[] = {
     {200, "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},
     {201, "Your setup changes cannot be saved to the INI file '%s': %s.\r\rThe changes stay "
           "in effect until you exit ZOR Mail/2, but they will be lost then.\r"},
-    {202, "The 'MESSAGE.DAT' QWK component file of this mail packet is larger than ZOR Mail/2 "
-          "can hold.\r\rOnly its first %d messages have been loaded; the rest of the file was "
-          "left out.\r\r"},
     {203, "Your ZOR Mail/2 INI file '%s' cannot be read: %s.\r\rZOR Mail/2 runs with its "
           "default setup and leaves that file alone.\r"},
     // Reply files and the recovery file.
@@ -259,6 +256,20 @@ constexpr MessageText kTexts[] = {
     // The message display: a message whose codes expand past what is shown of a message.
     {260, "This message is too big to show whole.  Only its first part is shown."},
     {261, "Preparing this big message for display..."},
+    // MESSAGES.DAT larger than the message image holds: refused before unpacking, or
+    // loaded in part when another unpacker wrote it.
+    {270, "Unable to 'unpack' this mail packet.\r\rIts 'MESSAGES.DAT' QWK component file is %s "
+          "bytes, too large: ZOR Mail/2 can read at most %s bytes of it.\r\r"},
+    {271, "The 'MESSAGES.DAT' QWK component file of this mail packet is %s bytes, too large: "
+          "ZOR Mail/2 can hold at most %s bytes of it.\r\rOnly its first %d messages have "
+          "been loaded; the rest of the file was left out.\r\r"},
+    // A MESSAGES.DAT cut short, on the status line and in the listing.
+    {272, "MESSAGES.DAT is damaged: it ends before %d messages that the index files name, and "
+          "they are missing."},
+    {273, "MESSAGES.DAT is damaged: it ends inside the last message, which is cut short; any "
+          "messages after it are missing."},
+    {274, "MESSAGES.DAT is damaged: it ends inside a message, which is cut short, and %d "
+          "messages after it that the index files name are missing."},
     // Polls: the tally shown under a poll message.
     {310, "Votes in this packet: %d"},
     {311, "A vote may pick up to %d answers."},

@@ -81,6 +81,27 @@ TEST_F(NavigationTest, StatusSaysWhatWasRepairedInControlDat) {
                                            "0.");
 }
 
+TEST_F(NavigationTest, StatusSaysHowManyMessagesADamagedMessagesFileLost) {
+    const std::string head = "Test BBS Town.  [01-02-2026, 10:30:00]";
+    const std::pair<MessagesDamage, std::string> cases[] = {
+        {{0, false}, head},
+        {{14, false},
+         head + "  MESSAGES.DAT is damaged: it ends before 14 messages that the "
+                "index files name, and they are missing."},
+        {{0, true},
+         head + "  MESSAGES.DAT is damaged: it ends inside the last message, which "
+                "is cut short; any messages after it are missing."},
+        {{14, true},
+         head + "  MESSAGES.DAT is damaged: it ends inside a message, which is cut "
+                "short, and 14 messages after it that the index files name are "
+                "missing."},
+    };
+    for (const auto& [damage, expected] : cases) {
+        m_packet.m_damage = damage;
+        EXPECT_EQ(PacketStatusText(&m_packet), expected);
+    }
+}
+
 TEST(MainCommandsTest, EveryMenuItemHasOneIdAndAText) {
     std::set<int> ids;
     const auto check = [&](auto&& self, std::span<const MenuEntry> entries) -> void {

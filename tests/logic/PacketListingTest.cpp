@@ -101,6 +101,59 @@ TEST_F(PacketListingTest, FailingPacketPrintsItsMessageAndExits1) {
         << listing.err;
 }
 
+// The packet opened, if only in part: what it holds is listed, the loss is said on stderr,
+// and the exit code is 0.
+TEST_F(PacketListingTest, DamagedPacketIsListedAndItsLossPrinted) {
+    const struct {
+        const char* folder;
+        std::size_t messages;
+        const char* said;
+    } cases[] = {
+        {"cut-inside-message", 3,
+         "zormail: MESSAGES.DAT is damaged: it ends inside a message, which is cut short, and 2 "
+         "messages after it that the index files name are missing.\n"},
+        {"cut-between-messages", 3,
+         "zormail: MESSAGES.DAT is damaged: it ends before 2 messages that the index files "
+         "name, and they are missing.\n"},
+        {"truncated-messages", 1,
+         "zormail: MESSAGES.DAT is damaged: it ends inside the last message, which is cut "
+         "short; any messages after it are missing.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<test::ZipMember> members;
+        for (const auto& file :
+             fs::directory_iterator(ZOR_TEST_DATA "/broken/" + std::string(c.folder))) {
+            members.emplace_back(file.path().filename().string(), ReadFile(file.path()));
+        }
+        const std::string packet = m_home.Dir() + "CUT.QWK";
+        std::ofstream(packet, std::ios::binary | std::ios::trunc) << test::ZipBytes(members);
+        const Listing listing = List({packet});
+        EXPECT_EQ(listing.code, 0) << c.folder;
+        std::size_t messages = 0;
+        for (std::size_t at = 0; (at = listing.out.find("MSG\t", at)) != std::string::npos; ++at) {
+            ++messages;
+        }
+        EXPECT_EQ(messages, c.messages) << c.folder << listing.out;
+        EXPECT_EQ(listing.err, c.said) << c.folder;
+    }
+}
+
+// One block over what the reader holds: said with its size before anything is unpacked,
+// with no archiver error and no missing file before it.
+TEST_F(PacketListingTest, OversizeMessagesFileIsNamedWithItsSize) {
+    test::ZipMember messages("MESSAGES.DAT", std::string(128, ' '));
+    messages.size = std::uint64_t{1} << 31;
+    const std::string packet = m_home.Dir() + "HUGE.QWK";
+    std::ofstream(packet, std::ios::binary) << test::ZipBytes(
+        {{"CONTROL.DAT", ReadFile(ZOR_TEST_DATA "/broken/ndx-past-end/CONTROL.DAT")}, messages});
+    const Listing listing = List({packet});
+    EXPECT_EQ(listing.code, 1);
+    EXPECT_TRUE(listing.out.empty());
+    EXPECT_EQ(listing.err, "Unable to 'unpack' this mail packet.\n\nIts 'MESSAGES.DAT' QWK "
+                           "component file is 2147483648 bytes, too large: ZOR Mail/2 can read "
+                           "at most 2147483647 bytes of it.\n\n\n");
+}
+
 TEST_F(PacketListingTest, ConferenceListsOfNamesOnlyListEveryMessage) {
     const struct {
         const char* packet;

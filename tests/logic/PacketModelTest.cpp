@@ -398,7 +398,18 @@ struct BrokenCase {
     std::int32_t messages; // headers found
     std::size_t usable;    // entries of the first packet conference that give a header
     std::size_t refused;   // entries of it that are refused
+    MessagesDamage damage; // what a cut-short MESSAGES.DAT lost
 };
+} // namespace
+
+namespace zor {
+void PrintTo(const MessagesDamage& d, std::ostream* os) {
+    *os << "{missing " << d.missing << (d.lastCutShort ? ", last cut short}" : "}");
+}
+} // namespace zor
+
+namespace {
+
 void PrintTo(const BrokenCase& c, std::ostream* os) {
     *os << c.folder;
 }
@@ -420,6 +431,7 @@ TEST_P(BrokenPacketTest, LoadsAsFarAsPossibleAndNeverReadsOutside) {
         return;
     }
     EXPECT_EQ(packet->m_messageCount, c.messages);
+    EXPECT_EQ(packet->m_damage, c.damage);
     const auto& index = packet->m_conferences[FirstPacketConference].m_index;
     std::size_t usable = 0;
     for (std::size_t i = 0; i < index.size(); ++i) {
@@ -438,20 +450,24 @@ TEST_P(BrokenPacketTest, LoadsAsFarAsPossibleAndNeverReadsOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, BrokenPacketTest,
-                         ::testing::Values(BrokenCase{"truncated-messages", 0, 0, 1, 1, 0},
-                                           BrokenCase{"zero-block-count", 0, 0, 1, 1, 0},
-                                           BrokenCase{"huge-block-count", 0, 0, 2, 2, 0},
-                                           BrokenCase{"garbage-after-header", 0, 0, 1, 1, 0},
-                                           BrokenCase{"ndx-past-end", 0, 0, 1, 1, 0},
-                                           BrokenCase{"empty-messages", 0, 0, 0, 0, 0},
-                                           BrokenCase{"no-messages", -1, 69, 0, 0, 0},
-                                           BrokenCase{"control-cut-short", -6, 66, 0, 0, 0},
-                                           BrokenCase{"control-non-numeric", 0, 0, 1, 1, 0},
-                                           BrokenCase{"control-huge-count", -13, 66, 0, 0, 0},
-                                           BrokenCase{"vote-record", 0, 0, 2, 2, 0},
-                                           BrokenCase{"repeated-index", 0, 0, 1, 1, 0},
-                                           BrokenCase{"garbage-index", 0, 0, 1, 1, 0},
-                                           BrokenCase{"conference-65535", -15, 66, 0, 0, 0}),
+                         ::testing::Values(
+                             // The last message runs past the end: the file was cut short.
+                             BrokenCase{"truncated-messages", 0, 0, 1, 1, 0, {0, true}},
+                             BrokenCase{"cut-inside-message", 0, 0, 3, 3, 0, {2, true}},
+                             BrokenCase{"cut-between-messages", 0, 0, 3, 3, 0, {2, false}},
+                             BrokenCase{"zero-block-count", 0, 0, 1, 1, 0},
+                             BrokenCase{"huge-block-count", 0, 0, 2, 2, 0, {0, true}},
+                             BrokenCase{"garbage-after-header", 0, 0, 1, 1, 0},
+                             BrokenCase{"ndx-past-end", 0, 0, 1, 1, 0, {1, false}},
+                             BrokenCase{"empty-messages", 0, 0, 0, 0, 0},
+                             BrokenCase{"no-messages", -1, 69, 0, 0, 0},
+                             BrokenCase{"control-cut-short", -6, 66, 0, 0, 0},
+                             BrokenCase{"control-non-numeric", 0, 0, 1, 1, 0},
+                             BrokenCase{"control-huge-count", -13, 66, 0, 0, 0},
+                             BrokenCase{"vote-record", 0, 0, 2, 2, 0},
+                             BrokenCase{"repeated-index", 0, 0, 1, 1, 0, {1, false}},
+                             BrokenCase{"garbage-index", 0, 0, 1, 1, 0},
+                             BrokenCase{"conference-65535", -15, 66, 0, 0, 0}),
                          [](const auto& info) {
                              std::string name = info.param.folder;
                              std::erase(name, '-');
