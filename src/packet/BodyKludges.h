@@ -20,11 +20,12 @@ struct BodyKludges {
     std::size_t m_textStart = 0; // where the shown text starts
 };
 
-// The kludges of a body (its bytes as stored: lines end in 0xE3, CR or LF).
-BodyKludges ReadBodyKludges(std::string_view body);
+// The kludges of a body (its bytes as stored: lines end in 0xE3, CR or LF); `utf8`: the body
+// is known to be UTF-8 (a "CHRS: UTF-8" line says so for the lines after it).
+BodyKludges ReadBodyKludges(std::string_view body, bool utf8 = false);
 // The body from where its shown text starts: what display, quoting, saving, printing and
 // find work on.
-std::string_view ShownText(std::string_view body);
+std::string_view ShownText(std::string_view body, bool utf8 = false);
 std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& header);
 
 // The kludge lines a reply starts with: "To:", "From:" and "Subject:" for each field longer
