@@ -71,6 +71,7 @@ bool ReadKludge(std::string_view line, BodyKludges& kludges) {
         if (!KludgeValue(line, "CHRS:", value)) {
             return false;
         }
+        kludges.m_chrs = true;
         kludges.m_utf8 = value.size() >= 5 && strncasecmp(value.data(), "UTF-8", 5) == 0 &&
                          (value.size() == 5 || value[5] == ' ');
     }
@@ -107,15 +108,16 @@ std::string_view ShownText(std::string_view body, bool utf8) {
 std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
                               bool utf8) {
     std::string kludges;
+    // First, so that the lines after it are read as UTF-8.
+    if (utf8) {
+        kludges.append("\x01"
+                       "CHRS: UTF-8 4") += QwkLineEnd;
+    }
     for (const auto& [key, value] :
          {std::pair{"To: ", to}, std::pair{"From: ", from}, std::pair{"Subject: ", subject}}) {
         if (value.size() > ShortField) {
             kludges.append(key).append(value) += QwkLineEnd;
         }
-    }
-    if (utf8) {
-        kludges.append("\x01"
-                       "CHRS: UTF-8 4") += QwkLineEnd;
     }
     if (!kludges.empty()) {
         kludges += QwkLineEnd;
