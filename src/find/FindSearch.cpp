@@ -29,8 +29,9 @@ std::string_view TextOf(const SearchSource& source, int conference, const Messag
 // converted.
 std::string_view SearchedText(const SearchSource& source, int conference,
                               const MessageHeader& header, std::string& storage) {
-    const std::string_view text = ShownText(TextOf(source, conference, header));
-    if (conference != RepliesConference && IsUtf8Message(*source.m_packet, header)) {
+    const bool utf8 = conference != RepliesConference && IsUtf8Message(*source.m_packet, header);
+    const std::string_view text = ShownText(TextOf(source, conference, header), utf8);
+    if (utf8) {
         storage = ShownTextCp437(text, true);
         return storage;
     }

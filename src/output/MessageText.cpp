@@ -77,17 +77,17 @@ void AppendBody(std::string& out, std::string_view text, bool utf8, bool toUtf8)
     text = text.substr(0, text.find('\0'));
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = FindLineEnd(text, at, utf8);
-        const std::string_view line = text.substr(at, end - at);
+        const LineBreak found = FindLineBreak(text, at, utf8);
+        const std::string_view line = text.substr(at, found.m_end - at);
         if (toUtf8) {
             AppendCp437AsUtf8(out, line);
         } else {
             out += line;
         }
-        if (end < text.size()) {
+        if (found.m_end < text.size()) {
             out += LineEnd;
         }
-        at = end + 1;
+        at = found.m_next;
     }
 }
 

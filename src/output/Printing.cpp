@@ -202,7 +202,7 @@ bool PrintPageLines(const TwipsPage& page, std::string_view text, bool utf8, std
     const int lines = (page.Height() - 2 * kMargin) / h - start + 2;
     int y = page.Height() - start * h - kMargin;
     for (int n = 0; n < lines && at < text.size(); ++n, y -= h) {
-        page.Text(kMargin, y, NextPrintLine(text, at), utf8);
+        page.Text(kMargin, y, NextPrintLine(text, utf8, at), utf8);
     }
     // Only the block fill or empty lines left: no blank sheet for them.
     return text.find_first_not_of(" \t\r\n\xE3", at) != std::string_view::npos;

@@ -1,6 +1,6 @@
 #include "output/PrintingLines.h"
 
-#include "packet/Packet.h"
+#include "packet/ShownText.h"
 
 #include <algorithm>
 
@@ -12,10 +12,10 @@ constexpr std::size_t kMaxPrintLine = 255;
 
 } // namespace
 
-std::string_view NextPrintLine(std::string_view text, std::size_t& at) {
-    const std::size_t end = std::min(text.find(QwkLineEnd, at), text.size());
-    const std::string_view line = text.substr(at, std::min(end - at, kMaxPrintLine));
-    at = end + 1;
+std::string_view NextPrintLine(std::string_view text, bool utf8, std::size_t& at) {
+    const LineBreak found = FindLineBreak(text, at, utf8);
+    const std::string_view line = text.substr(at, std::min(found.m_end - at, kMaxPrintLine));
+    at = found.m_next;
     const std::size_t last = line.find_last_not_of("\t\n\r ");
     return last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
 }

@@ -1,5 +1,7 @@
 #include "packet/BodyKludges.h"
 
+#include "packet/HeadersFile.h"
+#include "packet/ShownText.h"
 #include "platform/Cp437.h"
 
 #include <strings.h>
@@ -18,9 +20,15 @@ bool IsLineEnd(char c) {
     return c == QwkLineEnd || c == '\r' || c == '\n';
 }
 
-// The line at `at` without its end, and `at` moved past the end (CR LF counts as one).
-std::string_view TakeLine(std::string_view body, std::size_t& at) {
+// The line at `at` without its end, and `at` moved past the end (CR LF counts as one). In
+// UTF-8 text an 0xE3 that leads a character is no line end.
+std::string_view TakeLine(std::string_view body, std::size_t& at, bool utf8) {
     const std::size_t start = at;
+    if (utf8) {
+        const LineBreak found = FindLineBreak(body, at, true);
+        at = found.m_next;
+        return body.substr(start, found.m_end - start);
+    }
     while (at < body.size() && !IsLineEnd(body[at])) {
         ++at;
     }
@@ -63,6 +71,7 @@ bool ReadKludge(std::string_view line, BodyKludges& kludges) {
         if (!KludgeValue(line, "CHRS:", value)) {
             return false;
         }
+        kludges.m_chrs = true;
         kludges.m_utf8 = value.size() >= 5 && strncasecmp(value.data(), "UTF-8", 5) == 0 &&
                          (value.size() == 5 || value[5] == ' ');
     }
@@ -71,12 +80,12 @@ bool ReadKludge(std::string_view line, BodyKludges& kludges) {
 
 } // namespace
 
-BodyKludges ReadBodyKludges(std::string_view body) {
+BodyKludges ReadBodyKludges(std::string_view body, bool utf8) {
     BodyKludges kludges;
     std::size_t at = 0;
     for (int lines = 0; at < body.size() && lines < MaxKludgeLines; ++lines) {
         std::size_t next = at;
-        const std::string_view line = TakeLine(body, next);
+        const std::string_view line = TakeLine(body, next, utf8 || kludges.m_utf8);
         if (!ReadKludge(line, kludges)) {
             break;
         }
@@ -85,29 +94,30 @@ BodyKludges ReadBodyKludges(std::string_view body) {
     }
     if (kludges.m_textStart > 0 && at < body.size()) {
         std::size_t next = at;
-        if (TakeLine(body, next).empty()) {
+        if (TakeLine(body, next, utf8 || kludges.m_utf8).empty()) {
             kludges.m_textStart = next;
         }
     }
     return kludges;
 }
 
-std::string_view ShownText(std::string_view body) {
-    return body.substr(ReadBodyKludges(body).m_textStart);
+std::string_view ShownText(std::string_view body, bool utf8) {
+    return body.substr(ReadBodyKludges(body, utf8).m_textStart);
 }
 
 std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
                               bool utf8) {
     std::string kludges;
+    // First, so that the lines after it are read as UTF-8.
+    if (utf8) {
+        kludges.append("\x01"
+                       "CHRS: UTF-8 4") += QwkLineEnd;
+    }
     for (const auto& [key, value] :
          {std::pair{"To: ", to}, std::pair{"From: ", from}, std::pair{"Subject: ", subject}}) {
         if (value.size() > ShortField) {
             kludges.append(key).append(value) += QwkLineEnd;
         }
-    }
-    if (utf8) {
-        kludges.append("\x01"
-                       "CHRS: UTF-8 4") += QwkLineEnd;
     }
     if (!kludges.empty()) {
         kludges += QwkLineEnd;
@@ -130,7 +140,8 @@ std::string Cp437LinesToUtf8(std::string_view text) {
 }
 
 std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& header) {
-    return ShownText(GetMessageText(packet, header));
+    const LongHeader* fields = FindLongHeader(packet, header);
+    return ShownText(GetMessageText(packet, header), fields != nullptr && fields->m_utf8);
 }
 
 } // namespace zor

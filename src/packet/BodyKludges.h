@@ -16,21 +16,23 @@ struct BodyKludges {
     std::string_view m_to;
     std::string_view m_from;
     std::string_view m_subject;
+    bool m_chrs = false;         // a "CHRS:" line, of any character set
     bool m_utf8 = false;         // "CHRS: UTF-8"
     std::size_t m_textStart = 0; // where the shown text starts
 };
 
-// The kludges of a body (its bytes as stored: lines end in 0xE3, CR or LF).
-BodyKludges ReadBodyKludges(std::string_view body);
+// The kludges of a body (its bytes as stored: lines end in 0xE3, CR or LF); `utf8`: the body
+// is known to be UTF-8 (a "CHRS: UTF-8" line says so for the lines after it).
+BodyKludges ReadBodyKludges(std::string_view body, bool utf8 = false);
 // The body from where its shown text starts: what display, quoting, saving, printing and
 // find work on.
-std::string_view ShownText(std::string_view body);
+std::string_view ShownText(std::string_view body, bool utf8 = false);
 std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& header);
 
-// The kludge lines a reply starts with: "To:", "From:" and "Subject:" for each field longer
-// than the QWK header holds, then a blank line; a UTF-8 reply's "CHRS: UTF-8 4" (after a
-// Ctrl-A, as kludges are marked). Empty when the reply needs none. The texts are in the
-// reply's encoding.
+// The kludge lines a reply is stored with: a UTF-8 reply's "CHRS: UTF-8 4" (after a Ctrl-A,
+// as kludges are marked), "To:", "From:" and "Subject:" for each field longer than the QWK
+// header holds, then a blank line. Empty when the reply needs none. The texts are in the
+// reply's encoding. The reply packet carries them as the board reads them.
 std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
                               bool utf8);
 // Code page 437 text with 0xE3 line ends as UTF-8, the line ends kept.

@@ -447,7 +447,7 @@ LongFields LongFieldsOf(const LongHeader* found, const MessageHeader& header,
                         std::string_view text) {
     static const LongHeader none;
     const LongHeader& file = found != nullptr ? *found : none;
-    const BodyKludges kludges = ReadBodyKludges(text);
+    const BodyKludges kludges = ReadBodyKludges(text, file.m_utf8);
     const bool utf8 = file.m_utf8 || kludges.m_utf8;
     const auto shown = [utf8](std::string_view field) {
         return utf8 && IsUtf8(field) ? Utf8ToCp437(field) : std::string(field);

@@ -7,7 +7,9 @@
 #include "core/UserMessages.h"
 #include "external/Archivers.h"
 #include "packet/BodyKludges.h"
+#include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
+#include "packet/ShownText.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 
@@ -128,57 +130,164 @@ std::string HomeDirectory() {
     return WithSlash(home);
 }
 
-// The first block, then the replies in index order: for the reply packet each numbered in
-// the file, blank in its last byte and active; for the recovery file as held in memory.
-std::vector<char> BuildReplyFile(const Packet& packet, bool forPacking) {
+// How the board reads the replies of this packet, judged by how its own messages came.
+struct BoardForm {
+    bool m_headersFile = false; // HEADERS.DAT: long fields, UTF-8 marks, threads
+    bool m_qwkeLines = false;   // To:, From:, Subject: lines at the top of a body are fields
+    bool m_chrsLines = false;   // a CHRS line names a body's character set
+};
+
+BoardForm BoardFormOf(const Packet& packet) {
+    BoardForm form{packet.m_longHeaders.m_present, packet.m_toReader.m_present, false};
+    for (std::size_t k = 0; k < packet.m_conferences.size(); ++k) {
+        const auto count = std::int32_t(packet.m_conferences[k].m_index.size());
+        for (std::int32_t p = 0; p < count && !(form.m_qwkeLines && form.m_chrsLines); ++p) {
+            const MessageHeader* header = nullptr;
+            if (k == std::size_t(RepliesConference) || GetHeader(packet, int(k), p, header) != 0) {
+                continue;
+            }
+            const BodyKludges kludges = ReadBodyKludges(GetMessageText(packet, *header));
+            form.m_qwkeLines = form.m_qwkeLines || !kludges.m_to.empty() ||
+                               !kludges.m_from.empty() || !kludges.m_subject.empty();
+            form.m_chrsLines = form.m_chrsLines || kludges.m_chrs;
+        }
+    }
+    return form;
+}
+
+// A stored reply's body as the board reads it: only the kludge lines it takes, then the
+// text; a UTF-8 reply marked in HEADERS.DAT ends its lines with LF, as the board reads it.
+std::string BoardBody(std::string_view stored, const BodyKludges& kludges, const BoardForm& form) {
+    const char lineEnd = kludges.m_utf8 && form.m_headersFile ? '\n' : QwkLineEnd;
+    std::string out;
+    if (kludges.m_utf8 && (form.m_chrsLines || !form.m_headersFile)) {
+        out.append("\x01"
+                   "CHRS: UTF-8 4") += lineEnd;
+    }
+    if (form.m_qwkeLines) {
+        for (const auto& [key, value] :
+             {std::pair{"To: ", kludges.m_to}, std::pair{"From: ", kludges.m_from},
+              std::pair{"Subject: ", kludges.m_subject}}) {
+            if (!value.empty()) {
+                out.append(key).append(value) += lineEnd;
+            }
+        }
+    }
+    if (!out.empty()) {
+        out += lineEnd;
+    }
+    std::string_view text = stored.substr(kludges.m_textStart);
+    text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    for (std::size_t at = 0; at < text.size();) {
+        const LineBreak found = FindLineBreak(text, at, kludges.m_utf8);
+        out += text.substr(at, found.m_end - at);
+        if (found.m_end < text.size()) {
+            out += lineEnd;
+        }
+        at = found.m_next;
+    }
+    return out;
+}
+
+// The Message-ID of the packet message a reply answers, where the packet gave one.
+std::string_view AnsweredMessageId(const Packet& packet, const MessageHeader& reply) {
+    const std::int32_t number = ParseDecimalField(reply.m_reference);
+    for (std::size_t k = FirstPacketConference; number > 0 && k < packet.m_conferences.size();
+         ++k) {
+        const Conference& conference = packet.m_conferences[k];
+        if (conference.m_number != reply.ConferenceNumber()) {
+            continue;
+        }
+        for (std::int32_t p = 0; p < std::int32_t(conference.m_index.size()); ++p) {
+            const MessageHeader* header = nullptr;
+            if (GetHeader(packet, int(k), p, header) == 0 &&
+                ParseDecimalField(header->m_number) == number) {
+                const LongHeader* fields = FindLongHeader(packet, *header);
+                return fields != nullptr ? fields->m_messageId : std::string_view();
+            }
+        }
+    }
+    return {};
+}
+
+// The HEADERS.DAT section of a reply at `offset` in BBSID.MSG. Every section names its
+// encoding: some boards refuse a section without "Utf8".
+std::string ReplyHeadersSection(std::size_t offset, const BodyKludges& kludges,
+                                std::string_view inReplyTo) {
+    char name[32];
+    std::snprintf(name, sizeof name, "[%zx]\r\n", offset);
+    std::string out = name;
+    for (const auto& [key, value] :
+         {std::pair{"To: ", kludges.m_to}, std::pair{"Sender: ", kludges.m_from},
+          std::pair{"Subject: ", kludges.m_subject}, std::pair{"In-Reply-To: ", inReplyTo}}) {
+        if (!value.empty()) {
+            out.append(key).append(value) += "\r\n";
+        }
+    }
+    return out + (kludges.m_utf8 ? "Utf8 = true\r\n" : "Utf8 = false\r\n");
+}
+
+// A reply body padded to whole blocks; a body of whole blocks gets one block of fill.
+std::int32_t PadToBlocks(std::string& body) {
+    const std::size_t blocks = body.size() / BlockSize + 1;
+    body.resize(blocks * BlockSize, std::getenv("ZORNULLPAD") != nullptr ? '\0' : ' ');
+    return std::int32_t(blocks) + 1;
+}
+
+// The first block, then the replies in index order, as held in memory: the recovery file.
+std::vector<char> BuildReplyFile(const Packet& packet) {
     const std::string first = ReplyFileFirstBlock(packet.m_bbs.m_bbsId);
     std::vector<char> bytes(first.begin(), first.end());
     bytes.reserve(std::size_t(packet.m_replyBlockCount + 1) * BlockSize);
-    const std::vector<std::int32_t>& index = Replies(packet).m_index;
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        MessageHeader header = StoredHeader(packet, index[i]);
-        if (forPacking) {
-            const auto sequence = static_cast<std::uint16_t>(i + 1);
-            header.m_extra[0] = static_cast<std::uint8_t>(sequence & 0xFF);
-            header.m_extra[1] = static_cast<std::uint8_t>(sequence >> 8);
-            header.m_last = ' ';
-            header.m_active = ActiveFlag;
-        }
-        AppendRawReply(packet, index[i], bytes, header);
+    for (const std::int32_t block : Replies(packet).m_index) {
+        AppendRawReply(packet, block, bytes, StoredHeader(packet, block));
     }
     return bytes;
 }
 
-constexpr const char* ReplyHeadersFile = "HEADERS.DAT";
+// The reply file as the board reads it, and its HEADERS.DAT where the packet came with one:
+// each reply numbered in the file, blank in its last byte and active, its body in the
+// board's form.
+struct BoardReplies {
+    std::vector<char> m_file;
+    std::string m_headers;
+};
 
-// HEADERS.DAT for the reply packet, keyed as the mail packet's is: a section at the offset
-// of each reply header in BBSID.MSG whose kludges carry long fields or mark it UTF-8.
-std::string BuildReplyHeaders(const Packet& packet) {
-    std::string out;
-    std::size_t offset = BlockSize;
-    for (const std::int32_t block : Replies(packet).m_index) {
-        const BodyKludges kludges =
-            ReadBodyKludges(MessageTextIn(packet.m_replies, StoredHeader(packet, block)));
-        if (!kludges.m_to.empty() || !kludges.m_from.empty() || !kludges.m_subject.empty() ||
-            kludges.m_utf8) {
-            char section[32];
-            std::snprintf(section, sizeof section, "[%zx]\r\n", offset);
-            out += section;
-            for (const auto& [key, value] :
-                 {std::pair{"To: ", kludges.m_to}, std::pair{"Sender: ", kludges.m_from},
-                  std::pair{"Subject: ", kludges.m_subject}}) {
-                if (!value.empty()) {
-                    out.append(key).append(value) += "\r\n";
-                }
-            }
-            if (kludges.m_utf8) {
-                out += "Utf8 = true\r\n";
-            }
+BoardReplies BuildBoardReplies(const Packet& packet) {
+    const BoardForm form = BoardFormOf(packet);
+    const std::string first = ReplyFileFirstBlock(packet.m_bbs.m_bbsId);
+    BoardReplies out{std::vector<char>(first.begin(), first.end()), {}};
+    out.m_file.reserve(std::size_t(packet.m_replyBlockCount + 1) * BlockSize);
+    const std::vector<std::int32_t>& index = Replies(packet).m_index;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const MessageHeader& stored = StoredHeader(packet, index[i]);
+        MessageHeader header = stored;
+        const auto sequence = static_cast<std::uint16_t>(i + 1);
+        header.m_extra[0] = static_cast<std::uint8_t>(sequence & 0xFF);
+        header.m_extra[1] = static_cast<std::uint8_t>(sequence >> 8);
+        header.m_last = ' ';
+        header.m_active = ActiveFlag;
+        const std::string_view text = MessageTextIn(packet.m_replies, stored);
+        const BodyKludges kludges = ReadBodyKludges(text);
+        if (form.m_headersFile) {
+            out.m_headers +=
+                ReplyHeadersSection(out.m_file.size(), kludges, AnsweredMessageId(packet, stored));
         }
-        offset += std::size_t(StoredBlocks(packet, block)) * BlockSize;
+        if (kludges.m_textStart == 0) {
+            AppendRawReply(packet, index[i], out.m_file, header);
+            continue;
+        }
+        std::string body = BoardBody(text, kludges, form);
+        WriteBlockCount(header, PadToBlocks(body));
+        const RawMessageHeader raw = ToRawHeader(header);
+        const auto* bytes = reinterpret_cast<const char*>(&raw);
+        out.m_file.insert(out.m_file.end(), bytes, bytes + BlockSize);
+        out.m_file.insert(out.m_file.end(), body.begin(), body.end());
     }
     return out;
 }
+
+constexpr const char* ReplyHeadersFile = "HEADERS.DAT";
 
 // BBSID.MSG in the reply directory: written by packing, and left there only by a pack that
 // did not finish.
@@ -195,7 +304,7 @@ int RewriteRecoveryFile(const Packet& packet) {
         ::unlink(LeftReplyFilePath(packet).c_str());
         return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
     }
-    return ReplaceFile(path, BuildReplyFile(packet, false));
+    return ReplaceFile(path, BuildReplyFile(packet));
 }
 
 // Packs the reply file into a new reply packet that replaces the old one only when whole: a
@@ -300,6 +409,103 @@ int LoadReplyBlocks(Packet& packet, const std::vector<char>& data, std::int32_t&
     packet.m_replies.resize(std::size_t(packet.m_replyBlockCount) * BlockSize);
     UpdateRepliesPercent(packet);
     return result;
+}
+
+// What a reply packet's HEADERS.DAT gave one reply.
+struct TakenFields {
+    std::string m_to;
+    std::string m_from;
+    std::string m_subject;
+    bool m_utf8 = false;
+};
+
+// The sections of a reply packet's HEADERS.DAT by the header block they name.
+std::vector<std::pair<std::int32_t, TakenFields>> ReadReplyHeaders(std::string_view text) {
+    std::vector<std::pair<std::int32_t, TakenFields>> sections;
+    HeaderFieldReader reader(text);
+    for (HeaderField field; reader.Next(field);) {
+        const std::int32_t block = SectionBlock(field.m_section);
+        if (block <= 0) {
+            continue;
+        }
+        if (sections.empty() || sections.back().first != block) {
+            sections.emplace_back(block, TakenFields{});
+        }
+        TakenFields& taken = sections.back().second;
+        if (EqualsNoCase(field.m_key, "To")) {
+            taken.m_to = field.m_value;
+        } else if (EqualsNoCase(field.m_key, "Sender")) {
+            taken.m_from = field.m_value;
+        } else if (EqualsNoCase(field.m_key, "Subject")) {
+            taken.m_subject = field.m_value;
+        } else if (EqualsNoCase(field.m_key, "Utf8")) {
+            taken.m_utf8 = EqualsNoCase(field.m_value, "true");
+        }
+    }
+    return sections;
+}
+
+// A reply of a reply packet in the form the store keeps it: what its HEADERS.DAT section
+// gave as kludge lines, 0xE3 line ends.
+std::string StoredBody(std::string_view body, const TakenFields& taken) {
+    const BodyKludges kludges = ReadBodyKludges(body, taken.m_utf8);
+    const auto given = [](const std::string& field, std::string_view kludge) {
+        return field.empty() ? kludge : std::string_view(field);
+    };
+    std::string out = BuildReplyKludges(
+        given(taken.m_to, kludges.m_to), given(taken.m_from, kludges.m_from),
+        given(taken.m_subject, kludges.m_subject), taken.m_utf8 || kludges.m_utf8);
+    std::string_view text = body.substr(kludges.m_textStart);
+    text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    for (std::size_t at = 0; at < text.size();) {
+        const LineBreak found = FindLineBreak(text, at, taken.m_utf8 || kludges.m_utf8);
+        out += text.substr(at, found.m_end - at);
+        if (found.m_end < text.size()) {
+            out += QwkLineEnd;
+        }
+        at = found.m_next;
+    }
+    return out;
+}
+
+// The replies of a reply file (first block included) that its HEADERS.DAT gave fields or a
+// UTF-8 mark, turned into the form of the store; the others as they are.
+void TakeReplyHeaders(std::vector<char>& data, std::string_view headers) {
+    const auto sections = ReadReplyHeaders(headers);
+    std::vector<char> out(data.begin(),
+                          data.begin() + std::ptrdiff_t(std::min(data.size(), BlockSize)));
+    const auto blocks = std::int32_t(data.size() / BlockSize);
+    std::int32_t at = 1;
+    while (at < blocks) {
+        const char* block = data.data() + std::size_t(at) * BlockSize;
+        auto raw = *reinterpret_cast<const RawMessageHeader*>(block);
+        std::int32_t count = ParseDecimal(std::string_view(raw.m_blocks, sizeof raw.m_blocks));
+        if (count <= 0) {
+            break; // the loading stops here too
+        }
+        count = std::min(count, blocks - at);
+        const auto section = std::find_if(sections.begin(), sections.end(),
+                                          [at](const auto& s) { return s.first == at; });
+        if (section == sections.end()) {
+            out.insert(out.end(), block, block + std::size_t(count) * BlockSize);
+        } else {
+            std::string body =
+                StoredBody(std::string_view(block + BlockSize, std::size_t(count - 1) * BlockSize),
+                           section->second);
+            const std::string counted = std::to_string(PadToBlocks(body));
+            std::memset(raw.m_blocks, ' ', sizeof raw.m_blocks);
+            std::memcpy(raw.m_blocks, counted.data(),
+                        std::min(counted.size(), sizeof raw.m_blocks));
+            const auto* bytes = reinterpret_cast<const char*>(&raw);
+            out.insert(out.end(), bytes, bytes + BlockSize);
+            out.insert(out.end(), body.begin(), body.end());
+        }
+        at += count;
+    }
+    out.insert(out.end(),
+               data.begin() + std::ptrdiff_t(std::min(data.size(), std::size_t(at) * BlockSize)),
+               data.end());
+    data = std::move(out);
 }
 
 bool IsEarlier(const std::string& path, const std::string& than) {
@@ -480,7 +686,8 @@ int PackRepliesNow(Packet& packet) {
         RewriteRecoveryFile(packet); // every reply was killed: nothing to keep
         return -1;
     }
-    const std::vector<char> bytes = BuildReplyFile(packet, true);
+    const BoardReplies board = BuildBoardReplies(packet);
+    const std::vector<char>& bytes = board.m_file;
     bool created = false;
     int writeError = ReplaceFile(dir + id + ".MSG", bytes, &created);
     if (!created) {
@@ -494,7 +701,7 @@ int PackRepliesNow(Packet& packet) {
     std::string failedFile = msgPath;
     std::vector<std::string> salvage;
     // Beside BBSID.MSG only while packing, where the packet came with a HEADERS.DAT.
-    const std::string headers = packet.m_longHeaders.m_present ? BuildReplyHeaders(packet) : "";
+    const std::string& headers = board.m_headers;
     const std::string headersPath = dir + ReplyHeadersFile;
     std::vector<std::string> extraMembers;
     if (writeError == 0 && !headers.empty()) {
@@ -675,7 +882,18 @@ int TakeOverReplyPacket(Packet& packet) {
         packet.m_replyType = static_cast<std::uint16_t>(type);
         WriteIntOption("Last-Rep-Type", type);
         const std::string msg = FindPacketFile(dir, id + ".MSG");
-        result = msg.empty() ? -1 : LoadReplyFile(packet, msg);
+        const std::string headers = FindPacketFile(dir, ReplyHeadersFile);
+        std::vector<char> data;
+        std::vector<char> headersText;
+        if (!headers.empty()) {
+            ReadWholeFile(headers, false, headersText);
+        }
+        result = msg.empty() || ReadWholeFile(msg, false, data) != 0 ? -1 : 0;
+        if (result == 0) {
+            TakeReplyHeaders(data, std::string_view(headersText.data(), headersText.size()));
+            std::int32_t taken = 0;
+            result = LoadReplyBlocks(packet, data, taken);
+        }
     }
     fs::remove_all(dir, ec);
     return result;

@@ -5,6 +5,8 @@
 #include "packet/TextEncoding.h"
 #include "platform/Cp437.h"
 
+#include <algorithm>
+
 namespace zor {
 
 namespace {
@@ -15,13 +17,28 @@ bool IsContinuation(char c) {
 
 } // namespace
 
-std::size_t FindLineEnd(std::string_view text, std::size_t from, bool utf8) {
-    std::size_t at = text.find(QwkLineEnd, from);
-    while (utf8 && at != std::string_view::npos && at + 2 < text.size() &&
-           IsContinuation(text[at + 1]) && IsContinuation(text[at + 2])) {
-        at = text.find(QwkLineEnd, at + 3);
+LineBreak FindLineBreak(std::string_view text, std::size_t from, bool utf8) {
+    if (!utf8) {
+        const std::size_t at = std::min(text.find(QwkLineEnd, from), text.size());
+        return {at, std::min(at + 1, text.size())};
     }
-    return at == std::string_view::npos ? text.size() : at;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\n') {
+            return {at, at + 1};
+        }
+        if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            return {at, at + 2};
+        }
+        if (c == QwkLineEnd) {
+            if (at + 2 >= text.size() || !IsContinuation(text[at + 1]) ||
+                !IsContinuation(text[at + 2])) {
+                return {at, at + 1};
+            }
+            at += 2;
+        }
+    }
+    return {text.size(), text.size()};
 }
 
 std::string Utf8TextToCp437(std::string_view text) {
@@ -29,12 +46,12 @@ std::string Utf8TextToCp437(std::string_view text) {
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = FindLineEnd(text, at, true);
-        out += Utf8ToCp437(text.substr(at, end - at));
-        if (end < text.size()) {
+        const LineBreak line = FindLineBreak(text, at, true);
+        out += Utf8ToCp437(text.substr(at, line.m_end - at));
+        if (line.m_end < text.size()) {
             out += QwkLineEnd;
         }
-        at = end + 1;
+        at = line.m_next;
     }
     return out;
 }

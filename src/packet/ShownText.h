@@ -11,10 +11,18 @@
 
 namespace zor {
 
-// Where the line starting at `from` ends: its 0xE3 or the end of the text. In UTF-8 text an
-// 0xE3 that leads a three-byte character is no line end.
-std::size_t FindLineEnd(std::string_view text, std::size_t from, bool utf8);
-// A UTF-8 QWK text in code page 437, line by line; what the code page lacks becomes '?'.
+// Where a line of message text ends and where the next one starts.
+struct LineBreak {
+    std::size_t m_end;  // the line's end: its line end, or the end of the text
+    std::size_t m_next; // past the line end; the text's size after the last line
+};
+
+// The one rule for the line ends of a message text, for every reader of its lines: the line
+// starting at `from` ends at its 0xE3. In UTF-8 text LF and CR LF end a line too (boards write
+// UTF-8 messages so), and an 0xE3 that leads a three-byte character is no line end.
+LineBreak FindLineBreak(std::string_view text, std::size_t from, bool utf8);
+// A UTF-8 QWK text in code page 437, line by line with 0xE3 line ends; what the code page
+// lacks becomes '?'.
 std::string Utf8TextToCp437(std::string_view text);
 // The body without its codes: the stored text itself when it has none, else `storage`.
 std::string_view ShownBodyText(const Packet& packet, const MessageHeader& header,

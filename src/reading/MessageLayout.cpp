@@ -25,9 +25,12 @@ constexpr std::array<std::string_view, 16> kTaglineStarts{
     " X ",  " \xFE ",  "...",  "..",      "\xFE ", "  ___",   " ___", " ---",
 };
 
-bool StartsTagline(std::string_view rest) {
-    return std::any_of(kTaglineStarts.begin(), kTaglineStarts.end(),
-                       [rest](std::string_view start) { return rest.starts_with(start); });
+bool StartsTagline(std::string_view line) {
+    return std::any_of(
+        kTaglineStarts.begin(), kTaglineStarts.end(), [line](std::string_view start) {
+            return start.ends_with(kLineEnd) ? line == start.substr(0, start.size() - 1)
+                                             : line.starts_with(start);
+        });
 }
 
 std::string_view TrimTrailingBlanks(std::string_view piece) {
@@ -52,29 +55,28 @@ int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length
         return 0;
     }
     const std::string_view all(text, length);
-    const auto ends = std::count(all.begin(), all.end() - 1, kLineEnd);
+    const auto ends = std::count(all.begin(), all.end() - 1, kLineEnd) +
+                      (utf8 ? std::count(all.begin(), all.end() - 1, '\n') : 0);
     const auto taglineZone = static_cast<std::size_t>(std::max<long>(0, ends - kTaglineZone));
     bool tagline = false;
     std::size_t at = 0;
     while (at < all.size() && layout.m_lines.size() < MaxDisplayLines) {
-        const std::string_view rest = all.substr(at);
-        const std::size_t found = FindLineEnd(all, at, utf8) - at;
-        const std::size_t end = found < rest.size() ? found : std::string_view::npos;
-        std::string_view line = rest.substr(0, end);
-        if (end == std::string_view::npos) {
+        const LineBreak found = FindLineBreak(all, at, utf8);
+        std::string_view line = all.substr(at, found.m_end - at);
+        if (found.m_end == all.size()) {
             line = TrimTrailingBlanks(line);
             if (line.empty()) {
                 break;
             }
         }
         if (!tagline && layout.m_lines.size() >= taglineZone) {
-            tagline = StartsTagline(rest);
+            tagline = StartsTagline(line);
         }
         const std::uint16_t lineClass =
             tagline ? LineTagline : (IsQuoteLine(line) ? LineQuote : LineNormal);
         layout.m_lines.push_back({line.data(), static_cast<std::uint32_t>(line.size()), lineClass});
         layout.m_longest = std::max(layout.m_longest, static_cast<std::uint32_t>(line.size()));
-        at = end == std::string_view::npos ? all.size() : at + end + 1;
+        at = found.m_next;
     }
     // Blanks that fill the last block are no line of their own.
     return TrimTrailingBlanks(all.substr(at)).empty() ? 0 : 1;

@@ -4,6 +4,8 @@
 #include "core/Settings.h"
 #include "packet/MessageFile.h"
 #include "packet/Packet.h"
+#include "packet/ShownText.h"
+#include "packet/TextEncoding.h"
 #include "packet/TwitList.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
@@ -145,6 +147,10 @@ public:
         AppendCp437AsUtf8(m_buffer, cp437);
         return *this;
     }
+    ListingWriter& Utf8(std::string_view utf8) {
+        m_buffer += utf8;
+        return *this;
+    }
     // A terminated header field of `size` bytes.
     ListingWriter& Field(const char* field, std::size_t size) {
         return Text(std::string_view(field, strnlen(field, size)));
@@ -179,27 +185,30 @@ private:
     std::string m_buffer;
 };
 
-// The text lines of a body; the block fill after the last line break is left out.
-void PrintBody(ListingWriter& out, const MessageHeader& header) {
+// The text lines of a body, a UTF-8 body's as UTF-8; the block fill after the last line
+// break is left out.
+void PrintBody(ListingWriter& out, const Packet& packet, const MessageHeader& header) {
     const std::int32_t blocks = std::max<std::int32_t>(header.BlockCount(), 1);
-    std::string_view body(header.Body(), static_cast<std::size_t>(blocks - 1) * BlockSize);
-    std::size_t start = 0;
-    for (std::size_t end; (end = body.find(QwkLineEnd, start)) != std::string_view::npos;
-         start = end + 1) {
-        out.Text("TXT\t").Text(body.substr(start, end - start)).EndLine();
-    }
-    // Text after the last break that is more than fill is still text.
-    std::string_view rest = body.substr(start);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\0')) {
-        rest.remove_suffix(1);
-    }
-    if (!rest.empty()) {
-        out.Text("TXT\t").Text(rest).EndLine();
+    const std::string_view body(header.Body(), static_cast<std::size_t>(blocks - 1) * BlockSize);
+    const bool utf8 = IsUtf8Message(packet, header);
+    for (std::size_t at = 0; at < body.size();) {
+        const LineBreak found = FindLineBreak(body, at, utf8);
+        std::string_view line = body.substr(at, found.m_end - at);
+        at = found.m_next;
+        // Text after the last break that is more than fill is still text.
+        if (found.m_end == body.size()) {
+            line = line.substr(0, line.find_last_not_of(std::string_view(" \0", 2)) + 1);
+            if (line.empty()) {
+                break;
+            }
+        }
+        out.Text("TXT\t");
+        (utf8 ? out.Utf8(line) : out.Text(line)).EndLine();
     }
 }
 
-void PrintMessage(ListingWriter& out, int conference, std::int32_t position, const MessageHeader& h,
-                  bool bodies) {
+void PrintMessage(ListingWriter& out, const Packet& packet, int conference, std::int32_t position,
+                  const MessageHeader& h, bool bodies) {
     out.Text("MSG\t").Number(conference).Tab().Number(position).Tab();
     out.Field(h.m_number, sizeof h.m_number).Tab().Field(h.m_date, sizeof h.m_date).Tab();
     out.Field(h.m_time, sizeof h.m_time).Tab().Field(h.m_from, sizeof h.m_from).Tab();
@@ -207,7 +216,7 @@ void PrintMessage(ListingWriter& out, int conference, std::int32_t position, con
     out.Field(h.m_reference, sizeof h.m_reference).Tab().Field(h.m_blocks, sizeof h.m_blocks);
     out.Tab().Text(std::string_view(&h.m_status, 1)).EndLine();
     if (bodies) {
-        PrintBody(out, h);
+        PrintBody(out, packet, h);
     }
 }
 
@@ -228,7 +237,7 @@ void PrintPacket(std::ostream& stream, Packet& packet, int order, bool bodies) {
         for (std::int32_t p = 0; p < size; ++p) {
             const MessageHeader* header = nullptr;
             if (GetHeader(packet, k, p, header) == 0) {
-                PrintMessage(out, k, p, *header, bodies);
+                PrintMessage(out, packet, k, p, *header, bodies);
             }
         }
     }

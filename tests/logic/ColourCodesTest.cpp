@@ -1,6 +1,5 @@
 #include "packet/ColourCodes.h"
 
-#include "packet/ShownText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -139,18 +138,6 @@ TEST(ColourCodes, NoColourIsShownOnItsOwnBackground) {
              {0x00, 0x08}, {0x11, 0x19}, {0x77, 0x7F}, {0x07, 0x07}, {0x08, 0x08}, {0x1E, 0x1E}}) {
         EXPECT_EQ(int(ReadableAttribute(ColourAttribute(given))), shown) << given;
     }
-}
-
-TEST(ShownText, Utf8LineEndsAndConversion) {
-    // U+3042 is E3 81 82 in UTF-8: no line end there.
-    const std::string text = "Caf\xC3\xA9\xE3\xE3\x81\x82\xE3x";
-    EXPECT_EQ(FindLineEnd(text, 0, true), 5U);
-    EXPECT_EQ(FindLineEnd(text, 6, true), 9U);
-    EXPECT_EQ(FindLineEnd(text, 6, false), 6U);
-    EXPECT_EQ(FindLineEnd("no end", 0, true), 6U);
-    EXPECT_EQ(Utf8TextToCp437("Caf\xC3\xA9\xE3Na\xC3\xAFve \xE2\x82\xAC"), "Caf\x82\xE3Na\x8Bve ?");
-    EXPECT_EQ(ShownTextCp437("\x1B[31mCaf\xC3\xA9", true), "Caf\x82");
-    EXPECT_EQ(ShownTextCp437("\x1B[31mCaf\x82", false), "Caf\x82");
 }
 
 TEST(ColourCodes, ArtIsTheRowsATerminalLeaves) {

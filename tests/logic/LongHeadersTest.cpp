@@ -196,6 +196,23 @@ TEST(BodyKludgesTest, ReadsTheKludgesAtTheTopOnly) {
          {},
          true,
          "Caf\xC3\xA9"},
+        // U+3053 is E3 81 93: its lead byte is no blank line after the kludge.
+        {"\x01"
+         "CHRS: UTF-8 4\xE3"
+         "\xE3\x81\x93x",
+         {},
+         {},
+         {},
+         true,
+         "\xE3\x81\x93x"},
+        {"\x01"
+         "CHRS: UTF-8 4\n"
+         "\xE3\x81\x93x",
+         {},
+         {},
+         {},
+         true,
+         "\xE3\x81\x93x"},
         {"CHRS: CP437 2\nText", {}, {}, {}, false, "Text"},
         {"Subject: only\xE3", {}, {}, "only", false, ""},
         {"", {}, {}, {}, false, ""},

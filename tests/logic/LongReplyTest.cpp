@@ -7,6 +7,8 @@
 #include "packet/ReplyStore.h"
 #include "packet/TextEncoding.h"
 #include "packet/ToReaderFile.h"
+#include "platform/Cp437.h"
+#include "support/BoardImport.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -99,10 +101,13 @@ TEST_F(LongReplyTest, LongSubjectReplyRoundTripsThroughTheReplyPacket) {
     const std::string msg = UnzippedMember(rep, "TESTBBS.MSG");
     ASSERT_GE(msg.size(), 3 * BlockSize);
     EXPECT_EQ(msg.substr(BlockSize + 71, 25), kLongSubject.substr(0, 25));
-    EXPECT_EQ(msg.substr(2 * BlockSize, 4 + longTo.size()), "To: " + longTo);
-    // Keyed by the reply header's offset in TESTBBS.MSG; the short reply has no section.
+    EXPECT_EQ(msg.substr(2 * BlockSize, 10), "Body text\xE3")
+        << "no QWKE lines where the packet shows no QWKE";
+    // Keyed by the reply header's offset in TESTBBS.MSG, a section for every reply.
     EXPECT_EQ(UnzippedMember(rep, "HEADERS.DAT"),
-              "[80]\r\nTo: " + longTo + "\r\nSubject: " + kLongSubject + "\r\n");
+              "[80]\r\nTo: " + longTo + "\r\nSubject: " + kLongSubject +
+                  "\r\nIn-Reply-To: <4.1@testbbs>\r\nUtf8 = false\r\n"
+                  "[180]\r\nIn-Reply-To: <4.1@testbbs>\r\nUtf8 = false\r\n");
     EXPECT_FALSE(fs::exists(m_replyDir / "HEADERS.DAT"));
 
     ASSERT_EQ(ClosePacket(m_packet), 0);
@@ -147,8 +152,70 @@ TEST_F(LongReplyTest, Utf8ReplyOnlyToAUtf8MessageWithTheSettingOn) {
         EXPECT_EQ(IsUtf8Message(*m_packet, Reply(last)), c.utf8) << c.answeredUtf8 << c.setting;
     }
     ASSERT_EQ(PackRepliesNow(*m_packet), 0);
-    EXPECT_EQ(UnzippedMember(m_replyDir / "TESTBBS.REP", "HEADERS.DAT"), "[380]\r\nUtf8 = true\r\n")
-        << "the fourth reply, after three of two blocks";
+    const std::string headers = UnzippedMember(m_replyDir / "TESTBBS.REP", "HEADERS.DAT");
+    EXPECT_NE(headers.find("[380]\r\nUtf8 = true\r\n"), std::string::npos)
+        << "the fourth reply, after three of two blocks: " << headers;
+}
+
+// What Synchronet would post of a UTF-8 reply and a reply with a long subject: no kludge
+// text, the UTF-8 reply in its lines, the subject and the thread from HEADERS.DAT.
+TEST_F(LongReplyTest, BoardPostsTheRepliesCleanThroughItsImport) {
+    LoadHeadersText(*m_packet, "[80]\nUtf8 = true\nMessage-ID: <4.1@testbbs>\n");
+    WriteIntOption("UTF-8 Replies", 1);
+    const std::string subject52(52, 's');
+    ASSERT_TRUE(BuildReplyBlock(
+        *m_packet, {"Felonius", "All", "Hi", "", false, FirstPacketConference}, Answer(),
+        "Gr\x81\xE1"
+        "e aus K\x94ln\nZweite Zeile\n"));
+    LoadHeadersText(*m_packet, "[80]\nMessage-ID: <4.1@testbbs>\n");
+    ASSERT_TRUE(Store({"Felonius", "All", subject52, "", false, FirstPacketConference}, Answer()));
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+
+    const fs::path rep = m_replyDir / "TESTBBS.REP";
+    const std::vector<ImportedMessage> posted =
+        ImportReplies(UnzippedMember(rep, "TESTBBS.MSG"), UnzippedMember(rep, "HEADERS.DAT"));
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_TRUE(posted[0].m_utf8);
+    // The text, then the tear line the reply ends with.
+    ASSERT_GE(posted[0].m_lines.size(), 4u);
+    EXPECT_EQ(posted[0].m_lines[0], "Gr\xC3\xBC\xC3\x9F"
+                                    "e aus K\xC3\xB6ln");
+    EXPECT_EQ(posted[0].m_lines[1], "Zweite Zeile");
+    EXPECT_EQ(posted[0].m_lines[2], "");
+    EXPECT_TRUE(posted[0].m_lines[3].starts_with("---")) << posted[0].m_lines[3];
+    EXPECT_FALSE(posted[1].m_utf8);
+    EXPECT_EQ(posted[1].m_subject, subject52);
+    EXPECT_EQ(posted[1].m_lines.front(), "Body text");
+    for (const ImportedMessage& message : posted) {
+        EXPECT_EQ(message.m_inReplyTo, "<4.1@testbbs>");
+        for (const std::string& line : message.m_lines) {
+            EXPECT_TRUE(!message.m_utf8 || IsUtf8(line)) << line;
+            for (const char* kludge : {"HRS:", "To:", "Subject:"}) {
+                EXPECT_FALSE(line.starts_with(kludge)) << line;
+            }
+        }
+    }
+
+    // Taken over again, the replies are what they were.
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    Open();
+    EXPECT_TRUE(IsUtf8Message(*m_packet, Reply(0)));
+    EXPECT_TRUE(ShownText(GetMessageText(*m_packet, Reply(0)))
+                    .starts_with("Gr\xC3\xBC\xC3\x9F"
+                                 "e aus K\xC3\xB6ln\xE3Zweite Zeile\xE3"));
+    EXPECT_EQ(GetLongFields(*m_packet, Reply(1)).m_subject, subject52);
+}
+
+// Where the packet shows QWKE and CHRS lines, the board reads them: the reply keeps them.
+TEST_F(LongReplyTest, QwkePacketGetsTheKludgeLines) {
+    ParseToReaderText(*m_packet, "ALIAS Rawhide\r\n");
+    m_packet->m_longHeaders = LongHeaderStore{};
+    ASSERT_TRUE(
+        Store({"Felonius", "All", kLongSubject, "", false, FirstPacketConference}, Answer()));
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+    const std::string msg = UnzippedMember(m_replyDir / "TESTBBS.REP", "TESTBBS.MSG");
+    EXPECT_EQ(msg.substr(2 * BlockSize, 9 + kLongSubject.size() + 2),
+              "Subject: " + kLongSubject + "\xE3\xE3");
 }
 
 } // namespace

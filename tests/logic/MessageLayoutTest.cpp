@@ -164,6 +164,19 @@ TEST(MessageLayout, SplitsAtLineEndsAndDropsTheLastBlocksPadding) {
     }
 }
 
+TEST(MessageLayout, Utf8MessagesEndTheirLinesAtLfAndTheirTearLineStartsTheTagline) {
+    const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                             "e aus K\xC3\xB6ln\nZweite Zeile\r\n---\n"
+                             " * Tagline\n" +
+                             std::string(60, ' ');
+    MessageLayout layout;
+    EXPECT_EQ(SplitMessageText(layout, text.data(), text.size(), true), 0);
+    EXPECT_EQ(Texts(layout), (std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F"
+                                                       "e aus K\xC3\xB6ln",
+                                                       "Zweite Zeile", "---", " * Tagline"}));
+    EXPECT_EQ(Classes(layout), (std::vector<int>{N, N, T, T}));
+}
+
 TEST(MessageLayout, LinesPointIntoTheTextAndKeepTheLongest) {
     const std::string text = QwkText({"short", "a longer line", "mid"});
     MessageLayout layout;

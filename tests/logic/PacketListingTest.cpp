@@ -1,5 +1,6 @@
 #include "reading/PacketListing.h"
 
+#include "PacketTestSupport.h"
 #include "ZipWriter.h"
 #include "core/Paths.h"
 #include "support/TempHome.h"
@@ -75,6 +76,23 @@ TEST_F(PacketListingTest, ListsRealPacketsWithBodies) {
         EXPECT_EQ(listing.code, 0) << listing.err;
         EXPECT_EQ(listing.out, expected);
     }
+}
+
+TEST_F(PacketListingTest, Utf8BodiesAreListedAsUtf8AtTheirLfLineEnds) {
+    const std::string path = m_home.Path() + "/UTF8.QWK";
+    test::WriteFile(path,
+                    test::ZipBytes({{"CONTROL.DAT", test::ControlText({{0, "Main"}})},
+                                    {"MESSAGES.DAT", test::FirstBlock() + test::RawHeader({}) +
+                                                         test::TextBlock("Gr\xC3\xBC\xC3\x9F"
+                                                                         "e aus K\xC3\xB6ln\n"
+                                                                         "Zweite Zeile\n")},
+                                    {"HEADERS.DAT", "[80]\r\nUtf8 = true\r\n"}}));
+    const Listing listing = List({path, "--bodies"});
+    EXPECT_EQ(listing.code, 0) << listing.err;
+    EXPECT_NE(listing.out.find("\nTXT\tGr\xC3\xBC\xC3\x9F"
+                               "e aus K\xC3\xB6ln\nTXT\tZweite Zeile\n"),
+              std::string::npos)
+        << listing.out;
 }
 
 TEST_F(PacketListingTest, OrderOptionChoosesTheOrder) {

@@ -131,6 +131,7 @@ TEST(PrintingLines, LinesAreCutAt255AndLoseTheirTrailingBlanks) {
         const char* what;
         std::string text;
         std::vector<std::string> lines;
+        bool utf8 = false;
     };
     const std::string longLine = std::string(254, 'a') + "bc" + std::string(50, 'd');
     const Case cases[] = {
@@ -142,12 +143,19 @@ TEST(PrintingLines, LinesAreCutAt255AndLoseTheirTrailingBlanks) {
         {"at most 255 bytes, the rest of the line is left out",
          longLine + "\xE3next",
          {std::string(254, 'a') + "b", "next"}},
+        {"a UTF-8 text's lines end at LF and CR LF",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\r\nzwei\ndrei",
+         {"Gr\xC3\xBC\xC3\x9F"
+          "e",
+          "zwei", "drei"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> lines;
         for (std::size_t at = 0; at < c.text.size();) {
-            lines.emplace_back(NextPrintLine(c.text, at));
+            lines.emplace_back(NextPrintLine(c.text, c.utf8, at));
         }
         EXPECT_EQ(lines, c.lines);
     }
