@@ -644,8 +644,8 @@ TEST_F(ReplyStoreTest, RecoveryKilledAtAnyStepOffersEachReplyOnce) {
     const std::string kept = Slurp(KeptRecoveryPath("VISION3"));
     ASSERT_THAT(FileSubjects(kept), ElementsAre("K1", "K2"));
     const ReplyFields later{.subject = "W1", .text = "W1"};
-    const std::string recovery = ReplyFileFirstBlock("VISION3") + RawReply(later, 0) +
-                                 Reply(later).substr(BlockSize);
+    const std::string recovery =
+        ReplyFileFirstBlock("VISION3") + RawReply(later, 0) + Reply(later).substr(BlockSize);
     WriteStringOption("Zipper", "zip -j");
     const fs::path rep = m_replyDir / "VISION3.REP";
 
