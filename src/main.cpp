@@ -6,7 +6,9 @@
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "platform/ChildProcesses.h"
+#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
+#include "platform/QtCp437.h"
 #include "platform/QtMessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "platform/SingleInstance.h"
@@ -15,7 +17,6 @@
 #include "reading/MessageOrder.h"
 #include "reading/PacketHandOver.h"
 #include "reading/PacketListing.h"
-#include "resources/StringTable.h"
 #include "ui/AccessibleNames.h"
 #include "ui/PackerStatusDialog.h"
 
@@ -23,18 +24,70 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QMessageBox>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace {
 
-// Tells the user why a second instance stops; the work directory is left alone.
-void RefuseSecondInstance() {
-    QMessageBox::warning(nullptr, QString::fromStdString(zor::LoadMessageString(9)),
-                         QStringLiteral("ZOR Mail is already running with the work directory\n"
-                                        "%1\n\nOnly one copy can use it at a time.")
-                             .arg(QString::fromStdString(zor::GetWorkDir())));
+constexpr unsigned kNoticeStyle = zor::MB_OK | zor::MB_INFORMATION | zor::MB_MOVEABLE;
+constexpr unsigned kWarningStyle = zor::MB_OK | zor::MB_WARNING | zor::MB_MOVEABLE;
+
+// A second start says what it shows on standard error too: it may run from a script.
+void EchoMessages() {
+    zor::SetMessageBoxHook([](const zor::MessageBoxRequest& request) {
+        QString text = zor::Cp437ToScreen(request.text);
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        std::cerr << "zormail: " << text.simplified().toStdString() << std::endl;
+        return zor::ShowQtMessageBox(request);
+    });
+}
+
+// The reader has the packet on its socket but is busy: says so, and the notice goes by
+// itself once the reader takes it. 1 when the reader ended without taking it.
+int ReportBusyReader(zor::SingleInstance& instance, const std::string& packet) {
+    std::optional<bool> taken;
+    QObject::connect(&instance, &zor::SingleInstance::HandOverAnswered, [&taken](bool answer) {
+        taken = answer;
+        if (QWidget* notice = QApplication::activeModalWidget()) {
+            notice->close();
+        }
+    });
+    if (packet.empty()) {
+        zor::ShowMessage(nullptr, 281, kNoticeStyle);
+    } else {
+        zor::ShowMessage(nullptr, 280, kNoticeStyle, packet.c_str());
+    }
+    if (taken == false) {
+        if (!packet.empty()) {
+            zor::ShowMessage(nullptr, 284, kWarningStyle, packet.c_str());
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// What a second start ends with: the exit code, after telling the user what became of the
+// packet where the running reader did not take it at once.
+int EndSecondStart(zor::SingleInstance& instance, zor::HandOverResult handOver,
+                   const QString& handed) {
+    const std::string packet = zor::Utf8ToCp437(handed.toStdString());
+    EchoMessages();
+    switch (handOver) {
+    case zor::HandOverResult::Taken:
+        return 0;
+    case zor::HandOverResult::Delivered:
+        return ReportBusyReader(instance, packet);
+    case zor::HandOverResult::NotDelivered:
+        break;
+    }
+    const std::string workDir = zor::Utf8ToCp437(zor::GetWorkDir());
+    if (packet.empty()) {
+        zor::ShowMessage(nullptr, 283, kWarningStyle, workDir.c_str());
+    } else {
+        zor::ShowMessage(nullptr, 282, kWarningStyle, workDir.c_str(), packet.c_str());
+    }
+    return 1;
 }
 
 // A running reader may still be on its way up when a second start finds its lock.
@@ -98,15 +151,12 @@ int main(int argc, char* argv[]) {
     // A reader that runs already gets the packet; this start leaves its work directory be.
     zor::SingleInstance instance(zor::GetProgramDir());
     const QString handed = AbsolutePacket(commandLine.packet);
-    if (instance.HandOver(handed, 0)) {
-        return 0;
-    }
-    if (!zor::LockWorkDir()) {
-        if (instance.HandOver(handed, kHandOverWaitMs)) {
-            return 0;
+    zor::HandOverResult handOver = instance.HandOver(handed, 0);
+    if (handOver != zor::HandOverResult::NotDelivered || !zor::LockWorkDir()) {
+        if (handOver == zor::HandOverResult::NotDelivered) {
+            handOver = instance.HandOver(handed, kHandOverWaitMs);
         }
-        RefuseSecondInstance();
-        return 1;
+        return EndSecondStart(instance, handOver, handed);
     }
     zor::WriteStartupLog(argv[0]);
     zor::InstallQtMessageBackend();

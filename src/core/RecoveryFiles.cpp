@@ -1,6 +1,7 @@
 #include "core/RecoveryFiles.h"
 
 #include "core/Paths.h"
+#include "core/TextUtil.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,14 +73,30 @@ std::string RecoveryFileId(const std::string& path) {
     return holdsReplies && first == ReplyFileFirstBlock(id) ? id : std::string();
 }
 
-// Adds the replies of `path` (its blocks after the first) to the kept file `kept`.
-int AddToKeptFile(const std::string& path, const std::string& kept) {
-    std::vector<char> data;
-    if (ReadWholeFile(path, false, data) != 0) {
-        return EIO;
+RecoveryStepHook g_stepHook = nullptr;
+
+void StepDone() {
+    if (g_stepHook != nullptr) {
+        g_stepHook();
     }
-    const std::size_t end = data.size() / Block * Block;
-    return AppendDurably(kept, {}, std::span<const char>(data).subspan(Block, end - Block));
+}
+
+// The whole replies of a reply file after its first block, each as its header and body;
+// they end at a block count that is no number of blocks, and the last is cut to the file.
+std::vector<std::span<const char>> SplitReplies(std::span<const char> file) {
+    std::vector<std::span<const char>> replies;
+    const std::size_t end = file.size() / Block * Block;
+    for (std::size_t at = Block; at < end;) {
+        const std::int32_t count = ParseDecimal(
+            std::string_view(file.data() + at + ReplyBlockCountOffset, ReplyBlockCountWidth));
+        if (count <= 0) {
+            break;
+        }
+        const std::size_t size = std::min(std::size_t(count) * Block, end - at);
+        replies.push_back(file.subspan(at, size));
+        at += size;
+    }
+    return replies;
 }
 
 } // namespace
@@ -158,6 +176,62 @@ int AppendDurably(const std::string& path, std::span<const char> firstBlock,
     return error != 0 ? error : SyncFolderOf(path);
 }
 
+std::vector<char> MergeReplyFiles(std::span<const char> into, std::span<const char> from,
+                                  std::string_view bbsId) {
+    std::vector<char> merged;
+    if (into.size() >= Block) {
+        merged.assign(into.begin(), into.begin() + Block);
+    } else {
+        const std::string first = ReplyFileFirstBlock(bbsId);
+        merged.assign(first.begin(), first.end());
+    }
+    // How often `into` holds each reply, spent as `from` names it again.
+    std::map<std::string_view, int> held;
+    for (const std::span<const char> reply : SplitReplies(into)) {
+        merged.insert(merged.end(), reply.begin(), reply.end());
+        ++held[std::string_view(reply.data(), reply.size())];
+    }
+    for (const std::span<const char> reply : SplitReplies(from)) {
+        const auto it = held.find(std::string_view(reply.data(), reply.size()));
+        if (it != held.end() && it->second > 0) {
+            --it->second;
+        } else {
+            merged.insert(merged.end(), reply.begin(), reply.end());
+        }
+    }
+    return merged;
+}
+
+int MoveReplies(const std::string& from, const std::string& into, std::string_view bbsId,
+                std::vector<char>& merged) {
+    merged.clear();
+    std::vector<char> source;
+    std::vector<char> target;
+    if (ReadWholeFile(from, false, source) != 0) {
+        return EIO;
+    }
+    const bool targetRead = !FileExists(into) || ReadWholeFile(into, false, target) == 0;
+    merged = MergeReplyFiles(target, source, bbsId);
+    // Never write over replies that could not be read.
+    if (!targetRead) {
+        return EIO;
+    }
+    if (const int error = ReplaceFile(into, merged); error != 0) {
+        return error;
+    }
+    StepDone();
+    if (::unlink(from.c_str()) != 0 && errno != ENOENT) {
+        return errno;
+    }
+    const int error = SyncFolderOf(from);
+    StepDone();
+    return error;
+}
+
+void SetRecoveryStepHook(RecoveryStepHook hook) {
+    g_stepHook = hook;
+}
+
 int KeepRecoveryFile(WindowHandle owner, const std::string& path) {
     const std::string id = RecoveryFileId(path);
     if (id.empty()) {
@@ -167,8 +241,9 @@ int KeepRecoveryFile(WindowHandle owner, const std::string& path) {
     int error = 0;
     if (!FileExists(kept)) {
         error = ::rename(path.c_str(), kept.c_str()) == 0 ? SyncFolderOf(kept) : errno;
-    } else if ((error = AddToKeptFile(path, kept)) == 0) {
-        ::unlink(path.c_str());
+    } else {
+        std::vector<char> merged;
+        error = MoveReplies(path, kept, id, merged);
     }
     if (error != 0) {
         ShowMessage(owner, 207, WarningStyle, path.c_str(), kept.c_str(), std::strerror(error));

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zor {
 
@@ -35,6 +36,29 @@ std::string ReplyFileFirstBlock(std::string_view bbsId);
 // errno of the failure.
 int AppendDurably(const std::string& path, std::span<const char> firstBlock,
                   std::span<const char> data);
+
+// Where a reply's raw header keeps its block count, the header included (decimal text).
+inline constexpr std::size_t ReplyBlockCountOffset = 116;
+inline constexpr std::size_t ReplyBlockCountWidth = 6;
+
+// The reply file `into` (its first block and its whole replies; empty for none) followed by
+// each reply of `from` that `into` does not hold already, as many times as `from` holds it
+// more often. A damaged tail of either file, which no reader can take, is left out.
+std::vector<char> MergeReplyFiles(std::span<const char> into, std::span<const char> from,
+                                  std::string_view bbsId);
+
+// Moves the replies of the reply file `from` into the recovery file `into` (which need not
+// exist) so that no crash loses one and a rerun after any crash adds none: `into` is
+// replaced whole by the merge (written aside, synced, renamed over it), and only then is
+// `from` removed. `merged` receives the replies that belong in `into`, also when it could not
+// be written. 0, or the errno of the failure (`from` then stays).
+int MoveReplies(const std::string& from, const std::string& into, std::string_view bbsId,
+                std::vector<char>& merged);
+
+// Called after each step of MoveReplies that changes a file (the merge in place, then the
+// source removed), so that a test can end the process at every point a crash may hit.
+using RecoveryStepHook = void (*)();
+void SetRecoveryStepHook(RecoveryStepHook hook);
 
 // When `path` is a recovery file holding replies, moves it to its kept place (adding its
 // replies to a kept file already there) and tells the user where it went. 0 when the path is

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,9 @@ constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY | MB_MOVEABLE;
 constexpr std::uint8_t ActiveFlag = 0xE1;
 constexpr std::uint32_t UpperCaseReplies = 0x100; // "Quoting"
 constexpr std::size_t TaglinePrefixLimit = 39;
+// The recovery files find their replies by this field.
+static_assert(offsetof(RawMessageHeader, m_blocks) == ReplyBlockCountOffset &&
+              sizeof(RawMessageHeader::m_blocks) == ReplyBlockCountWidth);
 
 bool HasRepliesConference(const Packet& packet) {
     return packet.m_conferences.size() > std::size_t(RepliesConference);
@@ -515,37 +519,32 @@ bool IsEarlier(const std::string& path, const std::string& than) {
            a.st_mtim.tv_sec < b.st_mtim.tv_sec;
 }
 
-// Offers one recovery file; true when its replies were taken into the store. The replies of a
-// file outside the work directory are first added to the recovery file, and only then is
-// that file removed.
-bool OfferRecoveryFile(Packet& packet, const std::string& path, bool outside) {
+// Takes the replies of the recovery file into the store, after moving there those of
+// `outside` (a kept recovery file or a reply file a pack left; empty for none); true when
+// some were taken.
+bool TakeRecoveredReplies(Packet& packet, const std::string& outside) {
     const std::string& id = packet.m_bbs.m_bbsId;
-    if (ShowMessage(packet.m_owner, 113, QuestionStyle, id.c_str()) != MBID_YES) {
-        ::unlink(path.c_str());
+    const std::string recovery = RecoveryFilePath(id);
+    std::vector<char> data;
+    int error = 0;
+    if (!outside.empty()) {
+        error = MoveReplies(outside, recovery, id, data);
+    } else if (ReadWholeFile(recovery, false, data) != 0) {
         return false;
     }
-    std::vector<char> data;
     std::int32_t taken = 0;
     const std::int32_t before = packet.m_replyCount;
-    if (ReadWholeFile(path, false, data) == 0) {
-        LoadReplyBlocks(packet, data, taken);
-    }
+    LoadReplyBlocks(packet, data, taken);
     if (packet.m_replyCount == before) {
         return false;
     }
-    const auto replies =
-        std::span<const char>(data).subspan(BlockSize, std::size_t(taken) * BlockSize);
-    const std::string recovery = RecoveryFilePath(id);
-    if (!outside) {
-        // The file already holds these replies; a damaged tail would hide later ones.
-        if (::truncate(path.c_str(), off_t(BlockSize) * (taken + 1)) != 0) {
-            ShowMessage(packet.m_owner, 206, WarningStyle, path.c_str(), std::strerror(errno));
-        }
-    } else if (const int error = AppendDurably(recovery, ReplyFileFirstBlock(id), replies);
-               error != 0) {
+    // A damaged tail would hide the replies stored after it.
+    if (error == 0 && outside.empty() &&
+        ::truncate(recovery.c_str(), off_t(BlockSize) * (taken + 1)) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ShowMessage(packet.m_owner, 206, WarningStyle, recovery.c_str(), std::strerror(error));
-    } else {
-        ::unlink(path.c_str());
     }
     return true;
 }
@@ -806,21 +805,29 @@ int RecoverReplies(Packet& packet) {
     if (!IsUsableBbsId(id) || !HasRepliesConference(packet)) {
         return -1;
     }
-    bool offered = false;
-    bool recovered = false;
-    for (const bool kept : {false, true}) {
-        const std::string path = kept ? KeptRecoveryPath(id) : RecoveryFilePath(id);
-        if (FileExists(path)) {
-            offered = true;
-            recovered = OfferRecoveryFile(packet, path, kept) || recovered;
-        }
-    }
+    const std::string recovery = RecoveryFilePath(id);
+    const std::string kept = KeptRecoveryPath(id);
     const std::string left = LeftReplyFilePath(packet);
-    if (offered) {
-        // A reply file left by a pack is never newer than the recovery file.
+    const bool haveRecovery = FileExists(recovery);
+    // A reply file left by a pack is never newer than a recovery file.
+    std::string outside;
+    if (FileExists(kept)) {
+        outside = kept;
+    } else if (!haveRecovery && FileExists(left)) {
+        outside = left;
+    }
+    if (!haveRecovery && outside.empty()) {
+        return -1;
+    }
+    // One question for every file: a file already moved after a crash is never offered twice.
+    const bool wanted = ShowMessage(packet.m_owner, 113, QuestionStyle, id.c_str()) == MBID_YES;
+    const bool recovered = wanted && TakeRecoveredReplies(packet, outside);
+    if (!wanted) {
+        ::unlink(recovery.c_str());
+        ::unlink(kept.c_str());
+    }
+    if (!wanted || outside != left) {
         ::unlink(left.c_str());
-    } else if (FileExists(left)) {
-        recovered = OfferRecoveryFile(packet, left, true);
     }
     if (!recovered) {
         return -1;

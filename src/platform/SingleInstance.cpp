@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QThread>
+#include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +17,12 @@ namespace zor {
 
 namespace {
 
-constexpr char kGreeting[] = "zormail-handover-1";
+constexpr char kGreeting[] = "zormail-handover-2";
+constexpr char kTaken[] = "ok";
+constexpr int kConnectWaitMs = 1000;
 constexpr int kReplyWaitMs = 5000;
 constexpr qint64 kMostBytes = 64 * 1024; // far more than a path needs
+constexpr std::size_t kMarksKept = 64;
 
 // A folder only the user can enter, or false.
 bool IsPrivateFolder(const QByteArray& path) {
@@ -49,19 +54,26 @@ QString DirectoryKey(const std::string& programDir) {
     return QString::number(hash, 16);
 }
 
-bool SendPacket(const QString& socketPath, const QString& packet) {
-    QLocalSocket socket;
+// One try: connects, sends the hand-over and waits for the reader's answer. A reader that
+// is busy has the packet on its socket and reads it once it is free.
+HandOverResult SendOnce(QLocalSocket& socket, const QString& socketPath,
+                        const QByteArray& message) {
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(1000)) {
-        return false;
+    if (!socket.waitForConnected(kConnectWaitMs)) {
+        return HandOverResult::NotDelivered;
     }
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << QByteArray(kGreeting) << packet;
     socket.write(message);
-    // The reader answers once it has the packet: until then the start is not done.
-    return socket.waitForBytesWritten(kReplyWaitMs) && socket.waitForReadyRead(kReplyWaitMs) &&
-           socket.readAll() == "ok";
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kReplyWaitMs)) {
+            socket.abort();
+            return HandOverResult::NotDelivered;
+        }
+    }
+    if (!socket.waitForReadyRead(kReplyWaitMs)) {
+        return socket.state() == QLocalSocket::ConnectedState ? HandOverResult::Delivered
+                                                              : HandOverResult::NotDelivered;
+    }
+    return socket.readAll() == kTaken ? HandOverResult::Taken : HandOverResult::NotDelivered;
 }
 
 } // namespace
@@ -71,6 +83,7 @@ SingleInstance::SingleInstance(const std::string& programDir, QObject* parent) :
     if (!folder.isEmpty()) {
         m_socketPath = folder + "/zormail-" + DirectoryKey(programDir);
     }
+    m_mark = QUuid::createUuid().toRfc4122();
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::Receive);
 }
@@ -84,48 +97,80 @@ bool SingleInstance::Listen() {
     return m_server.listen(m_socketPath);
 }
 
-bool SingleInstance::HandOver(const QString& packet, int waitMs) const {
+HandOverResult SingleInstance::HandOver(const QString& packet, int waitMs) {
     if (m_socketPath.isEmpty()) {
-        return false;
+        return HandOverResult::NotDelivered;
     }
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << QByteArray(kGreeting) << m_mark << packet;
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!SendPacket(m_socketPath, packet)) {
-        if (elapsed.elapsed() >= waitMs) {
-            return false;
+    while (true) {
+        auto socket = std::make_unique<QLocalSocket>();
+        const HandOverResult result = SendOnce(*socket, m_socketPath, message);
+        if (result == HandOverResult::Delivered) {
+            if (m_sent) {
+                m_sent->disconnect(this); // an earlier try: its answer is this one's
+            }
+            m_sent = std::move(socket);
+            AwaitAnswer();
+        }
+        if (result != HandOverResult::NotDelivered || elapsed.elapsed() >= waitMs) {
+            return result;
         }
         QThread::msleep(100);
     }
-    return true;
+}
+
+void SingleInstance::AwaitAnswer() {
+    const auto answered = [this](bool taken) {
+        m_sent->disconnect(this);
+        emit HandOverAnswered(taken);
+    };
+    connect(m_sent.get(), &QLocalSocket::readyRead, this,
+            [this, answered] { answered(m_sent->readAll() == kTaken); });
+    connect(m_sent.get(), &QLocalSocket::disconnected, this, [answered] { answered(false); });
 }
 
 void SingleInstance::Receive() {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > kMostBytes) {
-                socket->abort();
-                return;
-            }
-            QDataStream in(socket);
-            in.startTransaction();
-            QByteArray greeting;
-            QString packet;
-            in >> greeting >> packet;
-            if (!in.commitTransaction()) {
-                return; // the rest is on its way
-            }
-            if (greeting != kGreeting) {
-                socket->abort();
-                return;
-            }
-            socket->write("ok");
-            socket->flush();
-            // Opening it may ask questions: not inside this socket's own signal.
-            QMetaObject::invokeMethod(
-                this, [this, packet] { emit PacketHanded(packet); }, Qt::QueuedConnection);
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Take(socket); });
     }
+}
+
+void SingleInstance::Take(QLocalSocket* socket) {
+    if (socket->bytesAvailable() > kMostBytes) {
+        socket->abort();
+        return;
+    }
+    QDataStream in(socket);
+    in.startTransaction();
+    QByteArray greeting;
+    QByteArray mark;
+    QString packet;
+    in >> greeting >> mark >> packet;
+    if (!in.commitTransaction()) {
+        return; // the rest is on its way
+    }
+    if (greeting != kGreeting) {
+        socket->abort();
+        return;
+    }
+    socket->write(kTaken);
+    socket->flush();
+    // A start that tries again after a broken connection sends the same mark.
+    if (std::find(m_seen.begin(), m_seen.end(), mark) != m_seen.end()) {
+        return;
+    }
+    m_seen.push_back(mark);
+    if (m_seen.size() > kMarksKept) {
+        m_seen.pop_front();
+    }
+    // Opening it may ask questions: not inside this socket's own signal.
+    QMetaObject::invokeMethod(
+        this, [this, packet] { emit PacketHanded(packet); }, Qt::QueuedConnection);
 }
 
 } // namespace zor

@@ -270,6 +270,18 @@ constexpr MessageText kTexts[] = {
           "messages after it are missing."},
     {274, "MESSAGES.DAT is damaged: it ends inside a message, which is cut short, and %d "
           "messages after it that the index files name are missing."},
+    // A second start and the reader that runs already.
+    {280, "ZOR Mail is running but busy, and has not answered yet.\r\rThe packet '%s' was "
+          "handed over to it and opens there as soon as it is free.\r"},
+    {281, "ZOR Mail is running but busy, and has not answered yet.\r\rIts window comes to the "
+          "front as soon as it is free.\r"},
+    {282, "ZOR Mail is already running with the work directory\r%s\rbut does not answer, so "
+          "the packet '%s' was not handed over to it and was not opened.\r\rOnly one copy can "
+          "use the work directory at a time.\r"},
+    {283, "ZOR Mail is already running with the work directory\r%s\rbut does not "
+          "answer.\r\rOnly one copy can use the work directory at a time.\r"},
+    {284, "The running ZOR Mail ended before it took the packet '%s': the packet was not "
+          "opened.\r"},
     // Polls: the tally shown under a poll message.
     {310, "Votes in this packet: %d"},
     {311, "A vote may pick up to %d answers."},

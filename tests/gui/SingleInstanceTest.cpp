@@ -1,6 +1,7 @@
 // One reader per work directory, as two real processes of the program meet: the later start
 // hands its packet over and ends, a listing runs beside the reader, and a socket left by a
-// reader that was killed is taken over by the next one. Offscreen.
+// reader that was killed is taken over by the next one. Where the reader is busy, this test
+// is the reader and holds its own events. Offscreen.
 #include "platform/SingleInstance.h"
 
 #include "core/Paths.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -23,13 +25,15 @@ namespace {
 constexpr int kStartMs = 20000; // a sanitized build starts slowly
 
 // The program in the test's program directory, offscreen.
-std::unique_ptr<QProcess> Start(const QStringList& args, const QString& folder = QString()) {
+std::unique_ptr<QProcess>
+Start(const QStringList& args, const QString& folder = QString(),
+      QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     process->start(QStringLiteral(ZOR_PROGRAM), args);
     return process;
 }
@@ -48,6 +52,23 @@ int Run(const QStringList& args, const QString& folder = QString()) {
 QByteArray ControlFile() {
     QFile file(QString::fromStdString(GetWorkDir() + "/CONTROL.DAT"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A start whose standard error the test reads.
+std::unique_ptr<QProcess> StartHeard(const QStringList& args) {
+    auto process = Start(args, QString(), QProcess::SeparateChannels);
+    process->setReadChannel(QProcess::StandardError);
+    return process;
+}
+
+// What the start says on standard error until it says `words`; blocking here leaves this
+// process's own events waiting.
+QByteArray HearUntil(QProcess& process, const QByteArray& words) {
+    QByteArray said;
+    while (!said.contains(words) && process.waitForReadyRead(kStartMs)) {
+        said += process.readAll();
+    }
+    return said;
 }
 
 mode_t Mode(const QString& path) {
@@ -113,6 +134,60 @@ private slots:
         StartFirst({});
         QCOMPARE(Run({DemoCopy()}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(ControlFile().startsWith("ZOR Demo BBS"), kStartMs);
+    }
+
+    // A reader too busy to answer has the packet on its socket: the second start says it was
+    // handed over, ends once the reader takes it, and the reader opens it once.
+    void BusyReaderTakesAHandedPacketOnce() {
+        QVERIFY(LockWorkDir());
+        SingleInstance reader(GetProgramDir());
+        QVERIFY(reader.Listen());
+        QSignalSpy handed(&reader, &SingleInstance::PacketHanded);
+        const QString demo = DemoCopy();
+        const auto second = StartHeard({demo});
+        const QByteArray said = HearUntil(*second, "opens there as soon as it is free");
+        QVERIFY2(said.contains("'" + demo.toUtf8() + "' was handed over"), said.constData());
+        QCOMPARE(second->state(), QProcess::Running);
+        QCOMPARE(handed.count(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, kStartMs);
+        QCOMPARE(handed.first().first().toString(), demo);
+        QVERIFY(second->waitForFinished(kStartMs));
+        QCOMPARE(second->exitCode(), 0);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(handed.count(), 1);
+        ReleaseWorkDirLock();
+    }
+
+    // A start that hands its packet over again (its first try got no answer) is acted on once.
+    void RepeatedHandOverIsTakenOnce() {
+        SingleInstance reader(GetProgramDir());
+        QVERIFY(reader.Listen());
+        QSignalSpy handed(&reader, &SingleInstance::PacketHanded);
+        SingleInstance second(GetProgramDir());
+        QSignalSpy answered(&second, &SingleInstance::HandOverAnswered);
+        // The reader shares this thread, so neither try is answered while it waits.
+        QCOMPARE(second.HandOver(QStringLiteral("/one.qwk"), 0), HandOverResult::Delivered);
+        QCOMPARE(second.HandOver(QStringLiteral("/one.qwk"), 0), HandOverResult::Delivered);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, kStartMs);
+        QCOMPARE(answered.first().first().toBool(), true);
+        QCoreApplication::processEvents();
+        QCOMPARE(handed.count(), 1);
+        QCOMPARE(handed.first().first().toString(), QStringLiteral("/one.qwk"));
+    }
+
+    // With the work directory taken and nobody answering on the socket, the second start says
+    // that its packet was not handed over.
+    void UnansweredStartSaysThePacketWasNotHandedOver() {
+        QVERIFY(LockWorkDir());
+        const QString demo = DemoCopy();
+        const auto second = StartHeard({demo});
+        const QByteArray said = HearUntil(*second, "was not opened");
+        QVERIFY2(said.contains("'" + demo.toUtf8() + "' was not handed over"), said.constData());
+        second->kill(); // its notice waits for a click
+        second->waitForFinished();
+        ReleaseWorkDirLock();
     }
 
 private:

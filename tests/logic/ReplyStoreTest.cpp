@@ -623,6 +623,72 @@ TEST_F(ReplyStoreTest, RecoveryDeclinedDeletesTheFile) {
     EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3")));
 }
 
+// The step of the recovery at which the child is killed.
+int g_killAtStep = 0;
+
+void KillAtStep() {
+    if (--g_killAtStep == 0) {
+        ::raise(SIGKILL);
+    }
+}
+
+// A start that cleans the work directory (a recovery file there joins the kept one) and
+// opens the packet (the kept file joins the new recovery file) is killed after each step in
+// turn; the next start offers and packs every reply exactly once.
+TEST_F(ReplyStoreTest, RecoveryKilledAtAnyStepOffersEachReplyOnce) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_TRUE(Store(*packet, {"K1", "K2"}));
+    packet.reset(); // a crash
+    CleanWorkDir(nullptr);
+    const std::string kept = Slurp(KeptRecoveryPath("VISION3"));
+    ASSERT_THAT(FileSubjects(kept), ElementsAre("K1", "K2"));
+    const ReplyFields later{.subject = "W1", .text = "W1"};
+    const std::string recovery =
+        ReplyFileFirstBlock("VISION3") + RawReply(later, 0) + Reply(later).substr(BlockSize);
+    WriteStringOption("Zipper", "zip -j");
+    const fs::path rep = m_replyDir / "VISION3.REP";
+
+    int killedSteps = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed after step " + std::to_string(step));
+        fs::remove(rep);
+        WriteFile(KeptRecoveryPath("VISION3"), kept);
+        WriteFile(RecoveryFilePath("VISION3"), recovery);
+        m_answers[113] = MBID_YES;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            g_killAtStep = step;
+            SetRecoveryStepHook(KillAtStep);
+            CleanWorkDir(nullptr);
+            std::unique_ptr<Packet> opened;
+            ::_exit(ResumeSample(opened));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+        m_shown.clear();
+        CheckPreviousSession(nullptr); // message 12, if asked, answered No
+        OpenSample(packet);
+        const std::vector<int> shown = Shown();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 113), 1);
+        EXPECT_THAT(Subjects(*packet), ElementsAre("K1", "K2", "W1"));
+        ASSERT_EQ(PackRepliesNow(*packet), 0);
+        EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("K1", "K2", "W1"));
+        EXPECT_FALSE(fs::exists(KeptRecoveryPath("VISION3")));
+        packet.reset();
+        CleanWorkDir(nullptr);
+        if (!killed) {
+            break;
+        }
+        ++killedSteps;
+    }
+    EXPECT_EQ(killedSteps, 4) << "two moves of two steps each";
+}
+
 TEST_F(ReplyStoreTest, PackingWithoutRepliesAsksBeforeDeletingTheOldPacket) {
     for (const int answer : {MBID_NO, MBID_YES}) {
         m_shown.clear();

@@ -73,8 +73,8 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {201, "%s%s"},   {203, "%s%s"},   {204, "%s"},   {205, "%s%s"},   {206, "%s%s"},
         {207, "%s%s%s"}, {208, "%s%s"},   {209, "%d"},   {215, "%s%s%s"}, {216, "%d%d%d"},
         {220, "%s"},     {221, "%s"},     {222, "%s"},   {230, "%s%s"},   {240, "%s"},
-        {270, "%s%s"},   {271, "%s%s%d"}, {272, "%d"},   {274, "%d"},     {310, "%d"},
-        {311, "%d"},
+        {270, "%s%s"},   {271, "%s%s%d"}, {272, "%d"},   {274, "%d"},     {280, "%s"},
+        {282, "%s%s"},   {283, "%s"},     {284, "%s"},   {310, "%d"},     {311, "%d"},
     };
     for (const zor::MessageText& entry : zor::MessageTextTable()) {
         const auto it = expected.find(entry.number);
