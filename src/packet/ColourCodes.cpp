@@ -17,6 +17,10 @@ constexpr char kEscape = '\x1B';
 constexpr char kCtrlA = '\x01';
 constexpr char kHeart = '\x03';
 constexpr char kLineEnd = static_cast<char>(0xE3);
+// UTF-8 messages end their lines with LF; a code page 437 text never holds a bare LF as text.
+constexpr bool IsLineEnd(char c) {
+    return c == kLineEnd || c == '\n';
+}
 // An ANSI sequence longer than this is no sequence: its ESC is dropped, the rest shown.
 constexpr std::size_t kMaxSequence = 64;
 // ANSI music runs up to its closing SO.
@@ -104,7 +108,7 @@ std::size_t KludgeLength(std::string_view rest) {
     if (at < 3 || at >= rest.size() || rest[at] != ':') {
         return 0;
     }
-    const std::size_t end = rest.find(kLineEnd, at);
+    const std::size_t end = rest.find_first_of(std::string_view("\xE3\n", 2), at);
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
@@ -142,7 +146,7 @@ public:
                 FeedScreen();
                 continue;
             }
-            const bool lineStart = at == 0 || body[at - 1] == kLineEnd;
+            const bool lineStart = at == 0 || IsLineEnd(body[at - 1]);
             if (const std::size_t kludge = lineStart ? KludgeLength(body.substr(at)) : 0) {
                 at += kludge;
                 continue;
@@ -151,7 +155,7 @@ public:
             if (used == 0) {
                 // The plain run up to the next line or possible code goes in at once.
                 std::size_t end = at + 1;
-                while (end < body.size() && !MayStartCode(body[end]) && body[end - 1] != kLineEnd) {
+                while (end < body.size() && !MayStartCode(body[end]) && !IsLineEnd(body[end - 1])) {
                     ++end;
                 }
                 Plain(body.substr(at, end - at));
@@ -188,7 +192,7 @@ private:
         m_out.m_text.append(run.substr(0, taken));
         m_out.m_attributes.insert(m_out.m_attributes.end(), taken, Attribute());
         // A run holds a line end only as its last byte.
-        m_column = taken > 0 && run[taken - 1] == kLineEnd ? 0 : m_column + taken;
+        m_column = taken > 0 && IsLineEnd(run[taken - 1]) ? 0 : m_column + taken;
         if (taken < run.size()) {
             Cut();
         }

@@ -1,6 +1,5 @@
 #include "packet/ColourCodes.h"
 
-
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -131,6 +130,14 @@ TEST(ColourCodes, KludgeLinesAreLeftOutAndAreNoColours) {
     DecodeColourCodes("\x01PID: Test 1\xE3Plain\xE3", decoded);
     EXPECT_EQ(decoded.m_text, "Plain\xE3");
     EXPECT_FALSE(decoded.m_colours);
+}
+
+// UTF-8 messages end their lines with LF: kludge lines and the cursor's column go by it too.
+TEST(ColourCodes, LfEndsALineAsTheQwkLineEndDoes) {
+    ColouredText decoded;
+    DecodeColourCodes("\x01MSGID: 1:2/3 abc\nA\x01\x82X\n" + std::string(78, 'y') + "\n\x01\x82Z",
+                      decoded);
+    EXPECT_EQ(decoded.m_text, "A   X\n" + std::string(78, 'y') + "\n   Z");
 }
 
 TEST(ColourCodes, NoColourIsShownOnItsOwnBackground) {
