@@ -44,4 +44,9 @@ inline std::uint32_t QueryColour(std::size_t index) {
     return static_cast<std::uint32_t>(QueryIntOption(setting.key, setting.fallback)) & 0xFFFFFFu;
 }
 
+// A chosen colour is always stored, black (0) included.
+inline bool WriteColour(std::size_t index, std::uint32_t rgb) {
+    return StoreIntOption(kColourTable[index].key, static_cast<std::int32_t>(rgb & 0xFFFFFFu));
+}
+
 } // namespace zor

@@ -338,8 +338,9 @@ std::int32_t QueryInt(const SettingsState& state, std::string_view key, std::int
                : ParseDecimal(std::string_view(*value).substr(0, 31));
 }
 
-bool WriteInt(SettingsState& state, std::string_view key, std::int32_t value) {
-    if (QueryInt(state, key, 0) == value) {
+bool WriteInt(SettingsState& state, std::string_view key, std::int32_t value,
+              bool storeAbsent = false) {
+    if ((!storeAbsent || Find(state, key) != nullptr) && QueryInt(state, key, 0) == value) {
         return true;
     }
     return Store(state, key, std::to_string(value));
@@ -474,6 +475,10 @@ bool QueryDataOption(std::string_view key, std::vector<std::uint8_t>& data, std:
 
 bool WriteIntOption(std::string_view key, std::int32_t value) {
     return Locked([&](SettingsState& state) { return WriteInt(state, key, value); });
+}
+
+bool StoreIntOption(std::string_view key, std::int32_t value) {
+    return Locked([&](SettingsState& state) { return WriteInt(state, key, value, true); });
 }
 
 bool WriteStringOption(std::string_view key, std::string_view text) {

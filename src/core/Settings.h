@@ -35,8 +35,11 @@ std::string QueryStringOption(std::string_view key, std::string_view fallback,
 // True when a value was stored; `data` receives at most maxSize bytes of it.
 bool QueryDataOption(std::string_view key, std::vector<std::uint8_t>& data, std::size_t maxSize);
 
-// True on success or when nothing had to be written.
+// True on success or when nothing had to be written. A 0 for an absent key stores nothing.
 bool WriteIntOption(std::string_view key, std::int32_t value);
+// As WriteIntOption, but an absent key is always written, 0 included: for values where 0 is
+// a choice of its own (black) and an absent key means another.
+bool StoreIntOption(std::string_view key, std::int32_t value);
 bool WriteStringOption(std::string_view key, std::string_view text);
 bool WriteDataOption(std::string_view key, std::span<const std::uint8_t> data);
 

@@ -133,8 +133,12 @@ std::string HelpText() {
                          "Files live in $ZORHOME, else $XDG_DATA_HOME/zormail. See zormail(1).\n";
 }
 
+const char* ProgramVersion() {
+    return ZOR_VERSION;
+}
+
 std::string VersionText() {
-    return "zormail " ZOR_VERSION "\n";
+    return std::string("zormail ") + ProgramVersion() + "\n";
 }
 
 std::string NoDisplayText() {

@@ -40,6 +40,8 @@ struct DisplayEnvironment {
 StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnvironment& environment,
                       std::string* refused = nullptr);
 std::string HelpText();
+// The project's version, as --version, the tear line and Product Information give it.
+const char* ProgramVersion();
 std::string VersionText();
 // The usage, after a line naming the refused option (unknown, or without its value).
 std::string UsageText(const std::string& refused = {});

@@ -6,6 +6,7 @@
 #include "packet/HeadersFile.h"
 #include "packet/ShownText.h"
 #include "packet/TextEncoding.h"
+#include "packet/VotingFile.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ bool MessageMatches(const SearchSource& source, int conference, const MessageHea
     if ((fields & (FindFlag::To | FindFlag::From | FindFlag::Subject)) != 0) {
         const LongHeader* file =
             conference == RepliesConference ? nullptr : FindLongHeader(*source.m_packet, header);
-        const LongFields shown = LongFieldsOf(file, header, text);
+        const LongFields shown =
+            LongFieldsOf(file, header, text, PollSubject(*source.m_packet, header));
         if (((fields & FindFlag::To) != 0 && pattern.Match(shown.m_to, position)) ||
             ((fields & FindFlag::From) != 0 && pattern.Match(shown.m_from, position)) ||
             ((fields & FindFlag::Subject) != 0 && pattern.Match(shown.m_subject, position))) {

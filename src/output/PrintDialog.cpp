@@ -6,11 +6,12 @@
 #include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -26,6 +27,9 @@ constexpr int kRawId = 362;
 constexpr int kOutlineId = 363;
 constexpr int kSetFontId = 364;
 constexpr int kHelpId = 310;
+constexpr int kPaperId = 366;
+constexpr int kPortraitId = 367;
+constexpr int kLandscapeId = 368;
 
 QPushButton* AddButton(QWidget* dialog, const char* text, int id, UnitRect rect) {
     QPushButton* button = PlaceButton(dialog, text, id, rect);
@@ -38,6 +42,67 @@ std::vector<std::uint8_t> StartingJobProperties(const PrintQueue& queue) {
     std::vector<std::uint8_t> stored = StoredJobProperties(queue);
     return stored.empty() ? queue.m_defaultJobProperties : stored;
 }
+
+// The papers offered where the queue names none of its own.
+QList<QPageSize> OfferedPapers(const QString& queue) {
+    QList<QPageSize> sizes = QPrinterInfo::printerInfo(queue).supportedPageSizes();
+    if (sizes.isEmpty()) {
+        for (const QPageSize::PageSizeId id :
+             {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5, QPageSize::Letter,
+              QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid}) {
+            sizes.append(QPageSize(id));
+        }
+    }
+    return sizes;
+}
+
+// The job properties kept for a queue, and so the only ones offered: the paper and its
+// orientation (the message's own layout sets the margins, and every page is one sheet).
+class JobPropertiesDialog : public QDialog {
+public:
+    JobPropertiesDialog(QWidget* owner, const QPageLayout& layout, QList<QPageSize> papers)
+        : QDialog(owner), m_papers(std::move(papers)) {
+        setObjectName(QStringLiteral("jobProperties"));
+        setWindowTitle(QStringLiteral("Job Properties"));
+        setFixedSize(DialogSize(this, kWidth, 78));
+        auto* label =
+            PlaceUnnamed(this, new QLabel(QStringLiteral("&Paper:"), this), {6, 8, 40, 10});
+        m_paper = PlaceControl(this, new QComboBox(this), kPaperId, {48, 6, kWidth - 54, 14});
+        label->setBuddy(m_paper);
+        for (const QPageSize& paper : m_papers) {
+            m_paper->addItem(paper.name());
+        }
+        if (!m_papers.contains(layout.pageSize())) {
+            m_papers.append(layout.pageSize());
+            m_paper->addItem(layout.pageSize().name());
+        }
+        m_paper->setCurrentIndex(int(m_papers.indexOf(layout.pageSize())));
+        m_portrait = PlaceControl(this, new QRadioButton(QStringLiteral("P&ortrait"), this),
+                                  kPortraitId, {48, 26, 80, 12});
+        m_landscape = PlaceControl(this, new QRadioButton(QStringLiteral("&Landscape"), this),
+                                   kLandscapeId, {48, 40, 80, 12});
+        (layout.orientation() == QPageLayout::Landscape ? m_landscape : m_portrait)
+            ->setChecked(true);
+        QPushButton* ok = AddButton(this, "OK", 1, {6, 60, 50, 14});
+        ok->setDefault(true);
+        QPushButton* cancel = AddButton(this, "Cancel", 2, {60, 60, 50, 14});
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        CentreOnOwner(this);
+    }
+
+    QPageLayout Layout() const {
+        return QPageLayout(
+            m_papers.value(m_paper->currentIndex()),
+            m_landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    }
+
+private:
+    QList<QPageSize> m_papers;
+    QComboBox* m_paper = nullptr;
+    QRadioButton* m_portrait = nullptr;
+    QRadioButton* m_landscape = nullptr;
+};
 
 } // namespace
 
@@ -75,7 +140,7 @@ PrintDialog::PrintDialog(QWidget* owner, PrintSettings& settings)
     connect(job, &QPushButton::clicked, this, &PrintDialog::EditJobProperties);
     connect(m_setFont, &QPushButton::clicked, this, &PrintDialog::SetFont);
     connect(ok, &QPushButton::clicked, this, &PrintDialog::Accept);
-    connect(cancel, &QPushButton::clicked, this, &PrintDialog::Cancel);
+    connect(cancel, &QPushButton::clicked, this, &PrintDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] { RequestHelp(this); });
     ReduceSystemMenu(this);
     CentreOnOwner(this);
@@ -95,9 +160,10 @@ void PrintDialog::Accept() {
     accept();
 }
 
-void PrintDialog::Cancel() {
+// Cancel, Esc and the close button alike: job properties set here are kept.
+void PrintDialog::reject() {
     m_result = m_jobPropertiesSet ? 1 : 2;
-    reject();
+    QDialog::reject();
 }
 
 void PrintDialog::EditJobProperties() {
@@ -111,12 +177,13 @@ void PrintDialog::EditJobProperties() {
                                                    DeviceOfDriver(queue->m_driver);
     ApplyJobProperties(printer,
                        setHere ? m_settings.m_jobProperties : StartingJobProperties(*queue));
-    QPageSetupDialog dialog(&printer, this);
+    JobPropertiesDialog dialog(this, printer.pageLayout(),
+                               OfferedPapers(QString::fromStdString(queue->m_name)));
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     m_settings.m_jobProperties =
-        MakeJobProperties(DeviceOfDriver(queue->m_driver), PageLayoutValues(printer.pageLayout()));
+        MakeJobProperties(DeviceOfDriver(queue->m_driver), PageLayoutValues(dialog.Layout()));
     m_jobPropertiesSet = true;
 }
 

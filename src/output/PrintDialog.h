@@ -18,12 +18,13 @@ public:
     // `settings` holds the queues and the chosen queue; OK leaves the selected one there.
     PrintDialog(QWidget* owner, PrintSettings& settings);
 
-    // 1 after OK, or after Cancel once job properties were set; else 2.
+    // 1 after OK, or after Cancel (or Esc) once job properties were set; else 2.
     int Result() const { return m_result; }
+
+    void reject() override;
 
 private:
     void Accept();
-    void Cancel();
     void EditJobProperties();
     void SetFont();
     const PrintQueue* SelectedQueue() const;

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,37 +99,69 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 // Opens the file as the mode needs it, refusing anything but a regular file (a FIFO would
-// block, a device or directory is no place for text). -1 when it cannot be had.
-int OpenSaveFile(const std::string& path, SaveMode mode, off_t& size) {
+// block, a device or directory is no place for text) and, for Replace, a file the user may
+// not write. -1 when it cannot be had; `file` is the opened file's status.
+int OpenSaveFile(const std::string& path, SaveMode mode, struct stat& file) {
     const int flags = mode == SaveMode::Create   ? O_WRONLY | O_CREAT | O_EXCL
                       : mode == SaveMode::Append ? O_WRONLY | O_APPEND
-                                                 : O_RDONLY;
+                                                 : O_WRONLY;
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
         if (fd >= 0) {
             ::close(fd);
         }
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    size = st.st_size;
     return fd;
 }
 
+// Writes `data` into a new file of a name of its own beside `path`'s final target and
+// renames it over that target, so that the old text goes only once the new one is wholly on
+// the disk, and the file stays the user's: a link keeps pointing at it, its mode and group
+// stay, and no other file of the folder is touched. 0, or the errno of the failure.
+int ReplaceKeepingIdentity(const std::string& path, const struct stat& target,
+                           const std::string& data) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (resolved == nullptr) {
+        return errno;
+    }
+    const std::string real = resolved.get();
+    const std::size_t slash = real.rfind('/');
+    std::string temporary = real.substr(0, slash + 1) + "." + real.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    // A user can hand the file only to a group of their own; failing that it gets theirs.
+    [[maybe_unused]] const int owned = ::fchown(fd, target.st_uid, target.st_gid);
+    int error = ::fchmod(fd, target.st_mode & 07777) == 0 && WriteAll(fd, data) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), real.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return SyncFolderOf(real);
+}
+
 // 0, or the errno of the failed write after the file was put back as it was.
-int WriteSaveFile(int fd, const std::string& path, SaveMode mode, off_t size,
+int WriteSaveFile(int fd, const std::string& path, SaveMode mode, const struct stat& file,
                   const std::string& data) {
     int error = 0;
     if (mode == SaveMode::Replace) {
-        // The old text goes only once the new one is wholly on the disk.
-        error = ReplaceFile(path, data);
+        error = ReplaceKeepingIdentity(path, file, data);
     } else if (!WriteAll(fd, data)) {
         error = errno;
         if (mode == SaveMode::Create) {
             ::unlink(path.c_str());
         } else {
-            (void)::ftruncate(fd, size);
+            (void)::ftruncate(fd, file.st_size);
         }
     }
     if (::close(fd) != 0 && error == 0) {
@@ -179,13 +213,13 @@ int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, co
             text += message;
         }
     }
-    off_t size = 0;
-    const int fd = OpenSaveFile(path, mode, size);
+    struct stat file {};
+    const int fd = OpenSaveFile(path, mode, file);
     if (fd < 0) {
         ShowMessage(owner, 29, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str());
         return -1;
     }
-    if (const int error = WriteSaveFile(fd, path, mode, size, text); error != 0) {
+    if (const int error = WriteSaveFile(fd, path, mode, file, text); error != 0) {
         ShowMessage(owner, 230, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str(), std::strerror(error));
         return -1;
     }

@@ -33,9 +33,10 @@ std::string OutputMessageText(const Packet& packet, const MessageHeader& header)
 
 enum class SaveMode { Create, Append, Replace };
 
-// Each message formatted, after CR LF CR LF, into the file. Message 29 when the file cannot
-// be opened (or is no regular file), 230 when writing fails; the file then holds what it held
-// before. 0, or -1 after the message.
+// Each message formatted, after CR LF CR LF, into the file. Replace keeps the file's identity:
+// a link's target gets the text, and the mode and group stay. Message 29 when the file cannot
+// be opened (or is no regular file, or for Replace not writable), 230 when writing fails; the
+// file then holds what it held before. 0, or -1 after the message.
 int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, const Packet& packet,
                   std::span<const MessageHeader* const> messages);
 

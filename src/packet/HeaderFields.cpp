@@ -39,10 +39,12 @@ int FillHeaderFields(const Packet& packet, const MessageHeader& header, HeaderFi
     fields.m_date = (FormatNationalDate(FieldText(header.m_date)) + ", " +
                      FormatNationalTime(FieldText(header.m_time)))
                         .substr(0, kDateField - 1);
-    fields.m_reference = FieldText(header.m_reference);
+    // Boards that right-justify the numbers pad them with blanks in front.
+    fields.m_reference = TrimLineBlanks(FieldText(header.m_reference));
     // A reply's number field holds its conference's number, which the Conference field names.
-    fields.m_number =
-        InReplyStore(packet, &header) ? std::string() : std::string(FieldText(header.m_number));
+    fields.m_number = InReplyStore(packet, &header)
+                          ? std::string()
+                          : std::string(TrimLineBlanks(FieldText(header.m_number)));
     fields.m_received = header.m_status == '-' ? "Yes" : "No";
     fields.m_conference = conference;
     return 0;

@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/TextUtil.h"
 #include "packet/BodyKludges.h"
+#include "packet/VotingFile.h"
 #include "platform/Cp437.h"
 
 #include <algorithm>
@@ -440,11 +441,12 @@ const LongHeader* FindLongHeader(const Packet& packet, const MessageHeader& head
 }
 
 LongFields GetLongFields(const Packet& packet, const MessageHeader& header) {
-    return LongFieldsOf(FindLongHeader(packet, header), header, GetMessageText(packet, header));
+    return LongFieldsOf(FindLongHeader(packet, header), header, GetMessageText(packet, header),
+                        PollSubject(packet, header));
 }
 
-LongFields LongFieldsOf(const LongHeader* found, const MessageHeader& header,
-                        std::string_view text) {
+LongFields LongFieldsOf(const LongHeader* found, const MessageHeader& header, std::string_view text,
+                        std::string_view pollSubject) {
     static const LongHeader none;
     const LongHeader& file = found != nullptr ? *found : none;
     const BodyKludges kludges = ReadBodyKludges(text, file.m_utf8);
@@ -453,7 +455,7 @@ LongFields LongFieldsOf(const LongHeader* found, const MessageHeader& header,
         return utf8 && IsUtf8(field) ? Utf8ToCp437(field) : std::string(field);
     };
     const std::string_view subject = FieldText(header.m_subject);
-    const std::string_view longSubject = FirstGiven(file.m_subject, kludges.m_subject, {});
+    const std::string_view longSubject = FirstGiven(file.m_subject, kludges.m_subject, pollSubject);
     return LongFields{
         shown(FirstGiven(file.m_to, kludges.m_to, FieldText(header.m_to))),
         shown(FirstGiven(file.m_from, kludges.m_from, FieldText(header.m_from))),

@@ -96,7 +96,9 @@ struct LongFields {
     std::string m_subject;
 };
 LongFields GetLongFields(const Packet& packet, const MessageHeader& header);
-// The same from the message's HEADERS.DAT fields (or none) and its text.
-LongFields LongFieldsOf(const LongHeader* file, const MessageHeader& header, std::string_view text);
+// The same from the message's HEADERS.DAT fields (or none), its text and, for a poll, the
+// subject VOTING.DAT gives it (PollSubject).
+LongFields LongFieldsOf(const LongHeader* file, const MessageHeader& header, std::string_view text,
+                        std::string_view pollSubject = {});
 
 } // namespace zor

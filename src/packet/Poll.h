@@ -18,6 +18,7 @@ struct PollAnswer {
 struct Poll {
     std::int32_t m_block = -1; // its header in the message image, -1: none named
     std::string m_id;
+    std::string m_subject; // its whole "Subject", in code page 437; empty when none is given
     std::vector<std::string> m_comments;
     std::vector<PollAnswer> m_answers; // by answer number; an answer not given has no text
     std::int32_t m_maxVotes = 0;       // 0: not given

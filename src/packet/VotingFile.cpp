@@ -5,6 +5,7 @@
 #include "core/TextUtil.h"
 #include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
+#include "platform/Cp437.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ private:
         m_poll.m_block = m_block;
         m_poll.m_answers.resize(MaxPollAnswers);
         m_vote = Vote{};
+        m_utf8 = false;
         m_block = -1;
     }
 
@@ -115,6 +117,10 @@ private:
             } else if (NumberAfter(key, "Comment") >= 0 &&
                        m_poll.m_comments.size() < MaxPollAnswers) {
                 m_poll.m_comments.emplace_back(value);
+            } else if (EqualsNoCase(key, "Subject") && m_poll.m_subject.empty()) {
+                m_poll.m_subject = value;
+            } else if (EqualsNoCase(key, "Utf8")) {
+                m_utf8 = EqualsNoCase(value, "true");
             } else if (EqualsNoCase(key, "MaxVotes")) {
                 int votes = 0;
                 std::from_chars(value.data(), value.data() + value.size(), votes);
@@ -131,6 +137,9 @@ private:
         if (m_kind == Kind::Poll && m_records.m_polls.size() < MaxPolls &&
             m_records.m_pollById.try_emplace(m_id, m_records.m_polls.size()).second) {
             m_poll.m_id = m_id;
+            if (m_utf8 && IsUtf8(m_poll.m_subject)) {
+                m_poll.m_subject = Utf8ToCp437(m_poll.m_subject);
+            }
             m_records.m_polls.push_back(std::move(m_poll));
         } else if (m_kind == Kind::Vote && m_records.m_voteIds.insert(m_id).second) {
             m_records.m_votes.push_back(m_vote);
@@ -143,6 +152,7 @@ private:
     VotingRecords& m_records;
     std::int32_t m_block = -1; // named by the last offset section
     Kind m_kind = Kind::None;
+    bool m_utf8 = false; // the section's texts are UTF-8
     std::string_view m_id;
     Poll m_poll;
     Vote m_vote;
@@ -247,6 +257,11 @@ const Poll* FindPoll(const Packet& packet, const MessageHeader& header) {
         std::lower_bound(packet.m_polls.begin(), packet.m_polls.end(), block,
                          [](const Poll& poll, std::int32_t value) { return poll.m_block < value; });
     return found != packet.m_polls.end() && found->m_block == block ? &*found : nullptr;
+}
+
+std::string_view PollSubject(const Packet& packet, const MessageHeader& header) {
+    const Poll* poll = FindPoll(packet, header);
+    return poll != nullptr ? std::string_view(poll->m_subject) : std::string_view();
 }
 
 std::string PollText(const Poll& poll) {

@@ -1,6 +1,7 @@
 // VOTING.DAT, Synchronet's polls and votes: "[<hex offset>]" names the header of a record in
-// MESSAGES.DAT, then "[poll:<id>]" (PollAnswerN, MaxVotes, CommentN), "[vote:<id>]" (Votes =
-// 0x<bit mask of answers>, In-Reply-To: <poll id>) or "[close:<id>]" (In-Reply-To too).
+// MESSAGES.DAT, then "[poll:<id>]" (PollAnswerN, MaxVotes, CommentN, the whole Subject, Utf8),
+// "[vote:<id>]" (Votes = 0x<bit mask of answers>, In-Reply-To: <poll id>) or "[close:<id>]"
+// (In-Reply-To too).
 #pragma once
 
 #include "packet/Packet.h"
@@ -28,6 +29,8 @@ void LoadVotingText(Packet& packet, std::string_view text);
 
 // The poll shown with a message of the image, or nullptr.
 const Poll* FindPoll(const Packet& packet, const MessageHeader& header);
+// The whole subject VOTING.DAT gives the message's poll; empty for any other message.
+std::string_view PollSubject(const Packet& packet, const MessageHeader& header);
 
 // The lines shown after the poll message's text: comments, then each answer with its count,
 // in QWK text (lines end with 0xE3).

@@ -23,7 +23,7 @@ constexpr MenuEntry FileMenu[] = {
     {405, "Print Se~tup..."},
     Separator,
     {407, "S~ave Packet Configuration"},
-    {408, "O~pen Packet Configuration..."},
+    {408, "Ope~n Packet Configuration..."},
     Separator,
     {406, "Quick E~xit\tAlt-X"},
 };

@@ -6,6 +6,7 @@
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/Startup.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Sessions.h"
@@ -1066,8 +1067,10 @@ void MainWindow::ShowProductInformation() {
     AssociateHelp(&about, 2);
     about.setWindowTitle(Cp437ToScreen(LoadMessageString(9)));
     about.setText(Cp437ToScreen(LoadMessageString(9)) +
-                  QStringLiteral("\n\nA 32 Bit QWK-Compatible Message Reader For The Linux "
-                                 "Desktop."));
+                  QStringLiteral("\n\nVersion %1 (%2-bit)\n\nA QWK-Compatible Message Reader For "
+                                 "The Linux Desktop.")
+                      .arg(QString::fromLatin1(ProgramVersion()))
+                      .arg(QT_POINTER_SIZE * 8));
     about.exec();
 }
 

@@ -469,8 +469,7 @@ void MessageDisplay::dropEvent(QDropEvent* event) {
         return;
     }
     m_colours[Background] = colour;
-    WriteIntOption(kColourTable[ColourIndex::MessageBackground].key,
-                   static_cast<std::int32_t>(colour.rgb() & 0xFFFFFF));
+    WriteColour(ColourIndex::MessageBackground, colour.rgb());
     event->acceptProposedAction();
     viewport()->update();
 }

@@ -13,12 +13,12 @@ namespace {
 // Sorted by number; each text appears once. Bytes are code page 437: 0xE3 is the QWK line
 // separator and 0xFE the bullet of the tear line.
 constexpr MessageText kTexts[] = {
-    {2, "ZOR/2 1.2g"}, // its first six characters mark our own tear line
+    {2, "ZOR/2 " ZOR_VERSION}, // its first six characters mark our own tear line
     // Tear line and tagline start: the tear line stands on a line of its own.
-    {4, "---\xE3 \xFE ZOR/2 1.2g \xFE "},
-    {5, " * ZOR/2 1.2g * "}, // Fidonet tagline prefix
-    {8, "ZORMAIL.HLP"},      // help library name
-    {9, "ZOR Mail/2"},       // title and message box caption
+    {4, "---\xE3 \xFE ZOR/2 " ZOR_VERSION " \xFE "},
+    {5, " * ZOR/2 " ZOR_VERSION " * "}, // Fidonet tagline prefix
+    {8, "ZORMAIL.HLP"},                 // help library name
+    {9, "ZOR Mail/2"},                  // title and message box caption
     {10, "An old reply packet exists for this bulletin board (%s).\r\rDo you want to delete this "
          "reply packet?\r\rNOTE:  Delete the reply packet if you have already uploaded it to your "
          "host bulletin board.\r\r"},

@@ -216,7 +216,7 @@ void ColorsPage::SetCurrentColour(std::uint32_t rgb) {
 
 bool ColorsPage::Save() {
     for (std::size_t i = 0; i < m_colours.size(); ++i) {
-        WriteIntOption(kColourTable[i].key, static_cast<std::int32_t>(m_colours[i]));
+        WriteColour(i, m_colours[i]);
     }
     ApplyColourTable(GetMainWindow());
     return true;

@@ -89,7 +89,7 @@ std::string_view KeyText(const MessageHeader& header, int order) {
     case OrderDate:
         return FieldText(header.m_date);
     case OrderNumber:
-        return FieldText(header.m_number);
+        return TrimLineBlanks(FieldText(header.m_number));
     default:
         return WithoutReplyPrefix(FieldText(header.m_subject));
     }

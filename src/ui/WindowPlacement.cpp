@@ -185,7 +185,8 @@ void RestoreWindowSettings(QWidget* window, int listId, std::string_view name) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     }
     if (QWidget* list = ListControl(window, listId)) {
-        if (const std::int32_t rgb = QueryIntOption(Key(name, " BkGnd"), 0); rgb != 0) {
+        // Colours are 0xRRGGBB, black (0) among them; -1 stands for an absent key.
+        if (const std::int32_t rgb = QueryIntOption(Key(name, " BkGnd"), -1); rgb >= 0) {
             ApplyBackgroundColour(list, static_cast<std::uint32_t>(rgb));
         }
         if (const std::optional<QFont> font = QueryFontOption(Key(name, " Font"))) {
@@ -205,7 +206,7 @@ void SaveWindowSettings(QWidget* window, int listId, std::string_view name) {
     WritePlacement(name, maximized ? window->normalGeometry() : window->geometry(), maximized);
     if (const QWidget* list = ListControl(window, listId)) {
         if (const std::optional<std::uint32_t> rgb = QueryBackgroundColour(list)) {
-            WriteIntOption(Key(name, " BkGnd"), static_cast<std::int32_t>(*rgb));
+            StoreIntOption(Key(name, " BkGnd"), static_cast<std::int32_t>(*rgb));
         }
         if (list->testAttribute(Qt::WA_SetFont)) {
             WriteFontOption(Key(name, " Font"), list->font());

@@ -34,6 +34,7 @@ BulletinDialog::BulletinDialog(QWidget* owner, const Packet& packet,
         auto* item = new QListWidgetItem(Cp437ToScreen(text), m_list);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
+    m_list->setCurrentRow(0); // Enter at once views the first bulletin
     QPushButton* view = PlaceButton(this, "View", 1, {kWidth / 2 - 54, kHeight - 20, 50, 14});
     QPushButton* cancel = PlaceButton(this, "Cancel", 2, {kWidth / 2 + 4, kHeight - 20, 50, 14});
     view->setDefault(true);

@@ -132,6 +132,38 @@ private slots:
         QCOMPARE(QueryColour(ColourIndex::ConferenceList), 0x00FFFFu);
     }
 
+    // Black chosen for the message background and a list is kept: the display paints black
+    // with the white text chosen for it, the list is black, and so they come back.
+    void BlackChosenOnThePageIsKept() {
+        const auto window = OpenDemo();
+        QVERIFY(window);
+        constexpr int White = 0, Black = 7;
+        {
+            PageHost host(CreateColorsPage);
+            host.Click(380); // Message Background
+            QTest::mouseClick(PaletteCell(host, Black), Qt::LeftButton);
+            host.Click(381); // Message Text Normal
+            QTest::mouseClick(PaletteCell(host, White), Qt::LeftButton);
+            host.Click(384); // Message Dialog Background
+            QTest::mouseClick(PaletteCell(host, Black), Qt::LeftButton);
+            QVERIFY(host.Save());
+        }
+        QCOMPARE(QueryColour(ColourIndex::MessageBackground), 0u);
+        QCOMPARE(QueryColour(ColourIndex::MessageNormal), 0xFFFFFFu);
+        QCOMPARE(QueryColour(ColourIndex::MessageList), 0u);
+        QWidget* display = FindControl(window.get(), 201);
+        auto* viewport = qobject_cast<QAbstractScrollArea*>(display)->viewport();
+        QTRY_COMPARE(PixelOf(viewport, {viewport->width() - 2, viewport->height() - 2}),
+                     QColor(Qt::black));
+        const auto list =
+            reinterpret_cast<WindowHandle>(SendMsg(window->Handle(), UM_QUERYMESSAGELIST));
+        QCOMPARE(QueryBackgroundColour(WidgetOf(list)), std::optional<std::uint32_t>(0));
+        // Opened again, the page shows black for the background.
+        PageHost again(CreateColorsPage);
+        again.Click(380);
+        QVERIFY(qobject_cast<QAbstractButton*>(PaletteCell(again, Black))->isChecked());
+    }
+
     // A component's colour selects its palette cell; one dropped on the preview is kept and
     // selects no other cell; the page answers WM_USER with its current component.
     void ChoosingAComponentShowsItsColour() {
@@ -171,11 +203,11 @@ private slots:
     void SaveWritesExactlyThePagesKeys_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("keys");
-        // All but "MsgTxtNormal": black is 0, and writing 0 to an absent key stores nothing.
+        // "MsgTxtNormal" too: black is a colour like any other.
         QTest::newRow("colours") << "colours"
                                  << QStringList{"BkMkDlg BkGnd", "ConfDlg BkGnd", "FindDlg BkGnd",
-                                                "MsgDlg BkGnd",  "MsgTxtBkGnd",   "MsgTxtQuote",
-                                                "MsgTxtTagline"};
+                                                "MsgDlg BkGnd",  "MsgTxtBkGnd",   "MsgTxtNormal",
+                                                "MsgTxtQuote",   "MsgTxtTagline"};
         QTest::newRow("fonts untouched") << "fonts untouched" << QStringList{};
         QTest::newRow("fonts, the editor's size")
             << "fonts editor" << QStringList{"MsgEditReply BaseFont"};

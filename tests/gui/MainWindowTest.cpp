@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -338,6 +339,23 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), QByteArray("run\n"));
         QVERIFY(m_home->shown.empty());
+    }
+
+    // Product Information names the project's version and this build's word size.
+    void ProductInformationNamesTheOneVersion() {
+        MainWindow window(m_vision3);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QString text;
+        const test::OnModalDialog<QMessageBox> shown([&text](QMessageBox* about) {
+            text = about->text();
+            QTest::keyClick(about, Qt::Key_Escape);
+        });
+        ActionOf(window, 506)->trigger();
+        QVERIFY(shown.Done());
+        QVERIFY2(text.contains(QStringLiteral("Version " ZOR_PROJECT_VERSION " (%1-bit)")
+                                   .arg(QT_POINTER_SIZE * 8)),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("32 Bit")), qPrintable(text));
     }
 
     void CloseReturnsToTheNoPacketState() {

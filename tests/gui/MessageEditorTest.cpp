@@ -606,9 +606,10 @@ private slots:
         QVERIFY(replies.open(QIODevice::ReadOnly));
         const QByteArray all = replies.readAll();
 
-        const QByteArray body = "SS> This board exists only inside ZOR Mail's demo packet.\xE3"
-                                "Thanks, Sam! ?5 \x82\xE3\xE3"
-                                "---\xE3 \xFE ZOR/2 1.2g \xFE Demo tagline ?\xE3";
+        const QByteArray body =
+            "SS> This board exists only inside ZOR Mail's demo packet.\xE3"
+            "Thanks, Sam! ?5 \x82\xE3\xE3"
+            "---\xE3 \xFE ZOR/2 " ZOR_PROJECT_VERSION " \xFE Demo tagline ?\xE3";
         const int blocks = int(128 + body.size() + 128) / 128;
         QCOMPARE(all.size(), (1 + blocks) * 128);
         QVERIFY(all.startsWith("ZORDEMO "));

@@ -14,9 +14,11 @@
 #include "support/ReaderHome.h"
 #include "ui/DialogUtil.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPageLayout>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -260,6 +262,41 @@ private slots:
         QVERIFY(shown.Done());
         QVERIFY(IsToggleSet(Toggle::PrintRaw));
         QCOMPARE(QueryIntOption("PrintSetupSize", 0), 0);
+    }
+
+    // Job properties offer the paper and its orientation, which are kept, and nothing else;
+    // Esc after setting them keeps them as Cancel does.
+    void JobPropertiesOfferWhatIsKeptAndEscKeepsThem() {
+        WriteStringOption("PrintQ", "office");
+        const OnModalDialog<PrintDialog> shown([](PrintDialog* dialog) {
+            const OnModalDialog<QDialog> properties(
+                [](QDialog* job) {
+                    const QList<QWidget*> offered = job->findChildren<QWidget*>(
+                        QRegularExpression(QStringLiteral("^id")), Qt::FindDirectChildrenOnly);
+                    QCOMPARE(offered.size(), 5); // paper, two orientations, OK and Cancel
+                    auto* paper = qobject_cast<QComboBox*>(FindControl(job, 366));
+                    QCOMPARE(paper->currentText(), QPageSize(QPageSize::Letter).name());
+                    QVERIFY(qobject_cast<QRadioButton*>(FindControl(job, 367))->isChecked());
+                    paper->setFocus();
+                    QTest::keyClicks(paper, QStringLiteral("A5"));
+                    QCOMPARE(paper->currentText(), QPageSize(QPageSize::A5).name());
+                    QTest::mouseClick(FindControl(job, 368), Qt::LeftButton, {}, QPoint(4, 6));
+                    QTest::mouseClick(FindControl(job, 1), Qt::LeftButton);
+                },
+                [](QDialog* job) { return job->objectName() == QStringLiteral("jobProperties"); });
+            QTest::mouseClick(FindControl(dialog, 361), Qt::LeftButton);
+            QVERIFY(properties.Done());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        PrintSettings settings;
+        QCOMPARE(QueryPrintSetup(nullptr, &settings, true), 1);
+        QVERIFY(shown.Done());
+        const std::string a5Landscape = PageLayoutValues(
+            QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF()));
+        QCOMPARE(JobPropertiesValues(settings.m_jobProperties), a5Landscape);
+        std::vector<std::uint8_t> stored;
+        QVERIFY(QueryDataOption("PrintSetup", stored, 100));
+        QCOMPARE(JobPropertiesValues(stored), a5Landscape);
     }
 
     void FitsItsFontAndIsPictured_data() { AddFontSizeRows(); }

@@ -358,6 +358,16 @@ private slots:
         QTest::keyClick(&dialog, Qt::Key_Escape);
     }
 
+    void EnterRightAfterTheBulletinListOpensViewsTheFirst() {
+        Packet packet;
+        BulletinDialog dialog(nullptr, packet, {"BLT-1.1", "BLT-2.5"});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.focusWidget(), FindControl(&dialog, 370));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), 0);
+    }
+
     void CurrentMessageIsViewedThroughATemporaryFile() {
         m_home->CopyFrom(ZOR_TEST_DATA "/samples/ANSI_DEMO");
         std::unique_ptr<Packet> packet;

@@ -145,8 +145,6 @@ private slots:
         ListWindow saved;
         saved.window->setGeometry(QRect(QPoint(0, m_screen.y() + 50), QSize(350, 250)));
         SaveWindowSettings(saved.window.get(), 232, "OpenDlg");
-        // A black list (0) is stored as 0, which reads as "no colour".
-        WriteIntOption("OpenDlg BkGnd", 0);
 
         ListWindow restored;
         restored.window->move(m_screen.topLeft() + QPoint(33, 44));
@@ -155,6 +153,21 @@ private slots:
         QCOMPARE(restored.window->size(), QSize(350, 250));
         QVERIFY(!QueryBackgroundColour(restored.list));
         QVERIFY(!restored.window->testAttribute(Qt::WA_SetFont));
+    }
+
+    // Black is 0: a black list is stored and comes back black, in a new settings file too.
+    void BlackListBackgroundSurvivesARestart() {
+        {
+            ListWindow saved;
+            ApplyBackgroundColour(saved.list, 0x000000);
+            SaveWindowSettings(saved.window.get(), 232, "MsgDlg");
+        }
+        QCOMPARE(QueryIntOption("MsgDlg BkGnd", -1), 0);
+        CloseSettings();
+        OpenSettings(GetProgramDir() + "ZORMAIL.INI");
+        ListWindow restored;
+        RestoreWindowSettings(restored.window.get(), 232, "MsgDlg");
+        QCOMPARE(QueryBackgroundColour(restored.list), std::optional<std::uint32_t>(0));
     }
 
     void PositionOffEveryScreenIsBroughtBack() {

@@ -1,11 +1,14 @@
 #include "PacketTestSupport.h"
+#include "core/TextUtil.h"
 #include "packet/MessageFile.h"
 #include "packet/SortOrder.h"
 #include "reading/MainCommands.h"
 #include "reading/Navigation.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 using namespace zor;
 using namespace zor::test;
@@ -100,6 +103,28 @@ TEST_F(NavigationTest, StatusSaysHowManyMessagesADamagedMessagesFileLost) {
         m_packet.m_damage = damage;
         EXPECT_EQ(PacketStatusText(&m_packet), expected);
     }
+}
+
+// A letter that two items of one menu share opens neither at once.
+TEST(MainCommandsTest, NoTwoItemsOfAMenuShareAMnemonic) {
+    const auto check = [](auto&& self, const char* title,
+                          std::span<const MenuEntry> entries) -> void {
+        std::set<char> letters;
+        for (const MenuEntry& entry : entries) {
+            const char* tilde = entry.text != nullptr ? std::strchr(entry.text, '~') : nullptr;
+            if (tilde != nullptr) {
+                EXPECT_TRUE(letters.insert(LowerAscii(tilde[1])).second)
+                    << title << ": " << entry.text;
+            }
+            self(self, entry.text, entry.submenu);
+        }
+    };
+    std::vector<MenuEntry> bar;
+    for (const Menu& menu : MainMenu()) {
+        bar.push_back({0, menu.title});
+        check(check, menu.title, menu.entries);
+    }
+    check(check, "the menu bar", bar);
 }
 
 TEST(MainCommandsTest, EveryMenuItemHasOneIdAndAText) {

@@ -523,6 +523,21 @@ TEST_F(HeaderFieldsTest, HeaderWithoutBlocksOrWithNegativeNumberIsNotShown) {
     EXPECT_EQ(fields.m_to, "previous");
 }
 
+// Boards that right-justify the numbers: the header box shows them without the blanks.
+TEST(HeaderFields, NumberAndReferenceShowWithoutLeadingBlanks) {
+    auto packet = BuildPacket({{7, "General", {TestMessage{.number = "   4711"}}}});
+    ASSERT_EQ(SelectConference(*packet, FirstPacketConference), 0);
+    ASSERT_EQ(SelectMessage(*packet, 0), 0);
+    const MessageHeader* current = nullptr;
+    ASSERT_EQ(GetCurrentHeader(*packet, current), 0);
+    MessageHeader header = *current;
+    std::snprintf(header.m_reference, sizeof header.m_reference, "     815");
+    HeaderFields fields;
+    ASSERT_EQ(FillHeaderFields(*packet, header, fields), 0);
+    EXPECT_EQ(fields.m_number, "4711");
+    EXPECT_EQ(fields.m_reference, "815");
+}
+
 // A reply's number field holds the number of its conference, not a message number.
 TEST(ReplyHeaderFields, ShowNoNumber) {
     auto packet = BuildPacket({{7, "General", NumberedMessages(1)}}, {{.number = "7"}});

@@ -112,6 +112,29 @@ TEST_F(SaveTextTest, ModesCreateAppendAndReplace) {
     EXPECT_EQ(ReadAll(path), Saved());
 }
 
+// Replace changes the text and nothing else: the link, the mode and the files beside it stay.
+TEST_F(SaveTextTest, ReplaceKeepsTheFilesIdentity) {
+    namespace fs = std::filesystem;
+    fs::create_directory(Path("notes"));
+    const std::string target = Path("notes/SAVE.TXT");
+    const std::string link = Path("SAVE.TXT");
+    WriteFile(target, "old text");
+    WriteFile(target + ".new", "a file of the user's");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("notes/SAVE.TXT", link);
+    for (const std::string& named : {link, target}) {
+        SCOPED_TRACE(named);
+        ASSERT_EQ(Save(named, SaveMode::Replace), 0);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), "notes/SAVE.TXT");
+        EXPECT_EQ(ReadAll(target), Saved());
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadAll(target + ".new"), "a file of the user's");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Path("notes")), {}), 2);
+    }
+    EXPECT_TRUE(m_home.Messages().empty());
+}
+
 TEST_F(SaveTextTest, RawSettingKeepsCodePage437Bytes) {
     WriteIntOption(RawCp437OutputKey, 1);
     const std::string path = Path("RAW.TXT");
@@ -179,7 +202,8 @@ TEST_F(SaveTextTest, FailedWriteLeavesTheFileAsItWas) {
         EXPECT_EQ(Save(created, SaveMode::Create), -1);
     }
     EXPECT_FALSE(std::filesystem::exists(created));
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Dir()), {}), 1);
 }
 
 TEST_F(SaveTextTest, UnwritableFileIsRefused) {
@@ -189,9 +213,11 @@ TEST_F(SaveTextTest, UnwritableFileIsRefused) {
     const std::string path = Path("LOCKED.TXT");
     WriteFile(path, "kept");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    EXPECT_EQ(Save(path, SaveMode::Append), -1);
-    EXPECT_EQ(m_home.Messages().back().number, 29);
-    EXPECT_EQ(ReadAll(path), "kept");
+    for (const SaveMode mode : {SaveMode::Append, SaveMode::Replace}) {
+        EXPECT_EQ(Save(path, mode), -1);
+        EXPECT_EQ(m_home.Messages().back().number, 29);
+        EXPECT_EQ(ReadAll(path), "kept");
+    }
 }
 
 } // namespace

@@ -69,6 +69,20 @@ TEST_F(SettingsTest, WriteIntOptionSkipsValuesEqualToStoredOrZeroForAbsent) {
     EXPECT_FALSE(fs::exists(m_ini)) << "an unchanged value must not be written";
 }
 
+// A colour: black is 0, and an absent key means another colour.
+TEST_F(SettingsTest, StoreIntOptionWritesZeroForAnAbsentKeyButNoUnchangedValue) {
+    zor::OpenSettings(m_ini);
+    EXPECT_TRUE(zor::StoreIntOption("MsgTxtBkGnd", 0));
+    Reopen();
+    EXPECT_EQ(zor::QueryIntOption("MsgTxtBkGnd", 0xFFFFFF), 0);
+    fs::remove(m_ini);
+    EXPECT_TRUE(zor::StoreIntOption("MsgTxtBkGnd", 0));
+    EXPECT_FALSE(fs::exists(m_ini)) << "an unchanged value must not be written";
+    EXPECT_TRUE(zor::StoreIntOption("MsgTxtBkGnd", 0x123456));
+    Reopen();
+    EXPECT_EQ(zor::QueryIntOption("MsgTxtBkGnd", 0), 0x123456);
+}
+
 TEST_F(SettingsTest, ValuesSurviveReopenWithBlanksInKeysAndEscapedText) {
     zor::OpenSettings(m_ini);
     const std::string awkward = "C:\\DOWN\\n\r\nline2\\";

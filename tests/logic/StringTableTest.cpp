@@ -1,5 +1,6 @@
 #include "resources/StringTable.h"
 
+#include "core/Startup.h"
 #include "resources/MessageTexts.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,17 @@ TEST(StringTable, KnownTextsAreExact) {
               "be possible if this file is not writeable.\r\rDo you wish to set your INI file to "
               "writeable?\r");
     const std::string tear = zor::LoadMessageString(4);
-    EXPECT_EQ(tear, std::string("---") + '\xE3' + ' ' + '\xFE' + " ZOR/2 1.2g " + '\xFE' + ' ');
+    EXPECT_EQ(tear, std::string("---") + '\xE3' + ' ' + '\xFE' + " ZOR/2 " ZOR_PROJECT_VERSION " " +
+                        '\xFE' + ' ');
     EXPECT_EQ(tear.find('\r'), std::string::npos);
+}
+
+// One version everywhere: the project's, in --version, the program name and both tear lines.
+TEST(StringTable, TextsNameTheProjectsVersion) {
+    EXPECT_STREQ(zor::ProgramVersion(), ZOR_PROJECT_VERSION);
+    EXPECT_EQ(zor::VersionText(), "zormail " ZOR_PROJECT_VERSION "\n");
+    EXPECT_EQ(zor::LoadMessageString(2), "ZOR/2 " ZOR_PROJECT_VERSION);
+    EXPECT_EQ(zor::LoadMessageString(5), " * ZOR/2 " ZOR_PROJECT_VERSION " * ");
 }
 
 TEST(StringTable, CutsToBufferAndIsEmptyWithoutText) {

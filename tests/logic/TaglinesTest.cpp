@@ -15,8 +15,8 @@
 namespace zor::test {
 namespace {
 
-const std::string kTear = "---\xE3 \xFE ZOR/2 1.2g \xFE ";
-const std::string kFidonetTear = " * ZOR/2 1.2g * ";
+const std::string kTear = "---\xE3 \xFE ZOR/2 " ZOR_PROJECT_VERSION " \xFE ";
+const std::string kFidonetTear = " * ZOR/2 " ZOR_PROJECT_VERSION " * ";
 
 class TaglinesTest : public ComposeTest {
 protected:

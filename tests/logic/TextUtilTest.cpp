@@ -190,9 +190,9 @@ TEST_F(TextUtilTest, BuildQuotePrefixFollowsQuotingStyle) {
 }
 
 TEST_F(TextUtilTest, TaglinePrefixFollowsFidonetToggle) {
-    EXPECT_EQ(zor::GetTaglinePrefix(), "---\xE3 \xFE ZOR/2 1.2g \xFE ");
+    EXPECT_EQ(zor::GetTaglinePrefix(), "---\xE3 \xFE ZOR/2 " ZOR_PROJECT_VERSION " \xFE ");
     zor::SetToggle(zor::Toggle::FidonetTaglines, true);
-    EXPECT_EQ(zor::GetTaglinePrefix(), " * ZOR/2 1.2g * ");
+    EXPECT_EQ(zor::GetTaglinePrefix(), " * ZOR/2 " ZOR_PROJECT_VERSION " * ");
 }
 
 TEST_F(TextUtilTest, IsDirectoryAcceptsTrailingSlash) {

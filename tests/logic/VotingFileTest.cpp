@@ -1,6 +1,7 @@
 #include "packet/VotingFile.h"
 
 #include "PacketTestSupport.h"
+#include "packet/HeadersFile.h"
 #include "reading/MessageLayout.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,32 @@ TEST_F(VotingPacketTest, APollBecomesAMessageWithItsTallyAndVotesStayHidden) {
               (std::vector<std::string>{"", "Which editor?", "Votes in this packet: 2",
                                         "     2   1. vi", "     1   2. emacs", "     0   3. nano",
                                         "A vote may pick up to 2 answers."}));
+}
+
+// The record's subject field holds 25 characters; VOTING.DAT gives the whole subject.
+TEST_F(VotingPacketTest, APollShowsTheWholeSubjectOfVotingDat) {
+    const struct {
+        const char* m_name;
+        std::string m_keys;
+        std::string m_shown;
+    } cases[] = {
+        {"code page 437", "Subject: Editors, and which of them we use most\n",
+         "Editors, and which of them we use most"},
+        {"UTF-8", "Utf8 = true\nSubject: Editors \xC3\xA9t\xC3\xA9 and which of them we use\n",
+         "Editors \x82t\x82 and which of them we use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        m_home.Put("voting.dat", PollSection(c.m_keys));
+        std::unique_ptr<Packet> packet;
+        ASSERT_EQ(m_home.Open(packet), 0);
+        const MessageHeader* poll = nullptr;
+        ASSERT_EQ(GetHeader(*packet, FirstPacketConference + 1, 1, poll), 0);
+        EXPECT_EQ(GetLongFields(*packet, *poll).m_subject, c.m_shown);
+        const MessageHeader* plain = nullptr;
+        ASSERT_EQ(GetHeader(*packet, FirstPacketConference + 1, 0, plain), 0);
+        EXPECT_EQ(GetLongFields(*packet, *plain).m_subject, FieldText(plain->m_subject));
+    }
 }
 
 TEST_F(VotingPacketTest, AnOffsetThatNamesNoRecordShowsNothing) {
