@@ -43,6 +43,8 @@ std::string FoldCase(std::string_view text) {
 FindPattern::FindPattern(std::string_view text, unsigned flags)
     : m_text(text.substr(0, std::min(text.find('\0'), text.size()))),
       m_wholeWord((flags & FindFlag::WholeWord) != 0),
+      m_asciiOnly(std::ranges::all_of(
+          m_text, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '?'; })),
       m_fold((flags & FindFlag::CaseInsensitive) != 0 ? Tables.lower.data()
                                                       : Tables.identity.data()) {
     for (char& c : m_text) {

@@ -22,6 +22,10 @@ public:
 
     // True, and the position of the first hit in `field`, when the text occurs in it.
     bool Match(std::string_view field, std::size_t& position) const;
+    // True when the text matches a UTF-8 field's bytes exactly where it matches the field in
+    // code page 437: it is ASCII without '?'. The conversion keeps every ASCII byte and turns
+    // each other character into one byte that is no ASCII letter, digit or '_', or a '?'.
+    bool MatchesUtf8AsCp437() const { return m_asciiOnly; }
 
 private:
     std::size_t Next(const unsigned char* field, std::size_t length, std::size_t from) const;
@@ -30,6 +34,7 @@ private:
 
     std::string m_text; // folded when the case is ignored
     bool m_wholeWord;
+    bool m_asciiOnly;
     const std::uint8_t* m_fold; // byte map applied to the field: identity or lower case
     std::array<std::uint8_t, 256> m_shift{};
 };

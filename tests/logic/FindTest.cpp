@@ -241,6 +241,36 @@ TEST(SearchPacket, MatchesTheShownTextOfColouredAndUtf8Bodies) {
     EXPECT_EQ(Places(Search(*packet, "caf\x82", Word | FindFlag::Message)), (Places_t{{2, 1}}));
 }
 
+TEST(SearchPacket, FindsInPlainBodiesWhatItFindsInTheirShownText) {
+    // Plain bodies are matched as stored, the others as shown: each case must agree.
+    const std::string utf8Mark = "\x01"
+                                 "CHRS: UTF-8 4\xE3";
+    struct Case {
+        std::string body;
+        const char* text;
+        unsigned flags;
+        bool found;
+    };
+    const Case cases[] = {
+        {"off|07line\xE3", "offline", Word, true},             // a code inside the word
+        {"offline|07s\xE3", "offline", Word, false},           // a code right after it
+        {"offline@X1Fs\xE3", "offline", Word, false},          // PCBoard's
+        {"mail me@home\xE3", "me", Word, true},                // an @ that starts no code
+        {"\x01MSGID: 1:2/3 abc\xE3text\xE3", "abc", 0, false}, // kludge lines are hidden
+        {"To: someone else\xE3\xE3body\xE3", "someone", 0, false},
+        {utf8Mark + "Un caf\xC3\xA9 noir\xE3", "caf", Word, true},
+        {utf8Mark + "na\xC3\xAFve\xE3", "na", Word, true},
+        {utf8Mark + "snow \xE2\x98\x83 day\xE3", "snow ? day", 0, true}, // lacking: '?'
+        {utf8Mark + "|12caf\xC3\xA9\xE3", "caf\x82", Word, true},
+        {"caf\xC3\xA9\xE3", "caf\x82", 0, false}, // no mark: code page 437 as stored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + c.body);
+        const auto packet = PacketWithBodies({{2, "A", "B", "S", c.body}});
+        EXPECT_EQ(Search(*packet, c.text, c.flags | FindFlag::Message).size(), c.found ? 1u : 0u);
+    }
+}
+
 TEST(SearchPacket, ReadsBodiesOnlyWithinTheImage) {
     auto packet = PacketWithBodies({{2, "A", "B", "S", std::string(BlockSize, 'x') + "needle"}});
     // A block count far past the image and a body without any line end or NUL.
