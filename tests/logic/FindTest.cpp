@@ -257,7 +257,9 @@ TEST(SearchPacket, FindsInPlainBodiesWhatItFindsInTheirShownText) {
         {"offline@X1Fs\xE3", "offline", Word, false},          // PCBoard's
         {"mail me@home\xE3", "me", Word, true},                // an @ that starts no code
         {"\x01MSGID: 1:2/3 abc\xE3text\xE3", "abc", 0, false}, // kludge lines are hidden
-        {"To: someone else\xE3\xE3body\xE3", "someone", 0, false},
+        {"To: someone else\xE3\xE3"
+         "body\xE3",
+         "someone", 0, false},
         {utf8Mark + "Un caf\xC3\xA9 noir\xE3", "caf", Word, true},
         {utf8Mark + "na\xC3\xAFve\xE3", "na", Word, true},
         {utf8Mark + "snow \xE2\x98\x83 day\xE3", "snow ? day", 0, true}, // lacking: '?'
