@@ -5,7 +5,7 @@
 //   grep    the whole process;
 //   search  SearchPacket over every conference's message text, with the copy of the
 //           indexes that a search takes first.
-// The benchmark's time is the search's. Counter Ratio = search / grep (goal: at most 2).
+// The benchmark's time is the search's. Counter Ratio = search / grep (goal: at most 0.5).
 // "offline" is in most messages; "zmodem" in none, so the whole text is read.
 #include "PacketGenerator.h"
 #include "find/FindSearch.h"

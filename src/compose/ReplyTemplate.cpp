@@ -16,8 +16,8 @@ constexpr std::size_t kNameLength = 31;
 constexpr std::size_t kLongFieldLength = 72;
 constexpr std::size_t kAddressLength = 32;
 constexpr std::size_t kConferenceLength = 32;
-// The settings page stores templates of at most this many characters.
-constexpr std::size_t kTemplateBuffer = 256;
+// The setup page keeps templates of up to 259 characters; the buffer holds them and the end.
+constexpr std::size_t kTemplateBuffer = 260;
 
 std::string Cut(std::string_view text, std::size_t length) {
     return std::string(text.substr(0, length));

@@ -66,12 +66,14 @@ std::vector<std::string> SplitCommandWords(const std::string& command) {
 }
 
 std::string DefaultEditor() {
-    for (const char* name : {"VISUAL", "EDITOR"}) {
-        if (std::string value = Environment(name); !value.empty()) {
-            return value;
+    for (std::string editor : {Environment("VISUAL"), Environment("EDITOR"), std::string("editor"),
+                               std::string("nano"), std::string("vi")}) {
+        const std::vector<std::string> words = SplitCommandWords(editor);
+        if (!words.empty() && !ResolveProgram(words.front()).empty()) {
+            return editor;
         }
     }
-    return "nano";
+    return {};
 }
 
 int SessionChildStart(const std::string& program, const std::vector<std::string>& arguments,

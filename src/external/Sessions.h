@@ -15,7 +15,8 @@ namespace zor {
 // shell characters stay as they stand.
 std::vector<std::string> SplitCommandWords(const std::string& command);
 
-// The editor used when the "Editor" setting is absent: $VISUAL, else $EDITOR, else nano.
+// The editor used when the "Editor" setting is absent: the first of $VISUAL, $EDITOR, editor,
+// nano and vi whose program is found; empty when none is.
 std::string DefaultEditor();
 
 // Fills `start` for a session of `program` with `arguments`: a text program runs inside the

@@ -26,29 +26,31 @@ std::string_view TextOf(const SearchSource& source, int conference, const Messag
                                            : GetMessageText(*source.m_packet, header);
 }
 
-// The text as shown, in code page 437 as the pattern is: without colour codes, a UTF-8 body
-// converted.
-std::string_view SearchedText(const SearchSource& source, int conference,
-                              const MessageHeader& header, std::string& storage) {
+// Whether the message text, as shown in code page 437 (without colour codes, a UTF-8 body
+// converted), holds the pattern. Most bodies are plain text that the pattern may be matched on
+// as stored, so only the others are decoded.
+bool TextMatches(const SearchSource& source, int conference, const MessageHeader& header,
+                 std::string_view body, const FindPattern& pattern) {
     const bool utf8 = conference != RepliesConference && IsUtf8Message(*source.m_packet, header);
-    const std::string_view text = ShownText(TextOf(source, conference, header), utf8);
-    if (utf8) {
-        storage = ShownTextCp437(text, true);
-        return storage;
+    const std::string_view text = ShownText(body, utf8);
+    const bool coded = HasColourCodes(text);
+    std::size_t position = 0;
+    if (utf8 && (coded || !pattern.MatchesUtf8AsCp437())) {
+        return pattern.Match(ShownTextCp437(text, true), position);
     }
-    return StripColourCodes(text, storage);
+    std::string storage;
+    return pattern.Match(coded ? StripColourCodes(text, storage) : text, position);
 }
 
 bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
                     unsigned fields, const FindPattern& pattern) {
-    std::size_t position = 0;
-    const std::string_view text = TextOf(source, conference, header);
-    std::string storage;
+    const std::string_view body = TextOf(source, conference, header);
     if ((fields & (FindFlag::To | FindFlag::From | FindFlag::Subject)) != 0) {
         const LongHeader* file =
             conference == RepliesConference ? nullptr : FindLongHeader(*source.m_packet, header);
         const LongFields shown =
-            LongFieldsOf(file, header, text, PollSubject(*source.m_packet, header));
+            LongFieldsOf(file, header, body, PollSubject(*source.m_packet, header));
+        std::size_t position = 0;
         if (((fields & FindFlag::To) != 0 && pattern.Match(shown.m_to, position)) ||
             ((fields & FindFlag::From) != 0 && pattern.Match(shown.m_from, position)) ||
             ((fields & FindFlag::Subject) != 0 && pattern.Match(shown.m_subject, position))) {
@@ -56,7 +58,7 @@ bool MessageMatches(const SearchSource& source, int conference, const MessageHea
         }
     }
     return (fields & FindFlag::Message) != 0 &&
-           pattern.Match(SearchedText(source, conference, header, storage), position);
+           TextMatches(source, conference, header, body, pattern);
 }
 
 } // namespace

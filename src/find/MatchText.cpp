@@ -13,20 +13,18 @@ namespace zor {
 
 namespace {
 
-constexpr unsigned char QwkLineEndByte = 0xE3;
-
 struct ByteTables {
     std::array<std::uint8_t, 256> identity{};
     std::array<std::uint8_t, 256> lower{};
     std::array<bool, 256> alnum{};
-    std::array<bool, 256> space{};
+    std::array<bool, 256> word{}; // what grep -w takes as part of a word
 
     constexpr ByteTables() {
         for (int c = 0; c < 256; ++c) {
             identity[c] = std::uint8_t(c);
             lower[c] = std::uint8_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
             alnum[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-            space[c] = c == ' ' || (c >= '\t' && c <= '\r') || c == QwkLineEndByte;
+            word[c] = alnum[c] || c == '_';
         }
     }
 };
@@ -45,6 +43,8 @@ std::string FoldCase(std::string_view text) {
 FindPattern::FindPattern(std::string_view text, unsigned flags)
     : m_text(text.substr(0, std::min(text.find('\0'), text.size()))),
       m_wholeWord((flags & FindFlag::WholeWord) != 0),
+      m_asciiOnly(std::ranges::all_of(
+          m_text, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '?'; })),
       m_fold((flags & FindFlag::CaseInsensitive) != 0 ? Tables.lower.data()
                                                       : Tables.identity.data()) {
     for (char& c : m_text) {
@@ -116,32 +116,22 @@ std::size_t FindPattern::Next(const unsigned char* field, std::size_t length,
     return std::string_view::npos;
 }
 
-bool FindPattern::IsWordStart(const unsigned char* field, std::size_t at) const {
-    // Back over the run of neither letters nor digits before it: a white space in that run,
-    // or no letter or digit before it at all, makes it a word start.
-    for (std::size_t j = at; j > 0; --j) {
-        const unsigned char c = field[j - 1];
-        if (Tables.space[c]) {
-            return true;
-        }
-        if (Tables.alnum[c]) {
-            return false;
-        }
-    }
-    return true;
+bool FindPattern::IsWholeWord(const unsigned char* field, std::size_t length,
+                              std::size_t at) const {
+    const std::size_t end = at + m_text.size();
+    return (at == 0 || !Tables.word[field[at - 1]]) && (end >= length || !Tables.word[field[end]]);
 }
 
 bool FindPattern::Match(std::string_view view, std::size_t& position) const {
     const auto* field = reinterpret_cast<const unsigned char*>(view.data());
     const std::size_t length = view.size();
     const std::size_t m = m_text.size();
-    if (m_wholeWord && (m == 0 || !Tables.alnum[static_cast<unsigned char>(m_text[0])])) {
-        return false; // words start with a letter or digit
+    if (m_wholeWord && m == 0) {
+        return false;
     }
     for (std::size_t at = Next(field, length, 0); at != std::string_view::npos;
          at = Next(field, length, at + 1)) {
-        if (m_wholeWord &&
-            ((at + m < length && Tables.alnum[field[at + m]]) || !IsWordStart(field, at))) {
+        if (m_wholeWord && !IsWholeWord(field, length, at)) {
             continue;
         }
         // The field ends at its first NUL; only the bytes up to the hit's end need checking.

@@ -78,12 +78,31 @@ bool ReadKludge(std::string_view line, BodyKludges& kludges) {
     return true;
 }
 
+// A cheap first test of a line: kludges start with a Ctrl-A or the first letter of a key.
+bool MayStartKludge(char c) {
+    switch (c) {
+    case '\x01':
+    case 'T':
+    case 't':
+    case 'F':
+    case 'f':
+    case 'S':
+    case 's':
+    case 'C':
+    case 'c':
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 BodyKludges ReadBodyKludges(std::string_view body, bool utf8) {
     BodyKludges kludges;
     std::size_t at = 0;
-    for (int lines = 0; at < body.size() && lines < MaxKludgeLines; ++lines) {
+    for (int lines = 0; at < body.size() && lines < MaxKludgeLines && MayStartKludge(body[at]);
+         ++lines) {
         std::size_t next = at;
         const std::string_view line = TakeLine(body, next, utf8 || kludges.m_utf8);
         if (!ReadKludge(line, kludges)) {

@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zor {
 
 namespace {
@@ -46,15 +50,42 @@ int HexValue(char c) {
 }
 
 // Every code starts with one of five bytes: plain text is passed over at table speed.
+constexpr std::array<char, 5> kCodeStarts{kEscape, kCtrlA, kHeart, '|', '@'};
+
 bool MayStartCode(char c) {
     static constexpr auto kStarts = [] {
         std::array<bool, 256> starts{};
-        for (const char start : {kEscape, kCtrlA, kHeart, '|', '@'}) {
+        for (const char start : kCodeStarts) {
             starts[static_cast<unsigned char>(start)] = true;
         }
         return starts;
     }();
     return kStarts[static_cast<unsigned char>(c)];
+}
+
+// Where the next byte that may start a code is, from `at`; the body's size when none is. Text
+// is passed over sixteen bytes at a time, as searching a packet asks this of every message.
+std::size_t NextPossibleCode(std::string_view body, std::size_t at) {
+#if defined(__SSE2__)
+    __m128i starts[kCodeStarts.size()];
+    for (std::size_t k = 0; k < kCodeStarts.size(); ++k) {
+        starts[k] = _mm_set1_epi8(kCodeStarts[k]);
+    }
+    for (; at + 16 <= body.size(); at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
+        __m128i hits = _mm_setzero_si128();
+        for (const __m128i start : starts) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, start));
+        }
+        if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+            return at + std::size_t(__builtin_ctz(unsigned(mask)));
+        }
+    }
+#endif
+    while (at < body.size() && !MayStartCode(body[at])) {
+        ++at;
+    }
+    return at;
 }
 
 // The value of a pipe code |00-|23 at the start of `rest`, or -1.
@@ -575,10 +606,8 @@ ColourAttribute ReadableAttribute(ColourAttribute a) {
 }
 
 bool HasColourCodes(std::string_view body) {
-    for (std::size_t at = 0; at < body.size(); ++at) {
-        if (!MayStartCode(body[at])) {
-            continue;
-        }
+    for (std::size_t at = NextPossibleCode(body, 0); at < body.size();
+         at = NextPossibleCode(body, at + 1)) {
         const std::string_view rest = body.substr(at);
         const char c = rest[0];
         if (c == kEscape || IsCtrlACode(rest) ||

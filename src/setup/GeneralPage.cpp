@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "external/Sessions.h"
+#include "output/SaveText.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "setup/OptionPage.h"
@@ -36,15 +37,19 @@ constexpr std::array kToggleBoxes{
 constexpr std::uint32_t kShownToggles = 0x8F1;
 constexpr int kTwitFilterBox = 267;
 
-// Settings of their own, on while absent.
+// Settings of their own.
 struct SwitchBox {
+    int id; // 0: the box is found by its name
     const char* name;
     const char* label;
     const char* key;
+    int shown; // while the key is absent
+    UnitRect units;
 };
 constexpr std::array kSwitchBoxes{
-    SwitchBox{"MessageColors", "Show Message Colors", "Message Colors"},
-    SwitchBox{"WrapLongLines", "Wrap Long Lines", "Wrap Long Lines"},
+    SwitchBox{0, "MessageColors", "Show Message Colors", "Message Colors", 1, {6, 52, 142, 10}},
+    SwitchBox{0, "WrapLongLines", "Wrap Long Lines", "Wrap Long Lines", 1, {154, 52, 142, 10}},
+    SwitchBox{279, nullptr, "Save Raw CP437", RawCp437OutputKey, 0, {6, 64, 142, 10}},
 };
 
 struct PathField {
@@ -127,35 +132,45 @@ protected:
     void Focus() override { m_toggles.Box(kToggleBoxes.front().id)->setFocus(); }
 
 private:
+    bool NeedsCheck(std::size_t field) const;
+    // The home folder written out, so that every reader of the setting finds the path.
+    static void ExpandHomeIn(QLineEdit* field);
     void SaveSwitches();
 
     ToggleBoxes m_toggles;
     std::array<QCheckBox*, kSwitchBoxes.size()> m_switches{};
     std::array<QLineEdit*, kPathFields.size()> m_paths{};
+    // Whether the user set the field's key: a shown default is never checked unless edited.
+    std::array<bool, kPathFields.size()> m_set{};
     QComboBox* m_terminal = nullptr;
     bool m_twitClicked = false;
 };
 
 GeneralPage::GeneralPage(QWidget* notebook)
-    : OptionPage(notebook, 300, 186), m_toggles(this, kToggleBoxes, kShownToggles) {
+    : OptionPage(notebook, 300, 198), m_toggles(this, kToggleBoxes, kShownToggles) {
     WriteListDefault("Tagline File", kPathFields[kTaglineField].shown(), ReloadTaglines);
     WriteListDefault("Twit File", kPathFields[kTwitField].shown(), ReloadTwits);
     for (std::size_t i = 0; i < kSwitchBoxes.size(); ++i) {
         const SwitchBox& box = kSwitchBoxes[i];
-        m_switches[i] = new QCheckBox(QString::fromUtf8(box.label), this);
-        m_switches[i]->setObjectName(QString::fromUtf8(box.name));
-        m_switches[i]->setGeometry(DialogRect(this, {i == 0 ? 6 : 154, 52, 142, 10}));
-        m_switches[i]->setChecked(QueryIntOption(box.key, 1) != 0);
+        if (box.id != 0) {
+            m_switches[i] = AddCheck(this, box.id, box.label, box.units);
+        } else {
+            m_switches[i] = new QCheckBox(QString::fromUtf8(box.label), this);
+            m_switches[i]->setObjectName(QString::fromUtf8(box.name));
+            m_switches[i]->setGeometry(DialogRect(this, box.units));
+        }
+        m_switches[i]->setChecked(QueryIntOption(box.key, box.shown) != 0);
     }
     connect(m_toggles.Box(kTwitFilterBox), &QCheckBox::clicked, this,
             [this] { m_twitClicked = true; });
 
     auto* group = new QGroupBox(QStringLiteral(" Files/Paths: "), this);
-    group->setGeometry(DialogRect(this, {4, 66, 292, 116}));
+    group->setGeometry(DialogRect(this, {4, 78, 292, 116}));
     for (std::size_t i = 0; i < kPathFields.size(); ++i) {
         const int y = 12 + 14 * int(i);
         AddLabel(group, QString::fromUtf8(kPathFields[i].label), {6, y + 1, 76, 10});
         m_paths[i] = AddField(group, kPathFields[i].id, {84, y, 202, 12});
+        m_set[i] = !QueryStringOption(kPathFields[i].key, "", MaxFieldText + 1).empty();
         LoadTextField(m_paths[i], kPathFields[i].key, kPathFields[i].shown());
     }
     AddLabel(group, QStringLiteral("Terminal:"), {6, 13 + 14 * 6, 76, 10});
@@ -181,7 +196,13 @@ GeneralPage::~GeneralPage() {
 
 bool GeneralPage::Save() {
     for (std::size_t i = 0; i < kPathFields.size(); ++i) {
+        ExpandHomeIn(m_paths[i]);
+    }
+    for (std::size_t i = 0; i < kPathFields.size(); ++i) {
         const PathField& field = kPathFields[i];
+        if (!NeedsCheck(i)) {
+            continue;
+        }
         if (!Accepted(m_paths[i], field.kind, field.message,
                       i == kReplyField ? ReplyBase() : std::string())) {
             return false;
@@ -204,6 +225,23 @@ bool GeneralPage::Save() {
         ReloadTaglines();
     }
     return true;
+}
+
+bool GeneralPage::NeedsCheck(std::size_t field) const {
+    // No reply folder means the packet's own folder.
+    if (field == kReplyField && m_paths[field]->text().isEmpty()) {
+        return false;
+    }
+    return m_set[field] || m_paths[field]->isModified();
+}
+
+void GeneralPage::ExpandHomeIn(QLineEdit* field) {
+    const std::string text = FieldValue(field->text(), TextForm::FileName);
+    if (const std::string expanded = ExpandHome(text); expanded != text) {
+        const bool modified = field->isModified();
+        field->setText(QString::fromStdString(expanded));
+        field->setModified(modified);
+    }
 }
 
 void GeneralPage::SaveSwitches() {

@@ -20,6 +20,10 @@ enum class PathKind {
 // path is taken from `base` when one is given (else from the current directory).
 bool CheckPath(PathKind kind, const std::string& text, const std::string& base = {});
 
+// The path with a leading "~" (alone or before "/") as the user's home folder, as a shell
+// reads it; any other text as it is.
+std::string ExpandHome(const std::string& path);
+
 // The decimal value of `text` (0 without digits), clamped to low..high.
 std::int32_t ClampedNumber(std::string_view text, std::int32_t low, std::int32_t high);
 

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <array>
 
 namespace zor {
@@ -42,6 +44,9 @@ protected:
     bool Save() override;
 
 private:
+    // The field takes no more than the setting keeps: typed or pasted text past it is cut.
+    void KeepToSavedLength();
+
     const char* m_key;
     QPlainTextEdit* m_text = nullptr;
 };
@@ -53,6 +58,7 @@ TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText, const char
     m_text = PlaceControl(group, new QPlainTextEdit(group), 400, {6, 12, 280, 62});
     m_text->setPlainText(Cp437ToScreen(QueryStringOption(m_key, "", MaxFieldText + 1)));
     m_text->document()->setModified(false);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &TemplatePage::KeepToSavedLength);
 
     auto* legend = new QGroupBox(QStringLiteral(" Key To Message Components: "), this);
     legend->setGeometry(DialogRect(this, {4, 84, 292, 98}));
@@ -62,6 +68,18 @@ TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText, const char
         AddLabel(legend, QString::fromUtf8(kLegend[i].first), {x, y, 18, 10});
         AddLabel(legend, QString::fromUtf8(kLegend[i].second), {x + 20, y, 116, 10});
     }
+}
+
+void TemplatePage::KeepToSavedLength() {
+    QTextDocument* document = m_text->document();
+    // One character for each of the text's, a line end included (the last paragraph has none).
+    if (document->characterCount() - 1 <= MaxFieldText) {
+        return;
+    }
+    QTextCursor cursor(document);
+    cursor.setPosition(MaxFieldText);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 bool TemplatePage::Save() {

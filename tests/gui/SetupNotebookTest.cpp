@@ -6,6 +6,7 @@
 #include "core/TextUtil.h"
 #include "external/Archivers.h"
 #include "logic/PacketTestSupport.h"
+#include "output/SaveText.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "platform/QtMessageBox.h"
@@ -13,11 +14,13 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDialog.h"
 #include "support/PacketBuilder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -127,6 +130,7 @@ private slots:
         }
         Click(Named<QCheckBox>(notebook, "MessageColors"));
         Click(Named<QCheckBox>(notebook, "WrapLongLines"));
+        Click(Control(notebook, General, 279));
         Edit(notebook, General, 250, Home("qwk/*.QW?"));
         Edit(notebook, General, 251, Home("qwk"));
         Edit(notebook, General, 252, Home("saved.txt  "));
@@ -153,6 +157,7 @@ private slots:
         QCOMPARE(QueryIntOption("Toggles", 0), 0xE040A);
         QCOMPARE(QueryIntOption("Message Colors", 1), 0);
         QCOMPARE(QueryIntOption("Wrap Long Lines", 1), 0);
+        QVERIFY(KeepsRawCp437());
         QCOMPARE(Stored("Qwk Mail Path"), m_home->Dir() + "qwk/*.QW?");
         QCOMPARE(Stored("Reply Path"), m_home->Dir() + "qwk");
         QCOMPARE(Stored("Save To File"), m_home->Dir() + "saved.txt"); // trimmed
@@ -182,6 +187,7 @@ private slots:
         // Opened again, the pages show what was saved.
         SetupNotebook& again = Open();
         QVERIFY(!qobject_cast<QCheckBox*>(Control(again, General, 268))->isChecked());
+        QVERIFY(qobject_cast<QCheckBox*>(Control(again, General, 279))->isChecked());
         QVERIFY(qobject_cast<QCheckBox*>(Control(again, Replies, 275))->isChecked());
         QVERIFY(qobject_cast<QAbstractButton*>(Control(again, Replies, 263))->isChecked());
         QCOMPARE(qobject_cast<QLineEdit*>(Control(again, Replies, 276))->text(),
@@ -200,8 +206,8 @@ private slots:
             (std::filesystem::temp_directory_path() / "zor-missing-folder/").string());
         QTest::newRow("QWK files in a missing folder") << int(General) << 250 << missing + "*.QW?"
                                                        << "Qwk Mail Path" << 105;
-        QTest::newRow("empty reply folder") << int(General) << 251 << ""
-                                            << "Reply Path" << 106;
+        QTest::newRow("reply folder that is missing")
+            << int(General) << 251 << missing << "Reply Path" << 106;
         QTest::newRow("save file in a missing folder")
             << int(General) << 252 << missing + "save.txt"
             << "Save To File" << 107;
@@ -404,6 +410,73 @@ private slots:
         QCOMPARE(QueryIntOption("Toggles", -1), 0);
         QVERIFY(!IsToggleSet(Toggle::TaglinesEnabled));
         QCOMPARE(QueryIntOption("Message Colors", 1), 0);
+    }
+
+    void AnEditorDefaultTheUserNeverSetIsNotChecked() {
+        // No editor installed anywhere, and the user never named one.
+        CloseSettings();
+        OpenSettings(m_home->Dir() + "FRESH.INI");
+        WriteStringOption("Save To File", m_home->Dir() + "SAVE.TXT");
+        const ScopedEnvironment path("PATH", m_home->Dir().c_str());
+        const ScopedEnvironment visual("VISUAL", nullptr);
+        const ScopedEnvironment editor("EDITOR", nullptr);
+        const MessageRecorder recorder(MBID_YES);
+        SetupNotebook& notebook = Open();
+        Click(Control(notebook, General, 274)); // the internal editor, or not: no matter
+        Save(notebook);
+        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QVERIFY(!notebook.isVisible());
+        QCOMPARE(Stored("Editor"), std::string("<absent>"));
+    }
+
+    void AnEmptyReplyFolderIsSavedWithoutAQuestion() {
+        WriteStringOption("Reply Path", m_home->Dir() + "qwk");
+        const MessageRecorder recorder(MBID_YES);
+        SetupNotebook& notebook = Open();
+        Edit(notebook, General, 251, QString());
+        Save(notebook);
+        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QCOMPARE(Stored("Reply Path"), std::string());
+    }
+
+    void ATildeInAPathIsTheHomeFolder() {
+        const ScopedEnvironment home("HOME", m_home->Path().c_str());
+        const MessageRecorder recorder(MBID_YES);
+        SetupNotebook& notebook = Open();
+        Edit(notebook, General, 250, QStringLiteral("~/qwk/*.QW?"));
+        Edit(notebook, General, 251, QStringLiteral("~/qwk"));
+        Edit(notebook, General, 252, QStringLiteral("~/saved.txt"));
+        Save(notebook);
+        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QCOMPARE(Stored("Qwk Mail Path"), m_home->Dir() + "qwk/*.QW?");
+        QCOMPARE(Stored("Reply Path"), m_home->Dir() + "qwk");
+        QCOMPARE(Stored("Save To File"), m_home->Dir() + "saved.txt");
+    }
+
+    void HeaderAndFooterTakeNoMoreThanIsSaved() {
+        SetupNotebook& notebook = Open();
+        const QString typed = QString(300, QLatin1Char('x'));
+        for (int tab : {Header, Footer}) {
+            ShowTab(notebook, tab);
+            auto* field = qobject_cast<QPlainTextEdit*>(Control(notebook, tab, 400));
+            QVERIFY(field != nullptr);
+            field->setFocus();
+            QTest::keyClicks(field, typed.left(150));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, typed.left(150));
+            QCOMPARE(field->toPlainText().size(), 259);
+            // Pasted text is cut the same way, wherever it goes in.
+            field->moveCursor(QTextCursor::Start);
+            QApplication::clipboard()->setText(QStringLiteral("pasted"));
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->toPlainText().size(), 259);
+            QVERIFY(field->toPlainText().startsWith(QStringLiteral("pasted")));
+        }
+        Save(notebook);
+        QCOMPARE(Stored("RepHeader").size(), 259u);
+        QCOMPARE(Stored("RepFooter").size(), 259u);
+        const auto packet = BuildPacket({{7, "General", {TestMessage{}}}});
+        QCOMPARE(ExpandReplyHeader(*packet, nullptr).size(), 259u + 2);
     }
 
     void TheQuestionShowsTheNormalPointer() {

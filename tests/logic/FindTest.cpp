@@ -24,50 +24,33 @@ constexpr unsigned Fold = FindFlag::CaseInsensitive;
 constexpr unsigned Word = FindFlag::WholeWord;
 
 // The matching rule written out as plainly as it is stated, one step at a time, to check the
-// fast matcher against.
-bool IsSpaceByte(unsigned char c) {
-    return std::isspace(c) != 0 || c == 0xE3;
-}
+// fast matcher against. Whole word is grep -w's: no word byte on either side of the hit.
 bool IsWordByte(unsigned char c) {
-    return c < 0x80 && std::isalnum(c) != 0;
+    return c < 0x80 && (std::isalnum(c) != 0 || c == '_');
 }
 bool ReferenceMatch(std::string text, std::string_view fieldBytes, unsigned flags,
                     std::size_t& position) {
     std::string field(fieldBytes);
     field = field.substr(0, std::strlen(field.c_str())); // up to its first NUL
     text = text.substr(0, std::strlen(text.c_str()));
-    const bool fold = (flags & Fold) != 0;
-    if ((flags & Word) == 0) {
-        if (fold) {
-            for (char& c : field) {
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            }
-            for (char& c : text) {
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            }
+    if ((flags & Fold) != 0) {
+        for (char& c : field) {
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         }
-        const char* hit = std::strstr(field.c_str(), text.c_str());
-        position = hit ? std::size_t(hit - field.c_str()) : 0;
-        return hit != nullptr;
+        for (char& c : text) {
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        }
     }
-    const char* p = field.c_str();
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
-    std::size_t i = 0;
-    while (at(i) != 0 && !IsWordByte(at(i))) {
-        ++i;
-    }
-    while (at(i) != 0) {
-        const int compared = fold ? strncasecmp(p + i, text.c_str(), text.size())
-                                  : std::strncmp(p + i, text.c_str(), text.size());
-        if (compared == 0 && (i + text.size() > field.size() || !IsWordByte(at(i + text.size())))) {
+    const auto wordAt = [&](std::size_t i) {
+        return i < field.size() && IsWordByte(static_cast<unsigned char>(field[i]));
+    };
+    for (std::size_t i = 0; i + text.size() <= field.size(); ++i) {
+        if (field.compare(i, text.size(), text) != 0) {
+            continue;
+        }
+        if ((flags & Word) == 0 || ((i == 0 || !wordAt(i - 1)) && !wordAt(i + text.size()))) {
             position = i;
             return true;
-        }
-        while (at(i) != 0 && !IsSpaceByte(at(i))) {
-            ++i;
-        }
-        while (at(i) != 0 && !IsWordByte(at(i))) {
-            ++i;
         }
     }
     return false;
@@ -86,27 +69,33 @@ const MatchCase kMatchCases[] = {
     {"re", "Re: hello", Fold | Word, true, 0},
     {"re", "Reply", Fold | Word, false, 0},
     {"re", "Reply", Fold, true, 0},
-    // A word after a hyphen is no whole word; one in parentheses is.
-    {"bar", "foo-bar", Word, false, 0},
-    {"bar", "foo-bar", 0, true, 4},
-    {"bar", "foo (bar)", Word, true, 5},
-    {"bar", "x(bar)", Word, false, 0},
+    // A word is a run of letters, digits and '_', as grep -w takes it: a slash, a dot or a
+    // hyphen ends it, so the names in a path are words.
+    {"sbbs3", "src/sbbs3/prntfile.cpp", Word, true, 4},
+    {"prntfile", "src/sbbs3/prntfile.cpp", Word, true, 10},
+    {"cpp", "src/sbbs3/prntfile.cpp", Word, true, 19},
+    {"bar", "foo-bar", Word, true, 4},
+    {"bar", "x(bar)", Word, true, 2},
     {"foo", "foo-bar", Word, true, 0},
+    {"foo", "foo_bar foo", Word, true, 8},
+    {"bar", "foo_bar", Word, false, 0},
+    {"sbbs", "src/sbbs3/x", Word, false, 0},
+    // The text may start or end with a byte that is no word byte itself.
+    {"-two", "one -two", Word, true, 4},
+    {"-two", "one-two", Word, false, 0},
+    {"(bar)", "x(bar)y", Word, false, 0},
     // Case: exact unless folded, in both modes.
     {"Hello", "say hello", 0, false, 0},
     {"Hello", "say hello", Word, false, 0},
     {"Hello", "say hello", Word | Fold, true, 4},
     {"HELLO", "say hello", Fold, true, 4},
-    // The character after the word must be neither letter nor digit.
+    // The bytes on both sides must be no word bytes: the first such place is the hit.
     {"foo", "foo1 foo", Word, true, 5},
     {"foo", "foobar, foo.", Word, true, 8},
     {"foo", "foofoo", Word, false, 0},
-    // Words start at a letter or digit, also at the field's start and after a line end.
     {"2024", "2024 plans", Word, true, 0},
     {"two", "one\xE3two", Word, true, 4},
     {"two", "one\ttwo", Word, true, 4},
-    {"two", "  --two", Word, true, 4},
-    {"-two", "one -two", Word, false, 0},
     // The field ends at its first NUL.
     {"def", std::string("abc\0def", 7), 0, false, 0},
     {"abc", std::string("abc\0def", 7), Word, true, 0},
@@ -132,7 +121,7 @@ TEST(MatchText, FollowsTheWordCaseAndFieldRules) {
 
 TEST(MatchText, AgreesWithThePlainRuleOnRandomTexts) {
     std::mt19937 random(7);
-    const std::string alphabet = std::string("aAbB1 -()\t.", 11) + '\xE3' + '\0' + "ab";
+    const std::string alphabet = std::string("aAbB1 -()\t._/", 13) + '\xE3' + '\0' + "ab";
     const auto pick = [&](std::size_t n) {
         std::string s;
         for (std::size_t i = 0; i < n; ++i) {
@@ -250,6 +239,38 @@ TEST(SearchPacket, MatchesTheShownTextOfColouredAndUtf8Bodies) {
     EXPECT_EQ(Places(Search(*packet, "green words", Fold | FindFlag::Message)), (Places_t{{2, 0}}));
     EXPECT_TRUE(Search(*packet, "31m", FindFlag::Message).empty());
     EXPECT_EQ(Places(Search(*packet, "caf\x82", Word | FindFlag::Message)), (Places_t{{2, 1}}));
+}
+
+TEST(SearchPacket, FindsInPlainBodiesWhatItFindsInTheirShownText) {
+    // Plain bodies are matched as stored, the others as shown: each case must agree.
+    const std::string utf8Mark = "\x01"
+                                 "CHRS: UTF-8 4\xE3";
+    struct Case {
+        std::string body;
+        const char* text;
+        unsigned flags;
+        bool found;
+    };
+    const Case cases[] = {
+        {"off|07line\xE3", "offline", Word, true},             // a code inside the word
+        {"offline|07s\xE3", "offline", Word, false},           // a code right after it
+        {"offline@X1Fs\xE3", "offline", Word, false},          // PCBoard's
+        {"mail me@home\xE3", "me", Word, true},                // an @ that starts no code
+        {"\x01MSGID: 1:2/3 abc\xE3text\xE3", "abc", 0, false}, // kludge lines are hidden
+        {"To: someone else\xE3\xE3"
+         "body\xE3",
+         "someone", 0, false},
+        {utf8Mark + "Un caf\xC3\xA9 noir\xE3", "caf", Word, true},
+        {utf8Mark + "na\xC3\xAFve\xE3", "na", Word, true},
+        {utf8Mark + "snow \xE2\x98\x83 day\xE3", "snow ? day", 0, true}, // lacking: '?'
+        {utf8Mark + "|12caf\xC3\xA9\xE3", "caf\x82", Word, true},
+        {"caf\xC3\xA9\xE3", "caf\x82", 0, false}, // no mark: code page 437 as stored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + c.body);
+        const auto packet = PacketWithBodies({{2, "A", "B", "S", c.body}});
+        EXPECT_EQ(Search(*packet, c.text, c.flags | FindFlag::Message).size(), c.found ? 1u : 0u);
+    }
 }
 
 TEST(SearchPacket, ReadsBodiesOnlyWithinTheImage) {

@@ -7,6 +7,7 @@
 #include "packet/TwitList.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
+#include "support/ScopedEnvironment.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,25 +38,6 @@ TEST(CommandWords, SplitAtBlanksAndTabsWithoutAnyShell) {
     }
 }
 
-TEST(DefaultEditor, VisualThenEditorThenNano) {
-    const auto restore = [](const char* name, const char* value) {
-        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
-    };
-    const std::string visual = std::getenv("VISUAL") ? std::getenv("VISUAL") : "";
-    const std::string editor = std::getenv("EDITOR") ? std::getenv("EDITOR") : "";
-    const bool hadVisual = std::getenv("VISUAL") != nullptr;
-    const bool hadEditor = std::getenv("EDITOR") != nullptr;
-    ::setenv("VISUAL", "vim", 1);
-    ::setenv("EDITOR", "emacs", 1);
-    EXPECT_EQ(DefaultEditor(), "vim");
-    ::unsetenv("VISUAL");
-    EXPECT_EQ(DefaultEditor(), "emacs");
-    ::unsetenv("EDITOR");
-    EXPECT_EQ(DefaultEditor(), "nano");
-    restore("VISUAL", hadVisual ? visual.c_str() : nullptr);
-    restore("EDITOR", hadEditor ? editor.c_str() : nullptr);
-}
-
 class SessionsTest : public ArchiverFixture {
 protected:
     void SetUp() override {
@@ -80,6 +62,34 @@ protected:
 
     std::string m_terminal;
 };
+
+TEST_F(SessionsTest, DefaultEditorIsTheFirstInstalledOfVisualEditorAndTheUsualOnes) {
+    const ScopedEnvironment path("PATH", m_root.c_str());
+    const ScopedEnvironment visual("VISUAL", "no-such-visual --wait");
+    const ScopedEnvironment editor("EDITOR", "myed -w");
+    const struct {
+        const char* installed; // put on PATH before the step
+        const char* removed;   // taken off PATH before the step
+        const char* expected;
+    } steps[] = {
+        {nullptr, nullptr, ""}, // nothing installed: no editor, and no name that is not there
+        {"vi", nullptr, "vi"},
+        {"nano", nullptr, "nano"},
+        {"editor", nullptr, "editor"},
+        {"myed", nullptr, "myed -w"}, // $EDITOR with its options, as the user set it
+        {"no-such-visual", nullptr, "no-such-visual --wait"},
+        {nullptr, "no-such-visual", "myed -w"},
+    };
+    for (const auto& step : steps) {
+        if (step.installed != nullptr) {
+            Script(step.installed, "exit 0\n");
+        }
+        if (step.removed != nullptr) {
+            fs::remove(m_root / step.removed);
+        }
+        EXPECT_EQ(DefaultEditor(), step.expected);
+    }
+}
 
 TEST_F(SessionsTest, EditorRunsInTheTerminalOnTheFileAsOneArgument) {
     const std::string editor = Script("edit", "printf '%s|' \"$@\" >> \"$3\"\n");

@@ -1,5 +1,6 @@
 #include "setup/SetupChecks.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
@@ -119,3 +120,21 @@ TEST(SetupQuoting, ShowsOnlyTheKnownStyles) {
 }
 
 } // namespace
+
+TEST(SetupText, ATildeAtTheStartIsTheHomeFolder) {
+    const zor::test::ScopedEnvironment home("HOME", "/home/sysop");
+    const struct {
+        const char* text;
+        const char* expanded;
+    } cases[] = {
+        {"~/Downloads/*.QW?", "/home/sysop/Downloads/*.QW?"},
+        {"~", "/home/sysop"},
+        {"~/", "/home/sysop/"},
+        {"~sysop/x", "~sysop/x"}, // another user's home is not looked up
+        {"a/~/b", "a/~/b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zor::ExpandHome(c.text), c.expanded) << c.text;
+    }
+}
