@@ -867,8 +867,8 @@ void MainWindow::ChooseSortOrder(int order) {
         // Bookmarks and found messages name messages by position: they follow them.
         SendMsg(m_state.bookmarkDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
         SendMsg(m_state.foundDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
-    }
-    if (m_state.messageDialog != nullptr) {
+        // Without a packet the list is empty: the order chosen at start-up, before the load
+        // reports back, must not empty the list that the load fills.
         PostMsg(m_state.messageDialog, UM_CLEARMESSAGES);
         PostMsg(m_state.messageDialog, UM_REFILLMESSAGES);
     }

@@ -200,6 +200,10 @@ private slots:
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
         QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
 
+        // The shortcut works in the active window only; the closed dialog hands that back
+        // at the window system's own time.
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
         const QString rep = QString::fromStdString(GetProgramDir() + "downloads/ZORDEMO.REP");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rep), 10000);

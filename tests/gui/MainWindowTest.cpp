@@ -296,6 +296,28 @@ private slots:
         QVERIFY(m_home->shown.empty());
     }
 
+    // The order set at start-up meets no packet yet: the message list that the load and the
+    // user fill afterwards stays as it is (no emptying and refilling behind the user's back,
+    // which also put "Done!" over a tool button's hint). Loaded on the window's thread, the
+    // packet is there before anything that order posts is handled.
+    void StartupOrderLeavesTheFilledMessageListAlone() {
+        ::setenv("ZORLOADFORE", "1", 1);
+        MainWindow window(m_demo);
+        // One batch of posted events at a time: whatever the start-up posts last stays queued.
+        QDeadlineTimer deadline(15000); // only against a hang
+        while (window.CurrentPacket() == nullptr && !deadline.hasExpired()) {
+            QCoreApplication::sendPostedEvents();
+        }
+        QVERIFY(window.CurrentPacket() != nullptr);
+        GoToConference(window, QwkReaders);
+        const MessageRowModel* rows = TopLevel<MessageListDialog>()->List()->Messages();
+        QVERIFY(rows->rowCount() > 0);
+        QSignalSpy emptied(rows, &QAbstractItemModel::modelReset);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(emptied.count(), 0);
+    }
+
     // As at start: the named packet unpacks while the window is built. A load that finds the
     // unpacker still at work shows its output in Packer Status, and the unpacker runs once.
     void TakesOverTheUnpackBegunBeforeTheWindow() {

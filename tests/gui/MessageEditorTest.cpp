@@ -371,8 +371,21 @@ private slots:
         const test::OnModalDialog<QFileDialog> chooseFile([&](QFileDialog* chooser) {
             title = chooser->windowTitle();
             button = chooser->labelText(QFileDialog::Accept);
-            chooser->selectFile(path);
-            static_cast<QDialog*>(chooser)->accept(); // QFileDialog::accept is protected
+            // Into the name field, then the button, as a user does it: selectFile() leaves
+            // the field alone once it has the focus, which the window system gives it at its
+            // own time.
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            name->setText(path);
+            QPushButton* import = nullptr;
+            for (QPushButton* candidate : chooser->findChildren<QPushButton*>()) {
+                if (candidate->text() == button) {
+                    import = candidate;
+                }
+            }
+            QVERIFY(import != nullptr);
+            QTRY_VERIFY(import->isEnabled());
+            import->click();
         });
         Click(editor, EditorControl::Import);
         QVERIFY(chooseFile.Done());

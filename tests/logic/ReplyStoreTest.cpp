@@ -990,7 +990,7 @@ struct LayoutField {
 
 // The header table as the document gives it, from its first "Offset  Length" heading.
 std::vector<LayoutField> DocumentedHeaderLayout() {
-    std::ifstream doc(std::string(ZOR_SAMPLES) + "/docs/qwk-layout-1.6.txt");
+    std::ifstream doc(std::string(ZOR_TEST_DATA) + "/docs/qwk-layout-1.6.txt");
     const std::regex row(R"(^\s+(\d+)\s+(\d+)\s+(\S.*?)\s*$)");
     std::vector<LayoutField> fields;
     bool inTable = false;
