@@ -19,6 +19,8 @@ namespace zor {
 namespace {
 
 constexpr unsigned kStackSize = 8192;
+// How many messages ahead of the one matched the search asks for memory.
+constexpr std::size_t kReadAhead = 4;
 
 // The text of a header of the source, within the memory holding it.
 std::string_view TextOf(const SearchSource& source, int conference, const MessageHeader& header) {
@@ -31,15 +33,30 @@ std::string_view TextOf(const SearchSource& source, int conference, const Messag
 // as stored, so only the others are decoded.
 bool TextMatches(const SearchSource& source, int conference, const MessageHeader& header,
                  std::string_view body, const FindPattern& pattern) {
-    const bool utf8 = conference != RepliesConference && IsUtf8Message(*source.m_packet, header);
-    const std::string_view text = ShownText(body, utf8);
-    const bool coded = HasColourCodes(text);
+    // The kludges are read once: they give where the text starts and its CHRS mark.
+    const LongHeader* fields =
+        conference != RepliesConference ? FindLongHeader(*source.m_packet, header) : nullptr;
+    const bool marked = fields != nullptr && fields->m_utf8;
+    const BodyKludges kludges = ReadBodyKludges(body, marked);
+    const bool utf8 = conference != RepliesConference && (marked || kludges.m_utf8);
+    const std::string_view text = body.substr(kludges.m_textStart);
     std::size_t position = 0;
-    if (utf8 && (coded || !pattern.MatchesUtf8AsCp437())) {
+    if (!utf8 || pattern.MatchesUtf8AsCp437()) {
+        if (pattern.Match(text, position)) {
+            // No code up to the byte after the hit: the shown text holds the same hit, so the
+            // rest of a long body need not be looked at.
+            if (!HasColourCodes(text, position + pattern.Length() + 1)) {
+                return true;
+            }
+        } else if (!HasColourCodes(text)) {
+            return false;
+        }
+    }
+    if (utf8) {
         return pattern.Match(ShownTextCp437(text, true), position);
     }
     std::string storage;
-    return pattern.Match(coded ? StripColourCodes(text, storage) : text, position);
+    return pattern.Match(StripColourCodes(text, storage), position);
 }
 
 bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
@@ -94,6 +111,11 @@ std::vector<FoundMessage> SearchPacket(const SearchSource& source, const FindCri
         for (std::size_t position = 0; position < index.size(); ++position) {
             if (stop.load(std::memory_order_relaxed)) {
                 return found;
+            }
+            // The next messages are read ahead: a search waits on memory, not on the matching.
+            if (position + kReadAhead < index.size()) {
+                __builtin_prefetch(HeaderAtBlock(*source.m_packet, source.m_replies, conference,
+                                                 index[position + kReadAhead]));
             }
             const MessageHeader* header =
                 HeaderAtBlock(*source.m_packet, source.m_replies, conference, index[position]);

@@ -26,6 +26,8 @@ public:
     // code page 437: it is ASCII without '?'. The conversion keeps every ASCII byte and turns
     // each other character into one byte that is no ASCII letter, digit or '_', or a '?'.
     bool MatchesUtf8AsCp437() const { return m_asciiOnly; }
+    // The bytes a hit spans.
+    std::size_t Length() const { return m_text.size(); }
 
 private:
     std::size_t Next(const unsigned char* field, std::size_t length, std::size_t from) const;

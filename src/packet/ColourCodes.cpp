@@ -605,9 +605,11 @@ ColourAttribute ReadableAttribute(ColourAttribute a) {
                : a;
 }
 
-bool HasColourCodes(std::string_view body) {
-    for (std::size_t at = NextPossibleCode(body, 0); at < body.size();
-         at = NextPossibleCode(body, at + 1)) {
+bool HasColourCodes(std::string_view body, std::size_t end) {
+    // Codes are looked for where they start; each is read from the whole body.
+    const std::string_view starts = body.substr(0, std::min(end, body.size()));
+    for (std::size_t at = NextPossibleCode(starts, 0); at < starts.size();
+         at = NextPossibleCode(starts, at + 1)) {
         const std::string_view rest = body.substr(at);
         const char c = rest[0];
         if (c == kEscape || IsCtrlACode(rest) ||

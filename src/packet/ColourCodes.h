@@ -54,8 +54,9 @@ struct ColouredText {
 // would otherwise turn a small hostile body into gigabytes.
 std::size_t ShownTextLimit(std::size_t bodySize);
 
-// True when the body holds a code of any family (a cheap scan, no copy).
-bool HasColourCodes(std::string_view body);
+// True when the body holds a code of any family (a cheap scan, no copy); with `end`, a code
+// that starts before it (and may run on past it).
+bool HasColourCodes(std::string_view body, std::size_t end = std::string_view::npos);
 // The text without its codes and the colour of every byte; Fidonet kludge lines (Ctrl-A, a
 // keyword and a colon: "\x01MSGID: ...") are no codes and are left out whole. Cursor forward
 // becomes blanks, never past column 80; a body with other cursor moves (ANSI art) is drawn on

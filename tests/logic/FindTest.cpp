@@ -255,6 +255,9 @@ TEST(SearchPacket, FindsInPlainBodiesWhatItFindsInTheirShownText) {
         {"off|07line\xE3", "offline", Word, true},             // a code inside the word
         {"offline|07s\xE3", "offline", Word, false},           // a code right after it
         {"offline@X1Fs\xE3", "offline", Word, false},          // PCBoard's
+        {"offline, then |12red\xE3", "offline", Word, true},   // a code after the hit
+        {"\x1B[31moffline\xE3", "offline", Word, true},        // a code just before it
+        {"\x1B[31mX\xE3", "31m", 0, false},                    // a hit inside a code
         {"mail me@home\xE3", "me", Word, true},                // an @ that starts no code
         {"\x01MSGID: 1:2/3 abc\xE3text\xE3", "abc", 0, false}, // kludge lines are hidden
         {"To: someone else\xE3\xE3"
