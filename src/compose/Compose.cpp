@@ -312,8 +312,9 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
         GetConferenceNumber(packet, fields.conference, number) != 0 || !HoldsMessages(number)) {
         return false;
     }
-    FormattedText body =
-        IsToggleSet(Toggle::AutoFormatReplies) ? FormatReplyText(text, 0) : CopyReplyText(text);
+    FormattedText body = IsToggleSet(Toggle::AutoFormatReplies)
+                             ? FormatReplyText(text, 0, SourceLines::Keep)
+                             : CopyReplyText(text);
     std::string record = std::move(body.m_text);
     record.resize(std::min(body.m_end, record.size()));
     AppendTagline(record, fields.tagline); // with "Taglines Enabled" only

@@ -52,8 +52,9 @@ bool EmptyLineFollows(std::string_view rest) {
 
 class Reflow {
 public:
-    Reflow(int prefixLength)
-        : m_width(
+    Reflow(int prefixLength, SourceLines lines)
+        : m_joinsLines(lines == SourceLines::Join),
+          m_width(
               static_cast<std::int16_t>(QueryIntOption("Reply Line Length", 72) - prefixLength)),
           m_reformatIndented((QueryIntOption("Quoting", 0) & 0x200) != 0),
           m_tabs(CurrentTabRule()) {}
@@ -112,9 +113,10 @@ private:
             m_wrapped = false;
             m_verbatim = true;
             HardBreak();
-        } else if (m_wrapped) {
+        } else if (m_wrapped && m_joinsLines) {
             m_out += ' '; // the next line joins the paragraph
         } else {
+            m_wrapped = false;
             HardBreak();
         }
     }
@@ -134,6 +136,7 @@ private:
         }
     }
 
+    const bool m_joinsLines;
     const std::int16_t m_width;
     const bool m_reformatIndented;
     const TabRule m_tabs;
@@ -176,8 +179,8 @@ int WriteTextFile(const std::string& path, std::string_view text) {
 
 } // namespace
 
-FormattedText FormatReplyText(std::string_view source, int prefixLength) {
-    return Reflow(prefixLength).Run(UpToNul(source));
+FormattedText FormatReplyText(std::string_view source, int prefixLength, SourceLines lines) {
+    return Reflow(prefixLength, lines).Run(UpToNul(source));
 }
 
 FormattedText CopyReplyText(std::string_view source) {

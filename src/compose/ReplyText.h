@@ -16,10 +16,15 @@ struct FormattedText {
     std::size_t m_end;  // just after the last byte that is neither blank nor line break
 };
 
+// What becomes of the source line ends after a line broken for length: quoted text the
+// program lays out itself joins them into the paragraph; the user's own text keeps every
+// line end typed.
+enum class SourceLines { Join, Keep };
 // The QWK form of `source` (up to a NUL), reflowed to "Reply Line Length" - prefixLength.
-// Short lines keep their ends; a paragraph broken for length joins its following lines
-// until an empty, indented or quoted line.
-FormattedText FormatReplyText(std::string_view source, int prefixLength);
+// Short lines keep their ends; with SourceLines::Join a paragraph broken for length joins its
+// following lines until an empty, indented or quoted line.
+FormattedText FormatReplyText(std::string_view source, int prefixLength,
+                              SourceLines lines = SourceLines::Join);
 // The QWK form without reflowing; m_end: after the last non-blank byte (breaks included).
 FormattedText CopyReplyText(std::string_view source);
 // Editor text (CP437 bytes, LF line ends) to insert into the reply pane; empty selection -> "".

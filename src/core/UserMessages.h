@@ -16,7 +16,9 @@ constexpr std::uint32_t UM_SHOWMESSAGE = WM_USER + 102;
 constexpr std::uint32_t UM_CONFERENCECHANGED = WM_USER + 103;
 constexpr std::uint32_t UM_QUERYSORTORDER = WM_USER + 104;
 constexpr std::uint32_t UM_LOADPACKET = WM_USER + 105;
-constexpr std::uint32_t UM_STATUSTEXT = WM_USER + 106; // first: const char* text
+// first: const char* text; second: StatusKept keeps it until the next command
+constexpr std::uint32_t UM_STATUSTEXT = WM_USER + 106;
+constexpr MsgParam StatusKept = 1;
 constexpr std::uint32_t UM_EXTEDITDONE = WM_USER + 107;
 constexpr std::uint32_t UM_EXTEDITFAILED = WM_USER + 108;
 constexpr std::uint32_t UM_REPLYSAVED = WM_USER + 109;

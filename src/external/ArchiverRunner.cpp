@@ -39,6 +39,7 @@ struct ArchiverRunState {
     };
     std::vector<HeldLine> held;
     int lastHeld[2] = {-1, -1}; // per reader, its last line in `held`
+    std::string lastError;      // the program's last line on standard error
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     int wake[2] = {-1, -1}; // readable once a flag above has changed
@@ -110,6 +111,9 @@ LinePoster MakePoster(const RunPtr& run, int reader) {
         run->changed.wait(lock, [&] { return !run->handingOver || run->stopping; });
         if (run->stopping) {
             return;
+        }
+        if (reader == kErrorReader && !text.empty()) {
+            run->lastError = text;
         }
         const WindowHandle dialog = run->dialog;
         if (dialog == nullptr) {
@@ -340,9 +344,19 @@ void FinishArchiverRun(ArchiverJob& job) {
 
 // unzip's errorlevel 50, which zorunzip shares: a member could not be written for a full
 // disk. Other archivers give that code other meanings.
-bool IsDiskFullExit(const std::string& program, int exitCode) {
+bool IsUnzipper(const std::string& program) {
     const std::string name = std::filesystem::path(program).filename().string();
-    return exitCode == 50 && (name == "unzip" || name == "zorunzip");
+    return name == "unzip" || name == "zorunzip";
+}
+
+bool IsDiskFullExit(const std::string& program, int exitCode) {
+    return exitCode == 50 && IsUnzipper(program);
+}
+
+// unzip's and zorunzip's codes for an archive they cannot read: a format error (2, 3) or no
+// ZIP archive at all (9), as a cut or damaged packet gives.
+bool IsDamagedArchiveExit(const std::string& program, int exitCode) {
+    return (exitCode == 2 || exitCode == 3 || exitCode == 9) && IsUnzipper(program);
 }
 
 void RunHeadless(ArchiverJob& job) {
@@ -477,8 +491,23 @@ bool ArchiverEnded(ArchiverJob& job) {
         return true;
     }
     const WindowHandle owner = job.dialog != nullptr ? job.dialog : job.owner;
-    const int number = IsDiskFullExit(job.program, job.exitCode) ? 209 : job.sessionWay ? 104 : 79;
-    if (ShowMessage(owner, number, MB_YESNO | MB_QUERY | MB_MOVEABLE, job.exitCode) == MBID_YES) {
+    constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY | MB_MOVEABLE;
+    int answer = 0;
+    if (!job.sessionWay && IsDamagedArchiveExit(job.program, job.exitCode)) {
+        std::string said;
+        if (job.run) {
+            std::lock_guard lock(job.run->mutex);
+            said = job.run->lastError;
+        }
+        answer = ShowMessage(owner, 225, QuestionStyle, said.empty() ? "(nothing)" : said.c_str(),
+                             job.exitCode);
+    } else {
+        const int number = IsDiskFullExit(job.program, job.exitCode) ? 209
+                           : job.sessionWay                          ? 104
+                                                                     : 79;
+        answer = ShowMessage(owner, number, QuestionStyle, job.exitCode);
+    }
+    if (answer == MBID_YES) {
         job.exitCode = 0;
         return true;
     }

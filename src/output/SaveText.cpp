@@ -24,6 +24,19 @@ namespace {
 
 constexpr std::size_t MaxSaveName = 259;
 
+// A UTF-8 file ends its lines as Linux programs read them; raw code page 437 keeps the CR LF
+// of DOS.
+std::string WithLfLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string FoldAscii(std::string_view text) {
     std::string folded(text);
     std::transform(folded.begin(), folded.end(), folded.begin(), LowerAscii);
@@ -212,6 +225,9 @@ int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, co
             text += "\r\n\r\n";
             text += message;
         }
+    }
+    if (!KeepsRawCp437()) {
+        text = WithLfLineEnds(text);
     }
     struct stat file {};
     const int fd = OpenSaveFile(path, mode, file);

@@ -99,6 +99,16 @@ struct PacketStamp {
     bool operator==(const PacketStamp&) const = default;
 };
 
+// A reply packet whose replies the store holds (taken over or packed in this session), as it
+// was then: only such a file may be replaced or removed by a pack.
+struct HeldReplyPacket {
+    std::string m_path;
+    std::uint64_t m_inode = 0;
+    std::int64_t m_size = -1;
+    std::int64_t m_modifiedNs = 0; // last write, nanoseconds since the epoch
+    bool operator==(const HeldReplyPacket&) const = default;
+};
+
 // Where MESSAGES.DAT ends before the messages the packet names: the file was cut short.
 struct MessagesDamage {
     std::int32_t missing = 0;  // messages the index files name past the end of the file
@@ -141,7 +151,10 @@ struct Packet {
     bool m_membershipChanged = false;
     std::uint16_t m_packetType = 0; // ArchiveType of the mail packet
     std::uint16_t m_replyType = 0;  // ArchiveType of the reply packet
-    bool m_resumed = false;         // taken over from the work directory, not unpacked
+    std::vector<HeldReplyPacket> m_heldReplyPackets;
+    std::string m_refusedReplyDir; // the reply directory message 80 named in this session
+    std::string m_openingNote;     // what opening took over, for the status line
+    bool m_resumed = false;        // taken over from the work directory, not unpacked
 };
 
 // For the packet information dialog. Counts are 32-bit: packets hold more than 32767

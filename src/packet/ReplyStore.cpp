@@ -549,6 +549,108 @@ bool TakeRecoveredReplies(Packet& packet, const std::string& outside) {
     return true;
 }
 
+// Where reply packets of this packet may lie: the reply directory, and the home folder a pack
+// falls back to when that directory refuses the reply file.
+std::vector<std::string> ReplyPacketPaths(const Packet& packet) {
+    const std::string name = packet.m_bbs.m_bbsId + ".REP";
+    std::vector<std::string> paths{GetReplyDirectory(packet) + name};
+    const std::string home = HomeDirectory() + name;
+    std::error_code ec;
+    if (home != paths.front() && !fs::equivalent(home, paths.front(), ec)) {
+        paths.push_back(home);
+    }
+    return paths;
+}
+
+HeldReplyPacket StampOf(const std::string& path) {
+    HeldReplyPacket held{path};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        held.m_inode = info.st_ino;
+        held.m_size = info.st_size;
+        held.m_modifiedNs =
+            std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    }
+    return held;
+}
+
+// True when the store holds the replies of the reply packet at `path` as it is now.
+bool IsHeld(const Packet& packet, const std::string& path) {
+    return std::ranges::find(packet.m_heldReplyPackets, StampOf(path)) !=
+           packet.m_heldReplyPackets.end();
+}
+
+void Hold(Packet& packet, const std::string& path) {
+    std::erase_if(packet.m_heldReplyPackets,
+                  [&](const HeldReplyPacket& held) { return held.m_path == path; });
+    packet.m_heldReplyPackets.push_back(StampOf(path));
+}
+
+// The status line's word for what was taken over, added to what opening says.
+void NoteTakenOver(Packet& packet, std::int32_t count, const std::string& from) {
+    const std::string note =
+        std::to_string(count) + (count == 1 ? " reply" : " replies") + " taken over from " + from;
+    packet.m_openingNote += (packet.m_openingNote.empty() ? "" : "; ") + Utf8ToCp437(note);
+}
+
+// Takes over the replies of the reply packet at `repPath`, or deletes it when the user says it
+// was uploaded; 0 then, -1 when it stays where it is unread.
+int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
+    const std::string& id = packet.m_bbs.m_bbsId;
+    if (IsEarlier(repPath, packet.m_path) &&
+        ShowMessage(packet.m_owner, 10, QuestionStyle | MB_DEFBUTTON2, id.c_str()) == MBID_YES) {
+        ::unlink(repPath.c_str());
+        return 0;
+    }
+    // Unpacked beside the recovery file, never over it: both are named BBSID.MSG.
+    const std::string dir = GetWorkDir() + "/REP.$$$";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (::mkdir(dir.c_str(), 0700) != 0) {
+        return -1;
+    }
+    const std::int32_t before = packet.m_replyCount;
+    int type = 0;
+    int result = UnpackPacket(packet.m_owner, repPath, dir, type);
+    if (result == 0) {
+        packet.m_replyType = static_cast<std::uint16_t>(type);
+        WriteIntOption("Last-Rep-Type", type);
+        const std::string msg = FindPacketFile(dir, id + ".MSG");
+        const std::string headers = FindPacketFile(dir, ReplyHeadersFile);
+        std::vector<char> data;
+        std::vector<char> headersText;
+        if (!headers.empty()) {
+            ReadWholeFile(headers, false, headersText);
+        }
+        result = msg.empty() || ReadWholeFile(msg, false, data) != 0 ? -1 : 0;
+        if (result == 0) {
+            TakeReplyHeaders(data, std::string_view(headersText.data(), headersText.size()));
+            std::int32_t taken = 0;
+            result = LoadReplyBlocks(packet, data, taken);
+        }
+    }
+    fs::remove_all(dir, ec);
+    // Replies before a damaged block count are in the store: what follows cannot be read.
+    if (result != 0 && packet.m_replyCount == before) {
+        return -1;
+    }
+    Hold(packet, repPath);
+    NoteTakenOver(packet, packet.m_replyCount - before, repPath);
+    return 0;
+}
+
+// After a pack into `repPath`: the other reply packets whose replies it holds now go, so that
+// no later open takes them over twice.
+void ReplaceHeldReplyPackets(Packet& packet, const std::string& repPath) {
+    for (const HeldReplyPacket& held : packet.m_heldReplyPackets) {
+        if (held.m_path != repPath && IsHeld(packet, held.m_path)) {
+            ::unlink(held.m_path.c_str());
+        }
+    }
+    packet.m_heldReplyPackets.clear();
+    Hold(packet, repPath);
+}
+
 } // namespace
 
 bool InReplyStore(const Packet& packet, const MessageHeader* message) {
@@ -685,17 +787,35 @@ int PackRepliesNow(Packet& packet) {
         RewriteRecoveryFile(packet); // every reply was killed: nothing to keep
         return -1;
     }
-    const BoardReplies board = BuildBoardReplies(packet);
-    const std::vector<char>& bytes = board.m_file;
+    BoardReplies board = BuildBoardReplies(packet);
     bool created = false;
-    int writeError = ReplaceFile(dir + id + ".MSG", bytes, &created);
+    int writeError = ReplaceFile(dir + id + ".MSG", board.m_file, &created);
     if (!created) {
-        ShowMessage(packet.m_owner, 80, WarningStyle, id.c_str(), dir.c_str(), id.c_str());
+        // Said once a session: a second pack falls back the same way.
+        if (packet.m_refusedReplyDir != dir) {
+            ShowMessage(packet.m_owner, 80, WarningStyle, id.c_str(), dir.c_str(), id.c_str());
+            packet.m_refusedReplyDir = dir;
+        }
         dir = HomeDirectory();
-        writeError = ReplaceFile(dir + id + ".MSG", bytes);
+        writeError = ReplaceFile(dir + id + ".MSG", board.m_file);
     }
     const std::string msgPath = dir + id + ".MSG";
     const std::string repPath = dir + id + ".REP";
+    if (writeError == 0 && FileExists(repPath) && !IsHeld(packet, repPath)) {
+        // Its replies join the new packet; one that cannot be read is never replaced.
+        if (TakeOverReplyPacketAt(packet, repPath) != 0) {
+            ::unlink(msgPath.c_str());
+            RewriteRecoveryFile(packet); // the next open offers the store back
+            ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(),
+                        ("The reply packet [" + repPath +
+                         "] holds replies that could not be read, so it was not replaced.")
+                            .c_str(),
+                        SalvageText(id, {}).c_str());
+            return -1;
+        }
+        board = BuildBoardReplies(packet);
+        writeError = ReplaceFile(msgPath, board.m_file);
+    }
     int result = -1;
     std::string failedFile = msgPath;
     std::vector<std::string> salvage;
@@ -720,8 +840,10 @@ int PackRepliesNow(Packet& packet) {
         if (result == 0) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());
+            ReplaceHeldReplyPackets(packet, repPath);
             const std::string status = Utf8ToCp437("Replies packed into " + repPath);
-            SendMsg(packet.m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>(status.c_str()));
+            SendMsg(packet.m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>(status.c_str()),
+                    StatusKept);
             return 0;
         }
         if (writeError != 0) {
@@ -840,10 +962,17 @@ void TakeOverEarlierReplies(Packet& packet) {
     if (!CanNameReplyFiles(packet)) {
         return;
     }
-    // Recovered replies hold those of the reply packet already, in their order.
     if (RecoverReplies(packet) != 0) {
         TakeOverReplyPacket(packet);
-    } else if (ShowMessage(packet.m_owner, 123, QuestionStyle) == MBID_YES) {
+        return;
+    }
+    // Recovered replies hold those of the reply packets already, in their order.
+    for (const std::string& repPath : ReplyPacketPaths(packet)) {
+        if (FileExists(repPath)) {
+            Hold(packet, repPath);
+        }
+    }
+    if (ShowMessage(packet.m_owner, 123, QuestionStyle) == MBID_YES) {
         PackRepliesNow(packet);
     }
 }
@@ -863,47 +992,22 @@ int PackPendingReplies(Packet& packet) {
 }
 
 int TakeOverReplyPacket(Packet& packet) {
-    const std::string& id = packet.m_bbs.m_bbsId;
-    if (!IsUsableBbsId(id) || !HasRepliesConference(packet)) {
+    if (!IsUsableBbsId(packet.m_bbs.m_bbsId) || !HasRepliesConference(packet)) {
         return -1;
     }
-    const std::string repPath = GetReplyDirectory(packet) + id + ".REP";
-    if (!FileExists(repPath)) {
-        return -1;
-    }
-    if (IsEarlier(repPath, packet.m_path) &&
-        ShowMessage(packet.m_owner, 10, QuestionStyle | MB_DEFBUTTON2, id.c_str()) == MBID_YES) {
-        ::unlink(repPath.c_str());
-        return -1;
-    }
-    // Unpacked beside the recovery file, never over it: both are named BBSID.MSG.
-    const std::string dir = GetWorkDir() + "/REP.$$$";
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    if (::mkdir(dir.c_str(), 0700) != 0) {
-        return -1;
-    }
-    int type = 0;
-    int result = UnpackPacket(packet.m_owner, repPath, dir, type);
-    if (result == 0) {
-        packet.m_replyType = static_cast<std::uint16_t>(type);
-        WriteIntOption("Last-Rep-Type", type);
-        const std::string msg = FindPacketFile(dir, id + ".MSG");
-        const std::string headers = FindPacketFile(dir, ReplyHeadersFile);
-        std::vector<char> data;
-        std::vector<char> headersText;
-        if (!headers.empty()) {
-            ReadWholeFile(headers, false, headersText);
-        }
-        result = msg.empty() || ReadWholeFile(msg, false, data) != 0 ? -1 : 0;
-        if (result == 0) {
-            TakeReplyHeaders(data, std::string_view(headersText.data(), headersText.size()));
-            std::int32_t taken = 0;
-            result = LoadReplyBlocks(packet, data, taken);
+    int taken = 0;
+    for (const std::string& repPath : ReplyPacketPaths(packet)) {
+        const std::int32_t before = packet.m_replyCount;
+        if (FileExists(repPath) && TakeOverReplyPacketAt(packet, repPath) == 0 &&
+            packet.m_replyCount > before) {
+            ++taken;
         }
     }
-    fs::remove_all(dir, ec);
-    return result;
+    if (taken > 1) {
+        // The next pack puts them into one reply packet and removes the other.
+        Replies(packet).m_flags |= Conference::RepliesChanged;
+    }
+    return taken > 0 ? 0 : -1;
 }
 
 int LoadReplyFile(Packet& packet, const std::string& path) {

@@ -164,7 +164,7 @@ MainWindow::MainWindow(std::string packetPath) {
     BuildClient();
     AssociateHelp(this, 1);
     m_transientTimer.setSingleShot(true);
-    connect(&m_transientTimer, &QTimer::timeout, this, [this] { m_statusFields[1]->clear(); });
+    connect(&m_transientTimer, &QTimer::timeout, this, [this] { SetStatus("", STATUS_TRANSIENT); });
     SetTitle();
     InstallPacketDrop(this, [this](const std::string& path) { OpenChosenPacket(path); });
     // The window shows itself once the object window reports (UM_STARTUP).
@@ -344,6 +344,9 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         LoadCurrentPacket(m_state.mainWindow, *reinterpret_cast<const std::string*>(mp1));
         return 0;
     case UM_STATUSTEXT:
+        if (mp2 == StatusKept) {
+            m_keptStatus = reinterpret_cast<const char*>(mp1);
+        }
         SetStatus(reinterpret_cast<const char*>(mp1), STATUS_TRANSIENT);
         return 0;
     case UM_QUERYMAINWINDOW:
@@ -362,7 +365,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         return ListHandleOf(m_bookmarks.get());
     case WM_BUTTON2CLICK:
         // Button 2 released over a control: a tool button's hint no longer applies.
-        m_statusFields[1]->clear();
+        SetStatus("", STATUS_TRANSIENT);
         PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseMessage);
         return 0;
     case WM_CHORD:
@@ -412,6 +415,10 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
 void MainWindow::Command(int id) {
     if (!IsItemEnabled(id, CurrentMenuState())) {
         return;
+    }
+    if (!m_keptStatus.empty()) {
+        m_keptStatus.clear();
+        SetStatus("", STATUS_TRANSIENT);
     }
     if (const int command = ToolButtonCommand(id); command != 0) {
         Command(command);
@@ -675,6 +682,7 @@ void MainWindow::LoadFinished(int result, Packet* loaded) {
             ShowConferenceList();
         }
         SetStatus(nullptr, STATUS_PACKET);
+        m_keptStatus = packet.m_openingNote;
     }
     PostMsg(m_state.mainWindow, UM_SETTITLE);
     m_transientTimesOut = true;
@@ -706,12 +714,15 @@ void MainWindow::UpdatePacketMenus() {
 void MainWindow::SetStatus(const char* text, StatusMode mode) {
     QLabel* field = nullptr;
     QString shown;
+    // An empty transient text brings back the kept one.
+    const bool showsKept =
+        mode == STATUS_TRANSIENT && text != nullptr && (*text == '\0' || m_keptStatus == text);
     if (mode == STATUS_PACKET || text == nullptr) {
         field = m_statusFields[0];
         shown = Cp437ToScreen(PacketStatusText(m_state.packet.get()));
     } else {
         field = m_statusFields[mode == STATUS_TRANSIENT ? 1 : 2];
-        shown = Cp437ToScreen(text);
+        shown = Cp437ToScreen(showsKept ? m_keptStatus.c_str() : text);
     }
     if (field == m_statusFields[1]) {
         // A path too long for the field (where a reply packet went) keeps its end, the file
@@ -726,7 +737,7 @@ void MainWindow::SetStatus(const char* text, StatusMode mode) {
     if (field->text() != shown) {
         field->setText(shown);
     }
-    if (field == m_statusFields[1] && m_transientTimesOut) {
+    if (field == m_statusFields[1] && m_transientTimesOut && !showsKept) {
         m_transientTimer.start(kTransientMs);
     }
 }
@@ -975,6 +986,8 @@ void MainWindow::OpenPacketConfiguration() {
     SortMessages(*m_state.packet, CheckedSortOrder(), m_state.mainWindow);
     ShowConferenceList(); // a configuration has no reading position
     SetStatus(nullptr, STATUS_PACKET);
+    m_keptStatus = m_state.packet->m_openingNote;
+    SetStatus("", STATUS_TRANSIENT);
     PostMsg(m_state.mainWindow, UM_SETTITLE);
 }
 

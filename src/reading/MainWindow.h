@@ -144,6 +144,7 @@ private:
     std::array<QLabel*, 3> m_statusFields{};
     QTimer m_transientTimer;
     bool m_transientTimesOut = true;
+    std::string m_keptStatus; // a transient text kept until the next command (code page 437)
     std::unique_ptr<DialogLayout> m_layout;
     bool m_closing = false;
     std::uint8_t m_texts = 0; // the texts of the open packet (MenuState::texts)

@@ -161,12 +161,13 @@ std::size_t BytesOfColumns(std::string_view text, std::size_t columns, bool utf8
 }
 
 // The quote mark a wrapped quoted line repeats: up to its last mark among the first columns
-// and the blank after it.
+// and the blank after it. A colon marks a quote only at the start ("By:" in the quoted text is
+// no mark).
 std::size_t QuotePrefixLength(std::string_view line) {
     std::size_t end = 0;
     const std::string_view head = line.substr(0, kQuoteColumns);
     for (std::size_t i = 0; i < head.size(); ++i) {
-        if (IsQuoteMark(head[i]) || head[i] == ':') {
+        if (IsQuoteMark(head[i]) || (head[i] == ':' && i < 2)) {
             end = i + 1;
         }
     }

@@ -247,6 +247,11 @@ constexpr MessageText kTexts[] = {
           "\"konsole --nofork -e\", \"xfce4-terminal --disable-server -x\" or \"xterm -e\"; an "
           "editor that opens in a window it already has needs its own option to wait (such as "
           "\"gedit --wait\" or \"code --wait\").\r\rZOR Mail/2 did not read the file back.\r"},
+    // unzip's or zorunzip's exit code for an archive it cannot read (2, 3, 9), instead of 79;
+    // the unpacker's last line, then the code.
+    {225, "The packet is damaged or is not a whole archive: the unpacker could not read "
+          "it.\r\rThe unpacker said: %s\r\r(The archiver program returned with errorlevel "
+          "%d.)\r\rDo you wish to ignore this error and attempt to continue?\r\r"},
     // Saving messages into a text file.
     {230, "The file '%s' could not be written (%s).  Message not saved; the file holds what it "
           "held before."},

@@ -215,6 +215,24 @@ private slots:
         QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <=
                 status->contentsRect().width());
         QVERIFY(m_home->shown.empty());
+
+        // Where the replies went outlasts a passing text until the next command.
+        const QString packed = status->text();
+        SendMsg(window->Handle(), UM_STATUSTEXT, reinterpret_cast<MsgParam>("Sorting..."));
+        QCOMPARE(status->text(), QStringLiteral("Sorting..."));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), packed, 10000);
+        SendMsg(window->Handle(), WM_COMMAND, Command::NextMessage);
+        QCOMPARE(status->text(), QString());
+
+        // Opened again, the packet takes the reply packet over and says so.
+        window->OpenHandedPacket(GetProgramDir() + "downloads/DEMO.QWK");
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Loading() && window->CurrentPacket() != nullptr &&
+                                     window->CurrentPacket()->m_replyCount == 1,
+                                 15000);
+        const auto whole = [status] {
+            return status->toolTip().isEmpty() ? status->text() : status->toolTip();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(whole(), QStringLiteral("1 reply taken over from ") + rep, 10000);
     }
 
     void WriteNewDialogFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }

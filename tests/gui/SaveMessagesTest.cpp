@@ -48,9 +48,13 @@ const MessageHeader& CurrentHeader(const MainWindow& window) {
     return *header;
 }
 
-// The current message as a file gets it after its two empty lines.
+// The current message as a UTF-8 file gets it after its two empty lines, lines ending in LF.
 std::string SavedText(const MainWindow& window) {
-    return "\r\n\r\n" + OutputMessageText(OpenedPacket(window), CurrentHeader(window));
+    std::string text = "\n\n" + OutputMessageText(OpenedPacket(window), CurrentHeader(window));
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+        text.erase(at, 1);
+    }
+    return text;
 }
 
 void GoToConference(const MainWindow& window, int conference) {

@@ -159,6 +159,38 @@ TEST_F(ArchiversTest, UnzipsErrorlevel50SaysTheDiskIsFull) {
     }
 }
 
+// A packet the unpacker cannot read is named damaged, with the unpacker's own line, before
+// the question; other programs' codes keep the plain question.
+TEST_F(ArchiversTest, UnreadableArchiveIsNamedDamagedWithTheUnpackersLine) {
+    const struct {
+        const char* program;
+        int exitCode;
+        int message;
+    } cases[] = {{"zorunzip", 9, 225}, {"unzip", 3, 225}, {"unzip", 1, 79}, {"other", 9, 79}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.exitCode));
+        const fs::path bin = m_root / "bin" / c.program;
+        fs::create_directories(bin);
+        const fs::path program = bin / c.program;
+        Write(program, "#!/bin/sh\necho 'Archive: x'\necho 'End-of-central-directory signature "
+                       "not found.' >&2\nexit " +
+                           std::to_string(c.exitCode) + "\n");
+        fs::permissions(program, fs::perms::owner_all);
+        WriteStringOption("UnZipper", program.string() + " -o -j");
+        int type = -1;
+        EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), -2);
+        const MessageBoxRequest shown = LastShown();
+        EXPECT_EQ(shown.number, c.message);
+        EXPECT_THAT(shown.text, testing::HasSubstr("errorlevel " + std::to_string(c.exitCode)));
+        if (c.message == 225) {
+            EXPECT_THAT(shown.text, testing::StartsWith("The packet is damaged or is not a whole "
+                                                        "archive"));
+            EXPECT_THAT(shown.text,
+                        testing::HasSubstr("said: End-of-central-directory signature not found."));
+        }
+    }
+}
+
 TEST_F(ArchiversTest, PackFailuresShowTheirMessages) {
     const fs::path msg = m_root / "TESTBBS.MSG";
     const fs::path rep = m_root / "TESTBBS.REP";

@@ -261,5 +261,17 @@ TEST_F(ReplyBlockTest, EditReplacesExactlyTheEditedReplyOnceTheNewOneIsStored) {
     EXPECT_EQ(m_packet->m_currentPosition, 1) << "still on the third reply";
 }
 
+// Auto-format wraps a line longer than the width but keeps every line end the user typed.
+TEST_F(ReplyBlockTest, AutoFormatWrapsALongLineAndKeepsTheLinesTypedAfterIt) {
+    SetToggles(Toggle::SaveWindowSettings | Toggle::AutoFormatReplies);
+    WriteIntOption("Reply Line Length", 10);
+    ASSERT_TRUE(Store("aaaa bbbb cccc\ndd\nee\n\nff", NewMessage()));
+    EXPECT_EQ(ReplyText(0).substr(0, 24), "aaaa bbbb\xE3"
+                                          "cccc\xE3"
+                                          "dd\xE3"
+                                          "ee\xE3\xE3"
+                                          "ff");
+}
+
 } // namespace
 } // namespace zor::test

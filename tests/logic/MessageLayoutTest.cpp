@@ -590,6 +590,9 @@ TEST(MessageLayout, WrapsLongLinesAtWordsAndRepeatsQuoteMarks) {
               (Pieces{"JD> one two ", "JD> three ", "JD> four"}));
     EXPECT_EQ(Wrapped(": quoted by colon words", 12),
               (Pieces{": quoted by ", ": colon ", ": words"}));
+    // Only the quote mark: a colon in the quoted text is no part of it.
+    EXPECT_EQ(Wrapped("N>   By: pm wrote this long line", 20),
+              (Pieces{"N>   By: pm wrote ", "N> this long line"}));
     EXPECT_EQ(Wrapped("abcdefghijklmnop", 6), (Pieces{"abcdef", "ghijkl", "mnop"}));
     EXPECT_EQ(Wrapped("gap    between", 6), (Pieces{"gap   ", "betwee", "n"}));
     EXPECT_EQ(Wrapped("short", 10), (Pieces{"short"}));

@@ -1066,3 +1066,112 @@ TEST_F(ReplyStoreTest, ReplyPacketFollowsTheQwkLayoutDocument) {
 }
 
 } // namespace
+
+// A packet folder that refuses the reply file: read-only (not for root, who writes anyway),
+// or one where its temporary name is taken by a folder (refused to root too).
+struct RefusingFolder {
+    const char* name;
+    bool readOnly;
+};
+
+class RefusingPacketFolderTest : public ReplyStoreTest,
+                                 public testing::WithParamInterface<RefusingFolder> {
+protected:
+    // The folder holding VISION3.QWK, refusing from now on.
+    fs::path MakeFolder() {
+        const fs::path folder = m_root / "cdrom";
+        fs::create_directories(folder);
+        fs::copy_file(kSamplePacket, folder / "VISION3.QWK");
+        if (GetParam().readOnly) {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        } else {
+            fs::create_directories(folder / "VISION3.MSG.new");
+        }
+        return folder;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(m_root / "cdrom", fs::perms::owner_all, ec);
+        ReplyStoreTest::TearDown();
+    }
+};
+
+// The reply packet goes to the home folder once a session, and the next open of the packet
+// takes it over from there and says so; the next pack keeps those replies.
+TEST_P(RefusingPacketFolderTest, ReplyPacketInTheHomeFolderIsTakenOverByTheNextOpen) {
+    if (GetParam().readOnly && ::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only directories";
+    }
+    WriteStringOption("Reply Path", "");
+    const fs::path qwk = MakeFolder() / "VISION3.QWK";
+    const fs::path rep = m_homeDir / "VISION3.REP";
+    std::unique_ptr<Packet> packet;
+    ASSERT_EQ(OpenPacket(nullptr, qwk.string(), packet), 0);
+    ASSERT_TRUE(Store(*packet, {"First"}));
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    ASSERT_EQ(ClosePacket(packet), 0); // packs again, without a second warning
+    EXPECT_THAT(Shown(), ElementsAre(80));
+    EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("First"));
+    CleanWorkDir(nullptr);
+
+    ASSERT_EQ(OpenPacket(nullptr, qwk.string(), packet), 0);
+    EXPECT_THAT(Subjects(*packet), ElementsAre("First"));
+    EXPECT_EQ(packet->m_openingNote, "1 reply taken over from " + rep.string());
+    ASSERT_TRUE(Store(*packet, {"Second"}));
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("First", "Second"));
+    EXPECT_THAT(Shown(), ElementsAre(80, 80)); // once in each session
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusingPacketFolderTest,
+                         testing::Values(RefusingFolder{"ReadOnly", true},
+                                         RefusingFolder{"NameTaken", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A reply packet that appeared after the open (another reader, a copy) is never replaced by
+// a pack: its replies join the new packet, and one that cannot be read stays as it is.
+TEST_F(ReplyStoreTest, PackKeepsTheRepliesOfAReplyPacketNotTakenOver) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_TRUE(Store(*packet, {"Mine"}));
+    const fs::path rep = m_replyDir / "VISION3.REP";
+    fs::copy_file(kSampleReplies + "VISION3.REP", rep);
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("Mine", "Re: Welcome"));
+    EXPECT_THAT(Shown(), IsEmpty());
+
+    fs::copy_file(kSampleReplies + "TRUNCATED.REP", rep, fs::copy_options::overwrite_existing);
+    const std::string damaged = Slurp(rep);
+    EXPECT_NE(PackRepliesNow(*packet), 0);
+    EXPECT_EQ(Slurp(rep), damaged);
+    ASSERT_FALSE(m_shown.empty());
+    EXPECT_EQ(m_shown.back().number, 81);
+    EXPECT_NE(m_shown.back().text.find(rep.string()), std::string::npos);
+    EXPECT_THAT(FileSubjects(RecoveryFile()), ElementsAre("Mine", "Re: Welcome"));
+}
+
+// Replies taken over from the home folder and from the reply directory are packed into one
+// reply packet, and the other goes, so that no later open takes them twice.
+TEST_F(ReplyStoreTest, PackMergesTheReplyPacketsOfBothPlacesIntoOne) {
+    std::unique_ptr<Packet> packet;
+    OpenSample(packet);
+    ASSERT_TRUE(Store(*packet, {"There"}));
+    ASSERT_EQ(PackRepliesNow(*packet), 0);
+    packet.reset();
+    CleanWorkDir(nullptr);
+    const fs::path home = m_homeDir / "VISION3.REP";
+    fs::copy_file(kSampleReplies + "VISION3.REP", home);
+
+    OpenSample(packet);
+    EXPECT_THAT(Subjects(*packet), ElementsAre("There", "Re: Welcome"));
+    EXPECT_EQ(packet->m_openingNote, "1 reply taken over from " +
+                                         (m_replyDir / "VISION3.REP").string() +
+                                         "; 1 reply taken over from " + home.string());
+    ASSERT_EQ(ClosePacket(packet), 0);
+    EXPECT_FALSE(fs::exists(home));
+    CleanWorkDir(nullptr);
+
+    OpenSample(packet);
+    EXPECT_THAT(Subjects(*packet), ElementsAre("There", "Re: Welcome"));
+    EXPECT_THAT(Shown(), IsEmpty());
+}

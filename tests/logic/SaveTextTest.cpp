@@ -31,10 +31,14 @@ protected:
         const std::vector<const MessageHeader*> list(std::size_t(copies), &header);
         return WriteMessages(nullptr, path, mode, *m_packet, list);
     }
+    // A UTF-8 file: its lines end with LF.
     std::string Saved(int copies = 1) {
         std::string text;
         for (int i = 0; i < copies; ++i) {
-            text += "\r\n\r\n" + Cp437ToUtf8(FormatMessageText(*m_packet, Message({})));
+            text += "\n\n" + Cp437ToUtf8(FormatMessageText(*m_packet, Message({})));
+        }
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+            text.erase(at, 1);
         }
         return text;
     }
@@ -101,7 +105,8 @@ TEST_F(SaveTextTest, ModesCreateAppendAndReplace) {
     const std::string path = Path("SAVE.TXT");
     ASSERT_EQ(Save(path, SaveMode::Create), 0);
     EXPECT_EQ(ReadAll(path), Saved());
-    EXPECT_EQ(ReadAll(path).substr(0, 7), "\r\n\r\n\xE2\x94\x8C"); // ┌ after two empty lines
+    EXPECT_EQ(ReadAll(path).substr(0, 5), "\n\n\xE2\x94\x8C"); // ┌ after two empty lines
+    EXPECT_EQ(ReadAll(path).find('\r'), std::string::npos);
     ASSERT_EQ(Save(path, SaveMode::Append, 2), 0);
     EXPECT_EQ(ReadAll(path), Saved(3));
     ASSERT_EQ(Save(path, SaveMode::Replace), 0);
