@@ -1,5 +1,6 @@
 #include "reading/Navigation.h"
 
+#include "platform/Cp437.h"
 #include "resources/StringTable.h"
 
 namespace zor {
@@ -55,8 +56,9 @@ std::string PacketStatusText(const Packet* packet) {
            bbs.m_packetTime.substr(0, 19) + "]" + (repaired.empty() ? "" : "  " + repaired);
 }
 
+// The name is a numbered text (code page 437); the path is the file system's, UTF-8.
 std::string WindowTitle(const Packet* packet, const std::string& packetPath) {
-    const std::string name = LoadMessageString(9, 64);
+    const std::string name = Cp437ToUtf8(LoadMessageString(9, 64));
     return packet != nullptr && !name.empty() ? name + " - " + packetPath : name;
 }
 
