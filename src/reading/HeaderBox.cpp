@@ -3,7 +3,6 @@
 #include "platform/QtCp437.h"
 #include "reading/MouseForwarding.h"
 #include "ui/DialogUtil.h"
-#include "ui/WindowPlacement.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -20,7 +19,6 @@ constexpr int kWidth = 440;
 constexpr int kHeight = 45;
 constexpr int kRowHeight = 10;
 constexpr int kFirstRow = 2;
-constexpr char kValueFont[] = "10.Helv";
 
 constexpr int RowY(int row) {
     return kFirstRow + row * kRowHeight;
@@ -109,25 +107,36 @@ constexpr UnitRect kHeaderBoxRect{0, 0, 350, kHeight};
 constexpr UnitRect kFlagBoxRect{352, 0, 88, kHeight};
 
 using namespace LayoutRule;
-// As the main window's rules: the right values and the header box take the change of width,
-// the flag box and its flags keep their distance from the right edge.
+// The header box takes the change of width, and both columns of values share it: the left
+// values grow by half, the right column moves by that half and grows by the other. The flag
+// box and its flags keep their distance from the right edge.
+constexpr std::uint16_t kHalf = 2;
+constexpr LayoutItem RightLabel(std::uint16_t id) {
+    return {id, MoveUp | MoveRight, kHalf};
+}
+constexpr LayoutItem LeftValue(std::uint16_t id) {
+    return {id, MoveUp | GrowWidth, kHalf};
+}
+constexpr LayoutItem RightValue(std::uint16_t id) {
+    return {id, MoveUp | MoveRight | GrowWidth, kHalf};
+}
 constexpr std::array kLayoutRules{
     LayoutItem{601, MoveUp},
     LayoutItem{602, MoveUp},
     LayoutItem{603, MoveUp},
     LayoutItem{604, MoveUp},
-    LayoutItem{605, MoveUp},
-    LayoutItem{606, MoveUp},
-    LayoutItem{607, MoveUp},
-    LayoutItem{608, MoveUp},
-    LayoutItem{FieldDate, MoveUp},
-    LayoutItem{FieldFrom, MoveUp},
-    LayoutItem{FieldTo, MoveUp},
-    LayoutItem{FieldSubject, MoveUp},
-    LayoutItem{FieldNumber, MoveUp | GrowWidth},
-    LayoutItem{FieldReference, MoveUp | GrowWidth},
-    LayoutItem{FieldReceived, MoveUp | GrowWidth},
-    LayoutItem{FieldConference, MoveUp | GrowWidth},
+    RightLabel(605),
+    RightLabel(606),
+    RightLabel(607),
+    RightLabel(608),
+    LeftValue(FieldDate),
+    LeftValue(FieldFrom),
+    LeftValue(FieldTo),
+    LeftValue(FieldSubject),
+    RightValue(FieldNumber),
+    RightValue(FieldReference),
+    RightValue(FieldReceived),
+    RightValue(FieldConference),
     LayoutItem{kHeaderBoxId, MoveUp | GrowWidth},
     LayoutItem{FlagRead, MoveRight | MoveUp},
     LayoutItem{FlagToYou, MoveRight | MoveUp},
@@ -154,10 +163,9 @@ HeaderBox::HeaderBox(QWidget* parent) : QWidget(parent) {
     for (const LabelPlace& label : kLabels) {
         AddLabel(this, label, new QLabel(this));
     }
-    const QFont valueFont = FontFromText(kValueFont).value_or(font());
+    // The values are drawn in the box's font, as the labels: the fonts chosen for the window.
     for (const LabelPlace& value : kValues) {
         QLabel* field = AddLabel(this, value, new ValueField(this));
-        field->setFont(valueFont);
         field->setAutoFillBackground(true);
         field->setTextFormat(Qt::PlainText);
     }

@@ -1170,7 +1170,7 @@ void MainWindow::EditListFile(const char* key, int missingMessage, const char* t
 }
 
 void MainWindow::SetTitle() {
-    setWindowTitle(Cp437ToScreen(WindowTitle(m_state.packet.get(), m_state.packetPath)));
+    setWindowTitle(QString::fromStdString(WindowTitle(m_state.packet.get(), m_state.packetPath)));
 }
 
 } // namespace zor

@@ -2,11 +2,14 @@
 
 #include "core/Settings.h"
 #include "core/UserMessages.h"
+#include "reading/MainWindow.h"
 #include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <array>
+#include <utility>
 
 namespace zor {
 
@@ -16,6 +19,28 @@ constexpr int ListId = 236;
 constexpr const char* SplitBarKey = "MsgDlg VBar";
 
 constexpr auto Rules = MessageRowsRules(ListId);
+
+// The columns whose title sorts the list, with the Sort Options item that sorts by them.
+constexpr std::array<std::pair<MessageColumn, int>, 5> TitleOrders{{
+    {MessageColumn::From, OrderFrom},
+    {MessageColumn::To, OrderTo},
+    {MessageColumn::Subject, OrderSubject},
+    {MessageColumn::Number, OrderNumber},
+    {MessageColumn::Date, OrderDate},
+}};
+
+// The column an order sorts by: every order by subject (threads too) marks Subject.
+int SortedColumn(int order) {
+    if (IsSubjectOrder(order)) {
+        return int(MessageColumn::Subject);
+    }
+    for (const auto& [column, byTitle] : TitleOrders) {
+        if (byTitle == order) {
+            return int(column);
+        }
+    }
+    return -1;
+}
 constexpr ListDialogDesign Design =
     MessageRowsDesign("Messages", WindowName::MsgDlg, ListId, Toggle::KeepMessageListOpen, Rules);
 
@@ -28,10 +53,27 @@ MessageListDialog::MessageListDialog(WindowHandle owner) : ListDialog(owner, Des
     connect(m_list, &ListView::RowChosen, this, &MessageListDialog::Goto);
     FinishSetup(m_keepOpen);
     m_list->SetupListView(ListKind::Messages, QueryIntOption(SplitBarKey, 0));
+    std::vector<int> sortable;
+    for (const auto& [column, order] : TitleOrders) {
+        sortable.push_back(int(column));
+    }
+    m_list->SetSortableColumns(sortable);
+    connect(m_list, &ListView::TitleClicked, this, &MessageListDialog::SortByTitle);
 }
 
+// A list never shown was never laid out: its split bar says nothing.
 MessageListDialog::~MessageListDialog() {
-    WriteIntOption(SplitBarKey, m_list->SplitBarPosition());
+    if (WasShown(this)) {
+        WriteIntOption(SplitBarKey, m_list->SplitBarPosition());
+    }
+}
+
+void MessageListDialog::SortByTitle(int column) {
+    for (const auto& [titled, order] : TitleOrders) {
+        if (int(titled) == column) {
+            PostMsg(m_owner, WM_COMMAND, MsgParam(order));
+        }
+    }
 }
 
 MsgParam MessageListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
@@ -73,6 +115,7 @@ void MessageListDialog::RefillMessages() {
 // on this thread.
 void MessageListDialog::FillMessages(const Packet& packet, int conference, std::int32_t count) {
     const int order = LowWord(SendMsg(m_owner, UM_QUERYSORTORDER));
+    m_list->MarkSortColumn(SortedColumn(order));
     MessageRowModel& rows = *m_list->Messages();
     rows.RemoveAllRows();
     auto batch = AllocateRows<MessageRow>(std::size_t(count));

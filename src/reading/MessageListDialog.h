@@ -12,7 +12,7 @@ class MessageListDialog : public ListDialog {
 public:
     // Created hidden, owned by the main window `owner`.
     explicit MessageListDialog(WindowHandle owner);
-    // Also saves "MsgDlg VBar".
+    // Also saves "MsgDlg VBar" of a list that was shown.
     ~MessageListDialog() override;
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
@@ -25,6 +25,8 @@ private:
     void FillMessages(const Packet& packet, int conference, std::int32_t count);
     void SelectCurrentMessage();
     void Goto();
+    // Sorts as the Sort Options item of the column's title does.
+    void SortByTitle(int column);
     void ShowStatus(const char* text) const;
 
     QCheckBox* m_keepOpen;

@@ -1,6 +1,7 @@
 #include "reading/Navigation.h"
 
 #include "packet/MessageFile.h"
+#include "platform/Cp437.h"
 #include "resources/StringTable.h"
 
 namespace zor {
@@ -62,8 +63,9 @@ std::string PacketStatusText(const Packet* packet) {
     return text;
 }
 
+// The name is a numbered text (code page 437); the path is the file system's, UTF-8.
 std::string WindowTitle(const Packet* packet, const std::string& packetPath) {
-    const std::string name = LoadMessageString(9, 64);
+    const std::string name = Cp437ToUtf8(LoadMessageString(9, 64));
     return packet != nullptr && !name.empty() ? name + " - " + packetPath : name;
 }
 

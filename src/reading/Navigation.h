@@ -24,6 +24,7 @@ StepResult StepMessage(Packet& packet, int direction, bool jumping);
 std::string PacketStatusText(const Packet* packet);
 
 // The window title: the product name, then " - " and the packet path while one is open.
+// In UTF-8.
 std::string WindowTitle(const Packet* packet, const std::string& packetPath);
 
 } // namespace zor

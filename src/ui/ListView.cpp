@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
+#include <cstdint>
 
 namespace zor {
 
@@ -21,10 +23,11 @@ const std::vector<int> MessageWidths{4, 20, 20, 28, 18, 7, 12, 8};
 const std::vector<int> ConferenceWidths{7, 28, 6, 10};
 constexpr int MessageSplitColumn = int(MessageColumn::Conference);
 constexpr int DefaultSplitCharacters = 75;
-// The columns that take a pane's spare width: the first of them that the pane shows.
-const std::vector<int> MessageNameColumns{int(MessageColumn::Subject),
+// The columns that take a pane's spare width, those of them that the pane shows: the names
+// of people and the subject in the left pane, the conference in the right one.
+const std::vector<int> MessageGrowColumns{int(MessageColumn::From), int(MessageColumn::Subject),
                                           int(MessageColumn::Conference)};
-const std::vector<int> ConferenceNameColumns{int(ConferenceColumn::Name)};
+const std::vector<int> ConferenceGrowColumns{int(ConferenceColumn::Name)};
 
 // The room a cell leaves its text.
 QRect TextArea(const QStyleOptionViewItem& option) {
@@ -67,65 +70,98 @@ public:
     }
 };
 
-// One pane of the list. Its name column takes the width the pane has beyond its other
-// columns, never less than the width it was given, so that a widened dialog shows more of
-// the names.
+// One pane of the list. Its grow columns take the width the pane has beyond its other
+// columns, shared in the ratio of their designed widths and never narrower than those, so that
+// a widened dialog shows more of the names. A grow column the user sizes keeps that size; when
+// the user has sized them all, the last one takes the room.
 class ListPane : public QTreeView {
 public:
-    using QTreeView::QTreeView;
-
-    // Called once, when the pane has its columns.
-    void SetNameColumns(const std::vector<int>& candidates) {
-        m_nameColumn = -1;
-        for (const int column : candidates) {
-            if (!isColumnHidden(column)) {
-                m_nameColumn = column;
-                m_nameWidth = header()->sectionSize(column);
-                break;
-            }
-        }
-        // A column the user widens or narrows gives or takes the name column's room; the
-        // name column itself is never narrower than the user makes it.
+    explicit ListPane(QWidget* parent) : QTreeView(parent) {
+        // A column the user widens or narrows gives or takes the grow columns' room.
         connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
             if (m_fitting) {
                 return;
             }
-            if (column == m_nameColumn) {
-                m_nameWidth = size;
+            for (GrowColumn& grow : m_grow) {
+                if (grow.column == column) {
+                    grow.least = size;
+                    grow.userSized = true;
+                }
             }
-            FitNameColumn();
+            FitGrowColumns();
         });
-        FitNameColumn();
+    }
+
+    // Called whenever the pane's columns have their designed widths.
+    void SetGrowColumns(const std::vector<int>& candidates) {
+        m_grow.clear();
+        for (const int column : candidates) {
+            if (!isColumnHidden(column)) {
+                m_grow.push_back({column, header()->sectionSize(column), false});
+            }
+        }
+        FitGrowColumns();
     }
 
 protected:
     // Also called for every change of the viewport's size.
     void resizeEvent(QResizeEvent* event) override {
         QTreeView::resizeEvent(event);
-        FitNameColumn();
+        FitGrowColumns();
     }
 
 private:
-    void FitNameColumn() {
-        if (m_nameColumn < 0) {
-            return;
-        }
-        int others = 0;
-        for (int column = 0; column < header()->count(); ++column) {
-            if (column != m_nameColumn && !isColumnHidden(column)) {
-                others += header()->sectionSize(column);
-            }
-        }
-        const int width = std::max(m_nameWidth, viewport()->width() - others);
-        if (header()->sectionSize(m_nameColumn) != width) {
-            m_fitting = true;
-            header()->resizeSection(m_nameColumn, width);
-            m_fitting = false;
-        }
+    struct GrowColumn {
+        int column;
+        int least; // as designed, or as the user dragged it
+        bool userSized;
+    };
+
+    bool IsGrowColumn(int column) const {
+        return std::any_of(m_grow.begin(), m_grow.end(),
+                           [column](const GrowColumn& grow) { return grow.column == column; });
     }
 
-    int m_nameColumn = -1;
-    int m_nameWidth = 0; // the least width: as designed, or as the user dragged it
+    bool TakesRoom(const GrowColumn& grow) const {
+        const bool allSized = std::all_of(m_grow.begin(), m_grow.end(),
+                                          [](const GrowColumn& g) { return g.userSized; });
+        return allSized ? &grow == &m_grow.back() : !grow.userSized;
+    }
+
+    void FitGrowColumns() {
+        int spare = viewport()->width();
+        int takersLeast = 0;
+        for (int column = 0; column < header()->count(); ++column) {
+            if (!isColumnHidden(column) && !IsGrowColumn(column)) {
+                spare -= header()->sectionSize(column);
+            }
+        }
+        for (const GrowColumn& grow : m_grow) {
+            spare -= grow.least;
+            takersLeast += TakesRoom(grow) ? grow.least : 0;
+        }
+        spare = std::max(spare, 0);
+        int given = 0;
+        m_fitting = true;
+        for (const GrowColumn& grow : m_grow) {
+            int width = grow.least;
+            if (TakesRoom(grow)) {
+                const int share =
+                    takersLeast > 0 ? int(std::int64_t{spare} * grow.least / takersLeast) : 0;
+                width += share;
+                given += share;
+            }
+            if (&grow == &m_grow.back()) {
+                width += spare - given; // what the rounding left
+            }
+            if (header()->sectionSize(grow.column) != width) {
+                header()->resizeSection(grow.column, width);
+            }
+        }
+        m_fitting = false;
+    }
+
+    std::vector<GrowColumn> m_grow;
     bool m_fitting = false;
 };
 
@@ -137,6 +173,13 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(
     layout->addWidget(m_splitter);
     m_splitter->setChildrenCollapsible(false);
     setFocusProxy(AddPane());
+    // Only a drag of the bar by the user moves it; it then keeps its new share.
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = m_splitter->sizes();
+        if (sizes.size() == 2 && sizes[0] + sizes[1] > 0) {
+            m_splitShare = double(sizes[0]) / double(sizes[0] + sizes[1]);
+        }
+    });
 }
 
 QTreeView* ListView::AddPane() {
@@ -150,6 +193,8 @@ QTreeView* ListView::AddPane() {
     pane->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pane->header()->setSectionsMovable(false);
     pane->header()->setStretchLastSection(false);
+    pane->header()->setSectionsClickable(false);
+    connect(pane->header(), &QHeaderView::sectionClicked, this, &ListView::OnTitleClicked);
     pane->setItemDelegate(new CellDelegate(pane));
     connect(pane, &QTreeView::doubleClicked, this, &ListView::RowChosen);
     m_panes.push_back(pane);
@@ -160,34 +205,35 @@ int ListView::SetupListView(ListKind kind, int splitBar) {
     switch (kind) {
     case ListKind::Messages:
         m_messages = new MessageRowModel(this);
-        ShowColumns(m_messages, MessageWidths, MessageSplitColumn, splitBar);
-        FitNameColumns(MessageNameColumns);
+        m_widths = &MessageWidths;
+        m_growColumns = &MessageGrowColumns;
+        ShowColumns(m_messages, MessageSplitColumn, splitBar);
         return 0;
     case ListKind::Conferences:
         m_conferences = new ConferenceRowModel(this);
-        ShowColumns(m_conferences, ConferenceWidths, 0, -1);
-        FitNameColumns(ConferenceNameColumns);
+        m_widths = &ConferenceWidths;
+        m_growColumns = &ConferenceGrowColumns;
+        ShowColumns(m_conferences, 0, -1);
         return 0;
     default:
         return -1;
     }
 }
 
-void ListView::ShowColumns(QAbstractItemModel* model, const std::vector<int>& widths,
-                           int splitColumn, int splitBar) {
+void ListView::ShowColumns(QAbstractItemModel* model, int splitColumn, int splitBar) {
     m_model = model;
-    const int character = fontMetrics().averageCharWidth();
-    QHeaderView* header = LeadingPane()->header();
     LeadingPane()->setModel(model);
-    for (int column = 0; column < int(widths.size()); ++column) {
-        // A title wider than its data keeps the column wide enough to read it.
-        const int title =
-            fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) +
-            2 * character;
-        header->resizeSection(column, std::max(widths[std::size_t(column)] * character, title));
-    }
     if (splitBar >= 0 && splitColumn > 0) {
-        SplitPanes(splitColumn, splitBar);
+        SplitPanes(splitColumn);
+    }
+    SizeColumns();
+    if (m_panes.size() > 1) {
+        // A bar saved too far left (by a list never laid out) would hide the names.
+        const int least = LeadingPane()->header()->sectionSize(int(MessageColumn::From));
+        const int left = splitBar >= least
+                             ? splitBar
+                             : DefaultSplitCharacters * fontMetrics().averageCharWidth();
+        m_splitter->setSizes({left, std::max(1, width() - left)});
     }
     // A filled list always has a selected row, so that Enter and Goto act on one.
     connect(model, &QAbstractItemModel::rowsInserted, this, &ListView::KeepARowSelected);
@@ -195,9 +241,92 @@ void ListView::ShowColumns(QAbstractItemModel* model, const std::vector<int>& wi
     connect(Selection(), &QItemSelectionModel::selectionChanged, this, &ListView::KeepARowSelected);
 }
 
-void ListView::FitNameColumns(const std::vector<int>& candidates) {
+void ListView::SizeColumns() {
+    if (m_model == nullptr || m_widths == nullptr) {
+        return;
+    }
+    // The titles are drawn in the header's font, the cells in the list's.
+    const int character = fontMetrics().averageCharWidth();
     for (QTreeView* pane : m_panes) {
-        static_cast<ListPane*>(pane)->SetNameColumns(candidates);
+        QHeaderView* header = pane->header();
+        const int padding =
+            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+            header->fontMetrics().averageCharWidth();
+        for (int column = 0; column < int(m_widths->size()); ++column) {
+            // A title wider than its data keeps the column wide enough to read it, with the
+            // room of the sort mark.
+            const int title =
+                header->fontMetrics().horizontalAdvance(
+                    m_model->headerData(column, Qt::Horizontal).toString()) +
+                padding + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+            header->resizeSection(column,
+                                  std::max((*m_widths)[std::size_t(column)] * character, title));
+        }
+        static_cast<ListPane*>(pane)->SetGrowColumns(*m_growColumns);
+    }
+}
+
+void ListView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        SizeColumns();
+    }
+}
+
+// The panes are laid out by now: the bar as set up (or restored) gives the share.
+void ListView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const QList<int> sizes = m_splitter->sizes();
+    if (m_splitShare < 0 && sizes.size() == 2 && sizes[0] + sizes[1] > 0) {
+        m_splitShare = double(sizes[0]) / double(sizes[0] + sizes[1]);
+    }
+}
+
+void ListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    KeepSplitShare();
+}
+
+void ListView::KeepSplitShare() {
+    const QList<int> sizes = m_splitter->sizes();
+    if (m_panes.size() < 2 || sizes.size() != 2) {
+        return;
+    }
+    const int total = sizes[0] + sizes[1];
+    if (total <= 0) {
+        return;
+    }
+    if (m_splitShare < 0) {
+        return;
+    }
+    const int left = int(m_splitShare * total + 0.5);
+    if (left != sizes[0]) {
+        m_splitter->setSizes({left, total - left});
+    }
+}
+
+void ListView::SetSortableColumns(const std::vector<int>& columns) {
+    m_sortable = columns;
+    for (QTreeView* pane : m_panes) {
+        pane->header()->setSectionsClickable(!columns.empty());
+    }
+}
+
+void ListView::OnTitleClicked(int column) {
+    // The header turns its own mark at a click: the mark follows the order, not the clicks.
+    MarkSortColumn(m_sortColumn);
+    if (std::find(m_sortable.begin(), m_sortable.end(), column) != m_sortable.end()) {
+        emit TitleClicked(column);
+    }
+}
+
+void ListView::MarkSortColumn(int column) {
+    m_sortColumn = column;
+    for (QTreeView* pane : m_panes) {
+        QHeaderView* header = pane->header();
+        const bool shown = column >= 0 && !pane->isColumnHidden(column);
+        header->setSortIndicatorShown(shown);
+        header->setSortIndicator(shown ? column : -1, Qt::AscendingOrder);
     }
 }
 
@@ -209,7 +338,7 @@ void ListView::KeepARowSelected() {
     SelectRow(current.isValid() ? current.row() : 0);
 }
 
-void ListView::SplitPanes(int splitColumn, int splitBar) {
+void ListView::SplitPanes(int splitColumn) {
     QTreeView* leading = LeadingPane();
     QTreeView* trailing = AddPane();
     trailing->setModel(m_model);
@@ -217,7 +346,6 @@ void ListView::SplitPanes(int splitColumn, int splitBar) {
     trailing->setSelectionModel(leading->selectionModel());
     delete own;
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        trailing->header()->resizeSection(column, leading->header()->sectionSize(column));
         leading->setColumnHidden(column, column >= splitColumn);
         trailing->setColumnHidden(column, column < splitColumn);
     }
@@ -236,11 +364,8 @@ void ListView::SplitPanes(int splitColumn, int splitBar) {
     };
     connect(leading->verticalScrollBar(), &QScrollBar::rangeChanged, this, catchUp);
     connect(trailing->verticalScrollBar(), &QScrollBar::rangeChanged, this, catchUp);
-    const int left =
-        splitBar > 0 ? splitBar : DefaultSplitCharacters * fontMetrics().averageCharWidth();
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({left, std::max(1, width() - left)});
 }
 
 QItemSelectionModel* ListView::Selection() const {

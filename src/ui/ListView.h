@@ -22,10 +22,16 @@ class ListView : public QWidget {
 public:
     explicit ListView(QWidget* parent = nullptr);
 
-    // Gives the empty list the columns of `kind`. `splitBar` is the width of
-    // the left pane in pixels as the dialog saved it, 0 for 75 average characters of the
-    // list's font, -1 for no split. Kinds without a model here are refused (-1).
+    // Gives the empty list the columns of `kind`, sized in the list's font (and again when it
+    // changes). `splitBar` is the width of the left pane in pixels as the dialog saved it, 0
+    // (or narrower than the From column) for 75 average characters of the list's font, -1
+    // for no split. The split bar keeps its share of the width as the list grows or shrinks.
+    // Kinds without a model here are refused (-1).
     int SetupListView(ListKind kind, int splitBar);
+    // Lets clicks on the titles of `columns` emit TitleClicked; other titles take no clicks.
+    void SetSortableColumns(const std::vector<int>& columns);
+    // Marks the title of the column the rows are sorted by; -1 for none.
+    void MarkSortColumn(int column);
 
     // The models of kinds 1 and 3; nullptr for the other kinds.
     MessageRowModel* Messages() const { return m_messages; }
@@ -53,20 +59,34 @@ public:
 signals:
     // A row was double-clicked.
     void RowChosen();
+    // The title of a sortable column was clicked.
+    void TitleClicked(int column);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QTreeView* AddPane();
-    void ShowColumns(QAbstractItemModel* model, const std::vector<int>& widths, int splitColumn,
-                     int splitBar);
-    void SplitPanes(int splitColumn, int splitBar);
-    // Each pane widens the first of these columns that it shows into its spare width.
-    void FitNameColumns(const std::vector<int>& candidates);
+    void ShowColumns(QAbstractItemModel* model, int splitColumn, int splitBar);
+    // The designed widths in the list's font, in every pane; the grow columns start again.
+    void SizeColumns();
+    void SplitPanes(int splitColumn);
+    // The split bar at its share of the present width.
+    void KeepSplitShare();
+    void OnTitleClicked(int column);
     // Selects the current row, or the first, when a filled list has none selected.
     void KeepARowSelected();
     QItemSelectionModel* Selection() const;
 
     QSplitter* m_splitter;
     std::vector<QTreeView*> m_panes;
+    const std::vector<int>* m_widths = nullptr;      // column widths in average characters
+    const std::vector<int>* m_growColumns = nullptr; // the columns that take spare width
+    double m_splitShare = -1;                        // left pane / width; -1 until shown
+    std::vector<int> m_sortable;
+    int m_sortColumn = -1;
     QAbstractItemModel* m_model = nullptr;
     MessageRowModel* m_messages = nullptr;
     ConferenceRowModel* m_conferences = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/QtWindowMessage.h"
 #include "ui/DialogUtil.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -94,34 +95,60 @@ std::string StyleOfFont(const QFont& font) {
     return font.bold() ? "Bold" : font.italic() ? "Italic" : "Normal";
 }
 
+constexpr char kShownProperty[] = "zorWasShown";
+constexpr char kWatchedProperty[] = "zorShowWatched";
+
+// Marks its window on the first show and then goes.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(QWidget* window) : QObject(window) {
+        window->setProperty(kWatchedProperty, true);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            watched->setProperty(kShownProperty, true);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void WatchForShow(QWidget* window) {
+    if (window->isVisible()) {
+        window->setProperty(kShownProperty, true);
+    } else if (!WasShown(window) && !window->property(kWatchedProperty).toBool()) {
+        new ShowWatcher(window);
+    }
+}
+
 bool IsReachable(const QRect& window, const QRect& area) {
     const QRect visible = window.intersected(area);
     return window.y() >= area.top() && window.y() <= area.bottom() - kMinVisibleHeight &&
            visible.width() >= std::min(kMinVisibleWidth, window.width());
 }
 
-// Moves a window that no screen shows enough of onto the screen nearest to it.
-QRect BringOntoScreen(const QRect& window) {
+bool IsOnAScreen(const QRect& window) {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty() || std::any_of(screens.begin(), screens.end(), [&](QScreen* screen) {
-            return IsReachable(window, screen->availableGeometry());
-        })) {
-        return window;
-    }
-    QScreen* nearest = QGuiApplication::screenAt(window.center());
-    if (nearest == nullptr) {
-        nearest = QGuiApplication::primaryScreen();
-    }
-    const QRect area = nearest->availableGeometry();
-    const int x = std::clamp(window.x(), area.left(),
-                             std::max(area.left(), area.right() + 1 - window.width()));
-    const int y = std::clamp(window.y(), area.top(),
-                             std::max(area.top(), area.bottom() + 1 - window.height()));
-    return {QPoint(x, y), window.size()};
+    return screens.isEmpty() || std::any_of(screens.begin(), screens.end(), [&](QScreen* screen) {
+               return IsReachable(window, screen->availableGeometry());
+           });
 }
 
-// The restore geometry from the stored values; nullopt when nothing is to change.
-std::optional<QRect> StoredGeometry(QWidget* window, std::string_view name, bool maximized) {
+// The restore geometry from the stored values, and whether it holds a position of its own;
+// nullopt when nothing is to change or the stored values cannot be used (a placement off every
+// screen, a size under the minimum, which a window only gets when it was saved before it was
+// ever laid out).
+struct RestoreGeometry {
+    QRect rect;
+    bool moves;
+};
+
+std::optional<RestoreGeometry> StoredGeometry(QWidget* window, std::string_view name,
+                                              bool maximized) {
     const StoredPosition position = ReadPosition(name);
     const StoredSize size = ReadSize(name);
     const bool move = maximized || (position.x != 0 && position.y != 0);
@@ -141,7 +168,12 @@ std::optional<QRect> StoredGeometry(QWidget* window, std::string_view name, bool
         geometry.setWidth(size.width != 0 ? size.width : geometry.width());
         geometry.setHeight(size.height != 0 ? size.height : geometry.height());
     }
-    return geometry;
+    const QSize least = window->minimumSize();
+    if (geometry.width() < least.width() || geometry.height() < least.height() ||
+        (window->isWindow() && move && !IsOnAScreen(geometry))) {
+        return std::nullopt;
+    }
+    return RestoreGeometry{geometry, move};
 }
 
 QWidget* ListControl(const QWidget* window, int listId) {
@@ -176,10 +208,20 @@ void WriteFontOption(std::string_view key, const QFont& font) {
     WriteFontText(key, FontToText(font).toStdString());
 }
 
+bool WasShown(const QWidget* window) {
+    return window->property(kShownProperty).toBool();
+}
+
 void RestoreWindowSettings(QWidget* window, int listId, std::string_view name) {
+    WatchForShow(window);
     const bool maximized = ReadMaximized(name);
-    if (const std::optional<QRect> geometry = StoredGeometry(window, name, maximized)) {
-        window->setGeometry(window->isWindow() ? BringOntoScreen(*geometry) : *geometry);
+    if (const std::optional<RestoreGeometry> geometry = StoredGeometry(window, name, maximized)) {
+        // A size alone leaves the placing to the window system, as for a new window.
+        if (geometry->moves) {
+            window->setGeometry(geometry->rect);
+        } else {
+            window->resize(geometry->rect.size());
+        }
     }
     if (maximized) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
@@ -202,8 +244,10 @@ void SaveWindowSettings(QWidget* window, int listId, std::string_view name) {
     if (!IsToggleSet(Toggle::SaveWindowSettings) || window->isMinimized()) {
         return;
     }
-    const bool maximized = window->isMaximized();
-    WritePlacement(name, maximized ? window->normalGeometry() : window->geometry(), maximized);
+    if (WasShown(window)) {
+        const bool maximized = window->isMaximized();
+        WritePlacement(name, maximized ? window->normalGeometry() : window->geometry(), maximized);
+    }
     if (const QWidget* list = ListControl(window, listId)) {
         if (const std::optional<std::uint32_t> rgb = QueryBackgroundColour(list)) {
             StoreIntOption(Key(name, " BkGnd"), static_cast<std::int32_t>(*rgb));

@@ -44,10 +44,17 @@ struct StoredSize {
 };
 
 // Applies the stored placement and appearance to a window that is not shown yet. `listId` is
-// the id of the list control (object name "id<N>") whose font and colour are kept, or 0.
+// the id of the list control (object name "id<N>") whose font and colour are kept, or 0. A
+// stored placement that no screen shows enough of, or smaller than the window's minimum size,
+// is ignored: the window keeps its designed place and size. From here on the window notes
+// whether it is ever shown.
 void RestoreWindowSettings(QWidget* window, int listId, std::string_view name);
-// Stores them, unless "Save Window Settings On Exit" is off or the window is minimized.
+// Stores them, unless "Save Window Settings On Exit" is off or the window is minimized. The
+// placement only of a window that was shown since it was restored: a window never shown has
+// no place of its own to keep.
 void SaveWindowSettings(QWidget* window, int listId, std::string_view name);
+// True once a window given to RestoreWindowSettings has been shown.
+bool WasShown(const QWidget* window);
 // Centres the window on its parent (else the main window, else its screen); size unchanged.
 void CentreOnOwner(QWidget* window);
 

@@ -4,6 +4,7 @@
 #include "logic/PacketTestSupport.h"
 #include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
+#include "reading/MainWindow.h"
 #include "reading/MessageListDialog.h"
 #include "reading/MessageOrder.h"
 #include "support/LayoutChecks.h"
@@ -20,6 +21,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +45,10 @@ public:
         case UM_QUERYPACKET:
             return reinterpret_cast<MsgParam>(packet);
         case UM_QUERYSORTORDER:
-            return OrderSubjectNumber;
+            return sortOrder;
+        case WM_COMMAND:
+            commands.push_back(int(LowWord(mp1)));
+            break;
         case UM_STATUSTEXT:
             statusTexts.emplace_back(reinterpret_cast<const char*>(mp1));
             break;
@@ -57,12 +62,17 @@ public:
         return 0;
     }
 
+    int LastCommand() const { return commands.empty() ? 0 : commands.back(); }
+    void Clear() { commands.clear(); }
+
     int Count(std::uint32_t msg) const {
         return int(std::count(received.begin(), received.end(), msg));
     }
 
     WindowHandle m_handle;
     Packet* packet = nullptr;
+    int sortOrder = OrderSubjectNumber;
+    std::vector<int> commands;
     WindowHandle messageList = nullptr;
     std::vector<std::uint32_t> received;
     std::vector<std::string> statusTexts;
@@ -617,9 +627,10 @@ private slots:
         AskTipAt(list, 0, column);
         QCOMPARE(ShownTip(), name);
 
-        // Wider: the name column takes the room, and the columns fill the pane.
+        // Wider: the name column takes the room, and the columns fill the pane (a split list's
+        // right pane gets its share of the room).
         const QSize size = dialog->size();
-        dialog->resize(size + QSize(needed, 0));
+        dialog->resize(size + QSize(3 * needed, 0));
         Drain();
         QVERIFY(width() > needed);
         int shown = 0;
@@ -637,6 +648,102 @@ private slots:
         dialog->resize(dialog->minimumSize());
         Drain();
         QVERIFY(width() >= characters * list.fontMetrics().averageCharWidth());
+    }
+
+    // Maximized, the names and the subject get the room; made small again, the right pane
+    // keeps its share, so Msg# and Date stay in sight.
+    void MessageListGivesFromAndSubjectTheRoomAndTheSplitBarKeepsItsShare() {
+        auto packet = BuildPacket({{7, "General", NumberedMessages(3)}});
+        m_owner->packet = packet.get();
+        QCOMPARE(SelectConference(*packet, Ordinary), 0);
+        auto dialog = Create<MessageListDialog>();
+        SendMsg(dialog->Handle(), UM_REFILLMESSAGES);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        Drain();
+        const ListView& list = *dialog->List();
+        const QTreeView* right = PaneShowing(list, int(MessageColumn::Date));
+        const auto column = [&](MessageColumn c) {
+            return PaneShowing(list, int(c))->header()->sectionSize(int(c));
+        };
+        const int from = column(MessageColumn::From);
+        const int to = column(MessageColumn::To);
+        const int subject = column(MessageColumn::Subject);
+        const int conference = column(MessageColumn::Conference);
+
+        const QSize size = dialog->size();
+        dialog->resize(size + QSize(600, 0));
+        Drain();
+        QVERIFY(column(MessageColumn::From) > from + 100);
+        QVERIFY(column(MessageColumn::Subject) > subject + 100);
+        QCOMPARE(column(MessageColumn::To), to);
+        QVERIFY(column(MessageColumn::Conference) - conference <
+                column(MessageColumn::Subject) - subject);
+
+        // The user drags the bar; the dialog shrinks back: the share, not the pixels, stays.
+        QSplitter* splitter = dialog->findChild<QSplitter*>();
+        QVERIFY(splitter);
+        const int bar = list.SplitBarPosition() - 80;
+        QTest::mousePress(splitter->handle(1), Qt::LeftButton);
+        QTest::mouseMove(splitter->handle(1), QPoint(-80, splitter->handle(1)->height() / 2));
+        QTest::mouseRelease(splitter->handle(1), Qt::LeftButton, Qt::NoModifier,
+                            QPoint(-80, splitter->handle(1)->height() / 2));
+        Drain();
+        QVERIFY(std::abs(list.SplitBarPosition() - bar) <= 2);
+        const double share = double(bar) / double(splitter->width());
+        dialog->resize(size);
+        Drain();
+        QVERIFY(std::abs(double(list.SplitBarPosition()) / splitter->width() - share) < 0.02);
+        int shown = 0;
+        for (const MessageColumn c :
+             {MessageColumn::Conference, MessageColumn::Number, MessageColumn::Date}) {
+            shown += column(c);
+        }
+        QVERIFY2(shown <= right->viewport()->width(), "Msg# and Date in sight");
+    }
+
+    // Clicking a title sorts as the matching Sort Options item, and the title shows the mark.
+    void ClickedColumnTitleSortsByItAndIsMarked() {
+        auto packet = BuildPacket({{7, "General", NumberedMessages(3)}});
+        m_owner->packet = packet.get();
+        QCOMPARE(SelectConference(*packet, Ordinary), 0);
+        auto dialog = Create<MessageListDialog>();
+        SendMsg(dialog->Handle(), UM_REFILLMESSAGES);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        Drain();
+        const ListView& list = *dialog->List();
+        const struct {
+            MessageColumn column;
+            int order;
+        } titles[] = {{MessageColumn::From, OrderFrom},
+                      {MessageColumn::Date, OrderDate},
+                      {MessageColumn::Subject, OrderSubject},
+                      {MessageColumn::Number, OrderNumber}};
+        for (const auto& [column, order] : titles) {
+            QHeaderView* header = PaneShowing(list, int(column))->header();
+            const int x =
+                header->sectionViewportPosition(int(column)) + header->sectionSize(int(column)) / 2;
+            m_owner->Clear();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(x, header->height() / 2));
+            Drain();
+            QCOMPARE(m_owner->LastCommand(), order);
+            // The owner re-sorts and has the list filled again in the new order.
+            m_owner->sortOrder = order;
+            SendMsg(dialog->Handle(), UM_CLEARMESSAGES);
+            SendMsg(dialog->Handle(), UM_REFILLMESSAGES);
+            QVERIFY(header->isSortIndicatorShown());
+            QCOMPARE(header->sortIndicatorSection(), int(column));
+        }
+        // A title without a Sort Options item sorts nothing.
+        QHeaderView* header = PaneShowing(list, int(MessageColumn::Time))->header();
+        m_owner->Clear();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(int(MessageColumn::Time)) + 4,
+                                 header->height() / 2));
+        Drain();
+        QCOMPARE(m_owner->LastCommand(), 0);
     }
 
     void ListAppearanceAndSplitBarAreRestored() {

@@ -858,6 +858,43 @@ private slots:
         }
     }
 
+    // File names are the file system's UTF-8, never code page 437.
+    void TitleShowsAFolderNameOutsideAsciiAsItIsSpelled() {
+        const QString folder = QString::fromUtf8("My Packets \u00F1and\u00FA \u20AC");
+        QVERIFY(QDir(QString::fromStdString(m_home->Dir())).mkdir(folder));
+        const std::string packet = m_home->CopyIn(kDemoSource, folder.toStdString() + "/DEMO.QWK");
+        QVERIFY(!packet.empty());
+        MainWindow window(packet);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QTRY_VERIFY2(window.windowTitle().contains(folder + QStringLiteral("/DEMO.QWK")),
+                     qPrintable(window.windowTitle()));
+    }
+
+    // The values are drawn in the window's font as their labels are, and long ones get the
+    // width a wider window gains, both columns their half.
+    void HeaderValuesFollowTheFontAndTakeTheFreeWidth() {
+        WriteFontText("MainWnd BaseFont", "16.Helv");
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto* box = window.findChild<HeaderBox*>();
+        const QWidget* label = FindControl(box, 604);
+        const QWidget* subject = FindControl(box, FieldSubject);
+        const QWidget* to = FindControl(box, FieldTo);
+        const QWidget* number = FindControl(box, FieldNumber);
+        QCOMPARE(subject->font().pointSize(), 16);
+        QCOMPARE(subject->fontMetrics().height(), label->fontMetrics().height());
+        const int subjectWidth = subject->width();
+        const int toWidth = to->width();
+        const int numberWidth = number->width();
+        window.resize(window.width() + 600, window.height());
+        QTRY_VERIFY(subject->width() > subjectWidth + 250);
+        QVERIFY(to->width() > toWidth + 250);
+        QVERIFY(number->width() > numberWidth + 250);
+        QVERIFY(subject->geometry().right() < number->geometry().left());
+    }
+
     // Open windows take a font from the Fonts page at once: their controls are placed again in
     // it. A window at its designed size takes the new one, and the first again with the
     // default font; one of another size (the reading window's is chosen for its text, or the

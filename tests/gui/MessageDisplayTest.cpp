@@ -382,7 +382,8 @@ private slots:
                  QColor(0x12, 0x34, 0x56));
     }
 
-    void HeaderBoxWidensItsRightColumnAndKeepsTheFlagsRight() {
+    // Both columns of values share the gained width; the flags keep to the right edge.
+    void HeaderBoxWidensBothColumnsAndKeepsTheFlagsRight() {
         HeaderBox header;
         header.show();
         const auto geometry = [&](int id) { return FindControl(&header, id)->geometry(); };
@@ -391,8 +392,8 @@ private slots:
         const QRect read = geometry(FlagRead);
         const QRect box = geometry(202);
         header.resize(header.width() + 100, header.height());
-        QCOMPARE(geometry(FieldFrom), from);
-        QCOMPARE(geometry(FieldConference).width(), conference.width() + 100);
+        QCOMPARE(geometry(FieldFrom), from.adjusted(0, 0, 50, 0));
+        QCOMPARE(geometry(FieldConference), conference.adjusted(50, 0, 100, 0));
         QCOMPARE(geometry(FlagRead).x(), read.x() + 100);
         QCOMPARE(geometry(203).right(), header.width() - 1);
         QCOMPARE(geometry(202).width(), box.width() + 100);
@@ -420,7 +421,7 @@ private slots:
         AskTipAt(field, field->rect().center());
         QCOMPARE(ShownTip(), whole);
 
-        header.resize(header.width() + needed, header.height());
+        header.resize(header.width() + 2 * needed, header.height()); // the column's half
         AskTipAt(field, field->rect().center());
         QTRY_VERIFY(!QToolTip::isVisible());
     }

@@ -17,14 +17,24 @@ using namespace zor;
 
 namespace {
 
-// A list dialog as the program builds them: a window with its list control "id232".
+// A list dialog as the program builds them: a window with its list control "id232". Given a
+// name, it restores its settings at creation as the program's windows do.
 struct ListWindow {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QListWidget* list = new QListWidget(window.get());
 
-    ListWindow() {
+    explicit ListWindow(const char* name = nullptr) {
         list->setObjectName(QStringLiteral("id232"));
         window->resize(300, 200);
+        if (name != nullptr) {
+            RestoreWindowSettings(window.get(), 232, name);
+        }
+    }
+    // Only a window that was shown keeps its placement.
+    void Show(const QRect& geometry) {
+        window->setGeometry(geometry);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 };
 
@@ -58,8 +68,8 @@ private slots:
 
     void RoundTripKeepsPlacementFontsAndColour() {
         {
-            ListWindow saved;
-            saved.window->setGeometry(QRect(m_screen.topLeft() + QPoint(40, 30), QSize(320, 210)));
+            ListWindow saved("ConfDlg");
+            saved.Show(QRect(m_screen.topLeft() + QPoint(40, 30), QSize(320, 210)));
             saved.window->setFont(*FontFromText("12.Helv Bold"));
             saved.list->setFont(*FontFromText("9.Helv.Underscore"));
             ApplyBackgroundColour(saved.list, 0x123456);
@@ -80,7 +90,8 @@ private slots:
     }
 
     void PositionIsStoredAsTwoLittleEndianIntegers() {
-        ListWindow saved;
+        ListWindow saved("MainWnd");
+        saved.Show(QRect(QPoint(-2, 0x0102), QSize(300, 200)));
         saved.window->setGeometry(QRect(QPoint(-2, 0x0102), QSize(300, 200)));
         SaveWindowSettings(saved.window.get(), 0, "MainWnd");
         QCOMPARE(StoredData("MainWnd Position"),
@@ -90,7 +101,7 @@ private slots:
     void MaximizedWindowKeepsItsRestorePlacement() {
         const QRect normal(m_screen.topLeft() + QPoint(50, 60), QSize(310, 220));
         {
-            ListWindow saved;
+            ListWindow saved("MsgDlg");
             saved.window->setGeometry(normal);
             saved.window->showMaximized();
             QVERIFY(QTest::qWaitForWindowExposed(saved.window.get()));
@@ -108,13 +119,13 @@ private slots:
     }
 
     void NothingIsSavedWhenTheToggleIsOffButStoredValuesStillApply() {
-        ListWindow first;
-        first.window->setGeometry(QRect(m_screen.topLeft() + QPoint(70, 80), QSize(330, 230)));
+        ListWindow first("FindDlg");
+        first.Show(QRect(m_screen.topLeft() + QPoint(70, 80), QSize(330, 230)));
         SaveWindowSettings(first.window.get(), 0, "FindDlg");
 
         WriteIntOption("Toggles", static_cast<std::int32_t>(Toggle::InternalEditor));
-        ListWindow second;
-        second.window->setGeometry(QRect(m_screen.topLeft() + QPoint(90, 95), QSize(340, 240)));
+        ListWindow second("FindDlg");
+        second.Show(QRect(m_screen.topLeft() + QPoint(90, 95), QSize(340, 240)));
         second.window->setFont(*FontFromText("14.Helv"));
         SaveWindowSettings(second.window.get(), 0, "FindDlg");
         QVERIFY(StoredData("FindDlg BaseFont").empty());
@@ -126,12 +137,12 @@ private slots:
     }
 
     void MinimizedWindowKeepsEarlierSettings() {
-        ListWindow first;
-        first.window->setGeometry(QRect(m_screen.topLeft() + QPoint(70, 80), QSize(330, 230)));
+        ListWindow first("BkMkDlg");
+        first.Show(QRect(m_screen.topLeft() + QPoint(70, 80), QSize(330, 230)));
         SaveWindowSettings(first.window.get(), 0, "BkMkDlg");
 
-        ListWindow second;
-        second.window->setGeometry(QRect(m_screen.topLeft() + QPoint(90, 95), QSize(340, 240)));
+        ListWindow second("BkMkDlg");
+        second.Show(QRect(m_screen.topLeft() + QPoint(90, 95), QSize(340, 240)));
         second.window->setWindowState(Qt::WindowMinimized);
         SaveWindowSettings(second.window.get(), 0, "BkMkDlg");
 
@@ -142,7 +153,8 @@ private slots:
     }
 
     void ZeroValuesMeanAsDesigned() {
-        ListWindow saved;
+        ListWindow saved("OpenDlg");
+        saved.Show(QRect(QPoint(0, m_screen.y() + 50), QSize(350, 250)));
         saved.window->setGeometry(QRect(QPoint(0, m_screen.y() + 50), QSize(350, 250)));
         SaveWindowSettings(saved.window.get(), 232, "OpenDlg");
 
@@ -170,15 +182,41 @@ private slots:
         QCOMPARE(QueryBackgroundColour(restored.list), std::optional<std::uint32_t>(0));
     }
 
-    void PositionOffEveryScreenIsBroughtBack() {
-        const std::vector<std::uint8_t> farAway{0x10, 0x27, 0, 0, 0x10, 0x27, 0, 0}; // 10000
-        WriteDataOption("ViewDlg Position", farAway);
-        WriteDataOption("ViewDlg Size", std::vector<std::uint8_t>{200, 0, 100, 0});
+    // What a first session that never showed a window left must not spoil the second: the
+    // window is placed and sized as designed, and what it never had is not stored.
+    void PlacementOfAWindowNeverShownIsNeitherSavedNorUsed() {
+        {
+            ListWindow hidden("MsgDlg");
+            hidden.window->setFont(*FontFromText("16.Helv"));
+            SaveWindowSettings(hidden.window.get(), 232, "MsgDlg");
+        }
+        QVERIFY(StoredData("MsgDlg Position").empty());
+        QVERIFY(StoredData("MsgDlg Size").empty());
+        QCOMPARE(QueryFontText("MsgDlg BaseFont"), std::string("16.Helv"));
 
-        ListWindow restored;
-        RestoreWindowSettings(restored.window.get(), 0, "ViewDlg");
-        QVERIFY(m_screen.contains(restored.window->geometry()));
-        QCOMPARE(restored.window->size(), QSize(200, 100));
+        const QPoint designed = m_screen.topLeft() + QPoint(33, 44);
+        const struct {
+            const char* what;
+            std::vector<std::uint8_t> position, size;
+        } stored[] = {
+            {"off every screen", {0x10, 0x27, 0, 0, 0x10, 0x27, 0, 0}, {200, 0, 100, 0}},
+            {"under the minimum", {40, 0, 0, 0, 40, 0, 0, 0}, {50, 0, 20, 0}},
+            {"a size only", {0, 0, 0, 0, 0, 0, 0, 0}, {0x40, 1, 200, 0}},
+        };
+        for (const auto& [what, position, size] : stored) {
+            WriteDataOption("ViewDlg Position", position);
+            WriteDataOption("ViewDlg Size", size);
+            ListWindow restored;
+            restored.window->setMinimumSize(120, 80);
+            restored.window->move(designed);
+            RestoreWindowSettings(restored.window.get(), 0, "ViewDlg");
+            QVERIFY2(restored.window->pos() == designed, what);
+        }
+        // The size alone still applies, and the window system places the window.
+        ListWindow sized;
+        RestoreWindowSettings(sized.window.get(), 0, "ViewDlg");
+        QCOMPARE(sized.window->size(), QSize(320, 200));
+        QVERIFY(!sized.window->testAttribute(Qt::WA_Moved));
     }
 
     void DamagedValuesAreIgnored() {
