@@ -93,9 +93,40 @@ void AppendBody(std::string& out, std::string_view text, bool utf8, bool toUtf8)
 
 } // namespace
 
+MessageTextFrame FormatMessageFrame(const Packet& packet, const MessageHeader& header,
+                                    TextForm form) {
+    const LongFields fields = GetLongFields(packet, header);
+    MessageTextFrame frame;
+    std::string& out = frame.m_head;
+    AppendRule(out, '\xDA', '\xBF');
+    const std::string_view date = FieldText(header.m_date);
+    const std::string_view time = FieldText(header.m_time);
+    char dateTime[40];
+    std::snprintf(dateTime, sizeof dateTime, "%8.*s, %-23.*s", static_cast<int>(date.size()),
+                  date.data(), static_cast<int>(time.size()), time.data());
+    AppendFieldLine(out, " Date: %.*s", dateTime,
+                    "Number: ", std::to_string(ParseDecimalField(header.m_number)));
+    AppendFieldLine(out, " From: %-33.*s", Cut(fields.m_from),
+                    " Refer: ", std::to_string(ParseDecimalField(header.m_reference)));
+    AppendFieldRest(out, fields.m_from);
+    AppendFieldLine(out, "   To: %-33.*s", Cut(fields.m_to),
+                    " Recvd: ", header.m_status == '-' ? "Yes" : "No");
+    AppendFieldRest(out, fields.m_to);
+    AppendFieldLine(out, " Subj: %-33.*s", Cut(fields.m_subject),
+                    "  Conf: ", ConferenceNameOf(packet, header));
+    AppendFieldRest(out, fields.m_subject);
+    AppendRule(out, '\xC0', '\xD9');
+    frame.m_tail = LineEnd;
+    AppendRule(frame.m_tail, '\xFE', '\xFE');
+    if (form == TextForm::Utf8) {
+        frame.m_head = Cp437ToUtf8(frame.m_head);
+        frame.m_tail = Cp437ToUtf8(frame.m_tail);
+    }
+    return frame;
+}
+
 std::string FormatMessageText(const Packet& packet, const MessageHeader& header, TextForm form) {
     try {
-        const LongFields fields = GetLongFields(packet, header);
         const bool utf8 = IsUtf8Message(packet, header);
         std::string storage;
         std::string_view text = ShownBodyText(packet, header, storage);
@@ -103,34 +134,13 @@ std::string FormatMessageText(const Packet& packet, const MessageHeader& header,
             storage = Utf8TextToCp437(text);
             text = storage;
         }
-        std::string out;
-        out.reserve(text.size() + 2 * std::size_t(std::count(text.begin(), text.end(), '\xE3')) +
-                    8 * (MessageTextWidth + 2));
-        AppendRule(out, '\xDA', '\xBF');
-        const std::string_view date = FieldText(header.m_date);
-        const std::string_view time = FieldText(header.m_time);
-        char dateTime[40];
-        std::snprintf(dateTime, sizeof dateTime, "%8.*s, %-23.*s", static_cast<int>(date.size()),
-                      date.data(), static_cast<int>(time.size()), time.data());
-        AppendFieldLine(out, " Date: %.*s", dateTime,
-                        "Number: ", std::to_string(ParseDecimalField(header.m_number)));
-        AppendFieldLine(out, " From: %-33.*s", Cut(fields.m_from),
-                        " Refer: ", std::to_string(ParseDecimalField(header.m_reference)));
-        AppendFieldRest(out, fields.m_from);
-        AppendFieldLine(out, "   To: %-33.*s", Cut(fields.m_to),
-                        " Recvd: ", header.m_status == '-' ? "Yes" : "No");
-        AppendFieldRest(out, fields.m_to);
-        AppendFieldLine(out, " Subj: %-33.*s", Cut(fields.m_subject),
-                        "  Conf: ", ConferenceNameOf(packet, header));
-        AppendFieldRest(out, fields.m_subject);
-        AppendRule(out, '\xC0', '\xD9');
-        if (form == TextForm::Utf8) {
-            out = Cp437ToUtf8(out);
-        }
+        MessageTextFrame frame = FormatMessageFrame(packet, header, form);
+        std::string out = std::move(frame.m_head);
+        out.reserve(out.size() + text.size() +
+                    2 * std::size_t(std::count(text.begin(), text.end(), '\xE3')) +
+                    frame.m_tail.size());
         AppendBody(out, text, utf8 && form == TextForm::Utf8, form == TextForm::Utf8 && !utf8);
-        std::string tail(LineEnd);
-        AppendRule(tail, '\xFE', '\xFE');
-        out += form == TextForm::Utf8 ? Cp437ToUtf8(tail) : tail;
+        out += frame.m_tail;
         return out;
     } catch (const std::bad_alloc&) {
         return {};

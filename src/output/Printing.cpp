@@ -10,7 +10,9 @@
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
+#include "ui/WindowPlacement.h"
 
+#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -18,6 +20,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cups/cups.h>
 #include <fstream>
@@ -30,7 +33,8 @@ namespace {
 constexpr const char* kDocumentName = "Message From ZOR Mail/2";
 constexpr std::size_t kFontAttributesSize = 56;
 constexpr std::size_t kFaceSize = 48;
-constexpr std::int32_t kDefaultPointSize = 12;
+constexpr std::int32_t kDefaultPointSize = 12; // of a stored font without its size
+constexpr int kFirstPrintPointSize = 10;
 constexpr double kTwipsPerInch = 1440;
 constexpr int kMargin = 720;
 constexpr int kLabelX = 1440;
@@ -138,8 +142,9 @@ public:
     TwipsPage(QPainter& painter, QPrinter& printer)
         : m_painter(painter), m_scale(printer.resolution() / kTwipsPerInch) {
         const QSizeF inches = printer.paperRect(QPrinter::Inch).size();
-        m_cx = static_cast<int>(inches.width() * kTwipsPerInch);
-        m_cy = static_cast<int>(inches.height() * kTwipsPerInch);
+        // Rounded: 842 points come back as 11.69444 inches, a twip short when cut.
+        m_cx = static_cast<int>(std::lround(inches.width() * kTwipsPerInch));
+        m_cy = static_cast<int>(std::lround(inches.height() * kTwipsPerInch));
     }
     int Width() const { return m_cx; }
     int Height() const { return m_cy; }
@@ -196,12 +201,25 @@ void PrintHeader(QPainter& painter, const TwipsPage& page, const HeaderFields& f
     painter.restore();
 }
 
-// One page of lines from line `start`; true when text is left for another page.
+// The font's lines on the page, in twips: the step from one baseline to the next, and how far
+// the glyphs reach above and below their baseline.
+struct PrintLineMetrics {
+    int m_height;
+    double m_ascent;
+    double m_descent;
+};
+
+// One page of lines from line `start`; true when text is left for another page. The glyphs
+// keep inside the margins: the first line's below the top one, the last line's above the
+// bottom one. A page without room for a line still takes one, so that every page moves on,
+// except the first, whose text then starts on the next page.
 bool PrintPageLines(const TwipsPage& page, std::string_view text, bool utf8, std::size_t& at,
-                    int start, int h) {
-    const int lines = (page.Height() - 2 * kMargin) / h - start + 2;
-    int y = page.Height() - start * h - kMargin;
-    for (int n = 0; n < lines && at < text.size(); ++n, y -= h) {
+                    int start, const PrintLineMetrics& metrics) {
+    const double top = page.Height() - kMargin;
+    double y = std::min(top - start * metrics.m_height, top - metrics.m_ascent);
+    for (int n = 0;
+         at < text.size() && (y - metrics.m_descent >= kMargin || (n == 0 && start == 0));
+         ++n, y -= metrics.m_height) {
         page.Text(kMargin, y, NextPrintLine(text, utf8, at), utf8);
     }
     // Only the block fill or empty lines left: no blank sheet for them.
@@ -326,11 +344,19 @@ int QueryPrintSetup(QWidget* owner, PrintSettings* given, bool showDialog) {
     return 1;
 }
 
+// The font the message display shows, which the reader has already chosen for the text.
+QFont MessageDisplayFont() {
+    return QueryFontOption(std::string(WindowName::MainWnd) + " Font")
+        .value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
 bool QueryPrintFont(QFont& font) {
     std::vector<std::uint8_t> attributes;
     if (!QueryDataOption("PrintFont", attributes, kFontAttributesSize) ||
         attributes.size() != kFontAttributesSize) {
-        return false;
+        font = MessageDisplayFont();
+        font.setPointSize(kFirstPrintPointSize);
+        return !font.family().isEmpty();
     }
     const auto* bytes = reinterpret_cast<const char*>(attributes.data());
     font = QFont(QString::fromUtf8(bytes, static_cast<qsizetype>(strnlen(bytes, kFaceSize))));
@@ -364,10 +390,13 @@ bool PrintPages(QPainter& painter, QPrinter& printer, const PrintJob& job, const
         return false;
     }
     const TwipsPage page(painter, printer);
+    const QFontMetricsF glyphs(painter.font(), painter.device());
+    const PrintLineMetrics metrics{h, page.ToTwips(glyphs.ascent()),
+                                   page.ToTwips(glyphs.descent())};
     PrintHeader(painter, page, job.m_fields, h);
     std::size_t at = 0;
     int start = kFirstPageLine;
-    while (PrintPageLines(page, job.m_text, job.m_utf8, at, start, h)) {
+    while (PrintPageLines(page, job.m_text, job.m_utf8, at, start, metrics)) {
         printer.newPage();
         start = 0;
     }

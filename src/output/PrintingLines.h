@@ -7,8 +7,8 @@
 namespace zor {
 
 // The next line of QWK text from `at` (of a UTF-8 text when `utf8`): up to its line end or the
-// end, at most 255 bytes, without its trailing tabs, line ends and blanks; `at` moves past
-// the line end.
+// end, at most 255 characters (whole UTF-8 characters in UTF-8 text), without its trailing
+// tabs, line ends and blanks; `at` moves past the line end.
 std::string_view NextPrintLine(std::string_view text, bool utf8, std::size_t& at);
 
 } // namespace zor

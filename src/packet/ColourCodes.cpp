@@ -376,14 +376,7 @@ private:
             return;
         }
         m_streamed = a;
-        const int fg = Foreground(a);
-        m_stream += "\x1B[0;";
-        if (fg >= 8) {
-            m_stream += "1;";
-        }
-        m_stream.append("3").append(1, char('0' + kAnsiToPc[std::size_t(fg & 7)]));
-        m_stream.append(";4").append(1, char('0' + kAnsiToPc[std::size_t(zor::Background(a) & 7)]));
-        m_stream += 'm';
+        AppendAttributeSgr(m_stream, a);
     }
 
     void Stream(std::string_view text) {
@@ -594,6 +587,22 @@ bool MovesCursor(std::string_view body) {
 }
 
 } // namespace
+
+void AppendAttributeSgr(std::string& out, ColourAttribute a) {
+    // The table turns PC indexes into ANSI ones as well: it swaps red and blue, cyan and brown.
+    const int fg = Foreground(a);
+    const int bg = Background(a);
+    out += "\x1B[0;";
+    if (fg >= 8) {
+        out += "1;";
+    }
+    if (bg >= 8) {
+        out += "5;";
+    }
+    out.append("3").append(1, char('0' + kAnsiToPc[std::size_t(fg & 7)]));
+    out.append(";4").append(1, char('0' + kAnsiToPc[std::size_t(bg & 7)]));
+    out += 'm';
+}
 
 int AnsiToPc(int index) {
     return kAnsiToPc[std::size_t(index & 7)] | (index & 8);

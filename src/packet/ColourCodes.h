@@ -37,6 +37,10 @@ constexpr std::uint32_t BbsPalette[16] = {
 // terminal cell holds it, turned into the palette index above.
 int AnsiToPc(int index);
 
+// Appends the ANSI sequence that gives a terminal the attribute `a`: bold for a bright
+// foreground, blink for a bright background, as BBS screens take them.
+void AppendAttributeSgr(std::string& out, ColourAttribute a);
+
 // The attribute as shown: a foreground in the colour of its own background (black on black)
 // takes its other intensity, so that no text is invisible.
 ColourAttribute ReadableAttribute(ColourAttribute a);

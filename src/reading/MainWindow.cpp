@@ -97,6 +97,8 @@ const CommandKeys kKeys[] = {
     {406, {"Alt+X"}},
     {452, {"I", "Shift+I", "Ins"}},
     {451, {"Ctrl+C", "Del"}},
+    {459, {"Tab"}},
+    {460, {"Shift+Tab"}},
     {472, {"Ctrl+R"}},
     {453, {"R", "Shift+R"}},
     {454, {"E", "Shift+E"}},
@@ -1054,9 +1056,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return button2 || QMainWindow::eventFilter(watched, event);
 }
 
-bool MainWindow::focusNextPrevChild(bool next) {
-    // Tab and Shift+Tab move by subject, not between controls.
-    PostMsg(m_state.mainWindow, WM_COMMAND, next ? Command::NextSubject : Command::PreviousSubject);
+bool MainWindow::focusNextPrevChild(bool) {
+    // Tab and Shift+Tab are the keys of Next and Previous Subject, never of the focus: with
+    // those commands off (no subject order) they do nothing.
     return true;
 }
 

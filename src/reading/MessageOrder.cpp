@@ -455,18 +455,20 @@ int MoveToSubjectEdge(Packet& packet, int direction) {
     std::int32_t count = 0;
     std::int32_t position = -1;
     const MessageHeader* current = nullptr;
-    if (!GetCurrent(packet, count, position, current) || position <= 0 || position >= count) {
+    if (!GetCurrent(packet, count, position, current) || position < 0 || position >= count) {
         return 0;
     }
+    // The first and the last message of the conference are edges too: a run that starts the
+    // conference is left from its first message, so the step after it leaves the subject.
     const int step = direction < 0 ? -1 : 1;
     const std::string subject(NormalizedSubject(*current));
-    for (std::int32_t k = position; k > 0 && k < count; k += step) {
-        if (!EqualNoCase(NormalizedSubject(HeaderAt(packet, -1, k)), subject)) {
-            SelectMessage(packet, std::max(0, k - step));
-            return 1;
-        }
+    std::int32_t edge = position;
+    while (edge + step >= 0 && edge + step < count &&
+           EqualNoCase(NormalizedSubject(HeaderAt(packet, -1, edge + step)), subject)) {
+        edge += step;
     }
-    return 0;
+    SelectMessage(packet, edge);
+    return 1;
 }
 
 int FindFirstReply(Packet& packet) {

@@ -23,8 +23,8 @@ int SortMessages(Packet& packet, int order, WindowHandle mainWindow);
 int ResortMessages(Packet& packet, int order, WindowHandle mainWindow, PositionMap& moved);
 
 // Selects the last (direction +1) or first (-1) message of the current message's subject
-// run in the current conference; 1 when that edge was found, else 0. Position 0 is never
-// examined.
+// run in the current conference, where the run may end at the conference's end or start; 1,
+// or 0 without a current message.
 int MoveToSubjectEdge(Packet& packet, int direction);
 
 // Selects the first message from the current position on that answers the current message;

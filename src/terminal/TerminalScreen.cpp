@@ -14,6 +14,8 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kMusicEnd = 0x0E; // ^N closes an ANSI music string
 constexpr unsigned char kDosEof = 0x1A;
 constexpr std::size_t kLongestMusic = 1024;
+// What libvterm keeps in the cell under the right half of a wide character.
+constexpr std::uint32_t kWideRightHalf = 0xFFFFFFFF;
 
 // Bytes a terminal acts on (a bell and a NUL show nothing); every other control byte is a
 // glyph of the code page.
@@ -38,7 +40,13 @@ std::uint8_t PaletteIndex(const VTermColor& color, std::uint8_t fallback) {
 
 TerminalCell ToCell(const VTermScreenCell& in) {
     TerminalCell cell;
-    cell.ch = in.chars[0] == 0 ? U' ' : static_cast<char32_t>(in.chars[0]);
+    if (in.chars[0] == kWideRightHalf) {
+        cell.ch = 0;
+        cell.width = 0;
+    } else {
+        cell.ch = in.chars[0] == 0 ? U' ' : static_cast<char32_t>(in.chars[0]);
+        cell.width = static_cast<std::uint8_t>(std::clamp<int>(in.width, 1, 2));
+    }
     std::uint8_t fg = PaletteIndex(in.fg, 7);
     std::uint8_t bg = PaletteIndex(in.bg, 0);
     // BBS screens take bold as the bright half of the palette, blink as a bright background.
@@ -93,7 +101,8 @@ struct TerminalCallbacks {
     }
 };
 
-TerminalScreen::TerminalScreen() : m_vterm(vterm_new(ScreenRows, Columns), vterm_free) {
+TerminalScreen::TerminalScreen(bool utf8)
+    : m_vterm(vterm_new(ScreenRows, Columns), vterm_free), m_utf8(utf8) {
     vterm_set_utf8(m_vterm.get(), 1);
     // Answers to status queries have nobody to go to.
     vterm_output_set_callback(m_vterm.get(), DropOutput, nullptr);
@@ -182,7 +191,8 @@ void TerminalScreen::EmitByte(unsigned char byte) {
         m_ended = true;
     } else if (byte == '\n') {
         m_out += "\r\n";
-    } else if (IsTerminalControl(byte) || (byte >= 0x20 && byte < 0x7F)) {
+    } else if (IsTerminalControl(byte) || (byte >= 0x20 && byte < 0x7F) ||
+               (m_utf8 && byte >= 0x80)) {
         m_out += static_cast<char>(byte);
     } else {
         AppendCp437GlyphAsUtf8(m_out, byte);

@@ -31,6 +31,8 @@ struct TerminalCell {
     std::uint8_t fg = 7; // palette index 0-15, bold already made bright
     std::uint8_t bg = 0; // palette index 0-15, blink already made bright
     std::uint8_t attributes = 0;
+    // 2 for a wide character (CJK), whose right half is the next cell: ch 0 and width 0.
+    std::uint8_t width = 1;
     bool operator==(const TerminalCell&) const = default;
 };
 
@@ -43,12 +45,14 @@ public:
     // would otherwise take all memory).
     static constexpr int MaxRows = 100000;
 
-    TerminalScreen();
+    // `utf8`: the text is UTF-8 (with the same controls and sequences), else code page 437.
+    explicit TerminalScreen(bool utf8 = false);
     ~TerminalScreen();
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-    // Takes the next bytes of the text; a sequence may be split across calls. A line feed
+    // Takes the next bytes of the text; a sequence (or a UTF-8 character) may be split across
+    // calls. A line feed
     // also returns the carriage, as a terminal's output does; ^Z ends the text (DOS end of file).
     // Sequences that would crash or hang libvterm show nothing (SequenceGuard).
     void Feed(std::string_view cp437);
@@ -77,6 +81,7 @@ private:
     std::string m_out;
     SequenceGuard m_guard;
     std::string m_guarded; // m_out as libvterm may take it
+    bool m_utf8 = false;
     bool m_cut = false;
     bool m_ended = false;
 };

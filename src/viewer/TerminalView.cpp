@@ -64,7 +64,7 @@ TerminalView::~TerminalView() {
 MsgParam TerminalView::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case UM_VIEWERLOAD:
-        Load(reinterpret_cast<const char*>(mp1));
+        Load(reinterpret_cast<const char*>(mp1), mp2 == 1);
         return 0;
     case UM_VIEWERHSCROLL:
     case WM_HSCROLL:
@@ -78,7 +78,8 @@ MsgParam TerminalView::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam m
     }
 }
 
-void TerminalView::Load(const std::string& path) {
+void TerminalView::Load(const std::string& path, bool utf8) {
+    m_screen = std::make_unique<TerminalScreen>(utf8);
     // The file is read once; the lines point into it. NUL ends the text.
     if (ReadWholeFile(path, false, m_text) != 0) {
         m_text.clear();
@@ -188,7 +189,13 @@ QColor TerminalView::PaletteColour(int index) {
     return QColor(QRgb(BbsPalette[AnsiToPc(index & 15)]));
 }
 
-void TerminalView::PaintCell(QPainter& painter, const QRect& box, const TerminalCell& cell) const {
+void TerminalView::PaintCell(QPainter& painter, const QRect& cellBox,
+                             const TerminalCell& cell) const {
+    // A wide character covers its own cell and the next, which then shows nothing of its own.
+    if (cell.width == 0) {
+        return;
+    }
+    const QRect box = cellBox.adjusted(0, 0, (cell.width - 1) * cellBox.width(), 0);
     painter.fillRect(box, PaletteColour(cell.bg));
     const QColor fg = PaletteColour(cell.fg);
     // Solid blocks are drawn as rectangles: a font's glyphs leave gaps between rows, and
@@ -232,7 +239,8 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     painter.fillRect(dirty, Qt::black);
     const int firstRow = dirty.top() / m_cell.height();
     const int lastRow = std::min(dirty.bottom() / m_cell.height(), LineCount() - 1 - TopLine());
-    const int firstColumn = dirty.left() / m_cell.width();
+    // One column more on the left: a wide character there reaches into the dirty part.
+    const int firstColumn = dirty.left() / m_cell.width() - 1;
     const int lastColumn =
         std::min(dirty.right() / m_cell.width(), ViewerWindowColumns - 1 - FirstColumn());
     const int rows = m_screen->RowCount();

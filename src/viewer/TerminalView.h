@@ -16,8 +16,8 @@
 namespace zor {
 
 // The viewer window's messages, sent by its dialog. Load: first parameter the path
-// (const char*). Scrolls: second parameter MakeParam(slider position, scroll code), handled
-// as WM_HSCROLL and WM_VSCROLL are.
+// (const char*), second 1 for a UTF-8 file (else code page 437). Scrolls: second parameter
+// MakeParam(slider position, scroll code), handled as WM_HSCROLL and WM_VSCROLL are.
 constexpr std::uint32_t UM_VIEWERLOAD = WM_USER + 211;
 constexpr std::uint32_t UM_VIEWERHSCROLL = WM_USER + 212;
 constexpr std::uint32_t UM_VIEWERVSCROLL = WM_USER + 213;
@@ -54,13 +54,13 @@ protected:
 private:
     // Reads the file at `path` and parses it in steps while the window goes on; a file that
     // cannot be read shows an empty viewer. Throws std::bad_alloc when memory runs out.
-    void Load(const std::string& path);
+    void Load(const std::string& path, bool utf8);
     void Scroll(bool vertical, std::uint16_t code, int track);
     void ParseStep();
     void FinishParsing();
     void UpdateScrollBars();
     void PageAction(bool vertical, int action);
-    void PaintCell(QPainter& painter, const QRect& box, const TerminalCell& cell) const;
+    void PaintCell(QPainter& painter, const QRect& cellBox, const TerminalCell& cell) const;
 
     WindowHandle m_handle = nullptr;
     QFont m_font;

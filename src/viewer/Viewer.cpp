@@ -1,10 +1,10 @@
 #include "viewer/Viewer.h"
 
 #include "core/Paths.h"
-#include "output/MessageText.h"
 #include "packet/Packet.h"
 #include "viewer/BulletinDialog.h"
 #include "viewer/ViewerDialog.h"
+#include "viewer/ViewerMessage.h"
 
 #include <cstdio>
 
@@ -16,12 +16,12 @@ constexpr const char* kMessageFile = "ZORVIEW";
 
 } // namespace
 
-int ViewWorkFile(QWidget* owner, const char* title, const std::string& name) {
+int ViewWorkFile(QWidget* owner, const char* title, const std::string& name, bool utf8) {
     const std::string path = FindWorkFile(name);
     if (path.empty()) {
         return 0;
     }
-    ViewerDialog dialog(owner, QString::fromLatin1(title), path);
+    ViewerDialog dialog(owner, QString::fromLatin1(title), path, utf8);
     dialog.exec();
     return 1;
 }
@@ -51,15 +51,15 @@ void ViewCurrentMessage(QWidget* owner, const Packet& packet) {
     if (GetCurrentHeader(packet, header) != 0) {
         return;
     }
-    const std::string text = FormatMessageText(packet, *header);
+    const ViewerMessage shown = FormatViewerMessage(packet, *header);
     const std::string path = GetWorkDir() + "/" + kMessageFile;
     std::size_t written = 0;
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        written = std::fwrite(text.data(), 1, text.size(), file);
+        written = std::fwrite(shown.m_text.data(), 1, shown.m_text.size(), file);
         std::fclose(file);
     }
     if (written != 0) {
-        ViewWorkFile(owner, "View Message", kMessageFile);
+        ViewWorkFile(owner, "View Message", kMessageFile, shown.m_utf8);
     }
     std::remove(path.c_str());
 }

@@ -56,7 +56,7 @@ constexpr struct {
 
 } // namespace
 
-ViewerDialog::ViewerDialog(QWidget* owner, const QString& title, const std::string& path)
+ViewerDialog::ViewerDialog(QWidget* owner, const QString& title, const std::string& path, bool utf8)
     : QDialog(owner) {
     setObjectName(QStringLiteral("id15"));
     setWindowTitle(title);
@@ -84,7 +84,8 @@ ViewerDialog::ViewerDialog(QWidget* owner, const QString& title, const std::stri
         Arrange();
         placeholder->hide();
         m_view->setFocus();
-        SendMsg(m_view->Handle(), UM_VIEWERLOAD, reinterpret_cast<MsgParam>(path.c_str()));
+        SendMsg(m_view->Handle(), UM_VIEWERLOAD, reinterpret_cast<MsgParam>(path.c_str()),
+                utf8 ? 1 : 0);
     } catch (const std::bad_alloc&) {
         delete m_view;
         m_view = nullptr;

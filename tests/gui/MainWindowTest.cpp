@@ -650,6 +650,35 @@ private slots:
         QTRY_COMPARE(window.findChild<HeaderBox*>()->FieldText(FieldNumber), std::string("102"));
     }
 
+    // Tab and Shift+Tab stand beside Next and Previous Subject, and either key leaves the
+    // subject, also from a thread that starts or ends its conference.
+    void TabAndShiftTabLeaveTheSubjectEitherWay() {
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        HideConferenceList();
+        WriteIntOption("Toggles", Toggle::ConferenceJumping);
+        SendCommand(window, 416);
+        QCOMPARE(ActionOf(window, 459)->shortcut(), QKeySequence(Qt::Key_Tab));
+        QCOMPARE(ActionOf(window, 460)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Tab));
+        GoToConference(window, QwkReaders);
+        QTRY_COMPARE(Subject(window), std::string("Offline readers"));
+        const Packet& packet = *window.CurrentPacket();
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        // The thread's first message: Tab goes past its last one into the next conference.
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_COMPARE(int(packet.m_currentConference), Programming);
+        QCOMPARE(packet.m_currentPosition, 0);
+        // Programming is one thread: Shift+Tab goes before it, to the last message before.
+        QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(int(packet.m_currentConference), QwkReaders);
+        QCOMPARE(packet.m_currentPosition, 2);
+        // From the thread's last message back over all of it.
+        QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(int(packet.m_currentConference), MainBoard);
+        QTRY_COMPARE(Subject(window), std::string("Your new reader"));
+    }
+
     void LongSubjectShowsInTheHeaderBoxAndTheListButSortsByTheStoredField() {
         const std::string testbbs =
             m_home->CopyIn(ZOR_TEST_DATA "/packets/TESTBBS.QWK", "TESTBBS.QWK");
@@ -983,10 +1012,13 @@ private slots:
         QTRY_COMPARE(packet.m_currentPosition, 1);
         ClickTool(window, 151);
         QTRY_COMPARE(packet.m_currentPosition, 0);
-        ClickTool(window, 157); // from the first message, one step only
-        QTRY_COMPARE(packet.m_currentPosition, 1);
+        ClickTool(window, 157); // from the first message past the thread's last: its end
+        QTRY_VERIFY(ConferenceListShown());
+        QCOMPARE(packet.m_currentPosition, 2);
+        HideConferenceList();
         ClickTool(window, 158);
         QTRY_COMPARE(packet.m_currentPosition, 0);
+        HideConferenceList();
 
         ClickTool(window, 152);
         QTRY_VERIFY(TopLevel<MessageListDialog>()->isVisible());

@@ -13,6 +13,7 @@
 #include "support/PostedNotices.h"
 #include "support/ReaderHome.h"
 #include "ui/DialogUtil.h"
+#include "ui/WindowPlacement.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -22,8 +23,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,14 +36,11 @@ using namespace zor::test;
 
 namespace {
 
-// Letter paper: 15840 twips high; at 10 points a line is 240 twips, so the first page holds
-// (15840 - 1440) / 240 - 7 + 2 = 55 lines and every further page 62.
 const std::string kLetter = "612x792;0";
-constexpr int kFirstPageLines = 55;
-constexpr int kLaterPageLines = 62;
+constexpr double kMarginPoints = 36;
 
-PrintQueue TestQueue(const std::string& name) {
-    return {name, name + " printer", "CUPS.Test", MakeJobProperties("Test", kLetter)};
+PrintQueue TestQueue(const std::string& name, const std::string& paper = kLetter) {
+    return {name, name + " printer", "CUPS.Test", MakeJobProperties("Test", paper)};
 }
 
 void UseQueues(std::vector<PrintQueue> queues) {
@@ -65,6 +65,46 @@ QStringList PdfPages(const QString& pdf) {
                             .split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
         pages.removeLast();
+    }
+    return pages;
+}
+
+// A line of words as pdftotext places them, in points from the page's top.
+struct PdfLine {
+    QString text;
+    double top = 0;
+    double bottom = 0;
+};
+
+struct PdfPage {
+    double height = 0;
+    std::vector<PdfLine> lines;
+};
+
+// The PDF's pages with their lines of text, words on the same baseline joined.
+std::vector<PdfPage> PdfLines(const QString& pdf) {
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) {
+        return {};
+    }
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression item(
+        QStringLiteral(R"re(<page width="[\d.]+" height="([\d.]+)">|<word xMin="[\d.]+" )re"
+                       R"re(yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<PdfPage> pages;
+    for (const QRegularExpressionMatch& match : item.globalMatch(html)) {
+        if (match.capturedLength(1) > 0) {
+            pages.push_back({match.captured(1).toDouble(), {}});
+            continue;
+        }
+        const double top = match.captured(2).toDouble();
+        std::vector<PdfLine>& lines = pages.back().lines;
+        if (lines.empty() || std::abs(lines.back().top - top) > 0.01) {
+            lines.push_back({match.captured(4), top, match.captured(3).toDouble()});
+        } else {
+            lines.back().text += u' ' + match.captured(4);
+        }
     }
     return pages;
 }
@@ -135,7 +175,7 @@ private slots:
 
     void OutlinePrintContinuesAtTheTopOfTheNextPage() {
         const PostedNotices notices;
-        PrintJobNow(*Job(LongMessage(kFirstPageLines + kLaterPageLines)));
+        PrintJobNow(*Job(LongMessage(100)));
         QCOMPARE(notices.Numbers(), std::vector<int>{});
         const QStringList pages = PdfPages(m_pdf);
         QCOMPARE(pages.size(), 2);
@@ -146,12 +186,114 @@ private slots:
         }
         QVERIFY(pages[0].indexOf(QLatin1String("Subject:")) <
                 pages[0].indexOf(QLatin1String("Line 001")));
-        QVERIFY(pages[0].contains(QString::fromStdString(LineText(kFirstPageLines))));
         // The second page starts on the top line with the next line of text; no header.
-        QCOMPARE(FirstLineOf(pages[1]), QString::fromStdString(LineText(kFirstPageLines + 1)));
+        const QStringList firstPage = pages[0].trimmed().split(u'\n');
+        const int firstPageLines = firstPage.last().trimmed().mid(5).toInt();
+        QVERIFY(firstPageLines > 40);
+        QCOMPARE(FirstLineOf(pages[1]), QString::fromStdString(LineText(firstPageLines + 1)));
         QVERIFY(!pages[1].contains(QLatin1String("Date:")));
-        QVERIFY(
-            pages[1].contains(QString::fromStdString(LineText(kFirstPageLines + kLaterPageLines))));
+        QVERIFY(pages[1].contains(QString::fromStdString(LineText(100))));
+    }
+
+    void OutlinePrintKeepsEveryLineInsideTheMargins_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("paper");
+        for (const int points : {8, 10, 12, 20, 36}) {
+            for (const char* paper : {"595x842;0", "612x792;0", "595x842;1"}) {
+                QTest::addRow("%d pt on %s", points, paper) << points << QString::fromLatin1(paper);
+            }
+        }
+    }
+
+    // Every page as full as the margins allow: no line's glyphs reach into the half inch at the
+    // top or the bottom, and one line more would. pdftotext and Qt measure a font's glyphs
+    // apart by a few hundredths of a point.
+    void OutlinePrintKeepsEveryLineInsideTheMargins() {
+        QFETCH(int, points);
+        QFETCH(QString, paper);
+        UseQueues({TestQueue("office", paper.toStdString())});
+        StorePrintFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        const double step = points + 2; // the line height: the size in twips and 40 more
+        PrintJobNow(*Job(LongMessage(150)));
+        const std::vector<PdfPage> pages = PdfLines(m_pdf);
+        QVERIFY(pages.size() >= 2);
+        int next = 1;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const PdfPage& page = pages[p];
+            std::vector<PdfLine> lines;
+            std::copy_if(page.lines.begin(), page.lines.end(), std::back_inserter(lines),
+                         [](const PdfLine& line) { return line.text.startsWith(u"Line "); });
+            QVERIFY(!lines.empty());
+            for (const PdfLine& line : lines) {
+                QCOMPARE(line.text, QString::fromStdString(LineText(next++)));
+            }
+            const double below = page.height - lines.back().bottom;
+            QVERIFY2(below >= kMarginPoints - 0.2,
+                     qPrintable(QStringLiteral("page %1: %2 pt below").arg(p + 1).arg(below)));
+            if (p + 1 < pages.size()) {
+                QVERIFY2(below - step < kMarginPoints + 0.2,
+                         qPrintable(QStringLiteral("page %1: room for another line: %2 pt below, "
+                                                   "top %3, %4 lines")
+                                        .arg(p + 1)
+                                        .arg(below)
+                                        .arg(lines.front().top)
+                                        .arg(lines.size())));
+            }
+            if (p > 0) {
+                QVERIFY2(lines.front().top >= kMarginPoints - 0.2,
+                         qPrintable(QStringLiteral("page %1 top").arg(p + 1)));
+            }
+        }
+        QCOMPARE(next, 151);
+    }
+
+    // A first print asks nothing: the message display's font at 10 points.
+    void WithoutAPrintFontTheMessageFontPrintsAtTenPoints() {
+        WriteDataOption("PrintFont", {});
+        CloseSettings();
+        std::ofstream(m_home->Dir() + "ZORMAIL.INI", std::ios::trunc) << "[ZORMail]\n";
+        OpenSettings(m_home->Dir() + "ZORMAIL.INI");
+        WriteFontOption("MainWnd Font", QFont(QStringLiteral("DejaVu Serif"), 16));
+        const PostedNotices notices;
+        PrintJobNow(*Job(LongMessage(3)));
+        QCOMPARE(notices.Numbers(), std::vector<int>{});
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {m_pdf});
+        QVERIFY(fonts.waitForFinished(20000) && fonts.exitCode() == 0);
+        QVERIFY(QString::fromUtf8(fonts.readAllStandardOutput()).contains(u"DejaVuSerif"));
+        const std::vector<PdfPage> pages = PdfLines(m_pdf);
+        QCOMPARE(pages.size(), std::size_t{1});
+        std::vector<PdfLine> lines;
+        std::copy_if(pages[0].lines.begin(), pages[0].lines.end(), std::back_inserter(lines),
+                     [](const PdfLine& line) { return line.text.startsWith(u"Line "); });
+        QCOMPARE(lines.size(), std::size_t{3});
+        // Baselines 12 points apart: the line height of 10 points.
+        QCOMPARE(qRound((lines[2].top - lines[1].top) * 10), 120);
+    }
+
+    // A UTF-8 message prints each line whole, though its characters start with 0xE3.
+    void OutlinePrintOfJapaneseKeepsItsLinesWhole() {
+        const std::string lines[] = {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE"
+                                     "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88",
+                                     "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1"
+                                     "\xE3\x81\xAF\xE4\xB8\x96\xE7\x95\x8C"};
+        const MessageHeader& header =
+            PutMessage(*m_packet, {},
+                       "\x01"
+                       "CHRS: UTF-8 4\xE3" +
+                           lines[0] + "\n" + lines[1] + "\xE3" + "Line 3\xE3");
+        PrintJobNow(*Job(header));
+        const QStringList pages = PdfPages(m_pdf);
+        QCOMPARE(pages.size(), 1);
+        QStringList printed;
+        for (const QString& line : pages[0].split(u'\n')) {
+            if (!line.trimmed().isEmpty()) {
+                printed.append(line.trimmed());
+            }
+        }
+        QCOMPARE(printed.mid(printed.size() - 3),
+                 (QStringList{QString::fromStdString(lines[0]), QString::fromStdString(lines[1]),
+                              QStringLiteral("Line 3")}));
     }
 
     // The text as shown: no colour codes, a UTF-8 body in its own characters.
@@ -180,31 +322,20 @@ private slots:
 
     void FailuresAreToldThroughTheMainWindow_data() {
         QTest::addColumn<bool>("raw");
-        QTest::addColumn<bool>("font");
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("message");
-        QTest::newRow("outline without a print font") << false << false << QString() << 114;
         QTest::newRow("outline on a device that cannot open")
-            << false << true << QStringLiteral("missing/print.pdf") << 40;
+            << false << QStringLiteral("missing/print.pdf") << 40;
         QTest::newRow("raw job that fails on its way")
-            << true << true << QStringLiteral("missing/print.raw") << 240;
+            << true << QStringLiteral("missing/print.raw") << 240;
     }
 
     void FailuresAreToldThroughTheMainWindow() {
         QFETCH(bool, raw);
-        QFETCH(bool, font);
         QFETCH(QString, output);
         QFETCH(int, message);
         SetToggle(Toggle::PrintRaw, raw);
-        if (!font) {
-            WriteDataOption("PrintFont", {});
-            CloseSettings();
-            std::ofstream(m_home->Dir() + "ZORMAIL.INI", std::ios::trunc) << "[ZORMail]\n";
-            OpenSettings(m_home->Dir() + "ZORMAIL.INI");
-        }
-        if (!output.isEmpty()) {
-            SetPrintOutputFile(m_home->Dir() + output.toStdString());
-        }
+        SetPrintOutputFile(m_home->Dir() + output.toStdString());
         const PostedNotices notices;
         PrintJobNow(*Job(LongMessage(3)));
         QCOMPARE(notices.Numbers(), std::vector<int>{message});

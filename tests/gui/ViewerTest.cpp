@@ -5,6 +5,7 @@
 #include "platform/QtWindowMessage.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
+#include "support/PacketBuilder.h"
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
 #include "viewer/BulletinDialog.h"
@@ -387,6 +388,55 @@ private slots:
         QVERIFY(check.Done());
         QVERIFY(shown);
         QVERIFY(!std::filesystem::exists(m_home->WorkDir() / "ZORVIEW"));
+    }
+
+    // A coloured UTF-8 message shows as the display shows it: its colours, its accents, and
+    // Japanese characters each over two cells.
+    void CurrentMessageShowsItsColoursAndUtf8() {
+        std::unique_ptr<Packet> packet = BuildPacket({{7, "General", {TestMessage{}}}});
+        QCOMPARE(SelectConference(*packet, FirstPacketConference), 0);
+        PutMessage(*packet, {},
+                   "\x01"
+                   "CHRS: UTF-8 4\xE3\x1B[1;31mCaf\xC3\xA9\x1B[0m |10\xE6\x97\xA5\xE6\x9C\xAC"
+                   "\xE3\x81\xAE\n|07grey\xE3");
+        packet->m_conferences[FirstPacketConference].m_index = {1};
+        QCOMPARE(SelectMessage(*packet, 0), 0);
+        m_home->Put("placeholder", ""); // the work directory
+        bool shown = false;
+        OnModalDialog<ViewerDialog> check([&](ViewerDialog* dialog) {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            TerminalView* view = dialog->View();
+            QTRY_VERIFY(!view->IsParsing());
+            const TerminalScreen& screen = view->Screen();
+            constexpr int Body = 6; // below the box of header fields
+            QCOMPARE(screen.Cell(Body - 1, 0).ch, U'└');
+            const struct {
+                int column;
+                char32_t ch;
+                int fg, width;
+            } cells[] = {
+                {0, U'C', 9, 1}, {3, U'é', 9, 1},   {4, U' ', 7, 1},   {5, U'日', 10, 2},
+                {6, 0, -1, 0},   {7, U'本', 10, 2}, {9, U'の', 10, 2},
+            };
+            for (const auto& c : cells) {
+                const TerminalCell cell = screen.Cell(Body, c.column);
+                QCOMPARE(cell.ch, c.ch);
+                QCOMPARE(int(cell.width), c.width);
+                if (c.fg >= 0) { // the right half of a wide character takes its colours
+                    QCOMPARE(int(cell.fg), c.fg);
+                }
+            }
+            QCOMPARE(screen.Cell(Body + 1, 0).ch, U'g');
+            QCOMPARE(int(screen.Cell(Body + 1, 0).fg), 7);
+            QVERIFY(ShowsColour(CellImage(view, Body, 0), TerminalView::PaletteColour(9)));
+            // The right half of 日 is painted with the character.
+            QVERIFY(ShowsColour(CellImage(view, Body, 6), TerminalView::PaletteColour(10)));
+            shown = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        ViewCurrentMessage(nullptr, *packet);
+        QVERIFY(check.Done());
+        QVERIFY(shown);
     }
 };
 

@@ -585,11 +585,11 @@ TEST(MoveToSubjectEdge, StopsAtTheEdgeOfTheSubjectRun) {
         {Subjects({"A", "B", "C"}), 1, +1, 1, 1}, // a run of one is its own edge
         // No slack here: a longer subject is another subject.
         {Subjects({"A", "Hello", "Hello!", "X"}), 1, +1, 1, 1},
-        // The scan never starts at position 0, and never looks at it.
-        {Subjects({"A", "A", "B"}), 0, +1, 0, 0},
-        {Subjects({"A", "A", "A", "B"}), 2, -1, 0, 2},
-        // Running off the end finds no edge either.
-        {Subjects({"A", "B", "B"}), 1, +1, 0, 1},
+        // A run that starts or ends the conference has its edge there.
+        {Subjects({"A", "A", "B"}), 0, +1, 1, 1},
+        {Subjects({"A", "A", "A", "B"}), 2, -1, 1, 0},
+        {Subjects({"A", "B", "B"}), 1, +1, 1, 2},
+        {Subjects({"A", "B"}), 0, -1, 1, 0},
     };
     for (const EdgeCase& c : cases) {
         Packet packet = SelectedPacket(c.m_msgs, c.m_from);

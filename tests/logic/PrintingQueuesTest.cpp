@@ -134,6 +134,11 @@ TEST(PrintingLines, LinesAreCutAt255AndLoseTheirTrailingBlanks) {
         bool utf8 = false;
     };
     const std::string longLine = std::string(254, 'a') + "bc" + std::string(50, 'd');
+    // "日本" again and again: three bytes a character, each lead byte 0xE6.
+    std::string japanese;
+    for (int n = 0; n < 150; ++n) {
+        japanese += "\xE6\x97\xA5\xE6\x9C\xAC";
+    }
     const Case cases[] = {
         {"lines end at 0xE3", "one\xE3two\xE3", {"one", "two"}},
         {"the last line needs no 0xE3", "one\xE3two", {"one", "two"}},
@@ -149,6 +154,10 @@ TEST(PrintingLines, LinesAreCutAt255AndLoseTheirTrailingBlanks) {
          {"Gr\xC3\xBC\xC3\x9F"
           "e",
           "zwei", "drei"},
+         true},
+        {"a UTF-8 line keeps 255 whole characters, its 0xE3 lead bytes no line end",
+         japanese + "\n\xE3\x81\xAE",
+         {japanese.substr(0, 255 * 3), "\xE3\x81\xAE"},
          true},
     };
     for (const Case& c : cases) {

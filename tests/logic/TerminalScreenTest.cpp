@@ -87,6 +87,33 @@ TEST(TerminalScreen, SequencesSplitAcrossFeedsActAsWhole) {
     EXPECT_EQ(whole.Cell(0, 1).bg, 4);
 }
 
+// A UTF-8 text fed byte by byte: its characters whole, a wide one over two cells, a row of
+// them wrapping where the next no longer fits; the same bytes as code page 437 are that page's
+// glyphs.
+TEST(TerminalScreen, Utf8TextShowsItsCharactersWideOnesOverTwoCells) {
+    std::string text = "Caf\xC3\xA9 \x1B[32m";
+    for (int n = 0; n < 41; ++n) {
+        text += "\xE6\x97\xA5"; // 日
+    }
+    TerminalScreen screen(true);
+    for (const char c : text) {
+        screen.Feed(std::string_view(&c, 1));
+    }
+    EXPECT_EQ(screen.Cell(0, 3).ch, U'é');
+    EXPECT_EQ(screen.Cell(0, 5), (TerminalCell{U'日', 2, 0, 0, 2}));
+    EXPECT_EQ(screen.Cell(0, 6).ch, U'\0');
+    EXPECT_EQ(screen.Cell(0, 6).width, 0);
+    // 37 of them fill the first row to column 78; the 38th does not fit and wraps.
+    EXPECT_EQ(screen.Cell(0, 77).ch, U'日');
+    EXPECT_EQ(screen.Cell(1, 0).ch, U'日');
+    EXPECT_EQ(screen.Cell(1, 6).ch, U'日');
+    EXPECT_EQ(screen.Cell(1, 8).ch, U' ');
+    TerminalScreen cp437;
+    cp437.Feed("Caf\xC3\xA9");
+    EXPECT_EQ(cp437.Cell(0, 3).ch, U'├');
+    EXPECT_EQ(cp437.Cell(0, 4).ch, U'⌐');
+}
+
 TEST(TerminalScreen, RowsGrowPastTheScreenAndKeepEveryLine) {
     const struct {
         const char* name;
