@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -43,20 +44,6 @@ std::string DefaultProgramDir() {
 
 std::string WorkDirPath() {
     return GetProgramDir() + "ZORMAIL.$$$";
-}
-
-// Writes all of `data`; a write that makes no progress counts as a full disk.
-int WriteAll(int fd, std::span<const char> data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n > 0) {
-            done += std::size_t(n);
-        } else if (n == 0 || errno != EINTR) {
-            return n == 0 ? ENOSPC : errno;
-        }
-    }
-    return 0;
 }
 
 } // namespace
@@ -245,6 +232,44 @@ int RenameDurably(const std::string& from, const std::string& to) {
     return error != 0 ? error : SyncFolderOf(to);
 }
 
+int WriteAll(int fd, std::span<const char> data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+        } else if (n == 0 || errno != EINTR) {
+            return n == 0 ? ENOSPC : errno;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// Writes `data` into the open `temporary`, syncs and closes it and renames it over `target`;
+// on any failure the temporary goes and the target stays as it was. 0, or the errno.
+int RenameOverWhenWritten(int fd, const std::string& temporary, const std::string& target,
+                          std::span<const char> data) {
+    int error = WriteAll(fd, data);
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return SyncFolderOf(target);
+}
+
+} // namespace
+
 int ReplaceFile(const std::string& path, std::span<const char> data, bool* created) {
     const std::string temporary = path + ".new";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -254,21 +279,32 @@ int ReplaceFile(const std::string& path, std::span<const char> data, bool* creat
     if (fd < 0) {
         return errno;
     }
-    int error = WriteAll(fd, data);
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
+    return RenameOverWhenWritten(fd, temporary, path, data);
+}
+
+int ReplaceUsersFile(const std::string& path, std::span<const char> data) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    struct stat target {};
+    if (resolved == nullptr || ::stat(resolved.get(), &target) != 0) {
+        return errno;
     }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
+    const std::string real = resolved.get();
+    const std::size_t slash = real.rfind('/');
+    std::string temporary = real.substr(0, slash + 1) + "." + real.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
     }
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
+    // A user can hand the file only to a group of their own; failing that it gets theirs.
+    [[maybe_unused]] const int owned = ::fchown(fd, target.st_uid, target.st_gid);
+    if (::fchmod(fd, target.st_mode & 07777) != 0) {
+        const int error = errno;
+        ::close(fd);
         ::unlink(temporary.c_str());
         return error;
     }
-    return SyncFolderOf(path);
+    return RenameOverWhenWritten(fd, temporary, real, data);
 }
 
 int CleanWorkDir(WindowHandle window) {

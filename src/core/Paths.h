@@ -54,6 +54,14 @@ int ReadWholeFile(const std::string& name, bool inWorkDir, std::vector<char>& da
 // that a failed write or a crash leaves the old file whole. 0, or the errno of the failure;
 // `created` (when given) tells whether "<path>.new" could be created at all.
 int ReplaceFile(const std::string& path, std::span<const char> data, bool* created = nullptr);
+// Replaces a file of the user's by `data` the same safe way, and keeps it the user's file: a
+// link is followed and keeps pointing at it, its mode and group stay, and the new text is
+// written under a name of its own, so that no other file of the folder is touched. 0, or the
+// errno of the failure.
+int ReplaceUsersFile(const std::string& path, std::span<const char> data);
+// Writes all of `data` to `fd`; a write that makes no progress counts as a full disk. 0, or
+// the errno.
+int WriteAll(int fd, std::span<const char> data);
 // Syncs the file `from`, renames it to `to` and syncs the folder. 0, or the errno.
 int RenameDurably(const std::string& from, const std::string& to);
 // Syncs the folder that holds `path`, so that a new name in it outlives a crash.

@@ -94,23 +94,6 @@ std::string CutCharacters(std::string text, std::size_t count) {
     return text;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        data.remove_prefix(std::size_t(n));
-    }
-    return ::fsync(fd) == 0 || errno == EINVAL;
-}
-
 // Opens the file as the mode needs it, refusing anything but a regular file (a FIFO would
 // block, a device or directory is no place for text) and, for Replace, a file the user may
 // not write. -1 when it cannot be had; `file` is the opened file's status.
@@ -129,48 +112,14 @@ int OpenSaveFile(const std::string& path, SaveMode mode, struct stat& file) {
     return fd;
 }
 
-// Writes `data` into a new file of a name of its own beside `path`'s final target and
-// renames it over that target, so that the old text goes only once the new one is wholly on
-// the disk, and the file stays the user's: a link keeps pointing at it, its mode and group
-// stay, and no other file of the folder is touched. 0, or the errno of the failure.
-int ReplaceKeepingIdentity(const std::string& path, const struct stat& target,
-                           const std::string& data) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (resolved == nullptr) {
-        return errno;
-    }
-    const std::string real = resolved.get();
-    const std::size_t slash = real.rfind('/');
-    std::string temporary = real.substr(0, slash + 1) + "." + real.substr(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    // A user can hand the file only to a group of their own; failing that it gets theirs.
-    [[maybe_unused]] const int owned = ::fchown(fd, target.st_uid, target.st_gid);
-    int error = ::fchmod(fd, target.st_mode & 07777) == 0 && WriteAll(fd, data) ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), real.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    return SyncFolderOf(real);
-}
-
 // 0, or the errno of the failed write after the file was put back as it was.
 int WriteSaveFile(int fd, const std::string& path, SaveMode mode, const struct stat& file,
                   const std::string& data) {
     int error = 0;
     if (mode == SaveMode::Replace) {
-        error = ReplaceKeepingIdentity(path, file, data);
-    } else if (!WriteAll(fd, data)) {
-        error = errno;
+        error = ReplaceUsersFile(path, data);
+    } else if ((error = WriteAll(fd, data)) != 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
+        error = error != 0 ? error : errno;
         if (mode == SaveMode::Create) {
             ::unlink(path.c_str());
         } else {

@@ -159,6 +159,20 @@ BoardForm BoardFormOf(const Packet& packet) {
     return form;
 }
 
+// The lines of a reply's text, without the blocks' fill at its end, each but the last ended
+// with `lineEnd`.
+void AppendTextLines(std::string& out, std::string_view text, bool utf8, char lineEnd) {
+    text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    for (std::size_t at = 0; at < text.size();) {
+        const LineBreak found = FindLineBreak(text, at, utf8);
+        out += text.substr(at, found.m_end - at);
+        if (found.m_end < text.size()) {
+            out += lineEnd;
+        }
+        at = found.m_next;
+    }
+}
+
 // A stored reply's body as the board reads it: only the kludge lines it takes, then the
 // text; a UTF-8 reply marked in HEADERS.DAT ends its lines with LF, as the board reads it.
 std::string BoardBody(std::string_view stored, const BodyKludges& kludges, const BoardForm& form) {
@@ -180,16 +194,7 @@ std::string BoardBody(std::string_view stored, const BodyKludges& kludges, const
     if (!out.empty()) {
         out += lineEnd;
     }
-    std::string_view text = stored.substr(kludges.m_textStart);
-    text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
-    for (std::size_t at = 0; at < text.size();) {
-        const LineBreak found = FindLineBreak(text, at, kludges.m_utf8);
-        out += text.substr(at, found.m_end - at);
-        if (found.m_end < text.size()) {
-            out += lineEnd;
-        }
-        at = found.m_next;
-    }
+    AppendTextLines(out, stored.substr(kludges.m_textStart), kludges.m_utf8, lineEnd);
     return out;
 }
 
@@ -459,16 +464,8 @@ std::string StoredBody(std::string_view body, const TakenFields& taken) {
     std::string out = BuildReplyKludges(
         given(taken.m_to, kludges.m_to), given(taken.m_from, kludges.m_from),
         given(taken.m_subject, kludges.m_subject), taken.m_utf8 || kludges.m_utf8);
-    std::string_view text = body.substr(kludges.m_textStart);
-    text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
-    for (std::size_t at = 0; at < text.size();) {
-        const LineBreak found = FindLineBreak(text, at, taken.m_utf8 || kludges.m_utf8);
-        out += text.substr(at, found.m_end - at);
-        if (found.m_end < text.size()) {
-            out += QwkLineEnd;
-        }
-        at = found.m_next;
-    }
+    AppendTextLines(out, body.substr(kludges.m_textStart), taken.m_utf8 || kludges.m_utf8,
+                    QwkLineEnd);
     return out;
 }
 

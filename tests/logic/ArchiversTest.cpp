@@ -32,6 +32,13 @@ protected:
     }
 };
 
+// An unpacker of our own, as the settings name it; `body` is the shell script's rest.
+void UseUnzipper(const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    WriteStringOption("UnZipper", path.string());
+}
+
 TEST_F(ArchiversTest, DetectPacketTypeRecognisesSignaturesInTableOrder) {
     struct Case {
         const char* what;
@@ -145,10 +152,7 @@ TEST_F(ArchiversTest, UnzipsErrorlevel50SaysTheDiskIsFull) {
         SCOPED_TRACE(c.program);
         const fs::path bin = m_root / "bin" / c.program;
         fs::create_directories(bin);
-        const fs::path program = bin / c.program;
-        Write(program, "#!/bin/sh\necho 'cannot write: No space left on device' >&2\nexit 50\n");
-        fs::permissions(program, fs::perms::owner_all);
-        WriteStringOption("UnZipper", program.string() + " -o -j");
+        UseUnzipper(bin / c.program, "echo 'cannot write: No space left on device' >&2\nexit 50");
         int type = -1;
         EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), -2);
         const MessageBoxRequest shown = LastShown();
@@ -171,12 +175,9 @@ TEST_F(ArchiversTest, UnreadableArchiveIsNamedDamagedWithTheUnpackersLine) {
         SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.exitCode));
         const fs::path bin = m_root / "bin" / c.program;
         fs::create_directories(bin);
-        const fs::path program = bin / c.program;
-        Write(program, "#!/bin/sh\necho 'Archive: x'\necho 'End-of-central-directory signature "
-                       "not found.' >&2\nexit " +
-                           std::to_string(c.exitCode) + "\n");
-        fs::permissions(program, fs::perms::owner_all);
-        WriteStringOption("UnZipper", program.string() + " -o -j");
+        UseUnzipper(bin / c.program, "echo 'Archive: x'\necho 'End-of-central-directory signature "
+                                     "not found.' >&2\nexit " +
+                                         std::to_string(c.exitCode));
         int type = -1;
         EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), -2);
         const MessageBoxRequest shown = LastShown();
@@ -218,13 +219,6 @@ TEST_F(ArchiversTest, PackThatStoresNothingIsAFailureEvenWhenThePackerSaysSucces
               -1);
     EXPECT_THAT(Shown(), ElementsAre(14));
     EXPECT_FALSE(fs::exists(rep));
-}
-
-// An unpacker of our own, as the settings name it; `body` is the shell script's rest.
-void UseUnzipper(const fs::path& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(path, fs::perms::owner_all);
-    WriteStringOption("UnZipper", path.string());
 }
 
 TEST_F(ArchiversTest, StartUnpackSaysNothingAndLeavesNothingWhenItCannotStart) {
