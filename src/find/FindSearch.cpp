@@ -59,6 +59,16 @@ bool TextMatches(const SearchSource& source, int conference, const MessageHeader
     return pattern.Match(StripColourCodes(text, storage), position);
 }
 
+// Asks for the header's two cache lines and the start of its text.
+void ReadAhead(const MessageHeader* header) {
+    if (header != nullptr) {
+        const char* at = reinterpret_cast<const char*>(header);
+        for (std::size_t line = 0; line < 3 * 64; line += 64) {
+            __builtin_prefetch(at + line);
+        }
+    }
+}
+
 bool MessageMatches(const SearchSource& source, int conference, const MessageHeader& header,
                     unsigned fields, const FindPattern& pattern) {
     const std::string_view body = TextOf(source, conference, header);
@@ -114,8 +124,8 @@ std::vector<FoundMessage> SearchPacket(const SearchSource& source, const FindCri
             }
             // The next messages are read ahead: a search waits on memory, not on the matching.
             if (position + kReadAhead < index.size()) {
-                __builtin_prefetch(HeaderAtBlock(*source.m_packet, source.m_replies, conference,
-                                                 index[position + kReadAhead]));
+                ReadAhead(HeaderAtBlock(*source.m_packet, source.m_replies, conference,
+                                        index[position + kReadAhead]));
             }
             const MessageHeader* header =
                 HeaderAtBlock(*source.m_packet, source.m_replies, conference, index[position]);
