@@ -12,6 +12,7 @@
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
 #include "resources/StringTable.h"
+#include "ui/BlockCharacters.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -84,6 +85,19 @@ std::uint16_t ScrollCode(int action) {
 void ShowStatus(int number) {
     const std::string text = LoadMessageString(number);
     SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text.c_str()));
+}
+
+// Paints a run of block characters over `band`, the width the font gives them; it is shared
+// out among their cells edge by edge, so that neighbouring cells meet.
+void DrawBlocks(QPainter& painter, const QRect& band, const QString& blocks, const QColor& colour,
+                const QColor& background) {
+    const auto count = int(blocks.size());
+    for (int i = 0; i < count; ++i) {
+        const int left = band.left() + band.width() * i / count;
+        const int right = band.left() + band.width() * (i + 1) / count;
+        PaintBlockCharacter(painter, QRect(left, band.top(), right - left, band.height()),
+                            blocks[i].unicode(), colour, background);
+    }
 }
 
 } // namespace
@@ -477,8 +491,7 @@ void MessageDisplay::dropEvent(QDropEvent* event) {
 void MessageDisplay::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect band = event->rect();
-    // Board colours are made for a black screen.
-    painter.fillRect(band, m_codeColours ? QColor(Qt::black) : m_colours[Background]);
+    painter.fillRect(band, ScreenBackground());
     const LineRange range = LinesToPaint(m_view, band.top(), band.bottom() + 1);
     const bool expandTabs = IsToggleSet(Toggle::ExpandTabs);
     const int tabBlanks = QueryIntOption("ExpandTabsTo", 4);
@@ -538,21 +551,43 @@ void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int in
 void MessageDisplay::DrawPiece(QPainter& painter, int& x, int baseline, std::string_view piece,
                                const QColor& colour, const QColor* background, bool match) {
     const QString shown = ToScreen(piece);
-    const int width = painter.fontMetrics().horizontalAdvance(shown);
     const int h = m_view.m_lineHeight;
-    const QRect box(x, baseline - h * 4 / 5, width, h);
-    if (background != nullptr) {
-        painter.fillRect(box, *background);
+    // The line's own band: rows of backgrounds and blocks join without a gap.
+    const int lineTop = baseline + m_view.m_descender - h;
+    const int start = x;
+    // Block characters are drawn as shapes over their whole cells, the rest as glyphs.
+    for (qsizetype at = 0; at < shown.size();) {
+        const bool blocks = IsBlockCharacter(shown[at].unicode());
+        qsizetype end = at + 1;
+        while (end < shown.size() && IsBlockCharacter(shown[end].unicode()) == blocks) {
+            ++end;
+        }
+        const QString run = end - at == shown.size() ? shown : shown.mid(at, end - at);
+        const int width = painter.fontMetrics().horizontalAdvance(run);
+        if (blocks) {
+            DrawBlocks(painter, QRect(x, lineTop, width, h), run, colour,
+                       background != nullptr ? *background : ScreenBackground());
+        } else {
+            if (background != nullptr) {
+                painter.fillRect(x, lineTop, width, h, *background);
+            }
+            painter.setPen(colour);
+            painter.drawText(x, baseline, run);
+        }
+        x += width;
+        at = end;
     }
-    painter.setPen(colour);
-    painter.drawText(x, baseline, shown);
     if (match) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
-        painter.fillRect(box, Qt::white);
+        painter.fillRect(QRect(start, baseline - h * 4 / 5, x - start, h), Qt::white);
         painter.restore();
     }
-    x += width;
+}
+
+QColor MessageDisplay::ScreenBackground() const {
+    // Board colours are made for a black screen.
+    return m_codeColours ? QColor(Qt::black) : m_colours[Background];
 }
 
 } // namespace zor
