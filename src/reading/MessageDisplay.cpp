@@ -10,6 +10,7 @@
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
 #include "reading/HeaderBox.h"
+#include "reading/MessageFont.h"
 #include "reading/MouseForwarding.h"
 #include "resources/StringTable.h"
 #include "ui/BlockCharacters.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,7 +31,6 @@ namespace zor {
 namespace {
 
 constexpr int kDisplayId = 201;
-constexpr char kFontKey[] = "MainWnd Font";
 constexpr std::size_t kMaxHighlight = 255;
 // The shown text of a header field that a highlight looks at.
 constexpr std::size_t kMaxFieldText = 31;
@@ -129,9 +128,7 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
                 [this, orientation](int action) { OnScrollAction(orientation, action); });
     }
     ForwardButton2ToMain(viewport());
-    // A monospace face until the user chooses one: QWK text is laid out in columns.
-    setFont(
-        QueryFontOption(kFontKey).value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    setFont(QueryMessageFont());
     // The defaults until UM_LOADCOLOURS reads the settings.
     for (std::size_t i = 0; i < kColourIndexes.size(); ++i) {
         m_colours[i] = FromRgb(kColourTable[kColourIndexes[i]].fallback);
@@ -143,7 +140,7 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
 MessageDisplay::~MessageDisplay() {
     CancelDecoding();
     if (IsToggleSet(Toggle::SaveWindowSettings)) {
-        WriteFontOption(kFontKey, font());
+        WriteFontOption(MessageFontKey, font());
     }
 }
 
