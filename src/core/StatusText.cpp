@@ -1,0 +1,27 @@
+#include "core/StatusText.h"
+
+#include "platform/Cp437.h"
+
+namespace zor {
+
+StatusText StatusWords(std::string_view cp437) {
+    return {Cp437ToUtf8(cp437)};
+}
+
+StatusText StatusWithPath(std::string_view cp437, std::string_view path) {
+    std::string words = Cp437ToUtf8(cp437);
+    const std::size_t at = words.find("%s");
+    if (at != std::string::npos) {
+        words.replace(at, 2, path);
+    }
+    return {std::move(words)};
+}
+
+void AppendStatus(StatusText& text, const StatusText& more, std::string_view separator) {
+    if (!text.m_utf8.empty() && !more.m_utf8.empty()) {
+        text.m_utf8 += Cp437ToUtf8(separator);
+    }
+    text.m_utf8 += more.m_utf8;
+}
+
+} // namespace zor
