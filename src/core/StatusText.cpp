@@ -9,12 +9,7 @@ StatusText StatusWords(std::string_view cp437) {
 }
 
 StatusText StatusWithPath(std::string_view cp437, std::string_view path) {
-    std::string words = Cp437ToUtf8(cp437);
-    const std::size_t at = words.find("%s");
-    if (at != std::string::npos) {
-        words.replace(at, 2, path);
-    }
-    return {std::move(words)};
+    return {Cp437WithPathsToUtf8(cp437, {path})};
 }
 
 void AppendStatus(StatusText& text, const StatusText& more, std::string_view separator) {
