@@ -36,7 +36,7 @@ constexpr unsigned kWarningStyle = zor::MB_OK | zor::MB_WARNING | zor::MB_MOVEAB
 // A second start says what it shows on standard error too: it may run from a script.
 void EchoMessages() {
     zor::SetMessageBoxHook([](const zor::MessageBoxRequest& request) {
-        QString text = zor::Cp437ToScreen(request.text);
+        QString text = QString::fromStdString(zor::Utf8TextOf(request));
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         std::cerr << "zormail: " << text.simplified().toStdString() << std::endl;
         return zor::ShowQtMessageBox(request);

@@ -19,6 +19,8 @@ constexpr std::uint32_t UM_LOADPACKET = WM_USER + 105;
 // first: const char* text; second: StatusKept keeps it until the next command
 constexpr std::uint32_t UM_STATUSTEXT = WM_USER + 106;
 constexpr MsgParam StatusKept = 1;
+// The same for a text that names a file. First: const StatusText* (core/StatusText.h).
+constexpr std::uint32_t UM_STATUSPATHTEXT = WM_USER + 122;
 constexpr std::uint32_t UM_EXTEDITDONE = WM_USER + 107;
 constexpr std::uint32_t UM_EXTEDITFAILED = WM_USER + 108;
 constexpr std::uint32_t UM_REPLYSAVED = WM_USER + 109;

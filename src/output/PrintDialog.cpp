@@ -190,7 +190,7 @@ void PrintDialog::EditJobProperties() {
 void PrintDialog::SetFont() {
     QFont font;
     if (!QueryPrintFont(font)) {
-        font = QFont(QString(), 12);
+        font = DefaultPrintFont();
     }
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Set Font"),

@@ -10,9 +10,8 @@
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
-#include "ui/WindowPlacement.h"
+#include "reading/MessageFont.h"
 
-#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -344,18 +343,18 @@ int QueryPrintSetup(QWidget* owner, PrintSettings* given, bool showDialog) {
     return 1;
 }
 
-// The font the message display shows, which the reader has already chosen for the text.
-QFont MessageDisplayFont() {
-    return QueryFontOption(std::string(WindowName::MainWnd) + " Font")
-        .value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+QFont DefaultPrintFont() {
+    // The font the reader has already chosen for the text.
+    QFont font = QueryMessageFont();
+    font.setPointSize(kFirstPrintPointSize);
+    return font;
 }
 
 bool QueryPrintFont(QFont& font) {
     std::vector<std::uint8_t> attributes;
     if (!QueryDataOption("PrintFont", attributes, kFontAttributesSize) ||
         attributes.size() != kFontAttributesSize) {
-        font = MessageDisplayFont();
-        font.setPointSize(kFirstPrintPointSize);
+        font = DefaultPrintFont();
         return !font.family().isEmpty();
     }
     const auto* bytes = reinterpret_cast<const char*>(attributes.data());

@@ -53,8 +53,10 @@ int QueryPrintSetup(QWidget* owner, PrintSettings* settings, bool showDialog);
 std::string PageLayoutValues(const QPageLayout& layout);
 void ApplyJobProperties(QPrinter& printer, std::span<const std::uint8_t> properties);
 
-// The print font kept in "PrintFont" and "PrintFontSize"; until one is chosen, the message
-// display's font at 10 points. False when the font names no face.
+// The print font until one is chosen: the message font at 10 points.
+QFont DefaultPrintFont();
+// The print font kept in "PrintFont" and "PrintFontSize"; until one is chosen, the default.
+// False when the font names no face.
 bool QueryPrintFont(QFont& font);
 void StorePrintFont(const QFont& font);
 

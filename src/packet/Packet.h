@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/PacketFiles.h"
+#include "core/StatusText.h"
 #include "packet/ControlFile.h"
 #include "packet/LongHeader.h"
 #include "packet/MessageImage.h"
@@ -153,7 +154,7 @@ struct Packet {
     std::uint16_t m_replyType = 0;  // ArchiveType of the reply packet
     std::vector<HeldReplyPacket> m_heldReplyPackets;
     std::string m_refusedReplyDir; // the reply directory message 80 named in this session
-    std::string m_openingNote;     // what opening took over, for the status line
+    StatusText m_openingNote;      // what opening took over, for the status line
     bool m_resumed = false;        // taken over from the work directory, not unpacked
 };
 

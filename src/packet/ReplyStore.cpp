@@ -12,6 +12,7 @@
 #include "packet/ShownText.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
+#include "resources/StringTable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -585,9 +586,9 @@ void Hold(Packet& packet, const std::string& path) {
 
 // The status line's word for what was taken over, added to what opening says.
 void NoteTakenOver(Packet& packet, std::int32_t count, const std::string& from) {
-    const std::string note =
-        std::to_string(count) + (count == 1 ? " reply" : " replies") + " taken over from " + from;
-    packet.m_openingNote += (packet.m_openingNote.empty() ? "" : "; ") + Utf8ToCp437(note);
+    std::string words = LoadMessageString(count == 1 ? 263 : 264);
+    words.replace(words.find("%d"), 2, std::to_string(count));
+    AppendStatus(packet.m_openingNote, StatusWithPath(words, from), "; ");
 }
 
 // Takes over the replies of the reply packet at `repPath`, or deletes it when the user says it
@@ -838,8 +839,8 @@ int PackRepliesNow(Packet& packet) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());
             ReplaceHeldReplyPackets(packet, repPath);
-            const std::string status = Utf8ToCp437("Replies packed into " + repPath);
-            SendMsg(packet.m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>(status.c_str()),
+            const StatusText status = StatusWithPath(LoadMessageString(262), repPath);
+            SendMsg(packet.m_owner, UM_STATUSPATHTEXT, reinterpret_cast<MsgParam>(&status),
                     StatusKept);
             return 0;
         }

@@ -162,6 +162,21 @@ std::string Cp437ToUtf8(std::string_view cp437) {
     return out;
 }
 
+std::string Cp437WithPathsToUtf8(std::string_view cp437,
+                                 std::initializer_list<std::string_view> paths) {
+    std::string text = Cp437ToUtf8(cp437);
+    std::size_t at = 0;
+    for (const std::string_view path : paths) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) {
+            break;
+        }
+        text.replace(at, 2, path);
+        at += path.size();
+    }
+    return text;
+}
+
 std::string Utf8ToCp437(std::string_view utf8, std::size_t* lacking) {
     std::string out;
     out.reserve(utf8.size());

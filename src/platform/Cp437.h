@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace zor {
 std::string Cp437ToUtf8(std::string_view cp437);
 // The same, appended to `out`.
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
+// Words of the program (code page 437) in UTF-8, with paths (the file system's UTF-8, put in
+// as they are) in the places of their "%s", in order: every name shows as it is spelled.
+std::string Cp437WithPathsToUtf8(std::string_view cp437,
+                                 std::initializer_list<std::string_view> paths);
 
 // The glyph a DOS screen shows for the byte, the symbols of the control range included
 // (0x01 smiley to 0x1F down triangle, 0x7F house); 0 shows as a blank.

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Cp437.h"
 #include "resources/StringTable.h"
 
 #include <cstdarg>
@@ -15,6 +16,11 @@ MessageBoxHook g_hook;
 MessageBoxHook CurrentHook() {
     std::lock_guard lock(g_hookMutex);
     return g_hook;
+}
+
+int Show(const MessageBoxRequest& request) {
+    MessageBoxHook hook = CurrentHook();
+    return hook ? hook(request) : DefaultAnswer(request.style);
 }
 } // namespace
 
@@ -47,9 +53,17 @@ int ShowMessage(WindowHandle owner, int number, unsigned style, ...) {
 #pragma GCC diagnostic pop
     va_end(args);
 
-    MessageBoxRequest request{owner, number, text, LoadMessageString(9, 20), style};
-    MessageBoxHook hook = CurrentHook();
-    return hook ? hook(request) : DefaultAnswer(style);
+    return Show({owner, number, text, LoadMessageString(9, 20), style});
+}
+
+int ShowPathMessage(WindowHandle owner, int number, unsigned style,
+                    std::initializer_list<std::string_view> paths) {
+    return Show({owner, number, Cp437WithPathsToUtf8(LoadMessageString(number, 512), paths),
+                 LoadMessageString(9, 20), style, true});
+}
+
+std::string Utf8TextOf(const MessageBoxRequest& request) {
+    return request.utf8 ? request.text : Cp437ToUtf8(request.text);
 }
 
 } // namespace zor

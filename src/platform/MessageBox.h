@@ -6,7 +6,9 @@
 #include "platform/WindowMessage.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace zor {
 
@@ -32,10 +34,14 @@ enum : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_YES = 6, MBID_NO = 7 };
 struct MessageBoxRequest {
     WindowHandle owner;
     int number;          // the string-table number, 0 for a text of its own
-    std::string text;    // formatted, code page 437, "\r" as line break
+    std::string text;    // formatted, code page 437 (UTF-8 when `utf8`), "\r" as line break
     std::string caption; // text 9
     unsigned style;
+    bool utf8 = false; // the text names files (ShowPathMessage)
 };
+
+// The request's text in UTF-8, whichever form it has.
+std::string Utf8TextOf(const MessageBoxRequest& request);
 
 // Returns the MBID_ of the button pressed. Called on the thread that shows the message; the
 // hook must be safe to call from any thread.
@@ -50,5 +56,9 @@ int DefaultAnswer(unsigned style);
 // Loads text `number`, formats it as a printf format with the arguments (cut to 1023
 // bytes) and shows it with text 9 as caption.
 int ShowMessage(WindowHandle owner, int number, unsigned style, ...);
+// Shows text `number` with `paths` (the file system's UTF-8) for its "%s", in order, each
+// spelled as it is; the text's other places hold no arguments.
+int ShowPathMessage(WindowHandle owner, int number, unsigned style,
+                    std::initializer_list<std::string_view> paths);
 
 } // namespace zor

@@ -52,8 +52,7 @@ int ResultOf(int button) {
     }
 }
 
-QString ToQt(const std::string& cp437) {
-    QString text = Cp437ToScreen(cp437);
+QString ToQt(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.trimmed();
@@ -66,8 +65,9 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
     if (owner == nullptr) {
         owner = WidgetOf(GetMainWindow());
     }
-    QMessageBox box(IconOf(request.style), ToQt(request.caption), ToQt(request.text),
-                    ButtonsOf(request.style), owner);
+    QMessageBox box(IconOf(request.style), ToQt(Cp437ToScreen(request.caption)),
+                    ToQt(QString::fromStdString(Utf8TextOf(request))), ButtonsOf(request.style),
+                    owner);
     box.setObjectName(QStringLiteral("message%1").arg(request.number));
     const QMessageBox::StandardButtons buttons = ButtonsOf(request.style);
     if ((request.style & MB_DEFBUTTON2) != 0 && buttons.testFlag(QMessageBox::No)) {

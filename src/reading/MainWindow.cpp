@@ -346,11 +346,16 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         LoadCurrentPacket(m_state.mainWindow, *reinterpret_cast<const std::string*>(mp1));
         return 0;
     case UM_STATUSTEXT:
+    case UM_STATUSPATHTEXT: {
+        const StatusText text = msg == UM_STATUSPATHTEXT
+                                    ? *reinterpret_cast<const StatusText*>(mp1)
+                                    : StatusWords(reinterpret_cast<const char*>(mp1));
         if (mp2 == StatusKept) {
-            m_keptStatus = reinterpret_cast<const char*>(mp1);
+            m_keptStatus = text;
         }
-        SetStatus(reinterpret_cast<const char*>(mp1), STATUS_TRANSIENT);
+        ShowStatus(&text, STATUS_TRANSIENT);
         return 0;
+    }
     case UM_QUERYMAINWINDOW:
         return reinterpret_cast<MsgParam>(m_state.mainWindow);
     case UM_QUERYEDITORWINDOW:
@@ -418,8 +423,8 @@ void MainWindow::Command(int id) {
     if (!IsItemEnabled(id, CurrentMenuState())) {
         return;
     }
-    if (!m_keptStatus.empty()) {
-        m_keptStatus.clear();
+    if (!m_keptStatus.m_utf8.empty()) {
+        m_keptStatus = {};
         SetStatus("", STATUS_TRANSIENT);
     }
     if (const int command = ToolButtonCommand(id); command != 0) {
@@ -714,17 +719,26 @@ void MainWindow::UpdatePacketMenus() {
 }
 
 void MainWindow::SetStatus(const char* text, StatusMode mode) {
+    if (text == nullptr) {
+        ShowStatus(nullptr, mode);
+        return;
+    }
+    const StatusText words = StatusWords(text);
+    ShowStatus(&words, mode);
+}
+
+void MainWindow::ShowStatus(const StatusText* text, StatusMode mode) {
     QLabel* field = nullptr;
     QString shown;
     // An empty transient text brings back the kept one.
-    const bool showsKept =
-        mode == STATUS_TRANSIENT && text != nullptr && (*text == '\0' || m_keptStatus == text);
+    const bool showsKept = mode == STATUS_TRANSIENT && text != nullptr &&
+                           (text->m_utf8.empty() || *text == m_keptStatus);
     if (mode == STATUS_PACKET || text == nullptr) {
         field = m_statusFields[0];
         shown = Cp437ToScreen(PacketStatusText(m_state.packet.get()));
     } else {
         field = m_statusFields[mode == STATUS_TRANSIENT ? 1 : 2];
-        shown = Cp437ToScreen(showsKept ? m_keptStatus.c_str() : text);
+        shown = QString::fromStdString((showsKept ? m_keptStatus : *text).m_utf8);
     }
     if (field == m_statusFields[1]) {
         // A path too long for the field (where a reply packet went) keeps its end, the file

@@ -68,7 +68,8 @@ public:
     // opens the one chosen in its dialog.
     void OpenHandedPacket(const std::string& path);
 
-    // Writes one field of the status line; a null text rebuilds the packet field.
+    // Writes one field of the status line; a null text rebuilds the packet field. `text` is
+    // the program's words, in code page 437.
     void SetStatus(const char* text, StatusMode mode);
 
 protected:
@@ -77,6 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowStatus(const StatusText* text, StatusMode mode);
     void BuildMenus();
     void AddMenuEntries(QMenu* menu, std::span<const MenuEntry> entries);
     void BuildClient();
@@ -144,7 +146,7 @@ private:
     std::array<QLabel*, 3> m_statusFields{};
     QTimer m_transientTimer;
     bool m_transientTimesOut = true;
-    std::string m_keptStatus; // a transient text kept until the next command (code page 437)
+    StatusText m_keptStatus; // a transient text kept until the next command
     std::unique_ptr<DialogLayout> m_layout;
     bool m_closing = false;
     std::uint8_t m_texts = 0; // the texts of the open packet (MenuState::texts)

@@ -10,14 +10,15 @@
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
 #include "reading/HeaderBox.h"
+#include "reading/MessageFont.h"
 #include "reading/MouseForwarding.h"
 #include "resources/StringTable.h"
+#include "ui/BlockCharacters.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,7 +31,6 @@ namespace zor {
 namespace {
 
 constexpr int kDisplayId = 201;
-constexpr char kFontKey[] = "MainWnd Font";
 constexpr std::size_t kMaxHighlight = 255;
 // The shown text of a header field that a highlight looks at.
 constexpr std::size_t kMaxFieldText = 31;
@@ -86,6 +86,19 @@ void ShowStatus(int number) {
     SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text.c_str()));
 }
 
+// Paints a run of block characters over `band`, the width the font gives them; it is shared
+// out among their cells edge by edge, so that neighbouring cells meet.
+void DrawBlocks(QPainter& painter, const QRect& band, const QString& blocks, const QColor& colour,
+                const QColor& background) {
+    const auto count = int(blocks.size());
+    for (int i = 0; i < count; ++i) {
+        const int left = band.left() + band.width() * i / count;
+        const int right = band.left() + band.width() * (i + 1) / count;
+        PaintBlockCharacter(painter, QRect(left, band.top(), right - left, band.height()),
+                            blocks[i].unicode(), colour, background);
+    }
+}
+
 } // namespace
 
 // A big text decoded on a thread of its own. The thread owns its copy of the body, so that
@@ -115,9 +128,7 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
                 [this, orientation](int action) { OnScrollAction(orientation, action); });
     }
     ForwardButton2ToMain(viewport());
-    // A monospace face until the user chooses one: QWK text is laid out in columns.
-    setFont(
-        QueryFontOption(kFontKey).value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    setFont(QueryMessageFont());
     // The defaults until UM_LOADCOLOURS reads the settings.
     for (std::size_t i = 0; i < kColourIndexes.size(); ++i) {
         m_colours[i] = FromRgb(kColourTable[kColourIndexes[i]].fallback);
@@ -129,7 +140,7 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
 MessageDisplay::~MessageDisplay() {
     CancelDecoding();
     if (IsToggleSet(Toggle::SaveWindowSettings)) {
-        WriteFontOption(kFontKey, font());
+        WriteFontOption(MessageFontKey, font());
     }
 }
 
@@ -477,8 +488,7 @@ void MessageDisplay::dropEvent(QDropEvent* event) {
 void MessageDisplay::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect band = event->rect();
-    // Board colours are made for a black screen.
-    painter.fillRect(band, m_codeColours ? QColor(Qt::black) : m_colours[Background]);
+    painter.fillRect(band, ScreenBackground());
     const LineRange range = LinesToPaint(m_view, band.top(), band.bottom() + 1);
     const bool expandTabs = IsToggleSet(Toggle::ExpandTabs);
     const int tabBlanks = QueryIntOption("ExpandTabsTo", 4);
@@ -538,21 +548,43 @@ void MessageDisplay::DrawLine(QPainter& painter, const DisplayLine& line, int in
 void MessageDisplay::DrawPiece(QPainter& painter, int& x, int baseline, std::string_view piece,
                                const QColor& colour, const QColor* background, bool match) {
     const QString shown = ToScreen(piece);
-    const int width = painter.fontMetrics().horizontalAdvance(shown);
     const int h = m_view.m_lineHeight;
-    const QRect box(x, baseline - h * 4 / 5, width, h);
-    if (background != nullptr) {
-        painter.fillRect(box, *background);
+    // The line's own band: rows of backgrounds and blocks join without a gap.
+    const int lineTop = baseline + m_view.m_descender - h;
+    const int start = x;
+    // Block characters are drawn as shapes over their whole cells, the rest as glyphs.
+    for (qsizetype at = 0; at < shown.size();) {
+        const bool blocks = IsBlockCharacter(shown[at].unicode());
+        qsizetype end = at + 1;
+        while (end < shown.size() && IsBlockCharacter(shown[end].unicode()) == blocks) {
+            ++end;
+        }
+        const QString run = end - at == shown.size() ? shown : shown.mid(at, end - at);
+        const int width = painter.fontMetrics().horizontalAdvance(run);
+        if (blocks) {
+            DrawBlocks(painter, QRect(x, lineTop, width, h), run, colour,
+                       background != nullptr ? *background : ScreenBackground());
+        } else {
+            if (background != nullptr) {
+                painter.fillRect(x, lineTop, width, h, *background);
+            }
+            painter.setPen(colour);
+            painter.drawText(x, baseline, run);
+        }
+        x += width;
+        at = end;
     }
-    painter.setPen(colour);
-    painter.drawText(x, baseline, shown);
     if (match) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
-        painter.fillRect(box, Qt::white);
+        painter.fillRect(QRect(start, baseline - h * 4 / 5, x - start, h), Qt::white);
         painter.restore();
     }
-    x += width;
+}
+
+QColor MessageDisplay::ScreenBackground() const {
+    // Board colours are made for a black screen.
+    return m_codeColours ? QColor(Qt::black) : m_colours[Background];
 }
 
 } // namespace zor

@@ -84,6 +84,7 @@ private:
                   int tabBlanks);
     void DrawPiece(QPainter& painter, int& x, int baseline, std::string_view piece,
                    const QColor& colour, const QColor* background, bool match);
+    QColor ScreenBackground() const;
     ColourAttribute AttributeAt(std::size_t workIndex) const;
     std::size_t WrapColumns() const;
     void WrapLines();

@@ -247,7 +247,7 @@ void PrintPacket(std::ostream& stream, Packet& packet, int order, bool bodies) {
 // answer is printed too, so that a script's log shows why a packet was refused.
 void PrintMessagesTo(std::ostream& err) {
     SetMessageBoxHook([&err](const MessageBoxRequest& request) {
-        std::string text = Cp437ToUtf8(request.text);
+        std::string text = Utf8TextOf(request);
         std::replace(text.begin(), text.end(), '\r', '\n');
         const int answer = DefaultAnswer(request.style);
         err << text << '\n';

@@ -261,6 +261,10 @@ constexpr MessageText kTexts[] = {
     // The message display: a message whose codes expand past what is shown of a message.
     {260, "This message is too big to show whole.  Only its first part is shown."},
     {261, "Preparing this big message for display..."},
+    // Status texts that name a file: the path goes in for the "%s".
+    {262, "Replies packed into %s"},
+    {263, "%d reply taken over from %s"},
+    {264, "%d replies taken over from %s"},
     // MESSAGES.DAT larger than the message image holds: refused before unpacking, or
     // loaded in part when another unpacker wrote it.
     {270, "Unable to 'unpack' this mail packet.\r\rIts 'MESSAGES.DAT' QWK component file is %s "

@@ -2,7 +2,6 @@
 
 #include "core/Paths.h"
 #include "core/TextUtil.h"
-#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
 #include "setup/PacketFileModel.h"
 #include "ui/DialogUtil.h"
@@ -106,11 +105,6 @@ QString ToScreen(const std::string& name) {
 
 std::string FromScreen(const QString& text) {
     return QFile::encodeName(text).toStdString();
-}
-
-// Message texts are code page 437.
-std::string ForMessage(const std::string& name) {
-    return Utf8ToCp437(name);
 }
 
 bool IsEnter(const QEvent* event) {
@@ -390,7 +384,7 @@ void OpenPacketDialog::Open() {
         accept();
         return;
     }
-    ShowMessage(m_handle, 118, kNotice, ForMessage(path).c_str());
+    ShowPathMessage(m_handle, 118, kNotice, {path});
 }
 
 void OpenPacketDialog::DeleteSelected() {
@@ -399,8 +393,7 @@ void OpenPacketDialog::DeleteSelected() {
         return;
     }
     const std::string path = m_directory + m_model->FileName(row);
-    if (ShowMessage(m_handle, 70, MB_YESNO | MB_QUERY | MB_MOVEABLE, ForMessage(path).c_str()) !=
-        MBID_YES) {
+    if (ShowPathMessage(m_handle, 70, MB_YESNO | MB_QUERY | MB_MOVEABLE, {path}) != MBID_YES) {
         return;
     }
     // A failed delete is not reported: the list shows what the directory holds.
@@ -414,7 +407,7 @@ bool OpenPacketDialog::Rename(const std::string& oldName, const std::string& new
     if (RenamePacketFile(m_directory, oldName, newName) == 0) {
         return true;
     }
-    ShowMessage(m_handle, 82, kNotice, ForMessage(oldName).c_str(), ForMessage(newName).c_str());
+    ShowPathMessage(m_handle, 82, kNotice, {oldName, newName});
     return false;
 }
 

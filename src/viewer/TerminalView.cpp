@@ -5,6 +5,7 @@
 #include "packet/ColourCodes.h"
 #include "platform/StandardMessages.h"
 #include "platform/WindowMessage.h"
+#include "ui/BlockCharacters.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -196,36 +197,17 @@ void TerminalView::PaintCell(QPainter& painter, const QRect& cellBox,
         return;
     }
     const QRect box = cellBox.adjusted(0, 0, (cell.width - 1) * cellBox.width(), 0);
-    painter.fillRect(box, PaletteColour(cell.bg));
     const QColor fg = PaletteColour(cell.fg);
-    // Solid blocks are drawn as rectangles: a font's glyphs leave gaps between rows, and
-    // block art must join.
-    const int halfWidth = box.width() / 2;
-    const int halfHeight = box.height() / 2;
-    switch (cell.ch) {
-    case U' ':
-        break;
-    case U'█':
-        painter.fillRect(box, fg);
-        break;
-    case U'▀':
-        painter.fillRect(box.adjusted(0, 0, 0, -(box.height() - halfHeight)), fg);
-        break;
-    case U'▄':
-        painter.fillRect(box.adjusted(0, halfHeight, 0, 0), fg);
-        break;
-    case U'▌':
-        painter.fillRect(box.adjusted(0, 0, -(box.width() - halfWidth), 0), fg);
-        break;
-    case U'▐':
-        painter.fillRect(box.adjusted(halfWidth, 0, 0, 0), fg);
-        break;
-    default: {
-        painter.setPen(fg);
-        const char32_t ch = cell.ch;
-        painter.drawText(box.left(), box.top() + m_ascent, QString::fromUcs4(&ch, 1));
-        break;
-    }
+    const QColor bg = PaletteColour(cell.bg);
+    if (IsBlockCharacter(cell.ch)) {
+        PaintBlockCharacter(painter, box, cell.ch, fg, bg);
+    } else {
+        painter.fillRect(box, bg);
+        if (cell.ch != U' ') {
+            painter.setPen(fg);
+            const char32_t ch = cell.ch;
+            painter.drawText(box.left(), box.top() + m_ascent, QString::fromUcs4(&ch, 1));
+        }
     }
     if ((cell.attributes & CellUnderline) != 0) {
         painter.fillRect(box.left(), box.bottom(), box.width(), 1, fg);

@@ -187,12 +187,20 @@ private slots:
         QCOMPARE(std::string(reply->m_number), std::string("1"));
     }
 
+    void PackRepliesPutsThePacketBesideThePacketAndSaysWhere_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("ascii") << QStringLiteral("downloads");
+        QTest::newRow("beyond code page 437") << QStringLiteral("My Packets ñandú €");
+    }
+
     // Without "Reply Path" the reply packet goes beside the packet, and the status line says
-    // where, its end in sight and whole in the field's tip.
+    // where, its end in sight and whole in the field's tip, the folder as it is spelled.
     void PackRepliesPutsThePacketBesideThePacketAndSaysWhere() {
+        QFETCH(QString, folder);
+        const std::string downloads = folder.toStdString();
         WriteStringOption("Reply Path", "");
-        QVERIFY(QDir().mkpath(QString::fromStdString(GetProgramDir() + "downloads")));
-        auto window = OpenDemo("downloads/DEMO.QWK");
+        QVERIFY(QDir().mkpath(QString::fromStdString(GetProgramDir() + downloads)));
+        auto window = OpenDemo(downloads + "/DEMO.QWK");
         QVERIFY(window != nullptr);
         OnWriteNewDialog save([](QDialog* dialog) {
             FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
@@ -205,7 +213,7 @@ private slots:
         window->activateWindow();
         QTRY_VERIFY(window->isActiveWindow());
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-        const QString rep = QString::fromStdString(GetProgramDir() + "downloads/ZORDEMO.REP");
+        const QString rep = QString::fromStdString(GetProgramDir() + downloads + "/ZORDEMO.REP");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rep), 10000);
         QVERIFY(!QFile::exists(QString::fromStdString(GetProgramDir() + "ZORDEMO.REP")));
         auto* status = window->findChild<QLabel*>(QStringLiteral("id210"));
@@ -225,7 +233,7 @@ private slots:
         QCOMPARE(status->text(), QString());
 
         // Opened again, the packet takes the reply packet over and says so.
-        window->OpenHandedPacket(GetProgramDir() + "downloads/DEMO.QWK");
+        window->OpenHandedPacket(GetProgramDir() + downloads + "/DEMO.QWK");
         QTRY_VERIFY_WITH_TIMEOUT(!window->Loading() && window->CurrentPacket() != nullptr &&
                                      window->CurrentPacket()->m_replyCount == 1,
                                  15000);

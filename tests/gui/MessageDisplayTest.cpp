@@ -6,6 +6,7 @@
 #include "reading/HeaderBox.h"
 #include "reading/MouseForwarding.h"
 #include "resources/StringTable.h"
+#include "support/Rendering.h"
 #include "support/ToolTips.h"
 #include "ui/DialogUtil.h"
 
@@ -354,6 +355,41 @@ private slots:
         QVERIFY(count(6, IsRed) > 0);
         QCOMPARE(count(3, IsRed), 0);
         QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::white));
+    }
+
+    void BlockArtJoinsWithoutSeams_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("coloured");
+        for (const int points : {8, 11, 13, 17}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                for (const bool coloured : {false, true}) {
+                    QTest::addRow("%dpt@%g%s", points, ratio, coloured ? " coloured" : "")
+                        << points << ratio << coloured;
+                }
+            }
+        }
+    }
+
+    // Two rows of full blocks, in the class colour or in a board's, are one solid area: no
+    // pixel of the background (nor a blend with it) between the cells or the rows.
+    void BlockArtJoinsWithoutSeams() {
+        QFETCH(int, points);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, coloured);
+        const std::string blocks = (coloured ? "\x1B[1;33;44m" : "") + std::string(6, '\xDB');
+        Fixture f(Message({.number = "1"}, {blocks, blocks}));
+        QFont font = f.m_display->font();
+        font.setPointSize(points);
+        f.m_display->setFont(font);
+        f.Show(0);
+        const DisplayView& view = f.m_display->View();
+        const int width = QFontMetrics(font).horizontalAdvance(QString(6, QChar(0x2588)));
+        const QRect area(LineStartX(view), 0, width, 2 * view.m_lineHeight);
+        const QImage image = RenderAt(f.m_display->viewport(), ratio);
+        const QColor colour = image.pixelColor(area.topLeft() * ratio);
+        QVERIFY(colour != image.pixelColor(image.width() - 1, image.height() - 1));
+        QCOMPARE(PixelsOtherThan(image, area, colour), 0);
     }
 
     void ColoursComeFromTheSettingsOnLoadColours() {

@@ -253,6 +253,22 @@ private slots:
         QCOMPARE(messages.Numbers().size(), 3u);
     }
 
+    // The messages name a file as the file system spells it, beyond code page 437 too.
+    void MessagesNameTheFileAsItIsSpelled() {
+        m_dir += "My Packets ñandú €/";
+        fs::create_directories(m_dir);
+        Write("ÉTÉ.QWK", 1);
+        test::MessageRecorder messages(MBID_NO);
+        auto dialog = Show();
+        Click(dialog.get(), 16385);
+        OpenName(dialog.get(), QStringLiteral("MISSING €.QWK"));
+        QCOMPARE(messages.Numbers(), (std::vector<int>{70, 118}));
+        QCOMPARE(Utf8TextOf(messages.Requests()[0]),
+                 "OK to delete this mail packet file?\r\r" + m_dir + "ÉTÉ.QWK\r");
+        QVERIFY(Utf8TextOf(messages.Requests()[1]).find(m_dir + "MISSING €.QWK") !=
+                std::string::npos);
+    }
+
     void RenameInPlaceAndMessage82WhenTheFileKeepsItsName() {
         Write("OLD.QWK", 3);
         Write("OLD.QWK.zor", 2); // its saved reading state

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPageLayout>
@@ -269,6 +270,27 @@ private slots:
         QCOMPARE(lines.size(), std::size_t{3});
         // Baselines 12 points apart: the line height of 10 points.
         QCOMPARE(qRound((lines[2].top - lines[1].top) * 10), 120);
+    }
+
+    // Set Font starts from the font a print would use: the message font at 10 points, also
+    // when the stored print font names no face.
+    void SetFontStartsFromTheDefaultPrintFont() {
+        WriteFontOption("MainWnd Font", QFont(QStringLiteral("DejaVu Serif"), 16));
+        for (const bool stored : {false, true}) {
+            WriteDataOption("PrintFont", std::vector<std::uint8_t>(stored ? 56 : 0, 0));
+            QFont offered;
+            const OnModalDialog<PrintDialog> shown([&offered](PrintDialog* dialog) {
+                const OnModalDialog<QFontDialog> font(
+                    [&offered](QFontDialog* fonts) { offered = fonts->currentFont(); });
+                QTest::mouseClick(FindControl(dialog, 363), Qt::LeftButton, {}, QPoint(4, 6));
+                QTest::mouseClick(FindControl(dialog, 364), Qt::LeftButton);
+                QVERIFY(font.Done());
+            });
+            QueryPrintSetup(nullptr, nullptr, true);
+            QVERIFY(shown.Done());
+            QCOMPARE(offered.family(), QStringLiteral("DejaVu Serif"));
+            QCOMPARE(offered.pointSize(), 10);
+        }
     }
 
     // A UTF-8 message prints each line whole, though its characters start with 0xE3.

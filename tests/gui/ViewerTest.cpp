@@ -6,6 +6,7 @@
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
 #include "support/PacketBuilder.h"
+#include "support/Rendering.h"
 #include "ui/DialogUtil.h"
 #include "ui/Help.h"
 #include "viewer/BulletinDialog.h"
@@ -178,6 +179,44 @@ private slots:
         const QImage margin =
             view->viewport()->grab(QRect(QPoint(0, 0), view->CellSize())).toImage();
         QVERIFY(!ShowsColour(margin, yellow) && !ShowsColour(margin, blue));
+    }
+
+    void BlockArtJoinsWithoutSeams_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<qreal>("ratio");
+        for (const int points : {8, 11, 13, 17}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                QTest::addRow("%dpt@%g", points, ratio) << points << ratio;
+            }
+        }
+    }
+
+    // Rows of full blocks and of dark shades cover their cells and the rows between them: no
+    // pixel of the background (nor a blend with it) shows through.
+    void BlockArtJoinsWithoutSeams() {
+        QFETCH(int, points);
+        QFETCH(qreal, ratio);
+        const QFont programFont = QApplication::font();
+        QFont font = programFont;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        const std::string blocks(6, '\xDB');
+        const std::string shades(6, '\xB2');
+        auto dialog = ShowFile("ART.ANS", "\x1B[1;33;44m" + blocks + "\r\n" + blocks + "\r\n" +
+                                              shades + "\r\n" + shades + "\r\n\x1B[0m");
+        QApplication::setFont(programFont);
+        TerminalView* view = dialog->View();
+        const QSize cell = view->CellSize();
+        const QImage image = RenderAt(view->viewport(), ratio);
+        // Text column 0 is window column 1, after the margin.
+        const auto band = [&](int row) {
+            return QRect(cell.width(), row * cell.height(), 6 * cell.width(), 2 * cell.height());
+        };
+        const QColor yellow = TerminalView::PaletteColour(11);
+        QCOMPARE(PixelsOtherThan(image, band(0), yellow), 0);
+        const QColor shade = image.pixelColor(QPoint(cell.width(), 2 * cell.height()) * ratio);
+        QVERIFY(shade != yellow && shade != TerminalView::PaletteColour(4));
+        QCOMPARE(PixelsOtherThan(image, band(2), shade), 0);
     }
 
     // The glyphs are drawn in the font the cells are measured in: an "M" of a monospace font

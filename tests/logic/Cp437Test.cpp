@@ -94,3 +94,11 @@ TEST(Cp437, UpperCaseFoldsTheLettersWhoseCapitalTheCodePageHolds) {
         EXPECT_EQ(Cp437ToUpper(p.small), p.capital) << int(static_cast<unsigned char>(p.small));
     }
 }
+
+// The words are converted, the paths go in as they are, in order; a "%s" inside a path is
+// part of its name, never a place for the next one.
+TEST(Cp437WithPathsToUtf8, PutsThePathsInAsTheyAreSpelled) {
+    EXPECT_EQ(Cp437WithPathsToUtf8("Se\xA4or '%s' to '%s'.", {"ñandú €/%s.QWK", "B €"}),
+              "Señor 'ñandú €/%s.QWK' to 'B €'.");
+    EXPECT_EQ(Cp437WithPathsToUtf8("No place", {"€"}), "No place");
+}

@@ -790,9 +790,10 @@ private:
 
 // Without "Reply Path" the reply packet goes beside the packet and is found there again
 // whatever the start directory (the packet was named relative to the first one); a relative
-// setting is taken from the packet's folder. Pack Replies says where the packet went.
+// setting is taken from the packet's folder. Pack Replies says where the packet went, the
+// folder's name as the file system spells it.
 TEST_F(ReplyStoreTest, ReplyPacketGoesBesideThePacketWhereverTheProgramStarts) {
-    const fs::path downloads = m_root / "downloads";
+    const fs::path downloads = m_root / "My Packets ñandú €";
     fs::create_directories(downloads / "up");
     fs::copy_file(kSamplePacket, downloads / "VISION3.QWK");
     const std::pair<const char*, fs::path> cases[] = {
@@ -803,8 +804,8 @@ TEST_F(ReplyStoreTest, ReplyPacketGoesBesideThePacketWhereverTheProgramStarts) {
         RecordingMessages messages;
         std::vector<std::string> status;
         messages.SetResponder([&](const RecordedMessage& message) -> MsgParam {
-            if (message.msg == UM_STATUSTEXT) {
-                status.emplace_back(reinterpret_cast<const char*>(message.mp1));
+            if (message.msg == UM_STATUSPATHTEXT) {
+                status.push_back(reinterpret_cast<const StatusText*>(message.mp1)->m_utf8);
             }
             return 0;
         });
@@ -1116,7 +1117,7 @@ TEST_P(RefusingPacketFolderTest, ReplyPacketInTheHomeFolderIsTakenOverByTheNextO
 
     ASSERT_EQ(OpenPacket(nullptr, qwk.string(), packet), 0);
     EXPECT_THAT(Subjects(*packet), ElementsAre("First"));
-    EXPECT_EQ(packet->m_openingNote, "1 reply taken over from " + rep.string());
+    EXPECT_EQ(packet->m_openingNote.m_utf8, "1 reply taken over from " + rep.string());
     ASSERT_TRUE(Store(*packet, {"Second"}));
     ASSERT_EQ(PackRepliesNow(*packet), 0);
     EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("First", "Second"));
@@ -1164,9 +1165,9 @@ TEST_F(ReplyStoreTest, PackMergesTheReplyPacketsOfBothPlacesIntoOne) {
 
     OpenSample(packet);
     EXPECT_THAT(Subjects(*packet), ElementsAre("There", "Re: Welcome"));
-    EXPECT_EQ(packet->m_openingNote, "1 reply taken over from " +
-                                         (m_replyDir / "VISION3.REP").string() +
-                                         "; 1 reply taken over from " + home.string());
+    EXPECT_EQ(packet->m_openingNote.m_utf8, "1 reply taken over from " +
+                                                (m_replyDir / "VISION3.REP").string() +
+                                                "; 1 reply taken over from " + home.string());
     ASSERT_EQ(ClosePacket(packet), 0);
     EXPECT_FALSE(fs::exists(home));
     CleanWorkDir(nullptr);
