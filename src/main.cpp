@@ -6,9 +6,7 @@
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "platform/ChildProcesses.h"
-#include "platform/Cp437.h"
 #include "platform/MessageBox.h"
-#include "platform/QtCp437.h"
 #include "platform/QtMessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "platform/SingleInstance.h"
@@ -56,11 +54,11 @@ int ReportBusyReader(zor::SingleInstance& instance, const std::string& packet) {
     if (packet.empty()) {
         zor::ShowMessage(nullptr, 281, kNoticeStyle);
     } else {
-        zor::ShowMessage(nullptr, 280, kNoticeStyle, packet.c_str());
+        zor::ShowPathMessage(nullptr, 280, kNoticeStyle, {packet});
     }
     if (taken == false) {
         if (!packet.empty()) {
-            zor::ShowMessage(nullptr, 284, kWarningStyle, packet.c_str());
+            zor::ShowPathMessage(nullptr, 284, kWarningStyle, {packet});
         }
         return 1;
     }
@@ -71,7 +69,7 @@ int ReportBusyReader(zor::SingleInstance& instance, const std::string& packet) {
 // packet where the running reader did not take it at once.
 int EndSecondStart(zor::SingleInstance& instance, zor::HandOverResult handOver,
                    const QString& handed) {
-    const std::string packet = zor::Utf8ToCp437(handed.toStdString());
+    const std::string packet = handed.toStdString();
     EchoMessages();
     switch (handOver) {
     case zor::HandOverResult::Taken:
@@ -81,11 +79,11 @@ int EndSecondStart(zor::SingleInstance& instance, zor::HandOverResult handOver,
     case zor::HandOverResult::NotDelivered:
         break;
     }
-    const std::string workDir = zor::Utf8ToCp437(zor::GetWorkDir());
+    const std::string workDir = zor::GetWorkDir();
     if (packet.empty()) {
-        zor::ShowMessage(nullptr, 283, kWarningStyle, workDir.c_str());
+        zor::ShowPathMessage(nullptr, 283, kWarningStyle, {workDir});
     } else {
-        zor::ShowMessage(nullptr, 282, kWarningStyle, workDir.c_str(), packet.c_str());
+        zor::ShowPathMessage(nullptr, 282, kWarningStyle, {workDir, packet});
     }
     return 1;
 }

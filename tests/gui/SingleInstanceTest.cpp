@@ -181,7 +181,9 @@ private slots:
     // that its packet was not handed over.
     void UnansweredStartSaysThePacketWasNotHandedOver() {
         QVERIFY(LockWorkDir());
-        const QString demo = DemoCopy();
+        // The packet is named as the file system spells it, outside code page 437 too.
+        const QString demo =
+            QString::fromStdString(m_home->CopyIn(ZOR_DEMO_PACKET, "Ñandú €.QWK"));
         const auto second = StartHeard({demo});
         const QByteArray said = HearUntil(*second, "was not opened");
         QVERIFY2(said.contains("'" + demo.toUtf8() + "' was not handed over"), said.constData());
