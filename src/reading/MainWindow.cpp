@@ -617,11 +617,7 @@ QRect MainWindow::DefaultGeometry() const {
     const QSize designedText = DisplayRect(centralWidget()).size() - chrome;
     const QSize size = centralWidget()->sizeHint() + (text - designedText).expandedTo({0, 0}) +
                        QSize(0, menuBar()->sizeHint().height());
-    // The window manager's frame is not known before the first show: the style's title bar
-    // and borders stand in for it, so that the title bar stays on the screen.
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const QMargins frame(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this),
-                         border, border);
+    const QMargins frame = WindowFrameMargins(this);
     const QRect area = screen()->availableGeometry();
     const QSize framed = size.grownBy(frame).boundedTo(area.size());
     return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, framed, area)

@@ -875,6 +875,7 @@ private slots:
             SendCommand(window, 150);
             SendCommand(window, 150);
             QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
+            test::CheckFitsScreen(&window);
             CheckControlsFit(window);
             CheckHeaderLabelsFit(window);
             // As designed at least, unless the screen is too narrow for that.
@@ -942,6 +943,8 @@ private slots:
             ApplyFontAsTheFontsPage(window, font);
             QTRY_COMPARE(window.size(), kept.expandedTo(window.minimumSize()));
             QCOMPARE(conferences->size().width() > listSize.width(), font.size == "16");
+            test::CheckFitsScreen(&window);
+            test::CheckFitsScreen(conferences);
             CheckControlsFit(window);
             CheckHeaderLabelsFit(window);
             test::CheckControlsFit(conferences);

@@ -655,9 +655,12 @@ private slots:
         QVERIFY(editor != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(editor));
         Click(editor, EditorControl::Quote);
+        test::CheckFitsScreen(editor);
         test::CheckControlsFit(editor);
         test::SavePicture(*editor, QStringLiteral("MessageEditor"), points);
         editor->resize(editor->width() + 80, editor->height() + 60);
+        test::CheckControlsFit(editor);
+        editor->resize(editor->minimumSize());
         test::CheckControlsFit(editor);
     }
 };
