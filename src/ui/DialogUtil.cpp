@@ -243,7 +243,10 @@ void FitToScreen(QWidget* widget) {
     if (widget->width() > room.width() || widget->height() > room.height()) {
         widget->resize(widget->size().boundedTo(room));
     }
-    KeepOnScreen(widget);
+    // A window not yet placed is left to the window manager, which places it on the screen.
+    if (widget->isVisible() || widget->testAttribute(Qt::WA_Moved)) {
+        KeepOnScreen(widget);
+    }
 }
 
 void KeepOnScreen(QWidget* window) {
