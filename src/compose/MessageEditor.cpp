@@ -205,12 +205,16 @@ void MessageEditor::BuildControls() {
         SpanMessagePane();
         return;
     }
-    // No answered message: the reply pane takes the message pane's room.
     m_message->hide();
+    TakeMessagePaneRoom();
+    FindControl(this, E::Quote)->setEnabled(false);
+}
+
+// No answered message: the reply pane takes the message pane's room.
+void MessageEditor::TakeMessagePaneRoom() {
     QRect reply = m_reply->geometry();
     reply.setTop(m_message->geometry().top());
     m_reply->setGeometry(reply);
-    FindControl(this, E::Quote)->setEnabled(false);
 }
 
 MsgParam MessageEditor::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
@@ -380,6 +384,15 @@ bool MessageEditor::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void MessageEditor::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The layout has placed the panes again from their designed units in the new font.
+    if (event->type() == QEvent::FontChange && !m_bothPanes && m_layout) {
+        TakeMessagePaneRoom();
+        RefreshLayoutItemSize(this, *m_layout, E::ReplyPane);
+    }
 }
 
 void MessageEditor::resizeEvent(QResizeEvent* event) {

@@ -60,6 +60,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -81,6 +82,7 @@ private:
     void DrawOutline(int y);
     void MoveSplitBar(int top);
     void SpanMessagePane();
+    void TakeMessagePaneRoom();
     int Gap() const;
     void RestorePlacement();
     void UseMessageFont();

@@ -31,16 +31,18 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 constexpr LayoutItem Rules[] = {
     {ListId, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
     {FrameId, LayoutRule::GrowWidth | LayoutRule::GrowHeight},
-    {QueryId, LayoutRule::MoveUp},
-    {CountId, LayoutRule::MoveUp},
+    // The query takes the change of width, the count keeps to the right edge: the dialog may
+    // be made narrower than designed, and both stay whole inside it.
+    {QueryId, LayoutRule::MoveUp | LayoutRule::GrowWidth},
+    {CountId, LayoutRule::MoveUp | LayoutRule::MoveRight},
     {QueryLabelId, LayoutRule::MoveUp},
-    {CountLabelId, LayoutRule::MoveUp},
+    {CountLabelId, LayoutRule::MoveUp | LayoutRule::MoveRight},
     {ListControl::Goto, 0},
     {ListControl::Cancel, 0},
     {ListControl::KeepOpen, 0},
-    // Beside Goto at the bottom, so they stay there as it does.
-    {PreviousId, 0},
-    {NextId, 0},
+    // At the bottom as Goto is, at the right edge as designed.
+    {PreviousId, LayoutRule::MoveRight},
+    {NextId, LayoutRule::MoveRight},
 };
 
 constexpr ListDialogDesign Design = {.title = "Items Found",

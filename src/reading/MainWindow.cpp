@@ -186,6 +186,17 @@ void MainWindow::BuildMenus() {
     for (const Menu& menu : MainMenu()) {
         AddMenuEntries(menuBar()->addMenu(MenuText(menu.title)), menu.entries);
     }
+    // The bar's overflow menu (for the items a large font leaves no room for) is made by Qt
+    // only when needed: made here, it follows the font as the others do.
+    if (auto* more = menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+        more != nullptr && more->menu() == nullptr) {
+        more->setMenu(new QMenu(menuBar()));
+    }
+    // A menu is a window of its own, which takes no font from its parent unless told to: so
+    // every menu follows the window's font as the bar does.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        menu->setAttribute(Qt::WA_WindowPropagation);
+    }
     auto* sortOrders = new QActionGroup(this);
     for (const int id : SortOrders) {
         Action(id)->setCheckable(true);
@@ -622,11 +633,7 @@ QRect MainWindow::DefaultGeometry() const {
     const QSize designedText = DisplayRect(centralWidget()).size() - chrome;
     const QSize size = centralWidget()->sizeHint() + (text - designedText).expandedTo({0, 0}) +
                        QSize(0, menuBar()->sizeHint().height());
-    // The window manager's frame is not known before the first show: the style's title bar
-    // and borders stand in for it, so that the title bar stays on the screen.
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const QMargins frame(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this),
-                         border, border);
+    const QMargins frame = WindowFrameMargins(this);
     const QRect area = screen()->availableGeometry();
     const QSize framed = size.grownBy(frame).boundedTo(area.size());
     return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, framed, area)

@@ -157,22 +157,6 @@ void FollowDesignedSize(QWidget* dialog, const QSize& designed) {
     }
 }
 
-// A window that grew with its font moves back, where it can, to lie whole on its screen.
-void KeepOnScreen(QWidget* window) {
-    if (window->screen() == nullptr || (window->windowState() & Qt::WindowMaximized)) {
-        return;
-    }
-    const QRect area = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    const int x =
-        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y =
-        std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    if (x != frame.x() || y != frame.y()) {
-        window->move(x, y);
-    }
-}
-
 } // namespace
 
 void FollowDialogFont(QWidget* dialog, DialogLayout& layout) {
@@ -197,7 +181,7 @@ void FollowDialogFont(QWidget* dialog, DialogLayout& layout) {
     }
     ApplyDialogLayout(dialog, layout, QRect(at, dialog->size()), QRect(at, layout.applied));
     // After the window has taken its new size (a posted adjustSize runs first).
-    QTimer::singleShot(0, dialog->window(), [window = dialog->window()] { KeepOnScreen(window); });
+    QTimer::singleShot(0, dialog->window(), [window = dialog->window()] { FitToScreen(window); });
 }
 
 void LimitDialogTracking(QWidget* dialog, const DialogLayout& layout) {
@@ -212,6 +196,7 @@ void LimitDialogTracking(QWidget* dialog, const DialogLayout& layout) {
         (layout.trackFlags & TrackLimit::FixedMaxHeight) ? created.height() : QWIDGETSIZE_MAX;
     dialog->setMinimumSize(minWidth, minHeight);
     dialog->setMaximumSize(maxWidth, maxHeight);
+    FitToScreen(dialog);
 }
 
 void RefreshLayoutItemSize(QWidget* dialog, DialogLayout& layout, int id) {

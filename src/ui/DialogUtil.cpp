@@ -6,7 +6,9 @@
 #include <QHelpEvent>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QString>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
@@ -96,6 +98,7 @@ private:
         if (dialog->isWindow()) {
             dialog->resize(RescaleDialogSize(before, dialog->font(), dialog->size()));
         }
+        FitToScreen(dialog);
     }
 };
 
@@ -195,6 +198,71 @@ bool ShowCutTextTip(const QHelpEvent& event, QWidget* over, const QString& text,
         QToolTip::hideText();
     }
     return true;
+}
+
+QMargins WindowFrameMargins(const QWidget* window) {
+    const QRect inner = window->geometry();
+    const QRect frame = window->frameGeometry();
+    if (window->isVisible() && frame != inner) {
+        return {inner.left() - frame.left(), inner.top() - frame.top(),
+                frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+    }
+    const QStyle* style = window->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    return {border, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), border, border};
+}
+
+QSize ScreenRoom(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) {
+        return {};
+    }
+    const QMargins frame = WindowFrameMargins(window);
+    QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    if (widget != window) {
+        // Before the window is laid out only the hints tell what lies around the dialog.
+        room -= (window->sizeHint() - widget->sizeHint()).expandedTo({0, 0});
+    }
+    return room.expandedTo({0, 0});
+}
+
+void FitToScreen(QWidget* widget) {
+    const QSize room = ScreenRoom(widget);
+    if (room.isEmpty()) {
+        return;
+    }
+    const QSize minimum = widget->minimumSize();
+    if (minimum.width() > room.width() || minimum.height() > room.height()) {
+        widget->setMinimumSize(minimum.boundedTo(room));
+    }
+    if (!widget->isWindow() ||
+        (widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    if (widget->width() > room.width() || widget->height() > room.height()) {
+        widget->resize(widget->size().boundedTo(room));
+    }
+    // A window not yet placed is left to the window manager, which places it on the screen.
+    if (widget->isVisible() || widget->testAttribute(Qt::WA_Moved)) {
+        KeepOnScreen(widget);
+    }
+}
+
+void KeepOnScreen(QWidget* window) {
+    if (window->screen() == nullptr ||
+        (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->geometry().marginsAdded(WindowFrameMargins(window));
+    const int x =
+        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y =
+        std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.x() || y != frame.y()) {
+        window->move(window->pos() + QPoint(x - frame.x(), y - frame.y()));
+    }
 }
 
 void ReduceSystemMenu(QWidget* dialog) {

@@ -1,6 +1,7 @@
 // Small helpers shared by the program's dialogs.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -72,6 +73,20 @@ void LeaveFontChangesToLayout(QWidget* dialog, bool leave);
 // is cut there, else no tip. Returns true (the event is handled).
 bool ShowCutTextTip(const QHelpEvent& event, QWidget* over, const QString& text,
                     const QFontMetrics& metrics, int width);
+
+// The window manager's frame around `window`: its own once shown, before that the style's
+// title bar and borders stand in for it, so that a title bar placed by them stays on screen.
+QMargins WindowFrameMargins(const QWidget* window);
+// The largest size `widget` may take for its window, frame included, to lie within its
+// screen's available area; for a window's inner dialog (a main window's client area), less
+// what the window holds around it (a menu bar). Empty without a screen.
+QSize ScreenRoom(const QWidget* widget);
+// Caps the minimum size of `widget` (and the size of a window) at its room on the screen, and
+// moves a window that lies partly off its screen back on it where it can: a window the user
+// cannot shrink below the screen would hide its title bar or its edges.
+void FitToScreen(QWidget* widget);
+// Moves the window, where it can, to lie whole on its screen's available area.
+void KeepOnScreen(QWidget* window);
 
 // Leaves the dialog's title bar with Move and Close only: no minimise, maximise or
 // context-help buttons. Resizing by the border stays as it was.

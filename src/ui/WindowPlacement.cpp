@@ -279,6 +279,8 @@ void CentreOnOwner(QWidget* window) {
     const QSize size = window->frameGeometry().size();
     window->move(area.x() + area.width() / 2 - size.width() / 2,
                  area.y() + area.height() / 2 - size.height() / 2);
+    // A window larger than its owner would stand out past the screen's edges.
+    KeepOnScreen(window);
 }
 
 QString FamilyOfFace(const std::string& face) {

@@ -298,6 +298,7 @@ private slots:
               std::pair<Factory, const char*>{CreateFontsPage, "FontsPage"}}) {
             PageHost host(create);
             QVERIFY(QTest::qWaitForWindowExposed(&host.dialog));
+            test::CheckFitsScreen(&host.dialog);
             test::CheckControlsFit(host.page);
             test::SavePicture(host.dialog, QString::fromLatin1(name), points);
         }

@@ -256,6 +256,7 @@ private slots:
         WriteNewDialog dialog(request, false, window.get());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        test::CheckFitsScreen(&dialog);
         test::CheckControlsFit(&dialog);
         test::SavePicture(dialog, QStringLiteral("WriteNewMessage"), points);
     }

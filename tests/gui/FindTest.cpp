@@ -248,6 +248,7 @@ private slots:
         FindDialog find(nullptr, criteria);
         find.show();
         QVERIFY(QTest::qWaitForWindowExposed(&find));
+        test::CheckFitsScreen(&find);
         test::CheckControlsFit(&find);
         test::SavePicture(find, QStringLiteral("FindDialog"), points);
 
@@ -255,9 +256,14 @@ private slots:
         FoundListDialog* list = Found(*window, QStringLiteral("offline"),
                                       FoldWord | FindFlag::AllConferences | FindFlag::Any, 4);
         QVERIFY(QTest::qWaitForWindowExposed(list));
+        test::CheckFitsScreen(list);
         test::CheckControlsFit(list);
         test::SavePicture(*list, QStringLiteral("FoundList"), points);
         list->resize(list->size() + QSize(120, 80));
+        QCoreApplication::processEvents();
+        test::CheckControlsFit(list);
+        // As small as the user may make it: the count and the buttons at the right stay in.
+        list->resize(list->minimumSize());
         QCoreApplication::processEvents();
         test::CheckControlsFit(list);
     }

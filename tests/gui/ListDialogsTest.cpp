@@ -800,9 +800,13 @@ private slots:
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         Drain();
+        test::CheckFitsScreen(dialog.get());
         test::CheckControlsFit(dialog.get());
         test::SavePicture(*dialog, kind, points);
         dialog->resize(dialog->size() + QSize(120, 80));
+        Drain();
+        test::CheckControlsFit(dialog.get());
+        dialog->resize(dialog->minimumSize());
         Drain();
         test::CheckControlsFit(dialog.get());
     }

@@ -35,6 +35,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -875,6 +877,7 @@ private slots:
             SendCommand(window, 150);
             SendCommand(window, 150);
             QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
+            test::CheckFitsScreen(&window);
             CheckControlsFit(window);
             CheckHeaderLabelsFit(window);
             // As designed at least, unless the screen is too narrow for that.
@@ -897,6 +900,26 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         QTRY_VERIFY2(window.windowTitle().contains(folder + QStringLiteral("/DEMO.QWK")),
                      qPrintable(window.windowTitle()));
+    }
+
+    // The menu bar and every menu are drawn in the window's font, the stored one and one
+    // chosen later on the Fonts page.
+    void MenusFollowTheWindowFont() {
+        WriteFontText("MainWnd BaseFont", "16.Helv");
+        MainWindow window(m_demo);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        const auto menusAt = [&window](int points) {
+            QCOMPARE(window.menuBar()->font().pointSize(), points);
+            const QList<QMenu*> menus = window.menuBar()->findChildren<QMenu*>();
+            QVERIFY(!menus.isEmpty());
+            for (const QMenu* menu : menus) {
+                QVERIFY2(menu->font().pointSize() == points, qPrintable(menu->title()));
+            }
+        };
+        menusAt(16);
+        ApplyFontAsTheFontsPage(window, {"20", "Helv", "Normal"});
+        QTRY_COMPARE(window.font().pointSize(), 20);
+        menusAt(20);
     }
 
     // The values are drawn in the window's font as their labels are, and long ones get the
@@ -942,6 +965,8 @@ private slots:
             ApplyFontAsTheFontsPage(window, font);
             QTRY_COMPARE(window.size(), kept.expandedTo(window.minimumSize()));
             QCOMPARE(conferences->size().width() > listSize.width(), font.size == "16");
+            test::CheckFitsScreen(&window);
+            test::CheckFitsScreen(conferences);
             CheckControlsFit(window);
             CheckHeaderLabelsFit(window);
             test::CheckControlsFit(conferences);

@@ -168,7 +168,18 @@ private slots:
         QVERIFY(editor->focusWidget() == to || editor->focusWidget() == to->lineEdit());
     }
 
+    void NewMessageHasNoMessagePaneAndNoQuote_data() {
+        QTest::addColumn<QString>("editorFont");
+        QTest::newRow("designed font") << QString();
+        // Placed again in the stored font, the reply pane keeps the message pane's room.
+        QTest::newRow("stored editor font") << QStringLiteral("16.Helv");
+    }
+
     void NewMessageHasNoMessagePaneAndNoQuote() {
+        QFETCH(QString, editorFont);
+        if (!editorFont.isEmpty()) {
+            WriteFontText("MsgEditReply BaseFont", editorFont.toStdString());
+        }
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
         MessageEditor* editor = Compose(*window, Command::WriteNew);
@@ -655,9 +666,12 @@ private slots:
         QVERIFY(editor != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(editor));
         Click(editor, EditorControl::Quote);
+        test::CheckFitsScreen(editor);
         test::CheckControlsFit(editor);
         test::SavePicture(*editor, QStringLiteral("MessageEditor"), points);
         editor->resize(editor->width() + 80, editor->height() + 60);
+        test::CheckControlsFit(editor);
+        editor->resize(editor->minimumSize());
         test::CheckControlsFit(editor);
     }
 };

@@ -413,6 +413,7 @@ private slots:
         Write("SMALL.QWK", 1023);
         auto dialog = Show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        test::CheckFitsScreen(dialog.get());
         test::CheckControlsFit(dialog.get());
         test::SavePicture(*dialog, QStringLiteral("OpenPacket"), points);
         dialog->resize(dialog->width(), dialog->height() + 60);

@@ -74,6 +74,7 @@ private slots:
         PacketInfoDialog dialog(packet->m_bbs, summary, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        CheckFitsScreen(&dialog);
         CheckControlsFit(&dialog);
         SavePicture(dialog, QStringLiteral("PacketInfo"), points);
     }

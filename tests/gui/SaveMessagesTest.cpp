@@ -291,6 +291,7 @@ private slots:
         SaveQuestionDialog question(nullptr);
         question.show();
         QVERIFY(QTest::qWaitForWindowExposed(&question));
+        test::CheckFitsScreen(&question);
         test::CheckControlsFit(&question);
         auto* text = qobject_cast<QLabel*>(FindControl(&question, 10));
         QVERIFY(text->heightForWidth(text->width()) <= text->height());

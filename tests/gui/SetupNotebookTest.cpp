@@ -549,6 +549,7 @@ private slots:
         const FontPoints font(points);
         SetupNotebook& notebook = Open();
         QTabWidget* tabs = Tabs(notebook);
+        CheckFitsScreen(&notebook);
         CheckControlsFit(&notebook);
         for (int tab = General; tab <= Footer; ++tab) {
             ShowTab(notebook, tab);

@@ -118,6 +118,7 @@ private slots:
         const FontPoints font(points);
         const auto shown = WhenShown([points](QDialog& dialog) {
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            CheckFitsScreen(&dialog);
             CheckControlsFit(&dialog);
             SavePicture(dialog, QStringLiteral("StealTagline"), points);
         });

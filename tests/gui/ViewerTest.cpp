@@ -145,6 +145,7 @@ private slots:
         const FontPoints font(points);
         auto viewer = ShowFile("ART.ANS", "\x1B[1;33;44m\xDB\xDF\xDC\xC9\xCD\xBB\x01\x1B[0m");
         // The viewer covers its placeholder, which is hidden.
+        CheckFitsScreen(viewer.get());
         CheckControlsFit(viewer.get());
         QVERIFY(!FindControl(viewer.get(), 320)->isVisible());
         SavePicture(*viewer, QStringLiteral("Viewer"), points);
@@ -152,6 +153,7 @@ private slots:
         BulletinDialog bulletins(nullptr, packet, {"BLT-1.1", "BLT-2.5"});
         bulletins.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bulletins));
+        CheckFitsScreen(&bulletins);
         CheckControlsFit(&bulletins);
         SavePicture(bulletins, QStringLiteral("Bulletins"), points);
     }

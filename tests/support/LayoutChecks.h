@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QtTest>
 #include <algorithm>
@@ -84,6 +85,22 @@ inline bool InsideFrame(const QWidget* frame, const QWidget* control) {
         return false;
     }
     return frame->geometry().adjusted(0, top, 0, 0).contains(control->geometry());
+}
+
+// A window, its frame included, lies within its screen's available area, and its minimum
+// size leaves it room there: the user can always reach its title bar and every edge.
+inline void CheckFitsScreen(const QWidget* window) {
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize frameExtra = frame.size() - window->size();
+    const QString where = NameOf(window) + QStringLiteral(" at ") + DescribeRect(frame) +
+                          QStringLiteral(" on ") + DescribeRect(area);
+    QVERIFY2(area.contains(frame), qPrintable(where));
+    const QSize minimum = window->minimumSize() + frameExtra;
+    QVERIFY2(minimum.width() <= area.width() && minimum.height() <= area.height(),
+             qPrintable(where + QStringLiteral(" minimum %1x%2")
+                                    .arg(window->minimumWidth())
+                                    .arg(window->minimumHeight())));
 }
 
 // No two visible children of `container` overlap, each lies inside it and shows its text
