@@ -143,7 +143,7 @@ void LoadTaglinesNow(WindowHandle mainWindow) {
     if (!IsToggleSet(Toggle::TaglinesEnabled)) {
         return;
     }
-    const std::string path(TrimBlanks(QueryStringOption("Tagline File", "", kPathBuffer)));
+    const std::string path(TrimBlanks(Query(Key::TaglineFile)));
     if (path.empty()) {
         return;
     }
@@ -188,7 +188,7 @@ std::string PickTagline() {
         return (*table)[random() % table->size()];
     }
     if (IsToggleSet(Toggle::TaglinesEnabled)) {
-        return QueryStringOption("Last Tagline", "", MaxAppendedTagline + 1);
+        return Query(Key::LastTagline);
     }
     return {};
 }
@@ -239,7 +239,7 @@ void AppendTagline(std::string& text, std::string_view tagline) {
         return;
     }
     const std::string_view kept = tagline.substr(0, MaxAppendedTagline);
-    WriteStringOption("Last Tagline", kept);
+    Write(Key::LastTagline, kept);
     ((text += QwkLineEnd) += QwkLineEnd).append(tear).append(kept) += QwkLineEnd;
 }
 

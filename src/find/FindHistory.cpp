@@ -8,7 +8,7 @@ namespace zor {
 
 namespace {
 
-constexpr SlotHistory kFindHistory{"Save Find", "Save Next Find", MaxFindText, FoldCase};
+constexpr SlotHistory kFindHistory{Key::FindSlot, Key::FindNextSlot, FoldCase};
 
 } // namespace
 

@@ -30,14 +30,11 @@ namespace zor {
 namespace {
 
 constexpr int kDisplayId = 201;
-constexpr char kFontKey[] = "MainWnd Font";
 constexpr std::size_t kMaxHighlight = 255;
 // The shown text of a header field that a highlight looks at.
 constexpr std::size_t kMaxFieldText = 31;
 // Narrower windows still wrap at this many columns.
 constexpr std::size_t kMinWrapColumns = 20;
-constexpr char kMessageColoursKey[] = "Message Colors";
-constexpr char kWrapKey[] = "Wrap Long Lines";
 // A text with codes from this size on is decoded off the window thread, which keeps
 // answering meanwhile.
 constexpr std::size_t kBackgroundDecodeBytes = 256 * 1024;
@@ -53,7 +50,7 @@ constexpr std::array<std::size_t, 4> kColourIndexes{
 
 // Whether a decoded text is painted in its colours ("Message Colors" 0: plain).
 bool ShowsColoursOf(const ColouredText& decoded) {
-    return decoded.m_colours && QueryIntOption(kMessageColoursKey, 1) != 0;
+    return decoded.m_colours && Query(Key::MessageColours) != 0;
 }
 
 QColor FromRgb(std::int32_t rgb) {
@@ -116,8 +113,8 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
     }
     ForwardButton2ToMain(viewport());
     // A monospace face until the user chooses one: QWK text is laid out in columns.
-    setFont(
-        QueryFontOption(kFontKey).value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    setFont(QueryFontOption(Key::WindowFont, WindowName::MainWnd)
+                .value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     // The defaults until UM_LOADCOLOURS reads the settings.
     for (std::size_t i = 0; i < kColourIndexes.size(); ++i) {
         m_colours[i] = FromRgb(kColourTable[kColourIndexes[i]].fallback);
@@ -129,7 +126,7 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
 MessageDisplay::~MessageDisplay() {
     CancelDecoding();
     if (IsToggleSet(Toggle::SaveWindowSettings)) {
-        WriteFontOption(kFontKey, font());
+        WriteFontOption(Key::WindowFont, WindowName::MainWnd, font());
     }
 }
 
@@ -283,7 +280,7 @@ std::size_t MessageDisplay::WrapColumns() const {
     // The widest character counts, unrounded, so that no wrapped line runs past the edge; the
     // left margin is one average character. Art keeps the columns it was drawn in.
     const qreal em = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
-    if (m_coloured.m_cursorMoves || QueryIntOption(kWrapKey, 1) == 0 || em <= 0 ||
+    if (m_coloured.m_cursorMoves || Query(Key::WrapLongLines) == 0 || em <= 0 ||
         m_view.m_width <= 0) {
         return 0;
     }
@@ -481,7 +478,7 @@ void MessageDisplay::paintEvent(QPaintEvent* event) {
     painter.fillRect(band, m_codeColours ? QColor(Qt::black) : m_colours[Background]);
     const LineRange range = LinesToPaint(m_view, band.top(), band.bottom() + 1);
     const bool expandTabs = IsToggleSet(Toggle::ExpandTabs);
-    const int tabBlanks = QueryIntOption("ExpandTabsTo", 4);
+    const int tabBlanks = Query(Key::ExpandTabsTo);
     for (int i = range.m_first; i < range.m_end; ++i) {
         DrawLine(painter, m_layout.m_lines[std::size_t(i)], i, expandTabs, tabBlanks);
     }

@@ -82,7 +82,7 @@ void PreparePacketRequest(PacketRequest& request) {
         request.fullFile = DirectoryPart(request.fullFile) + request.pattern;
         return;
     }
-    std::string text = QueryStringOption("Qwk Mail Path", "./", kFullFileSize);
+    std::string text = Query(Key::QwkMailPath);
     const std::size_t slash = text.rfind('/');
     if (slash != std::string::npos && slash + 1 < text.size() && !IsDirectory(text)) {
         request.pattern = text.substr(slash + 1, kMaxPattern);
@@ -229,7 +229,7 @@ bool SortByDateAtStart() {
 }
 
 void StoreSortByDate(bool checked) {
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
+    const auto toggles = QueryStoredBits(Key::Toggles);
     if (toggles == 0 || ((toggles & Toggle::SortByDate) != 0) == checked) {
         return;
     }

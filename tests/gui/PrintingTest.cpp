@@ -1,5 +1,6 @@
 #include "output/Printing.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "output/MessageText.h"
@@ -253,7 +254,7 @@ private slots:
         CloseSettings();
         std::ofstream(m_home->Dir() + "ZORMAIL.INI", std::ios::trunc) << "[ZORMail]\n";
         OpenSettings(m_home->Dir() + "ZORMAIL.INI");
-        WriteFontOption("MainWnd Font", QFont(QStringLiteral("DejaVu Serif"), 16));
+        WriteFontOption(Key::WindowFont, "MainWnd", QFont(QStringLiteral("DejaVu Serif"), 16));
         const PostedNotices notices;
         PrintJobNow(*Job(LongMessage(3)));
         QCOMPARE(notices.Numbers(), std::vector<int>{});

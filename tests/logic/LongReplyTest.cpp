@@ -2,6 +2,7 @@
 // a reply is stored with, and the reply packet's HEADERS.DAT, packed and taken over again.
 #include "PacketTestSupport.h"
 #include "compose/Compose.h"
+#include "core/RawSettings.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeadersFile.h"
 #include "packet/ReplyStore.h"

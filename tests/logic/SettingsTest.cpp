@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Startup.h"
 #include "support/MessageRecorder.h"
 #include "support/TempHome.h"
