@@ -318,7 +318,7 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
     record.resize(std::min(body.m_end, record.size()));
     AppendTagline(record, fields.tagline); // with "Taglines Enabled" only
     // UTF-8 only in answer to a UTF-8 message, and only when the user allows it.
-    const bool utf8 = request.messageUtf8 && Query(Key::Utf8Replies) == 1;
+    const bool utf8 = request.messageUtf8 && IsOn(Key::Utf8Replies);
     const auto encoded = [utf8](std::string_view text) {
         return utf8 ? Cp437LinesToUtf8(text) : std::string(text);
     };

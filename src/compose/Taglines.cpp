@@ -22,10 +22,11 @@
 
 namespace zor {
 
+static_assert(Key::LastTagline.maxLength == MaxAppendedTagline);
+
 namespace {
 
 constexpr unsigned kLoaderStack = 8192;
-constexpr std::size_t kPathBuffer = 260;
 constexpr char kBullet = static_cast<char>(0xFE);
 
 // A table is never changed once published: a reload publishes a new one, and a reader keeps

@@ -147,6 +147,7 @@ inline constexpr TextFamily SaveFileSlot{"Save File %s", "", MaxPathText};
 inline constexpr IntSetting SaveFileNextSlot{"Save Next File", 0};
 inline constexpr TextSetting PrintQueue{"PrintQ", "", 255};
 inline constexpr IntSetting PrintSetupSize{"PrintSetupSize", 0};
+// Driver data of any size; no driver needs more than this.
 inline constexpr DataSetting PrintSetup{"PrintSetup", 64 * 1024};
 inline constexpr DataSetting PrintFont{"PrintFont", 56};
 inline constexpr IntSetting PrintFontSize{"PrintFontSize", 12};

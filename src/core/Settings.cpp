@@ -528,6 +528,10 @@ std::int32_t Query(const IntSetting& setting) {
     return QueryIntOption(setting.key, setting.fallback);
 }
 
+bool IsOn(const IntSetting& setting) {
+    return Query(setting) != 0;
+}
+
 std::int32_t QueryShown(const IntSetting& setting) {
     return QueryIntOption(setting.key, setting.shown);
 }

@@ -31,6 +31,8 @@ std::string SettingsPath();
 // The stored value, or the setting's fallback when the key is absent or stored empty. A
 // stored text that is not a number reads as 0.
 std::int32_t Query(const IntSetting& setting);
+// A switch: on when the stored value (or the fallback) is not 0.
+bool IsOn(const IntSetting& setting);
 // As Query, but what a setup page shows while the key is absent.
 std::int32_t QueryShown(const IntSetting& setting);
 // The stored text or the fallback, cut to the setting's length.

@@ -230,13 +230,12 @@ int CountChar(std::string_view text, char c, std::size_t maxLength) {
 }
 
 std::string BuildQuotePrefix(std::string_view author) {
-    constexpr std::size_t kMaxPrefix = 16;
     switch (Query(Key::QuotingStyle) & Quoting::StyleMask) {
-    case 1:
+    case Quoting::Initials:
         return Initials(author) + "> ";
-    case 2:
+    case Quoting::Arrow:
         return " > ";
-    case 4: {
+    case Quoting::Custom: {
         const std::string mask = Query(Key::QuoteMask);
         const std::string initials = Initials(author);
         std::string prefix;
@@ -248,7 +247,7 @@ std::string BuildQuotePrefix(std::string_view author) {
                 prefix += mask[i];
             }
         }
-        return prefix.substr(0, kMaxPrefix);
+        return prefix.substr(0, Key::QuoteMask.maxLength);
     }
     default:
         return {};

@@ -9,6 +9,7 @@ namespace zor {
 namespace {
 
 constexpr SlotHistory kFindHistory{Key::FindSlot, Key::FindNextSlot, FoldCase};
+static_assert(Key::FindSlot.maxLength == MaxFindText);
 
 } // namespace
 

@@ -19,9 +19,6 @@ PrintSpooler Spooler() {
     return g_spooler;
 }
 
-// Job properties are driver data of any size; no driver needs more than this.
-constexpr std::size_t kMaxJobProperties = 64 * 1024;
-
 } // namespace
 
 void SetPrintSpooler(PrintSpooler spooler) {

@@ -44,6 +44,7 @@ std::string FoldAscii(std::string_view text) {
 }
 
 constexpr SlotHistory kSaveHistory{Key::SaveFileSlot, Key::SaveFileNextSlot, FoldAscii};
+static_assert(Key::SaveFileSlot.maxLength == MaxSaveName);
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
     for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) {
@@ -158,7 +159,7 @@ void RememberSaveFile(const std::string& name) {
 }
 
 bool KeepsRawCp437() {
-    return Query(Key::RawCp437Output) != 0;
+    return IsOn(Key::RawCp437Output);
 }
 
 std::string OutputMessageText(const Packet& packet, const MessageHeader& header) {

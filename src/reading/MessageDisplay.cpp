@@ -50,7 +50,7 @@ constexpr std::array<std::size_t, 4> kColourIndexes{
 
 // Whether a decoded text is painted in its colours ("Message Colors" 0: plain).
 bool ShowsColoursOf(const ColouredText& decoded) {
-    return decoded.m_colours && Query(Key::MessageColours) != 0;
+    return decoded.m_colours && IsOn(Key::MessageColours);
 }
 
 QColor FromRgb(std::int32_t rgb) {
@@ -280,8 +280,7 @@ std::size_t MessageDisplay::WrapColumns() const {
     // The widest character counts, unrounded, so that no wrapped line runs past the edge; the
     // left margin is one average character. Art keeps the columns it was drawn in.
     const qreal em = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
-    if (m_coloured.m_cursorMoves || Query(Key::WrapLongLines) == 0 || em <= 0 ||
-        m_view.m_width <= 0) {
+    if (m_coloured.m_cursorMoves || !IsOn(Key::WrapLongLines) || em <= 0 || m_view.m_width <= 0) {
         return 0;
     }
     const int columns = int((m_view.m_width - m_view.m_charWidth) / em) - 1;

@@ -26,6 +26,7 @@ enum class TextForm { FileName, Cp437 };
 
 // The most of a field's text a setting holds (readers take 260-byte buffers).
 constexpr int MaxFieldText = 259;
+static_assert(MaxFieldText == MaxPathText);
 
 class OptionPage : public QWidget, public MessageWindow {
 public:

@@ -23,7 +23,6 @@ namespace zor {
 
 namespace {
 
-constexpr std::size_t kFullFileSize = 260;
 constexpr std::size_t kMaxPattern = 255;
 constexpr std::string_view kDefaultPattern = "*.Q??";
 

@@ -74,7 +74,7 @@ RepliesPage::RepliesPage(QWidget* notebook)
     m_utf8 = new QCheckBox(QStringLiteral("UTF-8 Replies To UTF-8 Messages"), this);
     m_utf8->setObjectName(QStringLiteral("Utf8Replies"));
     m_utf8->setGeometry(DialogRect(this, {6, 40, 290, 10}));
-    m_utf8->setChecked(Query(Key::Utf8Replies) != 0);
+    m_utf8->setChecked(IsOn(Key::Utf8Replies));
     m_tabs = AddNumber(kTabField, 154, 54);
     m_lineLength = AddNumber(kLineField, 154, 68);
 
