@@ -19,6 +19,8 @@ namespace zor {
 
 namespace {
 
+static_assert(Key::FindToggles.fallback == (FindFlag::CaseInsensitive | FindFlag::WholeWord));
+
 constexpr unsigned kOwnBits =
     FindFlag::CaseInsensitive | FindFlag::WholeWord | FindFlag::AllConferences | FindFlag::Fields;
 
