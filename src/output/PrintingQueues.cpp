@@ -83,8 +83,12 @@ int PrepareQueueChoice(WindowHandle owner, PrintSettings& settings) {
 std::vector<std::uint8_t> StoredJobProperties(const PrintQueue& queue) {
     const std::int32_t size = Query(Key::PrintSetupSize);
     std::vector<std::uint8_t> stored;
-    if (size <= 0 || !Query(Key::PrintSetup, stored) ||
-        stored.size() != static_cast<std::size_t>(size) ||
+    if (size <= 0 || !Query(Key::PrintSetup, stored)) {
+        return {};
+    }
+    // The stored size counts: bytes beyond it are not the driver's.
+    stored.resize(std::min(stored.size(), static_cast<std::size_t>(size)));
+    if (stored.size() != static_cast<std::size_t>(size) ||
         JobPropertiesDevice(stored) != DeviceOfDriver(queue.m_driver)) {
         return {};
     }
