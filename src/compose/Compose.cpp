@@ -33,7 +33,6 @@ const HeaderFieldIds WriteNewFieldIds{280, 281, 282, 283, 284, 285, 286, 2};
 namespace {
 
 constexpr unsigned kExternalEditStack = 8192;
-constexpr std::size_t kEditorSize = 260;
 
 std::atomic<bool> g_externalEdit{false};
 
@@ -319,7 +318,7 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
     record.resize(std::min(body.m_end, record.size()));
     AppendTagline(record, fields.tagline); // with "Taglines Enabled" only
     // UTF-8 only in answer to a UTF-8 message, and only when the user allows it.
-    const bool utf8 = request.messageUtf8 && QueryIntOption("UTF-8 Replies", 0) == 1;
+    const bool utf8 = request.messageUtf8 && IsOn(Key::Utf8Replies);
     const auto encoded = [utf8](std::string_view text) {
         return utf8 ? Cp437LinesToUtf8(text) : std::string(text);
     };
@@ -372,7 +371,7 @@ int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* m
     }
     auto request = std::make_unique<ComposeRequest>(
         MakeComposeRequest(packet, owner, message, std::move(title), mode));
-    const std::string editor = QueryStringOption("Editor", DefaultEditor(), kEditorSize);
+    const std::string editor = QueryStored(Key::Editor).value_or(DefaultEditor());
     auto* handed = request.release();
     if (StartThread(
             [handed, editor] {

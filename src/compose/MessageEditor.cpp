@@ -50,7 +50,6 @@ constexpr UnitRect kMessagePane{4, 112, 312, 70};
 constexpr UnitRect kReplyPane{4, 186, 312, 110};
 // The split bar: this many pixels directly above the reply pane.
 constexpr int kBand = 3;
-constexpr const char* kReplyHeightKey = "MsgEditReply CY";
 
 constexpr int Row(int row) {
     return 32 + row * kRowStep;
@@ -496,7 +495,7 @@ void MessageEditor::RestorePlacement() {
     }
     SpanMessagePane();
     RefreshLayoutItemSize(this, *m_layout, E::MessagePane);
-    if (const int height = QueryIntOption(kReplyHeightKey, 0); height > 0) {
+    if (const int height = Query(Key::ReplyPaneHeight); height > 0) {
         MoveSplitBar(m_reply->geometry().bottom() + 1 - height);
     }
 }
@@ -517,7 +516,7 @@ void MessageEditor::UseMessageFont() {
 
 void MessageEditor::SavePlacement() {
     if (m_bothPanes) {
-        WriteIntOption(kReplyHeightKey, m_reply->height());
+        Write(Key::ReplyPaneHeight, m_reply->height());
     }
     // The panes' fonts and colours are read, never written: stored, the message font they
     // show would stay when the message font changes.

@@ -17,7 +17,6 @@ constexpr std::size_t kLongFieldLength = 72;
 constexpr std::size_t kAddressLength = 32;
 constexpr std::size_t kConferenceLength = 32;
 // The setup page keeps templates of up to 259 characters; the buffer holds them and the end.
-constexpr std::size_t kTemplateBuffer = 260;
 
 std::string Cut(std::string_view text, std::size_t length) {
     return std::string(text.substr(0, length));
@@ -145,8 +144,9 @@ std::string ExpandMacro(const Packet& packet, const MessageHeader& message, char
     }
 }
 
-std::string ExpandFrame(const Packet& packet, const MessageHeader* message, std::string_view key) {
-    std::string text = ExpandTemplate(packet, message, QueryStringOption(key, "", kTemplateBuffer));
+std::string ExpandFrame(const Packet& packet, const MessageHeader* message,
+                        const TextSetting& frame) {
+    std::string text = ExpandTemplate(packet, message, Query(frame));
     // The frame ends its last line and is followed by one empty line.
     if (!text.empty() && !text.ends_with('\n')) {
         text += "\n\n";
@@ -175,11 +175,11 @@ std::string ExpandTemplate(const Packet& packet, const MessageHeader* message,
 }
 
 std::string ExpandReplyHeader(const Packet& packet, const MessageHeader* message) {
-    return ExpandFrame(packet, message, "RepHeader");
+    return ExpandFrame(packet, message, Key::ReplyHeader);
 }
 
 std::string ExpandReplyFooter(const Packet& packet, const MessageHeader* message) {
-    return ExpandFrame(packet, message, "RepFooter");
+    return ExpandFrame(packet, message, Key::ReplyFooter);
 }
 
 } // namespace zor

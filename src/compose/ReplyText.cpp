@@ -42,7 +42,7 @@ struct TabRule {
 
 TabRule CurrentTabRule() {
     return {IsToggleSet(Toggle::ExpandTabs),
-            std::size_t(std::max<std::int32_t>(0, QueryIntOption("ExpandTabsTo", 4)))};
+            std::size_t(std::max<std::int32_t>(0, Query(Key::ExpandTabsTo)))};
 }
 
 // True when `rest`, the text after a line end, starts with an empty line.
@@ -54,9 +54,8 @@ class Reflow {
 public:
     Reflow(int prefixLength, SourceLines lines)
         : m_joinsLines(lines == SourceLines::Join),
-          m_width(
-              static_cast<std::int16_t>(QueryIntOption("Reply Line Length", 72) - prefixLength)),
-          m_reformatIndented((QueryIntOption("Quoting", 0) & 0x200) != 0),
+          m_width(static_cast<std::int16_t>(Query(Key::ReplyLineLength) - prefixLength)),
+          m_reformatIndented((Query(Key::QuotingStyle) & Quoting::ReformatIndented) != 0),
           m_tabs(CurrentTabRule()) {}
 
     FormattedText Run(std::string_view source) {
@@ -227,7 +226,7 @@ int WriteReplyEditFile(const Packet& packet, const MessageHeader* message, bool 
     const std::string path = GetWorkDir() + "/" + ReplyEditFile;
     std::remove(path.c_str());
     std::string text;
-    const bool noQuoting = (QueryIntOption("Quoting", 1) & 0xFF) == 3;
+    const bool noQuoting = (Query(Key::QuotingStyle) & Quoting::StyleMask) == Quoting::None;
     if (editMode || !noQuoting) {
         if (!editMode) {
             text += ExpandReplyHeader(packet, message);

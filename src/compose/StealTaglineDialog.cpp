@@ -75,7 +75,7 @@ void StealTaglineDialog::Steal() {
 }
 
 void StealTagline(const Packet& packet, WindowHandle mainWindow) {
-    const std::string path = QueryStringOption("Tagline File", "", 260);
+    const std::string path = Query(Key::TaglineFile);
     if (path.empty()) {
         ShowMessage(mainWindow, 71, MB_OK | MB_INFORMATION | MB_MOVEABLE);
         return;

@@ -22,10 +22,11 @@
 
 namespace zor {
 
+static_assert(Key::LastTagline.maxLength == MaxAppendedTagline);
+
 namespace {
 
 constexpr unsigned kLoaderStack = 8192;
-constexpr std::size_t kPathBuffer = 260;
 constexpr char kBullet = static_cast<char>(0xFE);
 
 // A table is never changed once published: a reload publishes a new one, and a reader keeps
@@ -143,7 +144,7 @@ void LoadTaglinesNow(WindowHandle mainWindow) {
     if (!IsToggleSet(Toggle::TaglinesEnabled)) {
         return;
     }
-    const std::string path(TrimBlanks(QueryStringOption("Tagline File", "", kPathBuffer)));
+    const std::string path(TrimBlanks(Query(Key::TaglineFile)));
     if (path.empty()) {
         return;
     }
@@ -188,7 +189,7 @@ std::string PickTagline() {
         return (*table)[random() % table->size()];
     }
     if (IsToggleSet(Toggle::TaglinesEnabled)) {
-        return QueryStringOption("Last Tagline", "", MaxAppendedTagline + 1);
+        return Query(Key::LastTagline);
     }
     return {};
 }
@@ -239,7 +240,7 @@ void AppendTagline(std::string& text, std::string_view tagline) {
         return;
     }
     const std::string_view kept = tagline.substr(0, MaxAppendedTagline);
-    WriteStringOption("Last Tagline", kept);
+    Write(Key::LastTagline, kept);
     ((text += QwkLineEnd) += QwkLineEnd).append(tear).append(kept) += QwkLineEnd;
 }
 

@@ -10,11 +10,6 @@
 
 namespace zor {
 
-struct ColourSetting {
-    const char* key;
-    std::int32_t fallback;
-};
-
 namespace ColourIndex {
 constexpr std::size_t MessageBackground = 0;
 constexpr std::size_t MessageNormal = 1;
@@ -28,25 +23,24 @@ constexpr std::size_t ConferenceList = 7;
 constexpr std::size_t Count = 8;
 } // namespace ColourIndex
 
-inline constexpr std::array<ColourSetting, ColourIndex::Count> kColourTable{{
-    {"MsgTxtBkGnd", 0xFFFFFF},
-    {"MsgTxtNormal", 0x000000},
-    {"MsgTxtQuote", 0x0000FF},
-    {"MsgTxtTagline", 0xFF0000},
-    {"MsgDlg BkGnd", 0xFFFFFF},
-    {"BkMkDlg BkGnd", 0xFFFFFF},
-    {"FindDlg BkGnd", 0xFFFFFF},
-    {"ConfDlg BkGnd", 0xFFFFFF},
+inline constexpr std::array<IntSetting, ColourIndex::Count> kColourTable{{
+    Key::MessageBackground,
+    Key::MessageNormal,
+    Key::MessageQuote,
+    Key::MessageTagline,
+    Key::MessageListBackground,
+    Key::BookmarkListBackground,
+    Key::FoundListBackground,
+    Key::ConferenceListBackground,
 }};
 
 inline std::uint32_t QueryColour(std::size_t index) {
-    const ColourSetting& setting = kColourTable[index];
-    return static_cast<std::uint32_t>(QueryIntOption(setting.key, setting.fallback)) & 0xFFFFFFu;
+    return static_cast<std::uint32_t>(Query(kColourTable[index])) & 0xFFFFFFu;
 }
 
 // A chosen colour is always stored, black (0) included.
 inline bool WriteColour(std::size_t index, std::uint32_t rgb) {
-    return StoreIntOption(kColourTable[index].key, static_cast<std::int32_t>(rgb & 0xFFFFFFu));
+    return Store(kColourTable[index], static_cast<std::int32_t>(rgb & 0xFFFFFFu));
 }
 
 } // namespace zor

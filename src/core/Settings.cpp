@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/TextUtil.h"
 #include "platform/MessageBox.h"
 
@@ -510,19 +511,109 @@ bool WriteDataOption(std::string_view key, std::span<const std::uint8_t> data) {
     });
 }
 
+namespace {
+
+// A family member's key: the pattern with `name` in place of its "%s".
+std::string MemberKey(const char* pattern, std::string_view name) {
+    std::string key(pattern);
+    if (const std::size_t at = key.find("%s"); at != std::string::npos) {
+        key.replace(at, 2, name);
+    }
+    return key;
+}
+
+} // namespace
+
+std::int32_t Query(const IntSetting& setting) {
+    return QueryIntOption(setting.key, setting.fallback);
+}
+
+bool IsOn(const IntSetting& setting) {
+    return Query(setting) != 0;
+}
+
+std::int32_t QueryShown(const IntSetting& setting) {
+    return QueryIntOption(setting.key, setting.shown);
+}
+
+std::string Query(const TextSetting& setting) {
+    return QueryStringOption(setting.key, setting.fallback, setting.maxLength + 1);
+}
+
+std::string QueryShown(const TextSetting& setting) {
+    return QueryStringOption(setting.key, setting.shown, setting.maxLength + 1);
+}
+
+std::optional<std::string> QueryStored(const TextSetting& setting) {
+    SettingsState& state = State();
+    std::lock_guard lock(state.mutex);
+    const std::string* value = Find(state, setting.key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return value->substr(0, setting.maxLength);
+}
+
+bool Query(const DataSetting& setting, std::vector<std::uint8_t>& data) {
+    return QueryDataOption(setting.key, data, setting.maxSize);
+}
+
+bool Write(const IntSetting& setting, std::int32_t value) {
+    return WriteIntOption(setting.key, value);
+}
+
+bool Store(const IntSetting& setting, std::int32_t value) {
+    return StoreIntOption(setting.key, value);
+}
+
+bool Write(const TextSetting& setting, std::string_view text) {
+    return WriteStringOption(setting.key, text);
+}
+
+bool Write(const DataSetting& setting, std::span<const std::uint8_t> data) {
+    return WriteDataOption(setting.key, data);
+}
+
+std::int32_t Query(const IntFamily& family, std::string_view name) {
+    return QueryIntOption(MemberKey(family.pattern, name), family.fallback);
+}
+
+bool Store(const IntFamily& family, std::string_view name, std::int32_t value) {
+    return StoreIntOption(MemberKey(family.pattern, name), value);
+}
+
+std::string Query(const TextFamily& family, std::string_view name) {
+    return QueryStringOption(MemberKey(family.pattern, name), family.fallback,
+                             family.maxLength + 1);
+}
+
+bool Write(const TextFamily& family, std::string_view name, std::string_view text) {
+    return WriteStringOption(MemberKey(family.pattern, name), text);
+}
+
+bool Query(const DataFamily& family, std::string_view name, std::vector<std::uint8_t>& data) {
+    return QueryDataOption(MemberKey(family.pattern, name), data, family.maxSize);
+}
+
+bool Write(const DataFamily& family, std::string_view name, std::span<const std::uint8_t> data) {
+    return WriteDataOption(MemberKey(family.pattern, name), data);
+}
+
+std::uint32_t QueryStoredBits(const IntSetting& setting) {
+    return static_cast<std::uint32_t>(QueryIntOption(setting.key, 0));
+}
+
 bool IsToggleSet(std::uint32_t bit) {
-    const auto toggles = static_cast<std::uint32_t>(
-        QueryIntOption("Toggles", static_cast<std::int32_t>(Toggle::Fallbacks)));
-    return (toggles & bit) != 0;
+    return (static_cast<std::uint32_t>(Query(Key::Toggles)) & bit) != 0;
 }
 
 void SetToggle(std::uint32_t mask, bool on) {
     // One lock over the read and the write, so two changes of different bits never lose
     // each other.
     Locked([&](SettingsState& state) {
-        auto toggles = static_cast<std::uint32_t>(QueryInt(state, "Toggles", 0));
+        auto toggles = static_cast<std::uint32_t>(QueryInt(state, Key::Toggles.key, 0));
         toggles = on ? (toggles | mask) : (toggles & ~mask);
-        return WriteInt(state, "Toggles", static_cast<std::int32_t>(toggles));
+        return WriteInt(state, Key::Toggles.key, static_cast<std::int32_t>(toggles));
     });
 }
 

@@ -6,8 +6,10 @@
 // values stay in memory for the rest of the run.
 #pragma once
 
-#include <cstddef>
+#include "core/SettingKeys.h"
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,52 +28,41 @@ int OpenSettings(const std::string& path, std::string* reason = nullptr,
 void CloseSettings();
 std::string SettingsPath();
 
-// The stored value, or the fallback when the key is absent or stored empty. A stored text
-// that is not a number reads as 0.
-std::int32_t QueryIntOption(std::string_view key, std::int32_t fallback);
-// The stored text or the fallback, cut to bufferSize - 1 bytes.
-std::string QueryStringOption(std::string_view key, std::string_view fallback,
-                              std::size_t bufferSize);
-// True when a value was stored; `data` receives at most maxSize bytes of it.
-bool QueryDataOption(std::string_view key, std::vector<std::uint8_t>& data, std::size_t maxSize);
+// The stored value, or the setting's fallback when the key is absent or stored empty. A
+// stored text that is not a number reads as 0.
+std::int32_t Query(const IntSetting& setting);
+// A switch: on when the stored value (or the fallback) is not 0.
+bool IsOn(const IntSetting& setting);
+// As Query, but what a setup page shows while the key is absent.
+std::int32_t QueryShown(const IntSetting& setting);
+// The stored text or the fallback, cut to the setting's length.
+std::string Query(const TextSetting& setting);
+std::string QueryShown(const TextSetting& setting);
+// The stored text (empty included), cut to the setting's length; nothing while absent.
+std::optional<std::string> QueryStored(const TextSetting& setting);
+// True when a value was stored; `data` receives at most the setting's size of it.
+bool Query(const DataSetting& setting, std::vector<std::uint8_t>& data);
 
-// True on success or when nothing had to be written. A 0 for an absent key stores nothing.
-bool WriteIntOption(std::string_view key, std::int32_t value);
-// As WriteIntOption, but an absent key is always written, 0 included: for values where 0 is
-// a choice of its own (black) and an absent key means another.
-bool StoreIntOption(std::string_view key, std::int32_t value);
-bool WriteStringOption(std::string_view key, std::string_view text);
-bool WriteDataOption(std::string_view key, std::span<const std::uint8_t> data);
+// True on success or when nothing had to be written. A 0 for an absent key stores nothing,
+// so later readers keep getting the fallback.
+bool Write(const IntSetting& setting, std::int32_t value);
+// As Write, but an absent key is always written, 0 included: for values where 0 is a choice
+// of its own (black, a switch turned off) and an absent key means another.
+bool Store(const IntSetting& setting, std::int32_t value);
+bool Write(const TextSetting& setting, std::string_view text);
+bool Write(const DataSetting& setting, std::span<const std::uint8_t> data);
 
-// The bits of the "Toggles" key. Change them with QueryIntOption("Toggles", 0), then
-// WriteIntOption; readers pass their own fallback (ToggleFallbacks while the key is absent).
-namespace Toggle {
-constexpr std::uint32_t SaveWindowSettings = 0x00000001;
-constexpr std::uint32_t TwitFilter = 0x00000002;
-constexpr std::uint32_t AutoFormatReplies = 0x00000004;
-constexpr std::uint32_t FidonetTaglines = 0x00000008;
-constexpr std::uint32_t TaglinesEnabled = 0x00000010;
-constexpr std::uint32_t RandomTagline = 0x00000020;
-constexpr std::uint32_t BeepOnMyMail = 0x00000040;
-constexpr std::uint32_t SaveBookmarks = 0x00000080;
-constexpr std::uint32_t KeepMessageListOpen = 0x00000100;
-constexpr std::uint32_t ShowAllConferences = 0x00000200;
-constexpr std::uint32_t AlwaysAppend = 0x00000400;
-constexpr std::uint32_t InternalEditor = 0x00000800;
-constexpr std::uint32_t AutoWelcome = 0x00001000;
-constexpr std::uint32_t AutoNews = 0x00002000;
-constexpr std::uint32_t AutoFiles = 0x00004000;
-constexpr std::uint32_t AutoGoodbye = 0x00008000;
-constexpr std::uint32_t PrintRaw = 0x00010000;
-constexpr std::uint32_t ExpandTabs = 0x00020000;
-constexpr std::uint32_t ConferenceJumping = 0x00040000;
-constexpr std::uint32_t StripRe = 0x00080000;
-constexpr std::uint32_t SortByDate = 0x00100000;
-// What the code acting on the bits assumes while "Toggles" is absent.
-constexpr std::uint32_t Fallbacks = SaveWindowSettings | AutoFormatReplies | TaglinesEnabled |
-                                    RandomTagline | BeepOnMyMail | SaveBookmarks | InternalEditor |
-                                    ExpandTabs | SortByDate;
-} // namespace Toggle
+// The members of a family, `name` standing for its "%s".
+std::int32_t Query(const IntFamily& family, std::string_view name);
+bool Store(const IntFamily& family, std::string_view name, std::int32_t value);
+std::string Query(const TextFamily& family, std::string_view name);
+bool Write(const TextFamily& family, std::string_view name, std::string_view text);
+bool Query(const DataFamily& family, std::string_view name, std::vector<std::uint8_t>& data);
+bool Write(const DataFamily& family, std::string_view name, std::span<const std::uint8_t> data);
+
+// The stored value as bits, 0 while the key is absent: the start of a read-modify-write of
+// a bit set, where each writer changes only the bits it owns.
+std::uint32_t QueryStoredBits(const IntSetting& setting);
 
 // True when `bit` is set in "Toggles", or, while the key is absent, in Toggle::Fallbacks.
 bool IsToggleSet(std::uint32_t bit);

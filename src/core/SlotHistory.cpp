@@ -3,24 +3,17 @@
 #include "core/Settings.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace zor {
 
 namespace {
 
-std::string SlotKey(const SlotHistory& history, int slot) {
-    char key[48];
-    std::snprintf(key, sizeof key, "%s %d", history.slots, slot);
-    return key;
-}
-
 std::string SlotText(const SlotHistory& history, int slot) {
-    return QueryStringOption(SlotKey(history, slot), "", history.maxLength + 1);
+    return Query(history.slots, std::to_string(slot));
 }
 
 int NextSlot(const SlotHistory& history) {
-    return std::clamp<std::int32_t>(QueryIntOption(history.nextKey, 0), 0, HistorySlots - 1);
+    return std::clamp<std::int32_t>(Query(history.next), 0, HistorySlots - 1);
 }
 
 } // namespace
@@ -48,8 +41,8 @@ void RememberInHistory(const SlotHistory& history, const std::string& text) {
         }
     }
     const int slot = NextSlot(history);
-    WriteStringOption(SlotKey(history, slot), text);
-    WriteIntOption(history.nextKey, (slot + 1) % HistorySlots);
+    Write(history.slots, std::to_string(slot), text);
+    Write(history.next, (slot + 1) % HistorySlots);
 }
 
 } // namespace zor

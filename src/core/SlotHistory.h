@@ -1,8 +1,9 @@
-// Ten recent texts kept in numbered settings ("<slots> 0" to "<slots> 9"), with a key naming
-// the slot the next new text goes to: the find texts and the saved file names.
+// Ten recent texts kept in numbered settings (a family, its "%s" the slot number 0 to 9), with
+// a key naming the slot the next new text goes to: the find texts and the saved file names.
 #pragma once
 
-#include <cstddef>
+#include "core/SettingKeys.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,8 @@ namespace zor {
 constexpr int HistorySlots = 10;
 
 struct SlotHistory {
-    const char* slots;                     // "Save Find": slot keys are formed with "%s %d"
-    const char* nextKey;                   // "Save Next Find"
-    std::size_t maxLength;                 // of one text
+    const TextFamily& slots;
+    const IntSetting& next;
     std::string (*fold)(std::string_view); // what "the same text" means: letter case ignored
 };
 

@@ -230,14 +230,13 @@ int CountChar(std::string_view text, char c, std::size_t maxLength) {
 }
 
 std::string BuildQuotePrefix(std::string_view author) {
-    constexpr std::size_t kMaxPrefix = 16;
-    switch (QueryIntOption("Quoting", 1) & 0xFF) {
-    case 1:
+    switch (Query(Key::QuotingStyle) & Quoting::StyleMask) {
+    case Quoting::Initials:
         return Initials(author) + "> ";
-    case 2:
+    case Quoting::Arrow:
         return " > ";
-    case 4: {
-        const std::string mask = QueryStringOption("Quote Mask", "%i> ", kMaxPrefix + 1);
+    case Quoting::Custom: {
+        const std::string mask = Query(Key::QuoteMask);
         const std::string initials = Initials(author);
         std::string prefix;
         for (std::size_t i = 0; i < mask.size(); ++i) {
@@ -248,7 +247,7 @@ std::string BuildQuotePrefix(std::string_view author) {
                 prefix += mask[i];
             }
         }
-        return prefix.substr(0, kMaxPrefix);
+        return prefix.substr(0, Key::QuoteMask.maxLength);
     }
     default:
         return {};
@@ -256,7 +255,7 @@ std::string BuildQuotePrefix(std::string_view author) {
 }
 
 std::string GetTaglinePrefix() {
-    const bool fidonet = (QueryIntOption("Toggles", 0) & Toggle::FidonetTaglines) != 0;
+    const bool fidonet = IsToggleSet(Toggle::FidonetTaglines);
     return LoadMessageString(fidonet ? 5 : 4);
 }
 

@@ -23,22 +23,20 @@ namespace fs = std::filesystem;
 namespace zor {
 
 const UnpackerRow UnpackerTable[ArchiveTypeCount] = {
-    {"UnZipper", "zorunzip -o -j", {0x50, 0x4B}, 0, 2},
-    {"UnARJer", "arj e -y -i", {0x60, 0xEA}, 0, 2},
-    {"UnLHAer", "lhasa xfi", {0x6C, 0x68}, 3, 2},
-    {"UnZOOer", "unar -f -D", {0x5A, 0x4F, 0x4F}, 0, 3},
+    {Key::UnZipper, {0x50, 0x4B}, 0, 2},
+    {Key::UnArjer, {0x60, 0xEA}, 0, 2},
+    {Key::UnLhaer, {0x6C, 0x68}, 3, 2},
+    {Key::UnZooer, {0x5A, 0x4F, 0x4F}, 0, 3},
     // The marker byte; the method byte after it is checked by IsArcMethod.
-    {"UnARCer", "arc xo", {0x1A}, 0, 1},
+    {Key::UnArcer, {0x1A}, 0, 1},
 };
 
 const PackerRow PackerTable[ArchiveTypeCount] = {
-    {"Zipper", "zip -j"}, {"ARJer", "arj a -e -y -i"}, {"LHAer", "jlha a"},
-    {"ZOOer", "zoo a"},   {"ARCer", "arc a"},
+    {Key::Zipper}, {Key::Arjer}, {Key::Lhaer}, {Key::Zooer}, {Key::Arcer},
 };
 
 namespace {
 
-constexpr std::size_t CommandBufferSize = 260;
 constexpr std::size_t HeadSize = 64;
 constexpr unsigned ErrorStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
@@ -182,7 +180,7 @@ int DetectPacketType(const std::string& packetPath, std::string& command, int& t
         return -1;
     }
     const UnpackerRow& row = UnpackerTable[found];
-    command = QueryStringOption(row.key, row.defaultCommand, CommandBufferSize);
+    command = Query(row.command);
     type = found;
     return 0;
 }
@@ -192,7 +190,7 @@ int GetPackCommand(std::string& command, unsigned type) {
         return -1;
     }
     const PackerRow& row = PackerTable[type];
-    command = QueryStringOption(row.key, row.defaultCommand, CommandBufferSize);
+    command = Query(row.command);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // a packet into the work directory and pack the reply file into a REP packet.
 #pragma once
 
+#include "core/SettingKeys.h"
 #include "external/ArchiverRunner.h"
 #include "platform/WindowMessage.h"
 
@@ -21,20 +22,18 @@ enum ArchiveType : std::uint16_t {
     ArchiveTypeCount = 5,
 };
 
-// One row of the unpacker table: the settings key, the default command and the signature
-// that recognises the family (its bytes, their offset in the file and their count).
+// One row of the unpacker table: the setting of the command and the signature that
+// recognises the family (its bytes, their offset in the file and their count).
 struct UnpackerRow {
-    const char* key;
-    const char* defaultCommand;
+    const TextSetting& command;
     std::uint8_t signature[16];
     std::uint16_t offset;
     std::uint16_t length;
 };
 
-// One row of the packer table: the settings key and the default command.
+// One row of the packer table: the setting of the command.
 struct PackerRow {
-    const char* key;
-    const char* defaultCommand;
+    const TextSetting& command;
 };
 
 extern const UnpackerRow UnpackerTable[ArchiveTypeCount];

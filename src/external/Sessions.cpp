@@ -42,7 +42,7 @@ std::optional<std::vector<char>> FileBytes(const std::string& path) {
 
 void EditFileThread(const std::string& path, const std::string& title,
                     const std::function<void()>& afterEdit) {
-    const std::string editor = QueryStringOption("Editor", DefaultEditor(), kPathSize);
+    const std::string editor = QueryStored(Key::Editor).value_or(DefaultEditor());
     const int result = editor.empty() ? 0 : RunEditSession(editor, path, title);
     if (result == 1) {
         afterEdit();
@@ -84,8 +84,7 @@ int SessionChildStart(const std::string& program, const std::vector<std::string>
     if (kind == ProgramKind::Window) {
         return 0;
     }
-    std::vector<std::string> terminal =
-        SplitCommandWords(QueryStringOption("Terminal", "x-terminal-emulator -e", kPathSize));
+    std::vector<std::string> terminal = SplitCommandWords(Query(Key::Terminal));
     if (terminal.empty() || (start.program = ResolveProgram(terminal[0])).empty()) {
         return ENOENT;
     }

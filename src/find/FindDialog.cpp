@@ -19,8 +19,8 @@ namespace zor {
 
 namespace {
 
-constexpr const char* kTogglesKey = "Find Toggles";
-constexpr std::int32_t kDefaultToggles = FindFlag::CaseInsensitive | FindFlag::WholeWord;
+static_assert(Key::FindToggles.fallback == (FindFlag::CaseInsensitive | FindFlag::WholeWord));
+
 constexpr unsigned kOwnBits =
     FindFlag::CaseInsensitive | FindFlag::WholeWord | FindFlag::AllConferences | FindFlag::Fields;
 
@@ -86,7 +86,7 @@ FindDialog::FindDialog(QWidget* owner, FindCriteria& criteria)
     connect(find, &QPushButton::clicked, this, &FindDialog::Find);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    SetOptions(unsigned(QueryIntOption(kTogglesKey, kDefaultToggles)));
+    SetOptions(unsigned(Query(Key::FindToggles)));
     for (const std::string& text : FindHistory()) {
         m_text->addItem(Cp437ToScreen(text));
     }
@@ -128,8 +128,8 @@ void FindDialog::Find() {
 }
 
 void FindDialog::done(int result) {
-    const auto stored = unsigned(QueryIntOption(kTogglesKey, 0));
-    WriteIntOption(kTogglesKey, std::int32_t((stored & ~kOwnBits) | Options()));
+    const auto stored = QueryStoredBits(Key::FindToggles);
+    Write(Key::FindToggles, std::int32_t((stored & ~kOwnBits) | Options()));
     QDialog::done(result);
 }
 

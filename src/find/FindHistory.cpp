@@ -8,7 +8,8 @@ namespace zor {
 
 namespace {
 
-constexpr SlotHistory kFindHistory{"Save Find", "Save Next Find", MaxFindText, FoldCase};
+constexpr SlotHistory kFindHistory{Key::FindSlot, Key::FindNextSlot, FoldCase};
+static_assert(Key::FindSlot.maxLength == MaxFindText);
 
 } // namespace
 

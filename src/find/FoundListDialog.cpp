@@ -77,7 +77,7 @@ FoundListDialog::FoundListDialog(WindowHandle owner) : ListDialog(owner, Design)
     connect(PlaceButton(this, "&Next", NextId, {422, 180, 54, 14}), &QPushButton::clicked, this,
             [this] { SendMsg(m_handle, UM_FINDNEXT, 0, 1); });
     FinishSetup(m_keepOpen);
-    m_list->SetupListView(ListKind::Messages, QueryIntOption("FindDlg VBar", 0));
+    m_list->SetupListView(ListKind::Messages, Query(Key::FoundListSplitBar));
     SetValues(QStringLiteral("None"), QStringLiteral("None"));
 }
 

@@ -32,7 +32,6 @@ namespace {
 constexpr const char* kDocumentName = "Message From ZOR Mail/2";
 constexpr std::size_t kFontAttributesSize = 56;
 constexpr std::size_t kFaceSize = 48;
-constexpr std::int32_t kDefaultPointSize = 12; // of a stored font without its size
 constexpr int kFirstPrintPointSize = 10;
 constexpr double kTwipsPerInch = 1440;
 constexpr int kMargin = 720;
@@ -332,9 +331,8 @@ int QueryPrintSetup(QWidget* owner, PrintSettings* given, bool showDialog) {
         }
         // Only job properties of this dialog replace the stored ones.
         if (!settings.m_jobProperties.empty()) {
-            WriteIntOption("PrintSetupSize",
-                           static_cast<std::int32_t>(settings.m_jobProperties.size()));
-            WriteDataOption("PrintSetup", settings.m_jobProperties);
+            Write(Key::PrintSetupSize, static_cast<std::int32_t>(settings.m_jobProperties.size()));
+            Write(Key::PrintSetup, settings.m_jobProperties);
         }
     } else {
         settings.m_jobProperties = StoredJobProperties(settings.m_queues[index]);
@@ -352,8 +350,7 @@ QFont DefaultPrintFont() {
 
 bool QueryPrintFont(QFont& font) {
     std::vector<std::uint8_t> attributes;
-    if (!QueryDataOption("PrintFont", attributes, kFontAttributesSize) ||
-        attributes.size() != kFontAttributesSize) {
+    if (!Query(Key::PrintFont, attributes) || attributes.size() != kFontAttributesSize) {
         font = DefaultPrintFont();
         return !font.family().isEmpty();
     }
@@ -362,7 +359,7 @@ bool QueryPrintFont(QFont& font) {
     font.setWeight(QFont::Weight(attributes[kFaceSize] | attributes[kFaceSize + 1] << 8));
     font.setItalic(attributes[kFaceSize + 2] != 0);
     // The size is 16.16 fixed point; a plain number (the fallback 12) means whole points.
-    const std::int32_t size = QueryIntOption("PrintFontSize", kDefaultPointSize);
+    const std::int32_t size = Query(Key::PrintFontSize);
     font.setPointSizeF(size >= 0x10000 ? size / 65536.0 : std::max(size, 1));
     return !font.family().isEmpty();
 }
@@ -375,8 +372,8 @@ void StorePrintFont(const QFont& font) {
     attributes[kFaceSize] = static_cast<std::uint8_t>(weight & 0xFF);
     attributes[kFaceSize + 1] = static_cast<std::uint8_t>(weight >> 8);
     attributes[kFaceSize + 2] = font.italic() ? 1 : 0;
-    WriteDataOption("PrintFont", attributes);
-    WriteIntOption("PrintFontSize", static_cast<std::int32_t>(font.pointSizeF() * 65536));
+    Write(Key::PrintFont, attributes);
+    Write(Key::PrintFontSize, static_cast<std::int32_t>(font.pointSizeF() * 65536));
 }
 
 bool PrintPages(QPainter& painter, QPrinter& printer, const PrintJob& job, const QFont& font) {

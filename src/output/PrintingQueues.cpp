@@ -19,9 +19,6 @@ PrintSpooler Spooler() {
     return g_spooler;
 }
 
-// Job properties are driver data of any size; no driver needs more than this.
-constexpr std::size_t kMaxJobProperties = 64 * 1024;
-
 } // namespace
 
 void SetPrintSpooler(PrintSpooler spooler) {
@@ -61,7 +58,7 @@ std::string JobPropertiesValues(std::span<const std::uint8_t> properties) {
 }
 
 int PrepareQueueChoice(WindowHandle owner, PrintSettings& settings) {
-    settings.m_queueName = QueryStringOption("PrintQ", "", 256);
+    settings.m_queueName = Query(Key::PrintQueue);
     const PrintSpooler spooler = Spooler();
     settings.m_queues = spooler.queues ? spooler.queues() : std::vector<PrintQueue>{};
     if (settings.m_queues.empty()) {
@@ -84,11 +81,14 @@ int PrepareQueueChoice(WindowHandle owner, PrintSettings& settings) {
 }
 
 std::vector<std::uint8_t> StoredJobProperties(const PrintQueue& queue) {
-    const std::int32_t size = QueryIntOption("PrintSetupSize", 0);
+    const std::int32_t size = Query(Key::PrintSetupSize);
     std::vector<std::uint8_t> stored;
-    if (size <= 0 ||
-        !QueryDataOption("PrintSetup", stored, std::min<std::size_t>(size, kMaxJobProperties)) ||
-        stored.size() != static_cast<std::size_t>(size) ||
+    if (size <= 0 || !Query(Key::PrintSetup, stored)) {
+        return {};
+    }
+    // The stored size counts: bytes beyond it are not the driver's.
+    stored.resize(std::min(stored.size(), static_cast<std::size_t>(size)));
+    if (stored.size() != static_cast<std::size_t>(size) ||
         JobPropertiesDevice(stored) != DeviceOfDriver(queue.m_driver)) {
         return {};
     }
@@ -107,7 +107,7 @@ void CompleteQueueChoice(PrintSettings& settings) {
         settings.m_jobProperties = queue.m_defaultJobProperties;
     }
     settings.m_description = queue.m_description.substr(0, kQueueDescriptionSize);
-    WriteStringOption("PrintQ", settings.m_queueName);
+    Write(Key::PrintQueue, settings.m_queueName);
 }
 
 } // namespace zor

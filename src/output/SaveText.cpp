@@ -43,7 +43,8 @@ std::string FoldAscii(std::string_view text) {
     return folded;
 }
 
-constexpr SlotHistory kSaveHistory{"Save File", "Save Next File", MaxSaveName, FoldAscii};
+constexpr SlotHistory kSaveHistory{Key::SaveFileSlot, Key::SaveFileNextSlot, FoldAscii};
+static_assert(Key::SaveFileSlot.maxLength == MaxSaveName);
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
     for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) {
@@ -135,7 +136,7 @@ int WriteSaveFile(int fd, const std::string& path, SaveMode mode, const struct s
 } // namespace
 
 std::string ProposeSaveName(const Packet& packet, const MessageHeader& first) {
-    const std::string tmpl = QueryStringOption("Save To File", "./SAVE.TXT", MaxSaveName + 1);
+    const std::string tmpl = Query(Key::SaveToFile);
     std::string name;
     for (std::size_t start = 0;;) {
         const std::size_t slash = tmpl.find('/', start);
@@ -158,7 +159,7 @@ void RememberSaveFile(const std::string& name) {
 }
 
 bool KeepsRawCp437() {
-    return QueryIntOption(RawCp437OutputKey, 0) != 0;
+    return IsOn(Key::RawCp437Output);
 }
 
 std::string OutputMessageText(const Packet& packet, const MessageHeader& header) {

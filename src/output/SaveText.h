@@ -14,7 +14,6 @@ namespace zor {
 
 // Set to 1, files and the clipboard get the layout's code page 437 bytes unchanged; absent
 // or 0, UTF-8 with the line characters in their Unicode forms.
-constexpr const char* RawCp437OutputKey = "Save Raw CP437";
 
 // "Save To File" expanded for `first`. What the macros bring in never leaves the directory
 // the template names: "/", ".." and the characters "|*%:<>?" become "_", as does a name
@@ -26,7 +25,7 @@ std::vector<std::string> SaveFileHistory();
 // Keeps a new name (letter case ignored when comparing).
 void RememberSaveFile(const std::string& name);
 
-// Code page 437 text as files and the clipboard get it (see RawCp437OutputKey).
+// Code page 437 text as files and the clipboard get it (see Key::RawCp437Output).
 bool KeepsRawCp437();
 // The boxed message (FormatMessageText) in the form files and the clipboard get.
 std::string OutputMessageText(const Packet& packet, const MessageHeader& header);

@@ -188,8 +188,7 @@ struct LoadOptions {
 };
 
 LoadOptions CurrentLoadOptions() {
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
-    return {(toggles & Toggle::TwitFilter) != 0, (toggles & Toggle::StripRe) != 0,
+    return {IsToggleSet(Toggle::TwitFilter), IsToggleSet(Toggle::StripRe),
             std::getenv("ZOR1CONFPASS") == nullptr};
 }
 

@@ -174,17 +174,17 @@ int OpenPacket(WindowHandle owner, const std::string& path, std::unique_ptr<Pack
         opened->m_path = ec ? path : absolute.lexically_normal().string();
         opened->m_packetType = opened->m_replyType = static_cast<std::uint16_t>(type);
     } else {
-        opened->m_path = QueryStringOption("Last-Pkt", "", 260);
+        opened->m_path = Query(Key::LastPacket);
         opened->m_stamp = QueryPacketStamp(opened->m_path);
-        opened->m_packetType = static_cast<std::uint16_t>(QueryIntOption("Last-Pkt-Type", 0));
-        opened->m_replyType = static_cast<std::uint16_t>(QueryIntOption("Last-Rep-Type", 0));
+        opened->m_packetType = static_cast<std::uint16_t>(Query(Key::LastPacketType));
+        opened->m_replyType = static_cast<std::uint16_t>(Query(Key::LastReplyType));
         opened->m_resumed = true;
     }
     opened->m_currentConference = -1;
     opened->m_currentPosition = -1;
-    WriteStringOption("Last-Pkt", opened->m_path);
-    WriteIntOption("Last-Pkt-Type", opened->m_packetType);
-    WriteIntOption("Last-Rep-Type", opened->m_replyType);
+    Write(Key::LastPacket, opened->m_path);
+    Write(Key::LastPacketType, opened->m_packetType);
+    Write(Key::LastReplyType, opened->m_replyType);
     if (const int r = LoadUnpackedFiles(*opened); r != 0) {
         return r;
     }

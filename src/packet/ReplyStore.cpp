@@ -38,7 +38,6 @@ namespace {
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY | MB_MOVEABLE;
 constexpr std::uint8_t ActiveFlag = 0xE1;
-constexpr std::uint32_t UpperCaseReplies = 0x100; // "Quoting"
 constexpr std::size_t TaglinePrefixLimit = 39;
 // The recovery files find their replies by this field.
 static_assert(offsetof(RawMessageHeader, m_blocks) == ReplyBlockCountOffset &&
@@ -612,7 +611,7 @@ int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
     int result = UnpackPacket(packet.m_owner, repPath, dir, type);
     if (result == 0) {
         packet.m_replyType = static_cast<std::uint16_t>(type);
-        WriteIntOption("Last-Rep-Type", type);
+        Write(Key::LastReplyType, type);
         const std::string msg = FindPacketFile(dir, id + ".MSG");
         const std::string headers = FindPacketFile(dir, ReplyHeadersFile);
         std::vector<char> data;
@@ -666,7 +665,7 @@ bool CanNameReplyFiles(const Packet& packet) {
 }
 
 std::string GetReplyDirectory(const Packet& packet) {
-    const std::string dir = QueryStringOption("Reply Path", "", 260);
+    const std::string dir = Query(Key::ReplyPath);
     // Beside the packet, where the user uploads from, however the program was started; a
     // packet without a file (a packet configuration) has the start directory.
     std::error_code ec;
@@ -696,7 +695,7 @@ int AddReply(Packet& packet, std::span<const char> record) {
     std::memcpy(packet.m_replies.data() + std::size_t(at) * BlockSize, record.data(),
                 record.size());
     MessageHeader& header = StoredHeader(packet, at);
-    if ((QueryIntOption("Quoting", 1) & UpperCaseReplies) != 0) {
+    if ((Query(Key::QuotingStyle) & Quoting::UpperCase) != 0) {
         UpperCase(header.m_to);
         UpperCase(header.m_from);
         UpperCase(header.m_subject);

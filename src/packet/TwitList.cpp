@@ -35,11 +35,9 @@ std::vector<std::string> SplitNames(const std::vector<char>& text) {
 
 void LoadTwitList() {
     std::vector<std::string> names;
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
-    const std::string path = QueryStringOption("Twit File", "", 260);
+    const std::string path = Query(Key::TwitFile);
     std::vector<char> text;
-    if ((toggles & Toggle::TwitFilter) != 0 && !path.empty() &&
-        ReadWholeFile(path, false, text) == 0) {
+    if (IsToggleSet(Toggle::TwitFilter) && !path.empty() && ReadWholeFile(path, false, text) == 0) {
         names = SplitNames(text);
     }
     std::lock_guard lock(g_twitMutex);

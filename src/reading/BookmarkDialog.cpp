@@ -27,7 +27,7 @@ BookmarkDialog::BookmarkDialog(WindowHandle owner) : ListDialog(owner, Design) {
     connect(AddMessageRowsButtons(m_keepOpen), &QPushButton::clicked, this, &BookmarkDialog::Goto);
     connect(m_list, &ListView::RowChosen, this, &BookmarkDialog::Goto);
     FinishSetup(m_keepOpen);
-    m_list->SetupListView(ListKind::Messages, QueryIntOption("BkMkDlg VBar", 0));
+    m_list->SetupListView(ListKind::Messages, Query(Key::BookmarkListSplitBar));
 }
 
 MsgParam BookmarkDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {

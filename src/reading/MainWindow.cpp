@@ -159,7 +159,7 @@ MainWindow::MainWindow(std::string packetPath) {
     m_state.packetPath = packetPath.substr(0, 259);
     // The controls are laid out in units of the window's own font: it comes first.
     if (const std::optional<QFont> font =
-            QueryFontOption(std::string(WindowName::MainWnd) + " BaseFont")) {
+            QueryFontOption(Key::WindowBaseFont, WindowName::MainWnd)) {
         setFont(*font);
     }
     BuildMenus();
@@ -491,13 +491,13 @@ void MainWindow::Command(int id) {
         }
         break;
     case Command::EditTaglineFile:
-        EditListFile("Tagline File", 121, "Edit Tagline File", [] {
+        EditListFile(Key::TaglineFile, 121, "Edit Tagline File", [] {
             FreeTaglines();
             LoadTaglinesNow(GetMainWindow()); // the edit's thread is one of its own already
         });
         break;
     case Command::EditTwitFile:
-        EditListFile("Twit File", 122, "Edit Twit File", [] {
+        EditListFile(Key::TwitFile, 122, "Edit Twit File", [] {
             FreeTwitList();
             LoadTwitList();
         });
@@ -594,7 +594,7 @@ void MainWindow::Command(int id) {
 
 void MainWindow::Startup() {
     // A saved number that names no order must not run some other command.
-    const int saved = QueryIntOption("Sort Order", OrderSubjectNumber);
+    const int saved = Query(Key::SortOrder);
     PostMsg(m_state.mainWindow, WM_COMMAND, IsSortOrder(saved) ? saved : OrderSubjectNumber);
     for (const auto& [id, bit] : kAutoShow) {
         Action(id)->setChecked(IsToggleSet(bit));
@@ -1085,7 +1085,7 @@ bool MainWindow::focusNextPrevChild(bool) {
 
 void MainWindow::SaveOnDestroy() {
     SaveStateAndClose();
-    WriteIntOption("Sort Order", CheckedSortOrder());
+    Write(Key::SortOrder, CheckedSortOrder());
     std::uint32_t bits = 0;
     std::uint32_t mask = 0;
     for (const auto& [id, bit] : kAutoShow) {
@@ -1182,9 +1182,9 @@ void MainWindow::KillReplyCommand() {
     RepliesChanged();
 }
 
-void MainWindow::EditListFile(const char* key, int missingMessage, const char* title,
+void MainWindow::EditListFile(const TextSetting& setting, int missingMessage, const char* title,
                               std::function<void()> reload) {
-    const std::string path = QueryStringOption(key, "", 260);
+    const std::string path = Query(setting);
     if (path.empty()) {
         ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION | MB_MOVEABLE);
         return;

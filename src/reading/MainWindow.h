@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compose/Compose.h"
+#include "core/SettingKeys.h"
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MainCommands.h"
@@ -129,7 +130,7 @@ private:
     void RepliesChanged();
     void KillReplyCommand();
     void PrintCurrentMessage();
-    void EditListFile(const char* key, int missingMessage, const char* title,
+    void EditListFile(const TextSetting& setting, int missingMessage, const char* title,
                       std::function<void()> reload);
     void SetTitle();
 

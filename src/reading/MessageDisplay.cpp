@@ -36,8 +36,6 @@ constexpr std::size_t kMaxHighlight = 255;
 constexpr std::size_t kMaxFieldText = 31;
 // Narrower windows still wrap at this many columns.
 constexpr std::size_t kMinWrapColumns = 20;
-constexpr char kMessageColoursKey[] = "Message Colors";
-constexpr char kWrapKey[] = "Wrap Long Lines";
 // A text with codes from this size on is decoded off the window thread, which keeps
 // answering meanwhile.
 constexpr std::size_t kBackgroundDecodeBytes = 256 * 1024;
@@ -53,7 +51,7 @@ constexpr std::array<std::size_t, 4> kColourIndexes{
 
 // Whether a decoded text is painted in its colours ("Message Colors" 0: plain).
 bool ShowsColoursOf(const ColouredText& decoded) {
-    return decoded.m_colours && QueryIntOption(kMessageColoursKey, 1) != 0;
+    return decoded.m_colours && IsOn(Key::MessageColours);
 }
 
 QColor FromRgb(std::int32_t rgb) {
@@ -140,7 +138,7 @@ MessageDisplay::MessageDisplay(HeaderBox* header, QWidget* parent)
 MessageDisplay::~MessageDisplay() {
     CancelDecoding();
     if (IsToggleSet(Toggle::SaveWindowSettings)) {
-        WriteFontOption(MessageFontKey, font());
+        WriteMessageFont(font());
     }
 }
 
@@ -294,8 +292,7 @@ std::size_t MessageDisplay::WrapColumns() const {
     // The widest character counts, unrounded, so that no wrapped line runs past the edge; the
     // left margin is one average character. Art keeps the columns it was drawn in.
     const qreal em = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
-    if (m_coloured.m_cursorMoves || QueryIntOption(kWrapKey, 1) == 0 || em <= 0 ||
-        m_view.m_width <= 0) {
+    if (m_coloured.m_cursorMoves || !IsOn(Key::WrapLongLines) || em <= 0 || m_view.m_width <= 0) {
         return 0;
     }
     const int columns = int((m_view.m_width - m_view.m_charWidth) / em) - 1;
@@ -491,7 +488,7 @@ void MessageDisplay::paintEvent(QPaintEvent* event) {
     painter.fillRect(band, ScreenBackground());
     const LineRange range = LinesToPaint(m_view, band.top(), band.bottom() + 1);
     const bool expandTabs = IsToggleSet(Toggle::ExpandTabs);
-    const int tabBlanks = QueryIntOption("ExpandTabsTo", 4);
+    const int tabBlanks = Query(Key::ExpandTabsTo);
     for (int i = range.m_first; i < range.m_end; ++i) {
         DrawLine(painter, m_layout.m_lines[std::size_t(i)], i, expandTabs, tabBlanks);
     }

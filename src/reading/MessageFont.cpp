@@ -7,8 +7,12 @@
 namespace zor {
 
 QFont QueryMessageFont() {
-    return QueryFontOption(MessageFontKey)
+    return QueryFontOption(Key::WindowFont, WindowName::MainWnd)
         .value_or(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+void WriteMessageFont(const QFont& font) {
+    WriteFontOption(Key::WindowFont, WindowName::MainWnd, font);
 }
 
 } // namespace zor

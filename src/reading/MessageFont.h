@@ -6,10 +6,10 @@
 
 namespace zor {
 
-inline constexpr char MessageFontKey[] = "MainWnd Font";
-
 // The stored message font; a monospace face until one is chosen, as QWK text is laid out in
 // columns.
 QFont QueryMessageFont();
+// Keeps `font` as the message font.
+void WriteMessageFont(const QFont& font);
 
 } // namespace zor

@@ -16,7 +16,6 @@ namespace zor {
 namespace {
 
 constexpr int ListId = 236;
-constexpr const char* SplitBarKey = "MsgDlg VBar";
 
 constexpr auto Rules = MessageRowsRules(ListId);
 
@@ -52,7 +51,7 @@ MessageListDialog::MessageListDialog(WindowHandle owner) : ListDialog(owner, Des
             &MessageListDialog::Goto);
     connect(m_list, &ListView::RowChosen, this, &MessageListDialog::Goto);
     FinishSetup(m_keepOpen);
-    m_list->SetupListView(ListKind::Messages, QueryIntOption(SplitBarKey, 0));
+    m_list->SetupListView(ListKind::Messages, Query(Key::MessageListSplitBar));
     std::vector<int> sortable;
     for (const auto& [column, order] : TitleOrders) {
         sortable.push_back(int(column));
@@ -64,7 +63,7 @@ MessageListDialog::MessageListDialog(WindowHandle owner) : ListDialog(owner, Des
 // A list never shown was never laid out: its split bar says nothing.
 MessageListDialog::~MessageListDialog() {
     if (WasShown(this)) {
-        WriteIntOption(SplitBarKey, m_list->SplitBarPosition());
+        Write(Key::MessageListSplitBar, m_list->SplitBarPosition());
     }
 }
 

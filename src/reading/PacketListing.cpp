@@ -288,7 +288,7 @@ int ListPacket(const ListOptions& options, const std::string& packetPath, std::o
                 err << "zormail: " << note << '\n';
             }
         }
-        const int order = options.order != 0 ? options.order : QueryIntOption("Sort Order", 419);
+        const int order = options.order != 0 ? options.order : Query(Key::SortOrder);
         PrintPacket(out, *packet, order, options.bodies);
         // Nothing to pack: the listing never changes the packet's replies. Kept for the
         // process end, which frees it at no cost (a later listing in the process frees it).

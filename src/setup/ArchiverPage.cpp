@@ -14,16 +14,15 @@ namespace {
 struct CommandField {
     int id;
     const char* label;
-    const char* key;
-    const char* fallback;
+    const TextSetting& setting;
 };
 
 CommandField Unpacker(int id, const char* label, ArchiveType type) {
-    return {id, label, UnpackerTable[type].key, UnpackerTable[type].defaultCommand};
+    return {id, label, UnpackerTable[type].command};
 }
 
 CommandField Packer(int id, const char* label, ArchiveType type) {
-    return {id, label, PackerTable[type].key, PackerTable[type].defaultCommand};
+    return {id, label, PackerTable[type].command};
 }
 
 // In the order they are saved.
@@ -55,7 +54,7 @@ ArchiverPage::ArchiverPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
         const int y = 6 + 16 * int(row) + 4 * int(row / 2);
         AddLabel(this, QString::fromUtf8(kFields[i].label), {6, y + 1, 64, 10});
         m_fields[i] = AddField(this, kFields[i].id, {72, y, 222, 12});
-        LoadTextField(m_fields[i], kFields[i].key, kFields[i].fallback);
+        LoadTextField(m_fields[i], kFields[i].setting);
     }
 }
 
@@ -67,7 +66,7 @@ bool ArchiverPage::Save() {
         if (!Accepted(m_fields[i], PathKind::Program, 110)) {
             return false;
         }
-        SaveTextField(m_fields[i], kFields[i].key, false);
+        SaveTextField(m_fields[i], kFields[i].setting, false);
     }
     return true;
 }

@@ -20,22 +20,18 @@
 namespace zor {
 
 const std::array<FontComponent, 11> kFontComponentTable{{
-    {470, "Main Window", UM_QUERYMAINWINDOW, "MainWnd", " BaseFont"},
-    {471, "Message Text", UM_QUERYMESSAGEWINDOW, "MainWnd", " Font"},
-    {472, "Internal Editor", UM_QUERYEDITORWINDOW, "MsgEditReply", " BaseFont"},
-    {473, "Foundlist Dialog", UM_QUERYFOUNDDIALOG, "FindDlg", " BaseFont"},
-    {474, "Foundlist Details", UM_QUERYFOUNDLIST, "FindDlg", " Font"},
-    {475, "Message Dialog", UM_QUERYMESSAGEDIALOG, "MsgDlg", " BaseFont"},
-    {476, "Message Details", UM_QUERYMESSAGELIST, "MsgDlg", " Font"},
-    {477, "Bookmarks Dialog", UM_QUERYBOOKMARKDIALOG, "BkMkDlg", " BaseFont"},
-    {478, "Bookmarks Details", UM_QUERYBOOKMARKLIST, "BkMkDlg", " Font"},
-    {479, "Conferences Dialog", UM_QUERYCONFERENCEDIALOG, "ConfDlg", " BaseFont"},
-    {480, "Conferences Details", UM_QUERYCONFERENCELIST, "ConfDlg", " Font"},
+    {470, "Main Window", UM_QUERYMAINWINDOW, "MainWnd", Key::WindowBaseFont},
+    {471, "Message Text", UM_QUERYMESSAGEWINDOW, "MainWnd", Key::WindowFont},
+    {472, "Internal Editor", UM_QUERYEDITORWINDOW, "MsgEditReply", Key::WindowBaseFont},
+    {473, "Foundlist Dialog", UM_QUERYFOUNDDIALOG, "FindDlg", Key::WindowBaseFont},
+    {474, "Foundlist Details", UM_QUERYFOUNDLIST, "FindDlg", Key::WindowFont},
+    {475, "Message Dialog", UM_QUERYMESSAGEDIALOG, "MsgDlg", Key::WindowBaseFont},
+    {476, "Message Details", UM_QUERYMESSAGELIST, "MsgDlg", Key::WindowFont},
+    {477, "Bookmarks Dialog", UM_QUERYBOOKMARKDIALOG, "BkMkDlg", Key::WindowBaseFont},
+    {478, "Bookmarks Details", UM_QUERYBOOKMARKLIST, "BkMkDlg", Key::WindowFont},
+    {479, "Conferences Dialog", UM_QUERYCONFERENCEDIALOG, "ConfDlg", Key::WindowBaseFont},
+    {480, "Conferences Details", UM_QUERYCONFERENCELIST, "ConfDlg", Key::WindowFont},
 }};
-
-std::string FontKey(const FontComponent& component) {
-    return std::string(component.windowName) + component.keySuffix;
-}
 
 namespace {
 
@@ -187,8 +183,9 @@ void FontsPage::LoadRows() {
             reinterpret_cast<WindowHandle>(SendMsg(GetMainWindow(), component.windowQuery));
         row.font = m_default;
         const QWidget* widget = WidgetOf(row.window);
-        const std::string text =
-            widget != nullptr ? WindowFontText(widget) : QueryFontText(FontKey(component));
+        const std::string text = widget != nullptr
+                                     ? WindowFontText(widget)
+                                     : QueryFontText(component.family, component.windowName);
         if (!text.empty()) {
             ParseFontString(text, row.font);
         }
@@ -278,7 +275,7 @@ void ApplyComponentFonts(const std::array<FontRow, 11>& rows) {
         }
         const std::string text = ComposeFontString(row.font);
         if (row.window == nullptr) {
-            WriteFontText(FontKey(kFontComponentTable[i]), text);
+            WriteFontText(kFontComponentTable[i].family, kFontComponentTable[i].windowName, text);
             continue;
         }
         QWidget* widget = WidgetOf(row.window);

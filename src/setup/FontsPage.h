@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/FontString.h"
+#include "core/SettingKeys.h"
 #include "platform/WindowMessage.h"
 
 #include <array>
@@ -17,7 +18,7 @@ struct FontComponent {
     const char* label;
     std::uint32_t windowQuery;   // asked of the main window; WM_USER+112 has no window
     std::string_view windowName; // with keyFormat, the settings key
-    const char* keySuffix;       // " BaseFont" the window's own font, " Font" its list or text
+    const DataFamily& family; // WindowBaseFont the window's own font, WindowFont its list or text
 };
 
 extern const std::array<FontComponent, 11> kFontComponentTable;
@@ -32,8 +33,5 @@ struct FontRow {
 // Gives each changed row its font: on its window unless the window already has it, else (no
 // window) into the row's setting.
 void ApplyComponentFonts(const std::array<FontRow, 11>& rows);
-
-// The settings key of a component ("MainWnd BaseFont").
-std::string FontKey(const FontComponent& component);
 
 } // namespace zor

@@ -34,7 +34,6 @@ constexpr std::array kToggleBoxes{
     ToggleBox{271, "Always Append On Save", Toggle::AlwaysAppend, {154, 28, 142, 10}},
     ToggleBox{278, "Strip 'Re:' Subject Prefixes", Toggle::StripRe, {154, 40, 142, 10}},
 };
-constexpr std::uint32_t kShownToggles = 0x8F1;
 constexpr int kTwitFilterBox = 267;
 
 // Settings of their own.
@@ -42,20 +41,19 @@ struct SwitchBox {
     int id; // 0: the box is found by its name
     const char* name;
     const char* label;
-    const char* key;
-    int shown; // while the key is absent
+    const IntSetting& setting;
     UnitRect units;
 };
 constexpr std::array kSwitchBoxes{
-    SwitchBox{0, "MessageColors", "Show Message Colors", "Message Colors", 1, {6, 52, 142, 10}},
-    SwitchBox{0, "WrapLongLines", "Wrap Long Lines", "Wrap Long Lines", 1, {154, 52, 142, 10}},
-    SwitchBox{279, nullptr, "Save Raw CP437", RawCp437OutputKey, 0, {6, 64, 142, 10}},
+    SwitchBox{0, "MessageColors", "Show Message Colors", Key::MessageColours, {6, 52, 142, 10}},
+    SwitchBox{0, "WrapLongLines", "Wrap Long Lines", Key::WrapLongLines, {154, 52, 142, 10}},
+    SwitchBox{279, nullptr, "Save Raw CP437", Key::RawCp437Output, {6, 64, 142, 10}},
 };
 
 struct PathField {
     int id;
     const char* label;
-    const char* key;
+    const TextSetting& setting;
     PathKind kind;
     int message;
     // What the field shows while the key is absent: what the readers of the key fall back to.
@@ -63,27 +61,26 @@ struct PathField {
 };
 // In the order of the checks.
 const std::array<PathField, 6> kPathFields{{
-    {250, "*.QWK Files:", "Qwk Mail Path", PathKind::FilePattern, 105,
-     [] { return std::string("./"); }},
-    {251, "Replies:", "Reply Path", PathKind::Directory, 106, [] { return std::string("./"); }},
-    {252, "Save Message To:", "Save To File", PathKind::WritableFile, 107,
-     [] { return std::string("./SAVE.TXT"); }},
-    {253, "Tagline File:", "Tagline File", PathKind::WritableFile, 108,
+    {250, "*.QWK Files:", Key::QwkMailPath, PathKind::FilePattern, 105,
+     [] { return std::string(Key::QwkMailPath.shown); }},
+    {251, "Replies:", Key::ReplyPath, PathKind::Directory, 106,
+     [] { return std::string(Key::ReplyPath.shown); }},
+    {252, "Save Message To:", Key::SaveToFile, PathKind::WritableFile, 107,
+     [] { return std::string(Key::SaveToFile.shown); }},
+    {253, "Tagline File:", Key::TaglineFile, PathKind::WritableFile, 108,
      [] { return GetProgramDir() + "TAGLINES.ZOR"; }},
-    {255, "Twit Filter File:", "Twit File", PathKind::WritableFile, 109,
+    {255, "Twit Filter File:", Key::TwitFile, PathKind::WritableFile, 109,
      [] { return GetProgramDir() + "TWITFILT.ZOR"; }},
-    {256, "External Editor:", "Editor", PathKind::Program, 110, DefaultEditor},
+    {256, "External Editor:", Key::Editor, PathKind::Program, 110, DefaultEditor},
 }};
 constexpr std::size_t kReplyField = 1;
 constexpr std::size_t kTaglineField = 3;
 constexpr std::size_t kTwitField = 4;
 
-constexpr const char* kTerminalKey = "Terminal";
-constexpr const char* kDefaultTerminal = "x-terminal-emulator -e";
 // Each form waits for the program it runs: a terminal that returns at once ends the edit
 // before the user has written anything.
 constexpr std::array kTerminalForms{
-    kDefaultTerminal,
+    Key::Terminal.fallback,
     "xterm -e",
     "gnome-terminal --wait --",
     "konsole --nofork -e",
@@ -114,10 +111,10 @@ void ReloadTwits() {
 // A list file the reader cannot do without gets its default path the first time it is shown.
 // A default file not there yet is created empty, so that loading it warns of no missing file
 // the user never named.
-void WriteListDefault(const char* key, const std::string& path, void (*reload)()) {
-    if (QueryStringOption(key, "", MaxFieldText + 1).empty()) {
+void WriteListDefault(const TextSetting& setting, const std::string& path, void (*reload)()) {
+    if (Query(setting).empty()) {
         std::ofstream(path, std::ios::app); // creates, never truncates
-        WriteStringOption(key, path);
+        Write(setting, path);
         reload();
     }
 }
@@ -147,9 +144,9 @@ private:
 };
 
 GeneralPage::GeneralPage(QWidget* notebook)
-    : OptionPage(notebook, 300, 198), m_toggles(this, kToggleBoxes, kShownToggles) {
-    WriteListDefault("Tagline File", kPathFields[kTaglineField].shown(), ReloadTaglines);
-    WriteListDefault("Twit File", kPathFields[kTwitField].shown(), ReloadTwits);
+    : OptionPage(notebook, 300, 198), m_toggles(this, kToggleBoxes) {
+    WriteListDefault(Key::TaglineFile, kPathFields[kTaglineField].shown(), ReloadTaglines);
+    WriteListDefault(Key::TwitFile, kPathFields[kTwitField].shown(), ReloadTwits);
     for (std::size_t i = 0; i < kSwitchBoxes.size(); ++i) {
         const SwitchBox& box = kSwitchBoxes[i];
         if (box.id != 0) {
@@ -159,7 +156,7 @@ GeneralPage::GeneralPage(QWidget* notebook)
             m_switches[i]->setObjectName(QString::fromUtf8(box.name));
             m_switches[i]->setGeometry(DialogRect(this, box.units));
         }
-        m_switches[i]->setChecked(QueryIntOption(box.key, box.shown) != 0);
+        m_switches[i]->setChecked(QueryShown(box.setting) != 0);
     }
     connect(m_toggles.Box(kTwitFilterBox), &QCheckBox::clicked, this,
             [this] { m_twitClicked = true; });
@@ -170,8 +167,8 @@ GeneralPage::GeneralPage(QWidget* notebook)
         const int y = 12 + 14 * int(i);
         AddLabel(group, QString::fromUtf8(kPathFields[i].label), {6, y + 1, 76, 10});
         m_paths[i] = AddField(group, kPathFields[i].id, {84, y, 202, 12});
-        m_set[i] = !QueryStringOption(kPathFields[i].key, "", MaxFieldText + 1).empty();
-        LoadTextField(m_paths[i], kPathFields[i].key, kPathFields[i].shown());
+        m_set[i] = !QueryStored(kPathFields[i].setting).value_or("").empty();
+        LoadTextField(m_paths[i], kPathFields[i].setting, kPathFields[i].shown());
     }
     AddLabel(group, QStringLiteral("Terminal:"), {6, 13 + 14 * 6, 76, 10});
     m_terminal = new QComboBox(group);
@@ -182,7 +179,7 @@ GeneralPage::GeneralPage(QWidget* notebook)
     for (const char* form : kTerminalForms) {
         m_terminal->addItem(QString::fromUtf8(form));
     }
-    LoadTextField(m_terminal->lineEdit(), kTerminalKey, kDefaultTerminal);
+    LoadTextField(m_terminal->lineEdit(), Key::Terminal);
     // Choosing a form from the list is an edit as much as typing one.
     connect(m_terminal, &QComboBox::activated, this,
             [this] { m_terminal->lineEdit()->setModified(true); });
@@ -217,11 +214,11 @@ bool GeneralPage::Save() {
     SaveSwitches();
     for (std::size_t i = 0; i < kPathFields.size(); ++i) {
         if (i != kTaglineField) {
-            SaveTextField(m_paths[i], kPathFields[i].key, true);
+            SaveTextField(m_paths[i], kPathFields[i].setting, true);
         }
     }
-    SaveTextField(m_terminal->lineEdit(), kTerminalKey, true);
-    if (SaveTextField(m_paths[kTaglineField], kPathFields[kTaglineField].key, true)) {
+    SaveTextField(m_terminal->lineEdit(), Key::Terminal, true);
+    if (SaveTextField(m_paths[kTaglineField], kPathFields[kTaglineField].setting, true)) {
         ReloadTaglines();
     }
     return true;
@@ -246,7 +243,7 @@ void GeneralPage::ExpandHomeIn(QLineEdit* field) {
 
 void GeneralPage::SaveSwitches() {
     for (std::size_t i = 0; i < kSwitchBoxes.size(); ++i) {
-        WriteIntSetting(kSwitchBoxes[i].key, m_switches[i]->isChecked() ? 1 : 0);
+        Store(kSwitchBoxes[i].setting, m_switches[i]->isChecked() ? 1 : 0);
     }
 }
 

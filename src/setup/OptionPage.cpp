@@ -53,8 +53,8 @@ bool OptionPage::Accepted(QLineEdit* field, PathKind kind, int message, const st
     return false;
 }
 
-ToggleBoxes::ToggleBoxes(QWidget* page, std::span<const ToggleBox> boxes, std::uint32_t shown) {
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", std::int32_t(shown)));
+ToggleBoxes::ToggleBoxes(QWidget* page, std::span<const ToggleBox> boxes) {
+    const auto toggles = static_cast<std::uint32_t>(QueryShown(Key::Toggles));
     for (const ToggleBox& box : boxes) {
         auto* check = PlaceControl(page, new QCheckBox(QString::fromUtf8(box.label), page), box.id,
                                    box.units);
@@ -79,8 +79,8 @@ void ToggleBoxes::Save() const {
         mask |= bit;
         bits |= check->isChecked() ? bit : 0;
     }
-    const auto stored = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
-    WriteIntSetting("Toggles", std::int32_t(ReplaceBits(stored, mask, bits)));
+    const auto stored = QueryStoredBits(Key::Toggles);
+    Store(Key::Toggles, std::int32_t(ReplaceBits(stored, mask, bits)));
 }
 
 std::string FieldValue(const QString& text, TextForm form) {
@@ -99,25 +99,30 @@ std::string FieldValue(const QString& text, TextForm form) {
     return bytes;
 }
 
-void LoadTextField(QLineEdit* field, std::string_view key, std::string_view fallback,
+void LoadTextField(QLineEdit* field, const TextSetting& setting, std::string_view shown,
                    TextForm form) {
-    const std::string text = QueryStringOption(key, fallback, MaxFieldText + 1);
+    const std::string text = QueryStored(setting).value_or(std::string(shown));
     field->setMaxLength(MaxFieldText);
     field->setText(form == TextForm::Cp437 ? Cp437ToScreen(text) : QString::fromStdString(text));
     field->setModified(false);
 }
 
-bool SaveTextField(QLineEdit* field, std::string_view key, bool trim, TextForm form) {
+void LoadTextField(QLineEdit* field, const TextSetting& setting, TextForm form) {
+    LoadTextField(field, setting, setting.shown, form);
+}
+
+void LoadNumberField(QLineEdit* field, const IntSetting& setting) {
+    field->setText(QString::number(QueryShown(setting)));
+    field->setModified(false);
+}
+
+bool SaveTextField(QLineEdit* field, const TextSetting& setting, bool trim, TextForm form) {
     if (!field->isModified()) {
         return false;
     }
     std::string text = FieldValue(field->text(), form);
-    WriteStringOption(key, trim ? WithoutTrailingBlanks(std::move(text)) : text);
+    Write(setting, trim ? WithoutTrailingBlanks(std::move(text)) : text);
     return true;
-}
-
-void WriteIntSetting(std::string_view key, std::int32_t value) {
-    WriteStringOption(key, std::to_string(value));
 }
 
 } // namespace zor

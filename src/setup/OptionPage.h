@@ -2,6 +2,7 @@
 // that load from a setting and write it back only when the user edited them.
 #pragma once
 
+#include "core/SettingKeys.h"
 #include "platform/QtWindowMessage.h"
 #include "setup/SetupChecks.h"
 #include "ui/DialogUtil.h"
@@ -25,6 +26,7 @@ enum class TextForm { FileName, Cp437 };
 
 // The most of a field's text a setting holds (readers take 260-byte buffers).
 constexpr int MaxFieldText = 259;
+static_assert(MaxFieldText == MaxPathText);
 
 class OptionPage : public QWidget, public MessageWindow {
 public:
@@ -61,11 +63,11 @@ struct ToggleBox {
     UnitRect units;
 };
 
-// A page's check boxes on "Toggles". They show `shown` while the key is absent, and saving
-// changes only their own bits.
+// A page's check boxes on "Toggles". They show what the key declares as shown while it is
+// absent, and saving changes only their own bits.
 class ToggleBoxes {
 public:
-    ToggleBoxes(QWidget* page, std::span<const ToggleBox> boxes, std::uint32_t shown);
+    ToggleBoxes(QWidget* page, std::span<const ToggleBox> boxes);
     QCheckBox* Box(int id) const;
     void Save() const;
 
@@ -73,16 +75,19 @@ private:
     std::vector<std::pair<std::uint32_t, QCheckBox*>> m_boxes;
 };
 
-// The field shows the setting (or `fallback`) and counts as not edited.
-void LoadTextField(QLineEdit* field, std::string_view key, std::string_view fallback,
+// The field shows the stored text (or `shown` while the key is absent) and counts as not
+// edited.
+void LoadTextField(QLineEdit* field, const TextSetting& setting, std::string_view shown,
                    TextForm form = TextForm::FileName);
+// As above, showing the setting's own `shown` while the key is absent.
+void LoadTextField(QLineEdit* field, const TextSetting& setting,
+                   TextForm form = TextForm::FileName);
+// The field shows the stored number (or the setting's `shown`) and counts as not edited.
+void LoadNumberField(QLineEdit* field, const IntSetting& setting);
 // Writes the field's text when the user edited it; true when it wrote.
-bool SaveTextField(QLineEdit* field, std::string_view key, bool trim,
+bool SaveTextField(QLineEdit* field, const TextSetting& setting, bool trim,
                    TextForm form = TextForm::FileName);
 // The field's text as its setting keeps it.
 std::string FieldValue(const QString& text, TextForm form);
-// Stores the number as text even where the key is absent, so a reader's own fallback never
-// stands in for a value the user chose.
-void WriteIntSetting(std::string_view key, std::int32_t value);
 
 } // namespace zor

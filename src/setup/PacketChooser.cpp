@@ -23,7 +23,6 @@ namespace zor {
 
 namespace {
 
-constexpr std::size_t kFullFileSize = 260;
 constexpr std::size_t kMaxPattern = 255;
 constexpr std::string_view kDefaultPattern = "*.Q??";
 
@@ -82,7 +81,7 @@ void PreparePacketRequest(PacketRequest& request) {
         request.fullFile = DirectoryPart(request.fullFile) + request.pattern;
         return;
     }
-    std::string text = QueryStringOption("Qwk Mail Path", "./", kFullFileSize);
+    std::string text = Query(Key::QwkMailPath);
     const std::size_t slash = text.rfind('/');
     if (slash != std::string::npos && slash + 1 < text.size() && !IsDirectory(text)) {
         request.pattern = text.substr(slash + 1, kMaxPattern);
@@ -229,7 +228,7 @@ bool SortByDateAtStart() {
 }
 
 void StoreSortByDate(bool checked) {
-    const auto toggles = static_cast<std::uint32_t>(QueryIntOption("Toggles", 0));
+    const auto toggles = QueryStoredBits(Key::Toggles);
     if (toggles == 0 || ((toggles & Toggle::SortByDate) != 0) == checked) {
         return;
     }

@@ -24,7 +24,6 @@ constexpr std::array kToggleBoxes{
               {6, 28, 290, 10}},
     ToggleBox{275, "Expand Tabs", Toggle::ExpandTabs, {6, 54, 80, 10}},
 };
-constexpr std::uint32_t kShownToggles = 0xF5;
 constexpr int kTaglinesBox = 257;
 
 constexpr std::array kStyleRadios{
@@ -37,17 +36,13 @@ constexpr std::array kStyleRadios{
 struct NumberField {
     int id;
     const char* label;
-    const char* key;
-    const char* shown;
+    const IntSetting& setting;
     int limit;
     std::int32_t low;
     std::int32_t high;
 };
-constexpr NumberField kTabField{276, "Spaces Per Tab", "ExpandTabsTo", "4", 2, 1, 24};
-constexpr NumberField kLineField{272, "Characters Per Line", "Reply Line Length", "70", 260, 20,
-                                 120};
-
-constexpr const char* kUtf8RepliesKey = "UTF-8 Replies";
+constexpr NumberField kTabField{276, "Spaces Per Tab", Key::ExpandTabsTo, 2, 1, 24};
+constexpr NumberField kLineField{272, "Characters Per Line", Key::ReplyLineLength, 260, 20, 120};
 
 class RepliesPage : public OptionPage {
 public:
@@ -73,19 +68,19 @@ private:
 };
 
 RepliesPage::RepliesPage(QWidget* notebook)
-    : OptionPage(notebook, 300, 186), m_toggles(this, kToggleBoxes, kShownToggles) {
+    : OptionPage(notebook, 300, 186), m_toggles(this, kToggleBoxes) {
     connect(m_toggles.Box(kTaglinesBox), &QCheckBox::clicked, this,
             [this] { m_taglinesClicked = true; });
     m_utf8 = new QCheckBox(QStringLiteral("UTF-8 Replies To UTF-8 Messages"), this);
     m_utf8->setObjectName(QStringLiteral("Utf8Replies"));
     m_utf8->setGeometry(DialogRect(this, {6, 40, 290, 10}));
-    m_utf8->setChecked(QueryIntOption(kUtf8RepliesKey, 0) != 0);
+    m_utf8->setChecked(IsOn(Key::Utf8Replies));
     m_tabs = AddNumber(kTabField, 154, 54);
     m_lineLength = AddNumber(kLineField, 154, 68);
 
     auto* group = new QGroupBox(QStringLiteral(" Quoting: "), this);
     group->setGeometry(DialogRect(this, {4, 84, 292, 98}));
-    const std::int32_t quoting = QueryIntOption("Quoting", 1);
+    const std::int32_t quoting = Query(Key::QuotingStyle);
     for (std::size_t i = 0; i < kStyleRadios.size(); ++i) {
         const auto& [id, label] = kStyleRadios[i];
         m_styles[i] = PlaceControl(group, new QRadioButton(QString::fromUtf8(label), group), id,
@@ -93,7 +88,7 @@ RepliesPage::RepliesPage(QWidget* notebook)
     }
     m_styles[std::size_t(ShownQuotingStyle(quoting) - 1)]->setChecked(true);
     m_mask = AddField(group, 264, {58, 48, 60, 12});
-    LoadTextField(m_mask, "Quote Mask", "%i> ", TextForm::Cp437);
+    LoadTextField(m_mask, Key::QuoteMask, TextForm::Cp437);
     m_mask->setMaxLength(16);
     m_upperCase =
         AddCheck(group, 265, "Create Case Insensitive Replies (Upper Case)", {6, 62, 280, 10});
@@ -112,20 +107,20 @@ RepliesPage::~RepliesPage() {
 QLineEdit* RepliesPage::AddNumber(const NumberField& field, int x, int y) {
     AddLabel(this, QString::fromUtf8(field.label), {x, y + 1, 88, 10});
     QLineEdit* edit = AddField(this, field.id, {x + 90, y, 24, 12});
-    LoadTextField(edit, field.key, field.shown);
+    LoadNumberField(edit, field.setting);
     edit->setMaxLength(field.limit);
     return edit;
 }
 
 bool RepliesPage::Save() {
     m_toggles.Save();
-    WriteIntOption(kTabField.key,
-                   ClampedNumber(m_tabs->text().toStdString(), kTabField.low, kTabField.high));
-    SaveTextField(m_mask, "Quote Mask", false, TextForm::Cp437);
+    Write(kTabField.setting,
+          ClampedNumber(m_tabs->text().toStdString(), kTabField.low, kTabField.high));
+    SaveTextField(m_mask, Key::QuoteMask, false, TextForm::Cp437);
     SaveQuoting();
-    WriteIntOption(kLineField.key, ClampedNumber(m_lineLength->text().toStdString(), kLineField.low,
-                                                 kLineField.high));
-    WriteIntOption(kUtf8RepliesKey, m_utf8->isChecked() ? 1 : 0);
+    Write(kLineField.setting,
+          ClampedNumber(m_lineLength->text().toStdString(), kLineField.low, kLineField.high));
+    Write(Key::Utf8Replies, m_utf8->isChecked() ? 1 : 0);
     return true;
 }
 
@@ -134,8 +129,8 @@ void RepliesPage::SaveQuoting() {
     for (std::size_t i = 0; i < m_styles.size() && style == 0; ++i) {
         style = m_styles[i]->isChecked() ? std::int32_t(i) + 1 : 0;
     }
-    WriteIntOption("Quoting", style | (m_upperCase->isChecked() ? Quoting::UpperCase : 0) |
-                                  (m_reformat->isChecked() ? Quoting::ReformatIndented : 0));
+    Write(Key::QuotingStyle, style | (m_upperCase->isChecked() ? Quoting::UpperCase : 0) |
+                                 (m_reformat->isChecked() ? Quoting::ReformatIndented : 0));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // their fields, the clamped numbers, and the bits they own in "Toggles" and "Quoting".
 #pragma once
 
+#include "core/SettingKeys.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,16 +36,6 @@ std::string WithoutTrailingBlanks(std::string text);
 constexpr std::uint32_t ReplaceBits(std::uint32_t stored, std::uint32_t mask, std::uint32_t bits) {
     return (stored & ~mask) | (bits & mask);
 }
-
-// "Quoting": the style in the low byte, and two flags.
-namespace Quoting {
-constexpr std::int32_t Initials = 1;
-constexpr std::int32_t Arrow = 2;
-constexpr std::int32_t None = 3;
-constexpr std::int32_t Custom = 4;
-constexpr std::int32_t UpperCase = 0x100;
-constexpr std::int32_t ReformatIndented = 0x200;
-} // namespace Quoting
 
 // The style a page shows for a stored "Quoting": 1, 2 and 4 as stored, anything else None.
 std::int32_t ShownQuotingStyle(std::int32_t quoting);

@@ -37,8 +37,8 @@ constexpr std::array<std::pair<const char*, const char*>, 16> kLegend{{
 
 class TemplatePage : public OptionPage {
 public:
-    // `key`: the setting the page edits ("RepHeader" or "RepFooter").
-    TemplatePage(QWidget* notebook, const QString& tabText, const char* key);
+    // `setting`: the one the page edits, the reply header or footer.
+    TemplatePage(QWidget* notebook, const QString& tabText, const TextSetting& setting);
 
 protected:
     bool Save() override;
@@ -47,16 +47,16 @@ private:
     // The field takes no more than the setting keeps: typed or pasted text past it is cut.
     void KeepToSavedLength();
 
-    const char* m_key;
+    const TextSetting& m_setting;
     QPlainTextEdit* m_text = nullptr;
 };
 
-TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText, const char* key)
-    : OptionPage(notebook, 300, 186), m_key(key) {
+TemplatePage::TemplatePage(QWidget* notebook, const QString& tabText, const TextSetting& setting)
+    : OptionPage(notebook, 300, 186), m_setting(setting) {
     auto* group = new QGroupBox(QStringLiteral(" Define Message %1: ").arg(tabText), this);
     PlaceControl(this, group, 601, {4, 2, 292, 80});
     m_text = PlaceControl(group, new QPlainTextEdit(group), 400, {6, 12, 280, 62});
-    m_text->setPlainText(Cp437ToScreen(QueryStringOption(m_key, "", MaxFieldText + 1)));
+    m_text->setPlainText(Cp437ToScreen(Query(m_setting)));
     m_text->document()->setModified(false);
     connect(m_text, &QPlainTextEdit::textChanged, this, &TemplatePage::KeepToSavedLength);
 
@@ -84,7 +84,7 @@ void TemplatePage::KeepToSavedLength() {
 
 bool TemplatePage::Save() {
     if (m_text->document()->isModified()) {
-        WriteStringOption(m_key, FieldValue(m_text->toPlainText(), TextForm::Cp437));
+        Write(m_setting, FieldValue(m_text->toPlainText(), TextForm::Cp437));
     }
     return true;
 }
@@ -92,11 +92,11 @@ bool TemplatePage::Save() {
 } // namespace
 
 OptionPage* CreateHeaderPage(QWidget* notebook, const QString& tabText) {
-    return new TemplatePage(notebook, tabText, "RepHeader");
+    return new TemplatePage(notebook, tabText, Key::ReplyHeader);
 }
 
 OptionPage* CreateFooterPage(QWidget* notebook, const QString& tabText) {
-    return new TemplatePage(notebook, tabText, "RepFooter");
+    return new TemplatePage(notebook, tabText, Key::ReplyFooter);
 }
 
 } // namespace zor

@@ -21,17 +21,10 @@ namespace zor {
 
 namespace {
 
-constexpr std::size_t kMaxFontText = 64;
 constexpr char kHelv[] = "Helv";
 // How much of a restored window must lie on a screen for the user to reach its title bar.
 constexpr int kMinVisibleWidth = 48;
 constexpr int kMinVisibleHeight = 16;
-
-std::string Key(std::string_view name, std::string_view suffix) {
-    std::string key(name);
-    key += suffix;
-    return key;
-}
 
 void PutLittleEndian(std::uint8_t* out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -50,7 +43,7 @@ std::uint32_t GetLittleEndian(const std::uint8_t* in) {
 // Absent or damaged values read as 0, which means "as designed".
 StoredPosition ReadPosition(std::string_view name) {
     std::vector<std::uint8_t> data;
-    if (!QueryDataOption(Key(name, " Position"), data, 8) || data.size() != 8) {
+    if (!Query(Key::WindowPosition, name, data) || data.size() != 8) {
         return {0, 0};
     }
     return {static_cast<std::int32_t>(GetLittleEndian(data.data())),
@@ -59,7 +52,7 @@ StoredPosition ReadPosition(std::string_view name) {
 
 StoredSize ReadSize(std::string_view name) {
     std::vector<std::uint8_t> data;
-    if (!QueryDataOption(Key(name, " Size"), data, 4) || data.size() != 4) {
+    if (!Query(Key::WindowSize, name, data) || data.size() != 4) {
         return {0, 0};
     }
     const std::uint32_t packed = GetLittleEndian(data.data());
@@ -68,20 +61,20 @@ StoredSize ReadSize(std::string_view name) {
 
 bool ReadMaximized(std::string_view name) {
     std::vector<std::uint8_t> data;
-    return QueryDataOption(Key(name, " Maximized"), data, 1) && !data.empty() && data[0] == 1;
+    return Query(Key::WindowMaximized, name, data) && !data.empty() && data[0] == 1;
 }
 
 void WritePlacement(std::string_view name, const QRect& placement, bool maximized) {
     const std::array<std::uint8_t, 1> flag{static_cast<std::uint8_t>(maximized ? 1 : 0)};
-    WriteDataOption(Key(name, " Maximized"), flag);
+    Write(Key::WindowMaximized, name, flag);
     std::array<std::uint8_t, 8> position{};
     PutLittleEndian(position.data(), static_cast<std::uint32_t>(placement.x()));
     PutLittleEndian(position.data() + 4, static_cast<std::uint32_t>(placement.y()));
-    WriteDataOption(Key(name, " Position"), position);
+    Write(Key::WindowPosition, name, position);
     std::array<std::uint8_t, 4> size{};
     PutLittleEndian(size.data(), (static_cast<std::uint32_t>(placement.width()) & 0xFFFF) |
                                      (static_cast<std::uint32_t>(placement.height()) << 16));
-    WriteDataOption(Key(name, " Size"), size);
+    Write(Key::WindowSize, name, size);
 }
 
 QString HelvFamily() {
@@ -182,9 +175,9 @@ QWidget* ListControl(const QWidget* window, int listId) {
 
 } // namespace
 
-std::string QueryFontText(std::string_view key) {
+std::string QueryFontText(const DataFamily& family, std::string_view window) {
     std::vector<std::uint8_t> data;
-    if (!QueryDataOption(key, data, kMaxFontText)) {
+    if (!Query(family, window, data)) {
         return {};
     }
     const std::string text(data.begin(), data.end());
@@ -192,20 +185,20 @@ std::string QueryFontText(std::string_view key) {
 }
 
 // A font text that does not fit is not stored: cut, it would name another face.
-void WriteFontText(std::string_view key, std::string_view text) {
-    if (text.size() <= kMaxFontText) {
-        WriteDataOption(key,
-                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+void WriteFontText(const DataFamily& family, std::string_view window, std::string_view text) {
+    if (text.size() <= family.maxSize) {
+        Write(family, window,
+              std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
 }
 
-std::optional<QFont> QueryFontOption(std::string_view key) {
-    const std::string text = QueryFontText(key);
+std::optional<QFont> QueryFontOption(const DataFamily& family, std::string_view window) {
+    const std::string text = QueryFontText(family, window);
     return text.empty() ? std::nullopt : FontFromText(text);
 }
 
-void WriteFontOption(std::string_view key, const QFont& font) {
-    WriteFontText(key, FontToText(font).toStdString());
+void WriteFontOption(const DataFamily& family, std::string_view window, const QFont& font) {
+    WriteFontText(family, window, FontToText(font).toStdString());
 }
 
 bool WasShown(const QWidget* window) {
@@ -227,15 +220,15 @@ void RestoreWindowSettings(QWidget* window, int listId, std::string_view name) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     }
     if (QWidget* list = ListControl(window, listId)) {
-        // Colours are 0xRRGGBB, black (0) among them; -1 stands for an absent key.
-        if (const std::int32_t rgb = QueryIntOption(Key(name, " BkGnd"), -1); rgb >= 0) {
+        // Colours are 0xRRGGBB, black (0) among them; the fallback, -1, an absent key.
+        if (const std::int32_t rgb = Query(Key::WindowBackground, name); rgb >= 0) {
             ApplyBackgroundColour(list, static_cast<std::uint32_t>(rgb));
         }
-        if (const std::optional<QFont> font = QueryFontOption(Key(name, " Font"))) {
+        if (const std::optional<QFont> font = QueryFontOption(Key::WindowFont, name)) {
             list->setFont(*font);
         }
     }
-    if (const std::optional<QFont> font = QueryFontOption(Key(name, " BaseFont"))) {
+    if (const std::optional<QFont> font = QueryFontOption(Key::WindowBaseFont, name)) {
         window->setFont(*font);
     }
 }
@@ -250,14 +243,14 @@ void SaveWindowSettings(QWidget* window, int listId, std::string_view name) {
     }
     if (const QWidget* list = ListControl(window, listId)) {
         if (const std::optional<std::uint32_t> rgb = QueryBackgroundColour(list)) {
-            StoreIntOption(Key(name, " BkGnd"), static_cast<std::int32_t>(*rgb));
+            Store(Key::WindowBackground, name, static_cast<std::int32_t>(*rgb));
         }
         if (list->testAttribute(Qt::WA_SetFont)) {
-            WriteFontOption(Key(name, " Font"), list->font());
+            WriteFontOption(Key::WindowFont, name, list->font());
         }
     }
     if (window->testAttribute(Qt::WA_SetFont)) {
-        WriteFontOption(Key(name, " BaseFont"), window->font());
+        WriteFontOption(Key::WindowBaseFont, name, window->font());
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/FontString.h"
+#include "core/SettingKeys.h"
 
 #include <QFont>
 #include <QString>
@@ -73,13 +74,13 @@ std::string FaceOfFamily(const QString& family);
 // offers no such face.
 std::optional<QFont> FindPublicFont(const std::string& face, int points, bool bold);
 
-// A font stored in the font text form under `key` ("MainWnd Font"); nullopt (or an empty
-// text) when absent or unreadable. A text that does not fit the 64 bytes of the key is not
-// stored.
-std::optional<QFont> QueryFontOption(std::string_view key);
-void WriteFontOption(std::string_view key, const QFont& font);
-std::string QueryFontText(std::string_view key);
-void WriteFontText(std::string_view key, std::string_view text);
+// A font stored in the font text form under the window's member of `family` (Key::WindowFont
+// or Key::WindowBaseFont); nullopt (or an empty text) when absent or unreadable. A text that
+// does not fit the family's size is not stored.
+std::optional<QFont> QueryFontOption(const DataFamily& family, std::string_view window);
+void WriteFontOption(const DataFamily& family, std::string_view window, const QFont& font);
+std::string QueryFontText(const DataFamily& family, std::string_view window);
+void WriteFontText(const DataFamily& family, std::string_view window, std::string_view text);
 
 // The background colour a control carries of its own (its QPalette::Base brush), as
 // 0xRRGGBB; nullopt when it inherits its colour.

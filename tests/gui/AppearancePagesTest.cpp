@@ -1,4 +1,5 @@
 #include "core/ColourTable.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "platform/QtWindowMessage.h"
@@ -260,7 +261,7 @@ private slots:
     // A stored font loads into the chooser (an unknown face leaves the face box alone); System
     // Default gives back face, style and size but keeps the emphasis, and counts as a change.
     void SystemDefaultKeepsTheEmphasis() {
-        WriteFontText("MsgEditReply BaseFont", "20.No Such Face Bold.Underscore");
+        WriteFontText(Key::WindowBaseFont, "MsgEditReply", "20.No Such Face Bold.Underscore");
         PageHost host(CreateFontsPage);
         auto* face = host.Control<QComboBox>(301);
         auto* size = host.Control<QComboBox>(305);
@@ -283,8 +284,8 @@ private slots:
         QVERIFY(host.Save());
         FontParts expected{defaultSize.toStdString(), FaceOfFamily(defaultFace), "Normal",
                            FontEmphasis::Underline};
-        QCOMPARE(QueryFontText("MsgEditReply BaseFont"), ComposeFontString(expected));
-        QVERIFY(QueryFontText("MsgDlg BaseFont").empty());
+        QCOMPARE(QueryFontText(Key::WindowBaseFont, "MsgEditReply"), ComposeFontString(expected));
+        QVERIFY(QueryFontText(Key::WindowBaseFont, "MsgDlg").empty());
     }
 
     void PagesFitTheirFontAndArePictured_data() { test::AddFontSizeRows(); }

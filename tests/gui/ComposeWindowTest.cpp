@@ -3,6 +3,7 @@
 // dialog and the reply in the replies conference; its refusals and the editor's failure.
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "platform/ChildProcesses.h"

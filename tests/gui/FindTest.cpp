@@ -2,6 +2,7 @@
 // history, the found list filled by the search thread, Goto with the found word shown
 // inverted, Find Next and Find Previous at both ends, and both dialogs fitting their font.
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "find/FindDialog.h"

@@ -5,6 +5,7 @@
 #include "ui/Help.h"
 
 #include "compose/MessageEditor.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "find/FindDialog.h"

@@ -1,3 +1,4 @@
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "find/FoundListDialog.h"

@@ -5,6 +5,7 @@
 
 #include "compose/MessageEditor.h"
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
@@ -868,7 +869,7 @@ private slots:
         QFETCH(QString, baseFont);
         test::FontPoints font(points);
         if (!baseFont.isEmpty()) {
-            WriteFontText("MainWnd BaseFont", baseFont.toStdString());
+            WriteFontText(Key::WindowBaseFont, "MainWnd", baseFont.toStdString());
         }
         {
             MainWindow window(m_demo);
@@ -905,7 +906,7 @@ private slots:
     // The menu bar and every menu are drawn in the window's font, the stored one and one
     // chosen later on the Fonts page.
     void MenusFollowTheWindowFont() {
-        WriteFontText("MainWnd BaseFont", "16.Helv");
+        WriteFontText(Key::WindowBaseFont, "MainWnd", "16.Helv");
         MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         const auto menusAt = [&window](int points) {
@@ -925,7 +926,7 @@ private slots:
     // The values are drawn in the window's font as their labels are, and long ones get the
     // width a wider window gains, both columns their half.
     void HeaderValuesFollowTheFontAndTakeTheFreeWidth() {
-        WriteFontText("MainWnd BaseFont", "16.Helv");
+        WriteFontText(Key::WindowBaseFont, "MainWnd", "16.Helv");
         MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         window.show();
@@ -1004,7 +1005,7 @@ private slots:
             ApplyFontAsTheFontsPage(window, {"16", "Helv", "Bold"});
             followed = faces(window);
         }
-        WriteFontText("MainWnd BaseFont", "16.Helv Bold");
+        WriteFontText(Key::WindowBaseFont, "MainWnd", "16.Helv Bold");
         MainWindow fresh(m_demo);
         QTRY_VERIFY(fresh.CurrentPacket() != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
@@ -1117,7 +1118,7 @@ private slots:
         QFETCH(bool, capped);
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSize(points);
-        WriteFontOption("MainWnd Font", font);
+        WriteFontOption(Key::WindowFont, "MainWnd", font);
         MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         const QRect area = window.screen()->availableGeometry();

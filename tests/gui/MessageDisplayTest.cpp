@@ -1,5 +1,6 @@
 #include "reading/MessageDisplay.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "logic/PacketTestSupport.h"
 #include "platform/QtWindowMessage.h"

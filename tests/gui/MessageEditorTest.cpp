@@ -6,6 +6,7 @@
 #include "compose/Cp437Input.h"
 #include "compose/ReplyText.h"
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
@@ -178,7 +179,7 @@ private slots:
     void NewMessageHasNoMessagePaneAndNoQuote() {
         QFETCH(QString, editorFont);
         if (!editorFont.isEmpty()) {
-            WriteFontText("MsgEditReply BaseFont", editorFont.toStdString());
+            WriteFontText(Key::WindowBaseFont, "MsgEditReply", editorFont.toStdString());
         }
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
@@ -411,7 +412,7 @@ private slots:
     void PanesShowTheMessageFontAndKeepEachLineWhole() {
         QFont chosen = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         chosen.setPointSize(15);
-        WriteFontOption("MainWnd Font", chosen);
+        WriteFontOption(Key::WindowFont, "MainWnd", chosen);
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
         const auto* display = WidgetOf(
@@ -436,11 +437,11 @@ private slots:
         }
         Click(editor, EditorControl::Cancel);
         // Not stored for the panes: a later message font reaches them too.
-        QVERIFY(!QueryFontOption("MsgEditOriginal Font").has_value());
-        QVERIFY(!QueryFontOption("MsgEditReply Font").has_value());
+        QVERIFY(!QueryFontOption(Key::WindowFont, "MsgEditOriginal").has_value());
+        QVERIFY(!QueryFontOption(Key::WindowFont, "MsgEditReply").has_value());
 
         // A font chosen for the editor is the user's, and the panes follow it.
-        WriteFontOption("MsgEditReply BaseFont", QFont(QStringLiteral("Helv"), 11));
+        WriteFontOption(Key::WindowBaseFont, "MsgEditReply", QFont(QStringLiteral("Helv"), 11));
         editor = Compose(*window, Command::NewReply);
         QVERIFY(editor != nullptr);
         QCOMPARE(ReplyPane(editor)->font(), editor->font());

@@ -1,5 +1,6 @@
 #include "setup/OpenPacketDialog.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "platform/QtWindowMessage.h"
 #include "setup/PacketDrop.h"

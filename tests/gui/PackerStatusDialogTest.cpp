@@ -1,5 +1,6 @@
 #include "ui/PackerStatusDialog.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"

@@ -1,5 +1,6 @@
 // Printing on a real CUPS queue: a scheduler of the test's own in a temporary folder, with a
 // queue whose backend keeps each job's bytes in a file. Skipped where no scheduler can run.
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "output/MessageText.h"
 #include "output/Printing.h"

@@ -1,5 +1,6 @@
 #include "output/Printing.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "output/MessageText.h"
@@ -254,7 +255,7 @@ private slots:
         CloseSettings();
         std::ofstream(m_home->Dir() + "ZORMAIL.INI", std::ios::trunc) << "[ZORMail]\n";
         OpenSettings(m_home->Dir() + "ZORMAIL.INI");
-        WriteFontOption("MainWnd Font", QFont(QStringLiteral("DejaVu Serif"), 16));
+        WriteFontOption(Key::WindowFont, "MainWnd", QFont(QStringLiteral("DejaVu Serif"), 16));
         const PostedNotices notices;
         PrintJobNow(*Job(LongMessage(3)));
         QCOMPARE(notices.Numbers(), std::vector<int>{});
@@ -275,7 +276,7 @@ private slots:
     // Set Font starts from the font a print would use: the message font at 10 points, also
     // when the stored print font names no face.
     void SetFontStartsFromTheDefaultPrintFont() {
-        WriteFontOption("MainWnd Font", QFont(QStringLiteral("DejaVu Serif"), 16));
+        WriteFontOption(Key::WindowFont, "MainWnd", QFont(QStringLiteral("DejaVu Serif"), 16));
         for (const bool stored : {false, true}) {
             WriteDataOption("PrintFont", std::vector<std::uint8_t>(stored ? 56 : 0, 0));
             QFont offered;

@@ -2,6 +2,7 @@
 // dialog and its history, the append-or-replace question, and Ctrl+Insert to the clipboard.
 #include "output/SaveMessages.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "output/MessageText.h"
@@ -245,7 +246,7 @@ private slots:
 
     void CtrlInsertPutsTheMessageOnTheClipboard() {
         QFETCH(bool, raw);
-        WriteIntOption(RawCp437OutputKey, raw ? 1 : 0);
+        Write(Key::RawCp437Output, raw ? 1 : 0);
         QGuiApplication::clipboard()->clear();
         const auto window = OpenDemo();
         QVERIFY(window);

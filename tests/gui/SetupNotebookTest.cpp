@@ -2,6 +2,7 @@
 
 #include "compose/ReplyTemplate.h"
 #include "compose/Taglines.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "external/Archivers.h"

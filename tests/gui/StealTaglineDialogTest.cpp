@@ -1,5 +1,6 @@
 #include "compose/StealTaglineDialog.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"

@@ -1,6 +1,7 @@
 #include "ui/WindowPlacement.h"
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 
 #include <QFontDatabase>
@@ -192,7 +193,7 @@ private slots:
         }
         QVERIFY(StoredData("MsgDlg Position").empty());
         QVERIFY(StoredData("MsgDlg Size").empty());
-        QCOMPARE(QueryFontText("MsgDlg BaseFont"), std::string("16.Helv"));
+        QCOMPARE(QueryFontText(Key::WindowBaseFont, "MsgDlg"), std::string("16.Helv"));
 
         const QPoint designed = m_screen.topLeft() + QPoint(33, 44);
         const struct {

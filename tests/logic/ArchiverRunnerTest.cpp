@@ -1,6 +1,7 @@
 #include "external/ArchiverRunner.h"
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "external/ChildProcess.h"
 #include "platform/ChildProcesses.h"

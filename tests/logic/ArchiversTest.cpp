@@ -2,6 +2,7 @@
 
 #include "ArchiverTestSupport.h"
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "support/TestFifo.h"
 
@@ -73,7 +74,7 @@ TEST_F(ArchiversTest, DetectPacketTypeRecognisesSignaturesInTableOrder) {
         } else {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(type, c.type);
-            EXPECT_EQ(command, UnpackerTable[c.type].defaultCommand);
+            EXPECT_EQ(command, UnpackerTable[c.type].command.fallback);
         }
     }
 }

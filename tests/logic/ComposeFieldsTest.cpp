@@ -1,6 +1,7 @@
 // The compose path's logic: the initial header fields, the checks before a save, and the
 // reply record built and stored from the fields and the text.
 #include "compose/Compose.h"
+#include "core/RawSettings.h"
 #include "logic/ComposeTestSupport.h"
 
 #include <gmock/gmock.h>

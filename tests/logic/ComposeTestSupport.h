@@ -1,6 +1,7 @@
 // Settings, a work directory and small packets for the reply-text tests.
 #pragma once
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "packet/Packet.h"
 #include "support/MessageRecorder.h"

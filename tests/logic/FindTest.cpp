@@ -1,3 +1,4 @@
+#include "core/RawSettings.h"
 #include "find/FindCriteria.h"
 #include "find/FindHistory.h"
 #include "find/FindSearch.h"

@@ -1,5 +1,6 @@
 #include "ArchiverTestSupport.h"
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "external/Archivers.h"
 #include "external/ChildProcess.h"

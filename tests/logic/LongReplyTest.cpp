@@ -2,6 +2,7 @@
 // a reply is stored with, and the reply packet's HEADERS.DAT, packed and taken over again.
 #include "PacketTestSupport.h"
 #include "compose/Compose.h"
+#include "core/RawSettings.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeadersFile.h"
 #include "packet/ReplyStore.h"
@@ -129,13 +130,15 @@ TEST_F(LongReplyTest, PacketWithoutHeadersFilePacksNone) {
     EXPECT_TRUE(Body(0).starts_with("Subject: " + kLongSubject)) << "the kludges all the same";
 }
 
+// Any value but 0 is on, as the Replies page shows it.
 TEST_F(LongReplyTest, Utf8ReplyOnlyToAUtf8MessageWithTheSettingOn) {
     const std::string accented = "Caf\x82 au lait"; // e-acute in code page 437
     const struct {
         bool answeredUtf8;
         int setting;
         bool utf8;
-    } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 1, true}};
+    } cases[] = {
+        {false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 1, true}, {true, 2, true}};
     for (const auto& c : cases) {
         LoadHeadersText(*m_packet, c.answeredUtf8 ? "[80]\nUtf8 = true\n" : "[80]\nTo: All\n");
         WriteIntOption("UTF-8 Replies", c.setting);

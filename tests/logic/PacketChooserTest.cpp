@@ -1,5 +1,6 @@
 #include "setup/PacketChooser.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "platform/National.h"
 #include "support/TempHome.h"

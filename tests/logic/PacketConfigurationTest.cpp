@@ -1,6 +1,7 @@
 #include "packet/PacketConfiguration.h"
 
 #include "PacketTestSupport.h"
+#include "core/RawSettings.h"
 #include "packet/ReplyStore.h"
 #include "support/PacketBuilder.h"
 

@@ -1,4 +1,5 @@
 #include "PacketTestSupport.h"
+#include "core/RawSettings.h"
 #include "packet/MessageFile.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "packet/Packet.h"
 #include "platform/MessageBox.h"

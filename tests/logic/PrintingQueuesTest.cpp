@@ -1,5 +1,6 @@
 #include "output/PrintingQueues.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "output/PrintingLines.h"
 #include "support/MessageRecorder.h"

@@ -1,5 +1,6 @@
 #include "packet/ReadingState.h"
 
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "platform/RecordingMessages.h"

@@ -2,6 +2,7 @@
 
 #include "PacketTestSupport.h"
 #include "compose/Compose.h"
+#include "core/RawSettings.h"
 #include "core/RecoveryFiles.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"

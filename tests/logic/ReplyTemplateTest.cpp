@@ -1,6 +1,7 @@
 #include "compose/ReplyTemplate.h"
 
 #include "ComposeTestSupport.h"
+#include "core/RawSettings.h"
 #include "core/TextUtil.h"
 #include "platform/National.h"
 

@@ -3,6 +3,7 @@
 #include "ComposeTestSupport.h"
 #include "compose/Compose.h"
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "platform/RecordingMessages.h"
 
 #include <filesystem>

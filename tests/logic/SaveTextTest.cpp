@@ -1,6 +1,7 @@
 #include "output/SaveText.h"
 
 #include "PacketTestSupport.h"
+#include "core/RawSettings.h"
 #include "output/MessageText.h"
 #include "platform/Cp437.h"
 #include "support/PacketBuilder.h"
@@ -141,7 +142,7 @@ TEST_F(SaveTextTest, ReplaceKeepsTheFilesIdentity) {
 }
 
 TEST_F(SaveTextTest, RawSettingKeepsCodePage437Bytes) {
-    WriteIntOption(RawCp437OutputKey, 1);
+    Write(Key::RawCp437Output, 1);
     const std::string path = Path("RAW.TXT");
     ASSERT_EQ(Save(path, SaveMode::Create), 0);
     EXPECT_EQ(ReadAll(path), "\r\n\r\n" + FormatMessageText(*m_packet, Message({})));

@@ -2,6 +2,7 @@
 // programs, the wait for the session's own child, and the edit of the twit and tagline files.
 #include "external/Sessions.h"
 
+#include "core/RawSettings.h"
 #include "core/UserMessages.h"
 #include "logic/ArchiverTestSupport.h"
 #include "packet/TwitList.h"

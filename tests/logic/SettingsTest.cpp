@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Startup.h"
 #include "support/MessageRecorder.h"
 #include "support/TempHome.h"
@@ -338,6 +339,41 @@ TEST_F(SettingsTest, ConcurrentWritersLoseNothing) {
         }
     }
     EXPECT_EQ(zor::QueryIntOption("Toggles", 0), 0xFF);
+}
+
+// Family members keep the names that settings files already hold.
+TEST_F(SettingsTest, FamilyMembersAreStoredUnderTheirWindowOrSlotName) {
+    zor::OpenSettings(m_ini);
+    const std::vector<std::uint8_t> bytes{1, 2, 3, 4};
+    zor::Write(zor::Key::WindowSize, "OpenDlg", bytes);
+    zor::Write(zor::Key::WindowBaseFont, "MsgEditReply", bytes);
+    zor::Store(zor::Key::WindowBackground, "ConfDlg", 0);
+    zor::Write(zor::Key::FindSlot, "3", "found");
+    zor::Write(zor::Key::SaveFileSlot, "9", "saved.txt");
+    Reopen();
+    std::vector<std::uint8_t> stored;
+    EXPECT_TRUE(zor::QueryDataOption("OpenDlg Size", stored, 4));
+    EXPECT_EQ(stored, bytes);
+    EXPECT_TRUE(zor::QueryDataOption("MsgEditReply BaseFont", stored, 4));
+    EXPECT_EQ(zor::QueryIntOption("ConfDlg BkGnd", 5), 0) << "black is stored";
+    EXPECT_EQ(zor::Query(zor::Key::WindowBackground, "MsgDlg"), -1) << "absent: not applied";
+    EXPECT_EQ(zor::QueryStringOption("Save Find 3", "", 256), "found");
+    EXPECT_EQ(zor::QueryStringOption("Save File 9", "", 260), "saved.txt");
+}
+
+// A setup page shows its own value for an absent key; the readers keep theirs.
+TEST_F(SettingsTest, ShownValuesStandInOnlyForAbsentKeys) {
+    zor::OpenSettings(m_ini);
+    EXPECT_EQ(zor::Query(zor::Key::ReplyLineLength), 72);
+    EXPECT_EQ(zor::QueryShown(zor::Key::ReplyLineLength), 70);
+    EXPECT_EQ(zor::QueryShown(zor::Key::Toggles) & zor::Toggle::ExpandTabs, 0u);
+    EXPECT_TRUE(zor::IsToggleSet(zor::Toggle::ExpandTabs));
+    EXPECT_EQ(zor::QueryStored(zor::Key::Editor), std::nullopt);
+    zor::Write(zor::Key::ReplyLineLength, 100);
+    zor::Write(zor::Key::Editor, "nano");
+    zor::Write(zor::Key::Editor, "");
+    EXPECT_EQ(zor::QueryShown(zor::Key::ReplyLineLength), 100);
+    EXPECT_EQ(zor::QueryStored(zor::Key::Editor), std::string()) << "an emptied editor stays empty";
 }
 
 } // namespace

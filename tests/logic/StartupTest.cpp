@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "platform/MessageBox.h"

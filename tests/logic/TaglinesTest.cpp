@@ -1,6 +1,7 @@
 #include "compose/Taglines.h"
 
 #include "ComposeTestSupport.h"
+#include "core/RawSettings.h"
 #include "core/UserMessages.h"
 #include "packet/TwitList.h"
 #include "platform/MessageBox.h"

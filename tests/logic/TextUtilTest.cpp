@@ -1,6 +1,7 @@
 #include "core/TextUtil.h"
 
 #include "core/Paths.h"
+#include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "platform/National.h"
 #include "support/TempHome.h"
