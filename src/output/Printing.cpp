@@ -10,7 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
-#include "reading/MessageFont.h"
+#include "ui/MessageFont.h"
 
 #include <QPageLayout>
 #include <QPainter>

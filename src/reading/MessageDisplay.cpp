@@ -10,7 +10,7 @@
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
 #include "reading/HeaderBox.h"
-#include "reading/MessageFont.h"
+#include "ui/MessageFont.h"
 #include "reading/MouseForwarding.h"
 #include "resources/StringTable.h"
 #include "ui/BlockCharacters.h"

@@ -5,7 +5,6 @@
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "external/Sessions.h"
-#include "output/SaveText.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "setup/OptionPage.h"

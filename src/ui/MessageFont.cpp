@@ -1,4 +1,4 @@
-#include "reading/MessageFont.h"
+#include "ui/MessageFont.h"
 
 #include "ui/WindowPlacement.h"
 
