@@ -54,13 +54,15 @@ int ReportBusyReader(zor::SingleInstance& instance, const std::string& packet) {
         }
     });
     if (packet.empty()) {
-        zor::ShowMessage(nullptr, 281, kNoticeStyle);
+        zor::ShowMessage(nullptr, zor::Text::ReaderBusy, kNoticeStyle);
     } else {
-        zor::ShowMessage(nullptr, 280, kNoticeStyle, packet.c_str());
+        zor::ShowMessage(nullptr, zor::Text::ReaderBusyPacketHandedOver, kNoticeStyle,
+                         packet.c_str());
     }
     if (taken == false) {
         if (!packet.empty()) {
-            zor::ShowMessage(nullptr, 284, kWarningStyle, packet.c_str());
+            zor::ShowMessage(nullptr, zor::Text::ReaderEndedBeforePacket, kWarningStyle,
+                             packet.c_str());
         }
         return 1;
     }
@@ -83,9 +85,10 @@ int EndSecondStart(zor::SingleInstance& instance, zor::HandOverResult handOver,
     }
     const std::string workDir = zor::Utf8ToCp437(zor::GetWorkDir());
     if (packet.empty()) {
-        zor::ShowMessage(nullptr, 283, kWarningStyle, workDir.c_str());
+        zor::ShowMessage(nullptr, zor::Text::ReaderSilent, kWarningStyle, workDir.c_str());
     } else {
-        zor::ShowMessage(nullptr, 282, kWarningStyle, workDir.c_str(), packet.c_str());
+        zor::ShowMessage(nullptr, zor::Text::ReaderSilentPacketKept, kWarningStyle, workDir.c_str(),
+                         packet.c_str());
     }
     return 1;
 }

@@ -156,7 +156,7 @@ void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::stri
         }
     } else if (result == SessionEndedAtOnce) {
         // The text holds nothing of the user's: there is no reply to store.
-        PostMessageBox(owner, 222, MB_OK | MB_WARNING | MB_MOVEABLE, file);
+        PostMessageBox(owner, Text::EditorReturnedAtOnce, MB_OK | MB_WARNING | MB_MOVEABLE, file);
     } else {
         PostMsg(owner, UM_EXTEDITFAILED);
     }
@@ -291,18 +291,21 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
     return values;
 }
 
-int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject,
-                      int conference) {
+std::optional<Text> CheckHeaderFields(std::string_view from, std::string_view to,
+                                      std::string_view subject, int conference) {
     if (from.empty()) {
-        return 48;
+        return Text::FromFieldMissing;
     }
     if (to.empty()) {
-        return 49;
+        return Text::ToFieldMissing;
     }
     if (subject.empty()) {
-        return 50;
+        return Text::SubjectFieldMissing;
     }
-    return conference < FirstPacketConference ? 214 : 0;
+    if (conference < FirstPacketConference) {
+        return Text::ConferenceMissing;
+    }
+    return std::nullopt;
 }
 
 bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
@@ -354,7 +357,8 @@ int ReadReplyFile(std::string& text, WindowHandle owner) {
     text = TextFileToCp437(std::string_view(data.data(), data.size()), lacking);
     if (lacking > 0) {
         const std::string path = GetWorkDir() + "/" + ReplyEditFile;
-        ShowMessage(owner, 221, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str());
+        ShowMessage(owner, Text::CharactersReplaced, MB_OK | MB_WARNING | MB_MOVEABLE,
+                    path.c_str());
     }
     return 0;
 }

@@ -246,10 +246,11 @@ int KeepRecoveryFile(WindowHandle owner, const std::string& path) {
         error = MoveReplies(path, kept, id, merged);
     }
     if (error != 0) {
-        ShowMessage(owner, 207, WarningStyle, path.c_str(), kept.c_str(), std::strerror(error));
+        ShowMessage(owner, Text::UnsentKeepFailed, WarningStyle, path.c_str(), kept.c_str(),
+                    std::strerror(error));
         return -1;
     }
-    ShowMessage(owner, 205, WarningStyle, id.c_str(), kept.c_str());
+    ShowMessage(owner, Text::RepliesKeptUnsent, WarningStyle, id.c_str(), kept.c_str());
     return 0;
 }
 

@@ -358,7 +358,8 @@ void ReportSaveFailure() {
         path = state.path;
     }
     if (!reason.empty()) {
-        ShowMessage(nullptr, 201, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str(), reason.c_str());
+        ShowMessage(nullptr, Text::SettingsWriteFailed, MB_OK | MB_WARNING | MB_MOVEABLE,
+                    path.c_str(), reason.c_str());
     }
 }
 

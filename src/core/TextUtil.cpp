@@ -257,7 +257,7 @@ std::string BuildQuotePrefix(std::string_view author) {
 
 std::string GetTaglinePrefix() {
     const bool fidonet = (QueryIntOption("Toggles", 0) & Toggle::FidonetTaglines) != 0;
-    return LoadMessageString(fidonet ? 5 : 4);
+    return LoadMessageString(fidonet ? Text::FidonetTaglinePrefix : Text::TearLine);
 }
 
 bool IsDirectory(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/WindowMessage.h"
+#include "resources/Texts.h"
 
 #include <string>
 
@@ -36,11 +37,10 @@ constexpr std::uint32_t UM_QUERYCONFERENCELIST = WM_USER + 120;
 // first: low word string id, high word style; second: the key of its "%s" text
 // (KeepPostedText) or 0.
 constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
-// Posts UM_MESSAGEBOX: `window` shows message `number` with `text` for its "%s".
-inline void PostMessageBox(WindowHandle window, int number, unsigned style,
-                           const std::string& text) {
+// Posts UM_MESSAGEBOX: `window` shows the text `id` with `text` for its "%s".
+inline void PostMessageBox(WindowHandle window, Text id, unsigned style, const std::string& text) {
     const MsgParam key = KeepPostedText(text);
-    if (!PostMsg(window, UM_MESSAGEBOX, MakeParam(number, style), key)) {
+    if (!PostMsg(window, UM_MESSAGEBOX, MakeParam(int(id), style), key)) {
         TakePostedText(key);
     }
 }

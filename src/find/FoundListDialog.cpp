@@ -191,7 +191,7 @@ void FoundListDialog::SearchDone(int serial) {
     auto batch = packet && !hits.empty() ? AllocateRows<MessageRow>(hits.size()) : nullptr;
     ShowStatus("");
     if (!batch) {
-        ShowMessage(m_owner, 28, NoticeStyle);
+        ShowMessage(m_owner, Text::NoMessagesFound, NoticeStyle);
         ReturnToOwner(false);
         return;
     }
@@ -242,7 +242,7 @@ void FoundListDialog::FindAdjacent(int direction, bool keepShown) {
     if (GotoFound(direction, keepShown) == 1) {
         return;
     }
-    ShowMessage(m_owner, direction > 0 ? 78 : 77, NoticeStyle);
+    ShowMessage(m_owner, direction > 0 ? Text::NoMatchAfter : Text::NoMatchBefore, NoticeStyle);
     ReturnToOwner(false);
 }
 

@@ -570,9 +570,11 @@ std::string MessagesDamageText(const MessagesDamage& damage) {
     if (damage.missing == 0 && !damage.lastCutShort) {
         return {};
     }
-    const int number = damage.missing == 0 ? 273 : damage.lastCutShort ? 274 : 272;
+    const Text id = damage.missing == 0   ? Text::MessagesFileLastCut
+                    : damage.lastCutShort ? Text::MessagesFileCutAndMissing
+                                          : Text::MessagesFileMissingMessages;
     char text[512];
-    std::snprintf(text, sizeof text, LoadMessageString(number).c_str(), int(damage.missing));
+    std::snprintf(text, sizeof text, LoadMessageString(id).c_str(), int(damage.missing));
     return text;
 }
 

@@ -152,9 +152,10 @@ struct Packet {
     std::uint16_t m_packetType = 0; // ArchiveType of the mail packet
     std::uint16_t m_replyType = 0;  // ArchiveType of the reply packet
     std::vector<HeldReplyPacket> m_heldReplyPackets;
-    std::string m_refusedReplyDir; // the reply directory message 80 named in this session
-    std::string m_openingNote;     // what opening took over, for the status line
-    bool m_resumed = false;        // taken over from the work directory, not unpacked
+    std::string
+        m_refusedReplyDir;     // the reply directory Text::ReplyPacketToHome named in this session
+    std::string m_openingNote; // what opening took over, for the status line
+    bool m_resumed = false;    // taken over from the work directory, not unpacked
 };
 
 // For the packet information dialog. Counts are 32-bit: packets hold more than 32767

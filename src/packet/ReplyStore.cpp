@@ -541,7 +541,8 @@ bool TakeRecoveredReplies(Packet& packet, const std::string& outside) {
         error = errno;
     }
     if (error != 0) {
-        ShowMessage(packet.m_owner, 206, WarningStyle, recovery.c_str(), std::strerror(error));
+        ShowMessage(packet.m_owner, Text::RecoveryWriteFailed, WarningStyle, recovery.c_str(),
+                    std::strerror(error));
     }
     return true;
 }
@@ -595,7 +596,8 @@ void NoteTakenOver(Packet& packet, std::int32_t count, const std::string& from) 
 int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
     const std::string& id = packet.m_bbs.m_bbsId;
     if (IsEarlier(repPath, packet.m_path) &&
-        ShowMessage(packet.m_owner, 10, QuestionStyle | MB_DEFBUTTON2, id.c_str()) == MBID_YES) {
+        ShowMessage(packet.m_owner, Text::DeleteOldReplyPacket, QuestionStyle | MB_DEFBUTTON2,
+                    id.c_str()) == MBID_YES) {
         ::unlink(repPath.c_str());
         return 0;
     }
@@ -660,7 +662,8 @@ bool CanNameReplyFiles(const Packet& packet) {
     if (IsUsableBbsId(packet.m_bbs.m_bbsId)) {
         return true;
     }
-    ShowMessage(packet.m_owner, 204, WarningStyle, PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
+    ShowMessage(packet.m_owner, Text::BbsIdUnfitForReplies, WarningStyle,
+                PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
     return false;
 }
 
@@ -720,7 +723,8 @@ int AddReply(Packet& packet, std::span<const char> record) {
         error = RewriteRecoveryFile(packet);
     }
     if (error != 0) {
-        ShowMessage(packet.m_owner, 206, WarningStyle, recovery.c_str(), std::strerror(error));
+        ShowMessage(packet.m_owner, Text::RecoveryWriteFailed, WarningStyle, recovery.c_str(),
+                    std::strerror(error));
         return ReplyNotRecoverable;
     }
     return 0;
@@ -777,8 +781,9 @@ int PackRepliesNow(Packet& packet) {
     std::string dir = GetReplyDirectory(packet);
     if (Replies(packet).m_index.empty()) {
         const std::string repPath = dir + id + ".REP";
-        if (FileExists(repPath) && ShowMessage(packet.m_owner, 112, QuestionStyle | MB_DEFBUTTON2,
-                                               repPath.c_str()) == MBID_YES) {
+        if (FileExists(repPath) &&
+            ShowMessage(packet.m_owner, Text::DeleteEmptiedReplyPacket,
+                        QuestionStyle | MB_DEFBUTTON2, repPath.c_str()) == MBID_YES) {
             ::unlink(repPath.c_str());
         }
         RewriteRecoveryFile(packet); // every reply was killed: nothing to keep
@@ -790,7 +795,8 @@ int PackRepliesNow(Packet& packet) {
     if (!created) {
         // Said once a session: a second pack falls back the same way.
         if (packet.m_refusedReplyDir != dir) {
-            ShowMessage(packet.m_owner, 80, WarningStyle, id.c_str(), dir.c_str(), id.c_str());
+            ShowMessage(packet.m_owner, Text::ReplyPacketToHome, WarningStyle, id.c_str(),
+                        dir.c_str(), id.c_str());
             packet.m_refusedReplyDir = dir;
         }
         dir = HomeDirectory();
@@ -803,7 +809,7 @@ int PackRepliesNow(Packet& packet) {
         if (TakeOverReplyPacketAt(packet, repPath) != 0) {
             ::unlink(msgPath.c_str());
             RewriteRecoveryFile(packet); // the next open offers the store back
-            ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(),
+            ShowMessage(packet.m_owner, Text::ReplyPacketFailed, WarningStyle, id.c_str(),
                         ("The reply packet [" + repPath +
                          "] holds replies that could not be read, so it was not replaced.")
                             .c_str(),
@@ -852,7 +858,7 @@ int PackRepliesNow(Packet& packet) {
             salvage.push_back(homeCopy);
         }
     }
-    ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(),
+    ShowMessage(packet.m_owner, Text::ReplyPacketFailed, WarningStyle, id.c_str(),
                 PackFailureText(failedFile, writeError).c_str(), SalvageText(id, salvage).c_str());
     return result;
 }
@@ -939,7 +945,8 @@ int RecoverReplies(Packet& packet) {
         return -1;
     }
     // One question for every file: a file already moved after a crash is never offered twice.
-    const bool wanted = ShowMessage(packet.m_owner, 113, QuestionStyle, id.c_str()) == MBID_YES;
+    const bool wanted =
+        ShowMessage(packet.m_owner, Text::RecoverReplies, QuestionStyle, id.c_str()) == MBID_YES;
     const bool recovered = wanted && TakeRecoveredReplies(packet, outside);
     if (!wanted) {
         ::unlink(recovery.c_str());
@@ -969,7 +976,7 @@ void TakeOverEarlierReplies(Packet& packet) {
             Hold(packet, repPath);
         }
     }
-    if (ShowMessage(packet.m_owner, 123, QuestionStyle) == MBID_YES) {
+    if (ShowMessage(packet.m_owner, Text::PackRestoredReplies, QuestionStyle) == MBID_YES) {
         PackRepliesNow(packet);
     }
 }

@@ -35,8 +35,8 @@ int DefaultAnswer(unsigned style) {
     }
 }
 
-int ShowMessage(WindowHandle owner, int number, unsigned style, ...) {
-    const std::string format = LoadMessageString(number, 512);
+int ShowMessage(WindowHandle owner, Text id, unsigned style, ...) {
+    const std::string format = LoadMessageString(id, 512);
     char text[1024];
     va_list args;
     va_start(args, style);
@@ -47,7 +47,7 @@ int ShowMessage(WindowHandle owner, int number, unsigned style, ...) {
 #pragma GCC diagnostic pop
     va_end(args);
 
-    MessageBoxRequest request{owner, number, text, LoadMessageString(9, 20), style};
+    MessageBoxRequest request{owner, id, text, LoadMessageString(Text::Title, 20), style};
     MessageBoxHook hook = CurrentHook();
     return hook ? hook(request) : DefaultAnswer(style);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/WindowMessage.h"
+#include "resources/Texts.h"
 
 #include <functional>
 #include <string>
@@ -31,9 +32,9 @@ enum : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_YES = 6, MBID_NO = 7 };
 
 struct MessageBoxRequest {
     WindowHandle owner;
-    int number;          // the string-table number, 0 for a text of its own
+    Text id;             // the text shown
     std::string text;    // formatted, code page 437, "\r" as line break
-    std::string caption; // text 9
+    std::string caption; // Text::Title
     unsigned style;
 };
 
@@ -47,8 +48,8 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // The answer the default hook gives: the "negative" button of the style.
 int DefaultAnswer(unsigned style);
 
-// Loads text `number`, formats it as a printf format with the arguments (cut to 1023
-// bytes) and shows it with text 9 as caption.
-int ShowMessage(WindowHandle owner, int number, unsigned style, ...);
+// Loads the text, formats it as a printf format with the arguments (cut to 1023 bytes) and
+// shows it with the title as caption.
+int ShowMessage(WindowHandle owner, Text id, unsigned style, ...);
 
 } // namespace zor

@@ -311,7 +311,8 @@ void MainWindow::BuildToolBar() {
                                     {x, kToolTop, kToolWidth, kToolHeight});
         button->setIcon(QIcon(QStringLiteral(":/icons/tool%1.svg").arg(id)));
         button->setFocusPolicy(Qt::NoFocus);
-        const QString hint = Cp437ToScreen(LoadMessageString(86 + (id - 150)));
+        const QString hint =
+            Cp437ToScreen(LoadMessageString(Text(int(Text::HintNextMessage) + (id - 150))));
         button->setToolTip(hint);
         button->setProperty("hint", hint);
         button->installEventFilter(this);
@@ -383,7 +384,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         return reinterpret_cast<MsgParam>(m_state.conferenceDialog);
     case UM_MESSAGEBOX: {
         const std::string text = TakePostedText(mp2);
-        ShowMessage(m_state.mainWindow, LowWord(mp1), HighWord(mp1), text.c_str());
+        ShowMessage(m_state.mainWindow, Text(LowWord(mp1)), HighWord(mp1), text.c_str());
         return 0;
     }
     case WM_HELP:
@@ -404,7 +405,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ExternalEditDone(std::unique_ptr<ComposeRequest>(reinterpret_cast<ComposeRequest*>(mp1)));
         return 0;
     case UM_EXTEDITFAILED:
-        ShowMessage(m_state.mainWindow, 24, WarningStyle);
+        ShowMessage(m_state.mainWindow, Text::EditorStartFailed, WarningStyle);
         return 0;
     case UM_REPLYSAVED:
         RepliesChanged();
@@ -469,19 +470,20 @@ void MainWindow::Command(int id) {
         ShowDialog(m_state.bookmarkDialog);
         break;
     case Command::ClearBookmarks:
-        if (ShowMessage(m_state.mainWindow, 25, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES &&
+        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks,
+                        MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES &&
             m_state.packet) {
             PostMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
         }
         break;
     case Command::EditTaglineFile:
-        EditListFile("Tagline File", 121, "Edit Tagline File", [] {
+        EditListFile("Tagline File", Text::NoTaglineFile, "Edit Tagline File", [] {
             FreeTaglines();
             LoadTaglinesNow(GetMainWindow()); // the edit's thread is one of its own already
         });
         break;
     case Command::EditTwitFile:
-        EditListFile("Twit File", 122, "Edit Twit File", [] {
+        EditListFile("Twit File", Text::NoTwitFile, "Edit Twit File", [] {
             FreeTwitList();
             LoadTwitList();
         });
@@ -848,7 +850,7 @@ void MainWindow::ReadReply() {
     if (FindFirstReply(*m_state.packet) == 1) {
         PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
     } else {
-        ShowMessage(m_state.mainWindow, 117, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        ShowMessage(m_state.mainWindow, Text::NoReply, MB_OK | MB_INFORMATION | MB_MOVEABLE);
     }
 }
 
@@ -1010,8 +1012,8 @@ void MainWindow::QuickExit() {
 bool MainWindow::ConfirmExit() {
     if (m_state.packet) {
         const std::string bbs = m_state.packet->m_bbs.m_bbsName;
-        if (ShowMessage(m_state.mainWindow, 36, MB_OKCANCEL | MB_QUERY | MB_MOVEABLE,
-                        bbs.c_str()) != MBID_OK) {
+        if (ShowMessage(m_state.mainWindow, Text::ClosePacketAndExit,
+                        MB_OKCANCEL | MB_QUERY | MB_MOVEABLE, bbs.c_str()) != MBID_OK) {
             return false;
         }
     }
@@ -1080,8 +1082,8 @@ void MainWindow::ShowProductInformation() {
     QMessageBox about(this);
     about.setObjectName(QStringLiteral("productInformation"));
     AssociateHelp(&about, 2);
-    about.setWindowTitle(Cp437ToScreen(LoadMessageString(9)));
-    about.setText(Cp437ToScreen(LoadMessageString(9)) +
+    about.setWindowTitle(Cp437ToScreen(LoadMessageString(Text::Title)));
+    about.setText(Cp437ToScreen(LoadMessageString(Text::Title)) +
                   QStringLiteral("\n\nVersion %1 (%2-bit)\n\nA QWK-Compatible Message Reader For "
                                  "The Linux Desktop.")
                       .arg(QString::fromLatin1(ProgramVersion()))
@@ -1101,7 +1103,7 @@ bool MainWindow::ExternalEditBlocks() {
 }
 
 // The internal editors write to the open packet: each closes as by Cancel first, so a
-// changed text goes only when the user says so (message 111).
+// changed text goes only when the user says so (Text::AbandonEdits).
 bool MainWindow::ComposeBlocksClose() {
     return ExternalEditBlocks() || !CloseMessageEditors();
 }
@@ -1151,7 +1153,8 @@ void MainWindow::PrintCurrentMessage() {
 }
 
 void MainWindow::KillReplyCommand() {
-    if (ShowMessage(m_state.mainWindow, 26, MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES ||
+    if (ShowMessage(m_state.mainWindow, Text::KillReply, MB_YESNO | MB_QUERY | MB_MOVEABLE) !=
+            MBID_YES ||
         KillReply(*m_state.packet) != 0) {
         return;
     }
@@ -1161,7 +1164,7 @@ void MainWindow::KillReplyCommand() {
     RepliesChanged();
 }
 
-void MainWindow::EditListFile(const char* key, int missingMessage, const char* title,
+void MainWindow::EditListFile(const char* key, Text missingMessage, const char* title,
                               std::function<void()> reload) {
     const std::string path = QueryStringOption(key, "", 260);
     if (path.empty()) {

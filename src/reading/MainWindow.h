@@ -127,7 +127,7 @@ private:
     void RepliesChanged();
     void KillReplyCommand();
     void PrintCurrentMessage();
-    void EditListFile(const char* key, int missingMessage, const char* title,
+    void EditListFile(const char* key, Text missingMessage, const char* title,
                       std::function<void()> reload);
     void SetTitle();
 

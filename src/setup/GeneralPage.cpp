@@ -57,22 +57,23 @@ struct PathField {
     const char* label;
     const char* key;
     PathKind kind;
-    int message;
+    Text message;
     // What the field shows while the key is absent: what the readers of the key fall back to.
     std::string (*shown)();
 };
 // In the order of the checks.
 const std::array<PathField, 6> kPathFields{{
-    {250, "*.QWK Files:", "Qwk Mail Path", PathKind::FilePattern, 105,
+    {250, "*.QWK Files:", "Qwk Mail Path", PathKind::FilePattern, Text::BadPacketPath,
      [] { return std::string("./"); }},
-    {251, "Replies:", "Reply Path", PathKind::Directory, 106, [] { return std::string("./"); }},
-    {252, "Save Message To:", "Save To File", PathKind::WritableFile, 107,
+    {251, "Replies:", "Reply Path", PathKind::Directory, Text::BadReplyPath,
+     [] { return std::string("./"); }},
+    {252, "Save Message To:", "Save To File", PathKind::WritableFile, Text::BadSavePath,
      [] { return std::string("./SAVE.TXT"); }},
-    {253, "Tagline File:", "Tagline File", PathKind::WritableFile, 108,
+    {253, "Tagline File:", "Tagline File", PathKind::WritableFile, Text::BadTaglinePath,
      [] { return GetProgramDir() + "TAGLINES.ZOR"; }},
-    {255, "Twit Filter File:", "Twit File", PathKind::WritableFile, 109,
+    {255, "Twit Filter File:", "Twit File", PathKind::WritableFile, Text::BadTwitPath,
      [] { return GetProgramDir() + "TWITFILT.ZOR"; }},
-    {256, "External Editor:", "Editor", PathKind::Program, 110, DefaultEditor},
+    {256, "External Editor:", "Editor", PathKind::Program, Text::BadProgramPath, DefaultEditor},
 }};
 constexpr std::size_t kReplyField = 1;
 constexpr std::size_t kTaglineField = 3;
@@ -210,7 +211,7 @@ bool GeneralPage::Save() {
     }
     // The terminal is a program too, but one the user may never need: only a new one is tested.
     if (m_terminal->lineEdit()->isModified() &&
-        !Accepted(m_terminal->lineEdit(), PathKind::Program, 110)) {
+        !Accepted(m_terminal->lineEdit(), PathKind::Program, Text::BadProgramPath)) {
         return false;
     }
     m_toggles.Save();

@@ -390,7 +390,7 @@ void OpenPacketDialog::Open() {
         accept();
         return;
     }
-    ShowMessage(m_handle, 118, kNotice, ForMessage(path).c_str());
+    ShowMessage(m_handle, Text::FileUnavailable, kNotice, ForMessage(path).c_str());
 }
 
 void OpenPacketDialog::DeleteSelected() {
@@ -399,8 +399,8 @@ void OpenPacketDialog::DeleteSelected() {
         return;
     }
     const std::string path = m_directory + m_model->FileName(row);
-    if (ShowMessage(m_handle, 70, MB_YESNO | MB_QUERY | MB_MOVEABLE, ForMessage(path).c_str()) !=
-        MBID_YES) {
+    if (ShowMessage(m_handle, Text::DeletePacketFile, MB_YESNO | MB_QUERY | MB_MOVEABLE,
+                    ForMessage(path).c_str()) != MBID_YES) {
         return;
     }
     // A failed delete is not reported: the list shows what the directory holds.
@@ -414,7 +414,8 @@ bool OpenPacketDialog::Rename(const std::string& oldName, const std::string& new
     if (RenamePacketFile(m_directory, oldName, newName) == 0) {
         return true;
     }
-    ShowMessage(m_handle, 82, kNotice, ForMessage(oldName).c_str(), ForMessage(newName).c_str());
+    ShowMessage(m_handle, Text::RenameFailed, kNotice, ForMessage(oldName).c_str(),
+                ForMessage(newName).c_str());
     return false;
 }
 

@@ -41,7 +41,7 @@ QLineEdit* OptionPage::AddField(QWidget* parent, int id, const UnitRect& units) 
     return PlaceControl(parent, new QLineEdit(parent), id, units);
 }
 
-bool OptionPage::Accepted(QLineEdit* field, PathKind kind, int message, const std::string& base) {
+bool OptionPage::Accepted(QLineEdit* field, PathKind kind, Text message, const std::string& base) {
     const std::string text = FieldValue(field->text(), TextForm::FileName);
     if (CheckPath(kind, text, base) ||
         ShowMessage(m_handle, message, MB_YESNO | MB_QUERY | MB_MOVEABLE,

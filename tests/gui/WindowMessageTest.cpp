@@ -72,7 +72,8 @@ private slots:
     }
 
     void MessageBoxShowsTheTextAndReturnsTheButton() {
-        MessageBoxRequest request{nullptr, 12, "First line\rSecond line\r\r", "ZOR Mail/2",
+        MessageBoxRequest request{nullptr, Text::ContinueWithOldPacket,
+                                  "First line\rSecond line\r\r", "ZOR Mail/2",
                                   MB_YESNO | MB_QUERY | MB_MOVEABLE};
         QString shownText;
         const test::OnModalDialog<QMessageBox> answer([&](QMessageBox* box) {

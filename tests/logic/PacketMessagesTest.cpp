@@ -304,7 +304,7 @@ TEST_F(MessagesTest, IndexFilesThatNameNoMessageAreAsNoIndexFiles) {
     EXPECT_TRUE(Index(Main).empty());
 }
 
-// Message 1 in conference 0, message 2 to the user in conference 7, then a message without
+// Message 1 in conference 0, Text::ProgramMark to the user in conference 7, then a message without
 // a number in conference 0, at the blocks 1, 3 and 4.
 std::string ThreeMessages() {
     return FirstBlock() + RawHeader({.blocks = "2"}) + TextBlock() +

@@ -303,9 +303,9 @@ TEST_F(TaglinesTest, AnUnwritableTaglineFileShowsMessage72) {
 
     const std::vector<MessageBoxRequest> shown = m_recorder.Requests();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].number, 72);
+    EXPECT_EQ(shown[0].id, Text::TaglineFileOpenFailed);
     EXPECT_NE(shown[0].text.find("[" + missing + "]"), std::string::npos);
-    EXPECT_EQ(shown[1].number, 72);
+    EXPECT_EQ(shown[1].id, Text::TaglineFileOpenFailed);
 }
 
 TEST_F(TaglinesTest, TheTwitListSharesTheLineRules) {
