@@ -5,6 +5,7 @@
 #include "output/MessageText.h"
 #include "output/PrintDialog.h"
 #include "output/PrintingLines.h"
+#include "packet/QwkText.h"
 #include "packet/ShownText.h"
 #include "packet/TextEncoding.h"
 #include "platform/MessageBox.h"
@@ -223,7 +224,8 @@ bool PrintPageLines(const TwipsPage& page, std::string_view text, bool utf8, std
         page.Text(kMargin, y, NextPrintLine(text, utf8, at), utf8);
     }
     // Only the block fill or empty lines left: no blank sheet for them.
-    return text.find_first_not_of(" \t\r\n\xE3", at) != std::string_view::npos;
+    constexpr char kBlanks[] = {' ', '\t', '\r', '\n', QwkLineEnd};
+    return text.find_first_not_of(std::string_view(kBlanks, 5), at) != std::string_view::npos;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "packet/LongHeader.h"
 #include "packet/MessageImage.h"
 #include "packet/Poll.h"
+#include "packet/QwkText.h"
 #include "platform/WindowMessage.h"
 
 #include <cstddef>
@@ -23,7 +24,6 @@
 namespace zor {
 
 constexpr std::size_t BlockSize = 128;
-constexpr char QwkLineEnd = static_cast<char>(0xE3);
 // The most blocks of MESSAGES.DAT held: the whole blocks of its largest size.
 constexpr std::size_t MaxImageBlocks = MaxMessagesFileSize / BlockSize;
 

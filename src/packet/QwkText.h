@@ -9,6 +9,9 @@
 
 namespace zor {
 
+// Ends each line of a QWK message text.
+constexpr char QwkLineEnd = static_cast<char>(0xE3);
+
 // Removes trailing blanks, tabs, line ends, Ctrl-Z and other control characters.
 void TrimTrailingControl(std::string& text);
 // The text cut to fit a field of `size` bytes with its terminator.
