@@ -30,8 +30,7 @@
 
 namespace {
 
-constexpr unsigned kNoticeStyle = zor::MB_OK | zor::MB_INFORMATION | zor::MB_MOVEABLE;
-constexpr unsigned kWarningStyle = zor::MB_OK | zor::MB_WARNING | zor::MB_MOVEABLE;
+constexpr unsigned kNoticeStyle = zor::MB_OK | zor::MB_INFORMATION;
 
 // A second start says what it shows on standard error too: it may run from a script.
 void EchoMessages() {
@@ -61,7 +60,7 @@ int ReportBusyReader(zor::SingleInstance& instance, const std::string& packet) {
     }
     if (taken == false) {
         if (!packet.empty()) {
-            zor::ShowMessage(nullptr, zor::Text::ReaderEndedBeforePacket, kWarningStyle,
+            zor::ShowMessage(nullptr, zor::Text::ReaderEndedBeforePacket, zor::WarningStyle,
                              packet.c_str());
         }
         return 1;
@@ -85,10 +84,10 @@ int EndSecondStart(zor::SingleInstance& instance, zor::HandOverResult handOver,
     }
     const std::string workDir = zor::Utf8ToCp437(zor::GetWorkDir());
     if (packet.empty()) {
-        zor::ShowMessage(nullptr, zor::Text::ReaderSilent, kWarningStyle, workDir.c_str());
+        zor::ShowMessage(nullptr, zor::Text::ReaderSilent, zor::WarningStyle, workDir.c_str());
     } else {
-        zor::ShowMessage(nullptr, zor::Text::ReaderSilentPacketKept, kWarningStyle, workDir.c_str(),
-                         packet.c_str());
+        zor::ShowMessage(nullptr, zor::Text::ReaderSilentPacketKept, zor::WarningStyle,
+                         workDir.c_str(), packet.c_str());
     }
     return 1;
 }

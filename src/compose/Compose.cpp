@@ -156,7 +156,7 @@ void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::stri
         }
     } else if (result == SessionEndedAtOnce) {
         // The text holds nothing of the user's: there is no reply to store.
-        PostMessageBox(owner, Text::EditorReturnedAtOnce, MB_OK | MB_WARNING | MB_MOVEABLE, file);
+        PostMessageBox(owner, Text::EditorReturnedAtOnce, WarningStyle, file);
     } else {
         PostMsg(owner, UM_EXTEDITFAILED);
     }
@@ -357,8 +357,7 @@ int ReadReplyFile(std::string& text, WindowHandle owner) {
     text = TextFileToCp437(std::string_view(data.data(), data.size()), lacking);
     if (lacking > 0) {
         const std::string path = GetWorkDir() + "/" + ReplyEditFile;
-        ShowMessage(owner, Text::CharactersReplaced, MB_OK | MB_WARNING | MB_MOVEABLE,
-                    path.c_str());
+        ShowMessage(owner, Text::CharactersReplaced, WarningStyle, path.c_str());
     }
     return 0;
 }

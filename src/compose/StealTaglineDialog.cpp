@@ -77,7 +77,7 @@ void StealTaglineDialog::Steal() {
 void StealTagline(const Packet& packet, WindowHandle mainWindow) {
     const std::string path = QueryStringOption("Tagline File", "", 260);
     if (path.empty()) {
-        ShowMessage(mainWindow, Text::NoTaglineFileToSteal, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        ShowMessage(mainWindow, Text::NoTaglineFileToSteal, MB_OK | MB_INFORMATION);
         return;
     }
     const MessageHeader* header = nullptr;

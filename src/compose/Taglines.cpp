@@ -56,7 +56,7 @@ std::string_view TrimBlanks(std::string_view text) {
 // been started before the main window existed: then it goes to the one there is now.
 void ReportMissingTaglineFile(WindowHandle mainWindow, const std::string& path) {
     PostMessageBox(mainWindow != nullptr ? mainWindow : GetMainWindow(),
-                   Text::TaglineFileUnavailable, MB_OK | MB_WARNING | MB_MOVEABLE, path);
+                   Text::TaglineFileUnavailable, WarningStyle, path);
 }
 
 // Appends `text` to the regular file at `path`, created when missing, after a line end when
@@ -282,8 +282,7 @@ StealCandidate FindStealCandidate(std::string_view body) {
 
 int SaveStolenTagline(const std::string& path, std::string_view text) {
     if (!AppendLine(path, text.substr(0, MaxStolenTagline))) {
-        ShowMessage(GetMainWindow(), Text::TaglineFileOpenFailed, MB_OK | MB_WARNING | MB_MOVEABLE,
-                    path.c_str());
+        ShowMessage(GetMainWindow(), Text::TaglineFileOpenFailed, WarningStyle, path.c_str());
         return -1;
     }
     return 0;

@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::size_t Block = 128;
 constexpr std::string_view Extension = ".MSG";
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // One write; only a signal that came before any byte was written repeats it.
 ssize_t WriteOnce(int fd, const char* data, std::size_t size) {

@@ -68,7 +68,6 @@ constexpr std::uint32_t UM_FINDDONE = WM_USER + 27;     // first: the search's s
 // first: -1, 0 or +1 from the cursored entry; second: 1 keeps the list shown
 constexpr std::uint32_t UM_GOTOFOUND = WM_USER + 28;
 constexpr std::uint32_t UM_SHOWFOUNDTEXT = WM_USER + 29;
-constexpr std::uint32_t UM_HIDEFOUND = WM_USER + 30;
 // Bookmark dialog.
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;

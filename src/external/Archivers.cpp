@@ -40,7 +40,6 @@ namespace {
 
 constexpr std::size_t CommandBufferSize = 260;
 constexpr std::size_t HeadSize = 64;
-constexpr unsigned ErrorStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // The file's first bytes; false when it has fewer or cannot be read.
 bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize]) {
@@ -77,11 +76,11 @@ int MatchSignature(const std::uint8_t (&head)[HeadSize]) {
 void ReportRunResult(WindowHandle owner, int result, Text notFoundId, Text internalId,
                      Text codeId) {
     if (result == 2 || result == 3) {
-        ShowMessage(owner, notFoundId, ErrorStyle);
+        ShowMessage(owner, notFoundId, WarningStyle);
     } else if (result == -1) {
-        ShowMessage(owner, internalId, ErrorStyle);
+        ShowMessage(owner, internalId, WarningStyle);
     } else if (result != 0 && result != -2) {
-        ShowMessage(owner, codeId, ErrorStyle, result);
+        ShowMessage(owner, codeId, WarningStyle, result);
     }
 }
 
@@ -137,15 +136,15 @@ void ReportPlanFailure(WindowHandle owner, const std::string& packetPath, const 
                        int code) {
     if (code == -43) {
         // A file that cannot be read is no unknown archive: say so, with the system's reason.
-        ShowMessage(owner, Text::PacketUnreadable, ErrorStyle, packetPath.c_str(),
+        ShowMessage(owner, Text::PacketUnreadable, WarningStyle, packetPath.c_str(),
                     plan.reason.c_str());
     } else if (code == -44) {
-        ShowMessage(owner, Text::MessagesFileTooLarge, ErrorStyle,
+        ShowMessage(owner, Text::MessagesFileTooLarge, WarningStyle,
                     std::to_string(plan.messagesSize).c_str(),
                     std::to_string(MaxMessagesFileSize).c_str());
     } else {
         ShowMessage(owner, code == -42 ? Text::UnpackerUnknown : Text::UnpackInternalError,
-                    ErrorStyle);
+                    WarningStyle);
     }
 }
 
@@ -245,7 +244,7 @@ int PackReplies(WindowHandle owner, const std::string& repPath, const std::strin
                 unsigned type, const std::vector<std::string>& extraMembers) {
     std::string command;
     if (GetPackCommand(command, type) != 0) {
-        ShowMessage(owner, Text::PackerUnknown, ErrorStyle);
+        ShowMessage(owner, Text::PackerUnknown, WarningStyle);
         return -1;
     }
     // Packing from the MSG file's own folder by its bare name stores BBSID.MSG, never a path.

@@ -50,7 +50,7 @@ void EditFileThread(const std::string& path, const std::string& title,
         PostMessageBox(GetMainWindow(),
                        result == SessionEndedAtOnce ? Text::EditorReturnedAtOnce
                                                     : Text::EditFileFailed,
-                       MB_OK | MB_WARNING | MB_MOVEABLE, path);
+                       WarningStyle, path);
     }
 }
 
@@ -142,8 +142,7 @@ void EditFileExternally(const std::string& path, const std::string& title,
                 EditFileThread(file, caption, afterEdit);
             },
             kEditFileStack) < 0) {
-        PostMessageBox(GetMainWindow(), Text::EditFileFailed, MB_OK | MB_WARNING | MB_MOVEABLE,
-                       file);
+        PostMessageBox(GetMainWindow(), Text::EditFileFailed, WarningStyle, file);
     }
 }
 

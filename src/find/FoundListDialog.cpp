@@ -24,7 +24,7 @@ constexpr int FrameId = 603;
 constexpr int QueryId = 239, CountId = 240;
 constexpr int QueryLabelId = 601, CountLabelId = 602;
 constexpr int PreviousId = 242, NextId = 243;
-constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION | MB_MOVEABLE;
+constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION;
 // Progress reaches the status line at most this often.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
@@ -109,9 +109,6 @@ MsgParam FoundListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgPara
         return GotoFound(int(mp1), mp2 != 0);
     case UM_SHOWFOUNDTEXT:
         ShowFoundText();
-        return 0;
-    case UM_HIDEFOUND:
-        hide();
         return 0;
     case UM_REPLYKILLED:
         m_list->Messages()->RemoveConferenceRows(RepliesConference);

@@ -52,7 +52,7 @@ std::string OutputFile() {
 
 // A notice for the main window to show; the thread owns no window.
 void Notify(WindowHandle mainWindow, Text id, const std::string& text = {}) {
-    PostMessageBox(mainWindow, id, MB_OK | MB_WARNING | MB_MOVEABLE, text);
+    PostMessageBox(mainWindow, id, WarningStyle, text);
 }
 
 // How a notice names the queue.

@@ -181,11 +181,11 @@ int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, co
     struct stat file {};
     const int fd = OpenSaveFile(path, mode, file);
     if (fd < 0) {
-        ShowMessage(owner, Text::SaveFileOpenFailed, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str());
+        ShowMessage(owner, Text::SaveFileOpenFailed, MB_OK | MB_ERROR, path.c_str());
         return -1;
     }
     if (const int error = WriteSaveFile(fd, path, mode, file, text); error != 0) {
-        ShowMessage(owner, Text::SaveFileWriteFailed, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str(),
+        ShowMessage(owner, Text::SaveFileWriteFailed, MB_OK | MB_ERROR, path.c_str(),
                     std::strerror(error));
         return -1;
     }

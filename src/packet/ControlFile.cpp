@@ -284,11 +284,10 @@ std::string ControlRepairText(const ControlFileReport& report) {
 }
 
 void ReportControlFileError(WindowHandle owner, const Packet& packet, int code) {
-    constexpr unsigned style = MB_OK | MB_WARNING | MB_MOVEABLE;
     if (code == -1) {
-        ShowMessage(owner, Text::ControlFileMissing, style);
+        ShowMessage(owner, Text::ControlFileMissing, WarningStyle);
     } else {
-        ShowMessage(owner, Text::ControlFileDamaged, style, code,
+        ShowMessage(owner, Text::ControlFileDamaged, WarningStyle, code,
                     ControlFailureText(packet.m_controlReport).c_str());
     }
 }

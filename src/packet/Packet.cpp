@@ -25,8 +25,6 @@ namespace zor {
 
 namespace {
 
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
-
 std::mutex g_prestartMutex;
 std::unique_ptr<StartedUnpack> g_prestarted;
 

@@ -9,12 +9,6 @@
 
 namespace zor {
 
-namespace {
-
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
-
-} // namespace
-
 std::string PacketConfigurationPath(const std::string& bbsId) {
     return GetProgramDir() + bbsId + ".BBS";
 }
@@ -48,7 +42,7 @@ int SavePacketConfiguration(const Packet& packet) {
     }
     const std::string path = PacketConfigurationPath(id);
     if (FileExists(path) &&
-        ShowMessage(packet.m_owner, Text::OverwriteConfiguration, MB_YESNO | MB_QUERY | MB_MOVEABLE,
+        ShowMessage(packet.m_owner, Text::OverwriteConfiguration, MB_YESNO | MB_QUERY,
                     packet.m_bbs.m_bbsName.c_str()) != MBID_YES) {
         return -1;
     }

@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* AttributeName = "user.ZOR";
 constexpr std::size_t MaxStateValue = 2 + MaxStateData;
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 constexpr std::uint64_t Low48 = (std::uint64_t{1} << 48) - 1;
 constexpr std::size_t IdentityRecords = 3;
 
@@ -381,11 +380,11 @@ int RestoreReadingState(Packet& packet, WindowHandle bookmarks) {
         return 0;
     }
     if (!packet.m_resumed && ShowMessage(packet.m_owner, Text::RestoreReadingPosition,
-                                         MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES) {
+                                         MB_YESNO | MB_QUERY) != MBID_YES) {
         return 0;
     }
     if (r != 0) {
-        ShowMessage(packet.m_owner, Text::BookmarksOutOfDate, MB_OK | MB_WARNING | MB_MOVEABLE);
+        ShowMessage(packet.m_owner, Text::BookmarksOutOfDate, WarningStyle);
         return r;
     }
     ApplyReadingState(packet, state);

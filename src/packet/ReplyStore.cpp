@@ -34,8 +34,7 @@ namespace zor {
 
 namespace {
 
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
-constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY | MB_MOVEABLE;
+constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
 constexpr std::uint8_t ActiveFlag = 0xE1;
 constexpr std::uint32_t UpperCaseReplies = 0x100; // "Quoting"
 constexpr std::size_t TaglinePrefixLimit = 39;

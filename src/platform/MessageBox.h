@@ -24,8 +24,10 @@ enum : unsigned {
     MB_ERROR = 0x0040,
     MB_ICONMASK = 0x00F0,
     MB_DEFBUTTON2 = 0x0100,
-    MB_MOVEABLE = 0x4000,
 };
+
+// How a warning is shown: its text and an OK button.
+constexpr unsigned WarningStyle = MB_OK | MB_WARNING;
 
 // Results.
 enum : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_YES = 6, MBID_NO = 7 };

@@ -82,7 +82,6 @@ constexpr int kTextColumns = 80, kTextLines = 25, kTextMargins = 2;
 
 constexpr int kTransientMs = 2000;
 constexpr int kMainWindowPanel = HelpPanel::MainWindow;
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // The keys of each command ("Keys" of the command table); letters in both cases.
 struct CommandKeys {
@@ -470,8 +469,8 @@ void MainWindow::Command(int id) {
         ShowDialog(m_state.bookmarkDialog);
         break;
     case Command::ClearBookmarks:
-        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks,
-                        MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES &&
+        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks, MB_YESNO | MB_QUERY) ==
+                MBID_YES &&
             m_state.packet) {
             PostMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
         }
@@ -850,7 +849,7 @@ void MainWindow::ReadReply() {
     if (FindFirstReply(*m_state.packet) == 1) {
         PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
     } else {
-        ShowMessage(m_state.mainWindow, Text::NoReply, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        ShowMessage(m_state.mainWindow, Text::NoReply, MB_OK | MB_INFORMATION);
     }
 }
 
@@ -1012,8 +1011,8 @@ void MainWindow::QuickExit() {
 bool MainWindow::ConfirmExit() {
     if (m_state.packet) {
         const std::string bbs = m_state.packet->m_bbs.m_bbsName;
-        if (ShowMessage(m_state.mainWindow, Text::ClosePacketAndExit,
-                        MB_OKCANCEL | MB_QUERY | MB_MOVEABLE, bbs.c_str()) != MBID_OK) {
+        if (ShowMessage(m_state.mainWindow, Text::ClosePacketAndExit, MB_OKCANCEL | MB_QUERY,
+                        bbs.c_str()) != MBID_OK) {
             return false;
         }
     }
@@ -1153,8 +1152,7 @@ void MainWindow::PrintCurrentMessage() {
 }
 
 void MainWindow::KillReplyCommand() {
-    if (ShowMessage(m_state.mainWindow, Text::KillReply, MB_YESNO | MB_QUERY | MB_MOVEABLE) !=
-            MBID_YES ||
+    if (ShowMessage(m_state.mainWindow, Text::KillReply, MB_YESNO | MB_QUERY) != MBID_YES ||
         KillReply(*m_state.packet) != 0) {
         return;
     }
@@ -1168,7 +1166,7 @@ void MainWindow::EditListFile(const char* key, Text missingMessage, const char* 
                               std::function<void()> reload) {
     const std::string path = QueryStringOption(key, "", 260);
     if (path.empty()) {
-        ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION);
         return;
     }
     EditFileExternally(path, title, std::move(reload));

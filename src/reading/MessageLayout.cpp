@@ -97,8 +97,7 @@ int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle di
     const int cut = SplitMessageText(layout, text, length, utf8);
     AppendTextLines(layout, added);
     if (cut != 0) {
-        ShowMessage(owner, Text::MessageTooLong, MB_OK | MB_WARNING | MB_MOVEABLE,
-                    static_cast<int>(MaxDisplayLines));
+        ShowMessage(owner, Text::MessageTooLong, WarningStyle, static_cast<int>(MaxDisplayLines));
     }
     SendMsg(display, UM_NEWTEXT);
     return cut;

@@ -273,8 +273,8 @@ int ListPacket(const ListOptions& options, const std::string& packetPath, std::o
         options.settings.empty() ? home.UserDir() + "ZORMAIL.INI" : options.settings;
     std::string reason;
     if (OpenSettings(settings, &reason, SettingsWrites::MemoryOnly) != 0) {
-        ShowMessage(nullptr, Text::SettingsReadFailed, MB_OK | MB_WARNING | MB_MOVEABLE,
-                    settings.c_str(), reason.c_str());
+        ShowMessage(nullptr, Text::SettingsReadFailed, WarningStyle, settings.c_str(),
+                    reason.c_str());
     }
     SetProgramDir(home.Dir());
     LoadTwitList(); // as the window loads it at start-up

@@ -48,7 +48,6 @@ constexpr int kHelpId = 267;
 constexpr int kSortByDateId = 16386;
 
 constexpr int kHelpPanel = HelpPanel::OpenPacket;
-constexpr unsigned kNotice = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 constexpr std::array kLayoutRules{
     LayoutItem{kFileNameLabelId, LayoutRule::MoveUp},
@@ -390,7 +389,7 @@ void OpenPacketDialog::Open() {
         accept();
         return;
     }
-    ShowMessage(m_handle, Text::FileUnavailable, kNotice, ForMessage(path).c_str());
+    ShowMessage(m_handle, Text::FileUnavailable, WarningStyle, ForMessage(path).c_str());
 }
 
 void OpenPacketDialog::DeleteSelected() {
@@ -399,7 +398,7 @@ void OpenPacketDialog::DeleteSelected() {
         return;
     }
     const std::string path = m_directory + m_model->FileName(row);
-    if (ShowMessage(m_handle, Text::DeletePacketFile, MB_YESNO | MB_QUERY | MB_MOVEABLE,
+    if (ShowMessage(m_handle, Text::DeletePacketFile, MB_YESNO | MB_QUERY,
                     ForMessage(path).c_str()) != MBID_YES) {
         return;
     }
@@ -414,7 +413,7 @@ bool OpenPacketDialog::Rename(const std::string& oldName, const std::string& new
     if (RenamePacketFile(m_directory, oldName, newName) == 0) {
         return true;
     }
-    ShowMessage(m_handle, Text::RenameFailed, kNotice, ForMessage(oldName).c_str(),
+    ShowMessage(m_handle, Text::RenameFailed, WarningStyle, ForMessage(oldName).c_str(),
                 ForMessage(newName).c_str());
     return false;
 }

@@ -294,7 +294,7 @@ bool Show(const HelpPlace& place) {
 
 void ShowOrComplain(const HelpPlace& place) {
     if (IsHelpAvailable() && !Show(place)) {
-        ShowMessage(GetMainWindow(), Text::HelpDisplayFailed, MB_OK | MB_WARNING | MB_MOVEABLE);
+        ShowMessage(GetMainWindow(), Text::HelpDisplayFailed, WarningStyle);
     }
 }
 
@@ -392,7 +392,7 @@ void CreateHelpInstance(QWidget* /*owner*/) {
     }
     help.folder = FindHelpPages(QCoreApplication::applicationDirPath());
     if (help.folder.isEmpty()) {
-        ShowMessage(GetMainWindow(), Text::HelpLoadFailed, MB_OK | MB_WARNING | MB_MOVEABLE);
+        ShowMessage(GetMainWindow(), Text::HelpLoadFailed, WarningStyle);
     }
     InstallKeyFilter();
 }

@@ -73,8 +73,7 @@ private slots:
 
     void MessageBoxShowsTheTextAndReturnsTheButton() {
         MessageBoxRequest request{nullptr, Text::ContinueWithOldPacket,
-                                  "First line\rSecond line\r\r", "ZOR Mail/2",
-                                  MB_YESNO | MB_QUERY | MB_MOVEABLE};
+                                  "First line\rSecond line\r\r", "ZOR Mail/2", MB_YESNO | MB_QUERY};
         QString shownText;
         const test::OnModalDialog<QMessageBox> answer([&](QMessageBox* box) {
             shownText = box->text();

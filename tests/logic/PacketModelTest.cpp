@@ -167,7 +167,7 @@ TEST(OpenPacketTest, ControlFileFailuresShowTheirMessage) {
         EXPECT_EQ(packet, nullptr);
         ASSERT_EQ(home.Messages().size(), 1u);
         EXPECT_EQ(home.Messages()[0].id, c.message);
-        EXPECT_EQ(home.Messages()[0].style, MB_OK | MB_WARNING | MB_MOVEABLE);
+        EXPECT_EQ(home.Messages()[0].style, MB_OK | MB_WARNING);
         if (c.code != -1) {
             EXPECT_NE(home.Messages()[0].text.find("(Error -6)"), std::string::npos);
         }

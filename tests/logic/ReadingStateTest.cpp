@@ -303,7 +303,7 @@ TEST_F(ReadingStateTest, StateThatNoStoreTakesIsTold) {
     ASSERT_THAT(m_boxes.Texts(),
                 ElementsAre(Text::ReadingStateWriteFailed, Text::ReadingStateWriteFailed));
     EXPECT_EQ(m_boxes.Requests()[0].text, expected);
-    EXPECT_EQ(m_boxes.Requests()[0].style, unsigned(MB_OK | MB_WARNING | MB_MOVEABLE));
+    EXPECT_EQ(m_boxes.Requests()[0].style, unsigned(MB_OK | MB_WARNING));
 }
 
 // Boards send every packet as BBSID.QWK: what was saved for the last one is not the next

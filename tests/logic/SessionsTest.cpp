@@ -200,7 +200,7 @@ TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
     EXPECT_EQ(LowWord(posted[0].mp1), 120);
-    EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING | MB_MOVEABLE);
+    EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING);
     EXPECT_EQ(TakePostedText(posted[0].mp2), "/some/twits.txt");
 }
 
