@@ -19,10 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <strings.h>
 
 namespace zor {
@@ -114,26 +112,13 @@ bool HoldsMessages(std::uint16_t number) {
     return static_cast<std::int16_t>(number) >= 0;
 }
 
-std::string Today(const char* format, bool date) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    if (date) {
-        std::snprintf(text, sizeof text, format, local.tm_mon + 1, local.tm_mday,
-                      local.tm_year % 100);
-    } else {
-        std::snprintf(text, sizeof text, format, local.tm_hour, local.tm_min);
-    }
-    return text;
-}
-
 void FillHeader(MessageHeader& header, const ReplyFields& fields, std::uint16_t number,
                 const ComposeRequest& request, std::size_t blocks) {
     header.m_status = fields.isPrivate ? '*' : ' ';
     SetField(header.m_number, std::to_string(number));
-    SetField(header.m_date, Today("%02d-%02d-%02d", true));
-    SetField(header.m_time, Today("%02d:%02d", false));
+    const std::tm now = LocalNow();
+    SetField(header.m_date, QwkDate(now));
+    SetField(header.m_time, QwkTime(now));
     SetField(header.m_to, std::string_view(fields.to).substr(0, HeaderFieldLength));
     SetField(header.m_from, std::string_view(fields.from).substr(0, HeaderFieldLength));
     SetField(header.m_subject, std::string_view(fields.subject).substr(0, HeaderFieldLength));

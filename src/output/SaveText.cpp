@@ -45,10 +45,15 @@ std::string FoldAscii(std::string_view text) {
 
 constexpr SlotHistory kSaveHistory{"Save File", "Save Next File", MaxSaveName, FoldAscii};
 
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) {
-        text.replace(at, what.size(), with);
+// Built anew rather than replaced in place: one pass, whatever the count.
+std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find(what, at)) != std::string_view::npos;
+         at = found + what.size()) {
+        out.append(text.substr(at, found - at)).append(with);
     }
+    return out.append(text.substr(at));
 }
 
 // A macro's expansion as part of a file name.
@@ -60,8 +65,7 @@ std::string FieldAsName(std::string_view cp437) {
             return c == '/' || std::string_view("|*%:<>?").find(c) != std::string_view::npos;
         },
         '_');
-    ReplaceAll(name, "..", "_");
-    return name;
+    return ReplaceAll(name, "..", "_");
 }
 
 // One part of the template between its slashes, expanded.

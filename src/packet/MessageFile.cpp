@@ -352,7 +352,7 @@ void AppendIndexFile(const std::string& path, Conference& conference) {
 
 void WriteBlockCount(MessageHeader& header, std::int32_t blocks) {
     std::memset(header.m_blocks, 0, sizeof header.m_blocks);
-    std::snprintf(header.m_blocks, sizeof header.m_blocks, "%d", std::min(blocks, 999999));
+    std::snprintf(header.m_blocks, sizeof header.m_blocks, "%d", std::clamp(blocks, 0, 999999));
 }
 
 std::int32_t MessageHeader::BlockCount() const {

@@ -4,6 +4,7 @@
 #include "core/TextUtil.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ constexpr char QwkLineEnd = static_cast<char>(0xE3);
 void TrimTrailingControl(std::string& text);
 // The text cut to fit a field of `size` bytes with its terminator.
 std::string FitField(std::string_view text, std::size_t size);
+
+// The local time now.
+std::tm LocalNow();
+// A message header's date (MM-DD-YY) and time (HH:MM) of a local time.
+std::string QwkDate(const std::tm& time);
+std::string QwkTime(const std::tm& time);
 
 } // namespace zor

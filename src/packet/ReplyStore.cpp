@@ -887,14 +887,9 @@ void AddControlMessages(Packet& packet) {
         return;
     }
     // One time stamp for the whole set.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char timeText[16];
-    std::snprintf(timeText, sizeof timeText, "%02d:%02d", local.tm_hour, local.tm_min);
-    char dateText[16];
-    std::snprintf(dateText, sizeof dateText, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year % 100);
+    const std::tm local = LocalNow();
+    const std::string timeText = QwkTime(local);
+    const std::string dateText = QwkDate(local);
     for (const auto& [conferenceNumber, request] : requests) {
         const bool add = request == Conference::AddRequested;
         std::vector<char> record(2 * BlockSize, '\0');

@@ -4,6 +4,7 @@
 #include "packet/TwitList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -443,6 +444,18 @@ TEST(TwitListTest, HoldsAtMost1024NamesAndIgnoresAMissingFile) {
     WriteStringOption("Twit File", GetProgramDir() + "missing");
     LoadTwitList();
     EXPECT_FALSE(IsTwit("name1"));
+}
+
+// The count field holds six digits: a count the field cannot hold is kept to what it can.
+TEST(MessageBlockCount, IsWrittenWithinItsSixDigits) {
+    for (const auto& [blocks, written] :
+         {std::pair{1, 1}, std::pair{999999, 999999}, std::pair{1000000, 999999}, std::pair{-1, 0},
+          std::pair{INT32_MIN, 0}}) {
+        MessageHeader header{};
+        WriteBlockCount(header, blocks);
+        EXPECT_EQ(header.BlockCount(), written) << blocks;
+        EXPECT_EQ(header.m_blocks[sizeof header.m_blocks - 1], '\0') << blocks;
+    }
 }
 
 } // namespace

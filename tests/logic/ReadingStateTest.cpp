@@ -366,8 +366,13 @@ TEST_F(ReadingStateTest, PacketFileReplacedWhileReadGetsNoState) {
 // The value as the version before identity records saved it.
 std::vector<char> WithoutIdentity(const std::vector<char>& value, std::size_t bitmapLength) {
     const std::size_t at = 2 + StateHeadSize + bitmapLength;
-    std::vector<char> old(value.begin(), value.begin() + std::ptrdiff_t(at));
-    old.insert(old.end(), value.begin() + std::ptrdiff_t(at + 3 * StateRecordSize), value.end());
+    const std::size_t identity = 3 * StateRecordSize;
+    if (value.size() < at + identity) {
+        ADD_FAILURE() << "no identity records in a value of " << value.size() << " bytes";
+        return value;
+    }
+    std::vector<char> old(value);
+    old.erase(old.begin() + std::ptrdiff_t(at), old.begin() + std::ptrdiff_t(at + identity));
     old[0] = char((old.size()) & 0xFF);
     old[1] = char(old.size() >> 8);
     return old;
