@@ -82,7 +82,7 @@ TEST_F(TaglinesTest, AMissingFileIsReportedToTheMainWindow) {
     EXPECT_TRUE(posted[0].posted);
     EXPECT_EQ(posted[0].window, kMainWindow);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
-    EXPECT_EQ(LowWord(posted[0].mp1), 119);
+    EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::TaglineFileUnavailable);
     EXPECT_EQ(HighWord(posted[0].mp1) & MB_ICONMASK, unsigned(MB_WARNING));
     EXPECT_EQ(path, m_home.Dir() + "MISSING.ZOR");
 
