@@ -11,15 +11,15 @@ jobs="$(nproc)"
 
 # The fuzz targets need clang's libFuzzer; they cover the logic only.
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZOR_BUILD_FUZZ=ON -DZOR_BUILD_GUI=OFF -DZOR_BUILD_TESTS=OFF
+  -DZOR_BUILD_FUZZ=ON -DZOR_BUILD_GUI=OFF -DZOR_BUILD_TESTS=OFF -DZOR_WERROR=ON
 cmake --build "$top/build-fuzz" -j "$jobs"
 
-cmake -S "$top" -B "$top/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON \
+cmake -S "$top" -B "$top/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON -DZOR_WERROR=ON \
   -DZOR_FUZZ_BIN_DIR="$top/build-fuzz/fuzz"
 cmake --build "$top/build-test" -j "$jobs"
 (cd "$top/build-test" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
-cmake -S "$top" -B "$top/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$top" -B "$top/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_WERROR=ON
 cmake --build "$top/build-rel" -j "$jobs"
 (cd "$top/build-rel" && ctest --output-on-failure -j "$jobs" --timeout 300)
 

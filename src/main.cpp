@@ -28,8 +28,7 @@
 
 namespace {
 
-constexpr unsigned kNoticeStyle = zor::MB_OK | zor::MB_INFORMATION | zor::MB_MOVEABLE;
-constexpr unsigned kWarningStyle = zor::MB_OK | zor::MB_WARNING | zor::MB_MOVEABLE;
+constexpr unsigned kNoticeStyle = zor::MB_OK | zor::MB_INFORMATION;
 
 // A second start says what it shows on standard error too: it may run from a script.
 void EchoMessages() {
@@ -52,13 +51,15 @@ int ReportBusyReader(zor::SingleInstance& instance, const std::string& packet) {
         }
     });
     if (packet.empty()) {
-        zor::ShowMessage(nullptr, 281, kNoticeStyle);
+        zor::ShowMessage(nullptr, zor::Text::ReaderBusy, kNoticeStyle);
     } else {
-        zor::ShowPathMessage(nullptr, 280, kNoticeStyle, {packet});
+        zor::ShowPathMessage(nullptr, zor::Text::ReaderBusyPacketHandedOver, kNoticeStyle,
+                             {packet});
     }
     if (taken == false) {
         if (!packet.empty()) {
-            zor::ShowPathMessage(nullptr, 284, kWarningStyle, {packet});
+            zor::ShowPathMessage(nullptr, zor::Text::ReaderEndedBeforePacket, zor::WarningStyle,
+                                 {packet});
         }
         return 1;
     }
@@ -81,9 +82,10 @@ int EndSecondStart(zor::SingleInstance& instance, zor::HandOverResult handOver,
     }
     const std::string workDir = zor::GetWorkDir();
     if (packet.empty()) {
-        zor::ShowPathMessage(nullptr, 283, kWarningStyle, {workDir});
+        zor::ShowPathMessage(nullptr, zor::Text::ReaderSilent, zor::WarningStyle, {workDir});
     } else {
-        zor::ShowPathMessage(nullptr, 282, kWarningStyle, {workDir, packet});
+        zor::ShowPathMessage(nullptr, zor::Text::ReaderSilentPacketKept, zor::WarningStyle,
+                             {workDir, packet});
     }
     return 1;
 }

@@ -19,10 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <strings.h>
 
 namespace zor {
@@ -113,26 +111,13 @@ bool HoldsMessages(std::uint16_t number) {
     return static_cast<std::int16_t>(number) >= 0;
 }
 
-std::string Today(const char* format, bool date) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    if (date) {
-        std::snprintf(text, sizeof text, format, local.tm_mon + 1, local.tm_mday,
-                      local.tm_year % 100);
-    } else {
-        std::snprintf(text, sizeof text, format, local.tm_hour, local.tm_min);
-    }
-    return text;
-}
-
 void FillHeader(MessageHeader& header, const ReplyFields& fields, std::uint16_t number,
                 const ComposeRequest& request, std::size_t blocks) {
     header.m_status = fields.isPrivate ? '*' : ' ';
     SetField(header.m_number, std::to_string(number));
-    SetField(header.m_date, Today("%02d-%02d-%02d", true));
-    SetField(header.m_time, Today("%02d:%02d", false));
+    const std::tm now = LocalNow();
+    SetField(header.m_date, QwkDate(now));
+    SetField(header.m_time, QwkTime(now));
     SetField(header.m_to, std::string_view(fields.to).substr(0, HeaderFieldLength));
     SetField(header.m_from, std::string_view(fields.from).substr(0, HeaderFieldLength));
     SetField(header.m_subject, std::string_view(fields.subject).substr(0, HeaderFieldLength));
@@ -155,7 +140,7 @@ void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::stri
         }
     } else if (result == SessionEndedAtOnce) {
         // The text holds nothing of the user's: there is no reply to store.
-        PostMessageBox(owner, 222, MB_OK | MB_WARNING | MB_MOVEABLE, file);
+        PostMessageBox(owner, Text::EditorReturnedAtOnce, WarningStyle, file);
     } else {
         PostMsg(owner, UM_EXTEDITFAILED);
     }
@@ -290,18 +275,21 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
     return values;
 }
 
-int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject,
-                      int conference) {
+std::optional<Text> CheckHeaderFields(std::string_view from, std::string_view to,
+                                      std::string_view subject, int conference) {
     if (from.empty()) {
-        return 48;
+        return Text::FromFieldMissing;
     }
     if (to.empty()) {
-        return 49;
+        return Text::ToFieldMissing;
     }
     if (subject.empty()) {
-        return 50;
+        return Text::SubjectFieldMissing;
     }
-    return conference < FirstPacketConference ? 214 : 0;
+    if (conference < FirstPacketConference) {
+        return Text::ConferenceMissing;
+    }
+    return std::nullopt;
 }
 
 bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
@@ -353,7 +341,7 @@ int ReadReplyFile(std::string& text, WindowHandle owner) {
     text = TextFileToCp437(std::string_view(data.data(), data.size()), lacking);
     if (lacking > 0) {
         const std::string path = GetWorkDir() + "/" + ReplyEditFile;
-        ShowMessage(owner, 221, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str());
+        ShowMessage(owner, Text::CharactersReplaced, WarningStyle, path.c_str());
     }
     return 0;
 }

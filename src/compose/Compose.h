@@ -5,6 +5,7 @@
 #include "packet/HeadersFile.h"
 #include "packet/Packet.h"
 #include "platform/WindowMessage.h"
+#include "resources/Texts.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,11 +82,11 @@ void AddThreadNames(std::vector<std::string>& toList, const Packet& packet, int 
 // A user name without lower-case letters in word case: JOHN SMITH becomes John Smith.
 std::string FormatUserName(std::string name);
 
-// The number of the message about the first empty field (48 From, 49 To, 50 Subject), then
-// 214 when `conference` (a conference table index) names no conference that can take the
-// message (none, personal or replies); or 0.
-int CheckHeaderFields(std::string_view from, std::string_view to, std::string_view subject,
-                      int conference);
+// The text about the first empty field (From, To, Subject), then the one for a `conference`
+// (a conference table index) that names no conference that can take the message (none,
+// personal or replies); nothing when the fields will do.
+std::optional<Text> CheckHeaderFields(std::string_view from, std::string_view to,
+                                      std::string_view subject, int conference);
 
 // The header field texts at save time (code page 437).
 struct ReplyFields {
@@ -101,8 +102,8 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
                      std::string_view text);
 
 // "REPLY.MSG" of the work directory, read whole and converted to code page 437 as
-// TextFileToCp437 does; when characters had no form there, `owner` shows message 221 once.
-// 0, or -1 when it cannot be read.
+// TextFileToCp437 does; when characters had no form there, `owner` shows Text::CharactersReplaced
+// once. 0, or -1 when it cannot be read.
 int ReadReplyFile(std::string& text, WindowHandle owner);
 
 // The external editor path: writes "REPLY.MSG" for the message, then runs the "Editor"

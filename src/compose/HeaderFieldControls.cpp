@@ -99,16 +99,17 @@ ReplyFields ReadHeaderFields(const HeaderFieldControls& fields) {
 
 bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields& fields,
                          WindowHandle owner) {
-    const int missing =
+    const std::optional<Text> missing =
         CheckHeaderFields(fields.from, fields.to, fields.subject, fields.conference);
-    if (missing == 0) {
+    if (!missing) {
         return true;
     }
-    ShowMessage(owner, missing, MB_OK | MB_INFORMATION | MB_MOVEABLE);
-    QWidget* field = missing == 48   ? static_cast<QWidget*>(controls.from)
-                     : missing == 49 ? static_cast<QWidget*>(controls.to)
-                     : missing == 50 ? static_cast<QWidget*>(controls.subject)
-                                     : static_cast<QWidget*>(controls.conference);
+    ShowMessage(owner, *missing, MB_OK | MB_INFORMATION);
+    QWidget* field = missing == Text::FromFieldMissing ? static_cast<QWidget*>(controls.from)
+                     : missing == Text::ToFieldMissing ? static_cast<QWidget*>(controls.to)
+                     : missing == Text::SubjectFieldMissing
+                         ? static_cast<QWidget*>(controls.subject)
+                         : static_cast<QWidget*>(controls.conference);
     field->setFocus();
     return false;
 }

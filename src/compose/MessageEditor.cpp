@@ -302,7 +302,7 @@ void MessageEditor::Save() {
 
 bool MessageEditor::Cancel() {
     if (m_reply->document()->isModified() &&
-        ShowMessage(m_handle, 111, MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES) {
+        ShowMessage(m_handle, Text::AbandonEdits, MB_YESNO | MB_QUERY) != MBID_YES) {
         return false;
     }
     Dismiss();
@@ -348,7 +348,7 @@ void MessageEditor::Import() {
     InsertIntoReply(
         Cp437ToScreen(TextFileToCp437(std::string_view(data.data(), data.size()), lacking)));
     if (lacking > 0) {
-        ShowMessage(m_handle, 221, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str());
+        ShowMessage(m_handle, Text::CharactersReplaced, WarningStyle, path.c_str());
     }
 }
 
@@ -541,7 +541,7 @@ void MessageEditor::Dismiss() {
 MessageEditor* OpenMessageEditor(Packet& packet, WindowHandle owner, const MessageHeader* message,
                                  const std::string& title, int mode) {
     if (int(g_editors.size()) >= MaxMessageEditors) {
-        PostMsg(owner, UM_MESSAGEBOX, MakeParam(124, MB_OK | MB_WARNING | MB_MOVEABLE));
+        PostMsg(owner, UM_MESSAGEBOX, MakeParam(int(Text::TooManyEditors), WarningStyle));
         return nullptr;
     }
     EditorTexts texts = PrepareTexts(packet, message, mode);

@@ -55,7 +55,7 @@ public:
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     WindowHandle Handle() const { return m_handle; }
-    // Cancel: asks message 111 when the reply changed; false when the user kept the editor.
+    // Cancel: asks Text::AbandonEdits when the reply changed; false when the user kept the editor.
     bool Cancel();
 
 protected:
@@ -108,7 +108,7 @@ private:
 };
 
 // Opens an editor for the message (nullptr: a new message) and shows it; with four open,
-// the owner shows message 124 instead and nullptr is returned.
+// the owner shows Text::TooManyEditors instead and nullptr is returned.
 MessageEditor* OpenMessageEditor(Packet& packet, WindowHandle owner, const MessageHeader* message,
                                  const std::string& title, int mode);
 int OpenMessageEditorCount();

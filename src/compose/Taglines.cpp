@@ -56,8 +56,8 @@ std::string_view TrimBlanks(std::string_view text) {
 // Message 119, shown by the main window with the path. The loader may have
 // been started before the main window existed: then it goes to the one there is now.
 void ReportMissingTaglineFile(WindowHandle mainWindow, const std::string& path) {
-    PostMessageBox(mainWindow != nullptr ? mainWindow : GetMainWindow(), 119,
-                   MB_OK | MB_WARNING | MB_MOVEABLE, path);
+    PostMessageBox(mainWindow != nullptr ? mainWindow : GetMainWindow(),
+                   Text::TaglineFileUnavailable, WarningStyle, path);
 }
 
 // Appends `text` to the regular file at `path`, created when missing, after a line end when
@@ -196,7 +196,7 @@ std::string PickTagline() {
 
 bool HasTearLine(std::string_view body) {
     // The first six characters of the program name and version.
-    const std::string mark = LoadMessageString(2).substr(0, 6);
+    const std::string mark = LoadMessageString(Text::ProgramMark).substr(0, 6);
     std::size_t from = body.size();
     for (int breaks = 0; from > 0 && breaks < 3;) {
         --from;
@@ -283,7 +283,7 @@ StealCandidate FindStealCandidate(std::string_view body) {
 
 int SaveStolenTagline(const std::string& path, std::string_view text) {
     if (!AppendLine(path, text.substr(0, MaxStolenTagline))) {
-        ShowMessage(GetMainWindow(), 72, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str());
+        ShowMessage(GetMainWindow(), Text::TaglineFileOpenFailed, WarningStyle, path.c_str());
         return -1;
     }
     return 0;

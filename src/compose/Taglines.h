@@ -24,7 +24,7 @@ constexpr std::size_t MaxStolenTagline = 127;
 void LoadTaglines(WindowHandle mainWindow);
 // With "Taglines Enabled", replaces the table by the taglines of the "Tagline File" (every
 // non-empty line not starting with "#", at most MaxTaglines). A file that cannot be read
-// is reported to `mainWindow` (message 119) and leaves the table as it is.
+// is reported to `mainWindow` (Text::TaglineFileUnavailable) and leaves the table as it is.
 void LoadTaglinesNow(WindowHandle mainWindow);
 void FreeTaglines();
 int TaglineCount();
@@ -47,7 +47,7 @@ struct StealCandidate {
 // The lines of a message body and the one most likely to be its tagline.
 StealCandidate FindStealCandidate(std::string_view body);
 // Appends the tagline to the file (a line end first when the file holds something); 0, or
-// -1 after showing message 72 with the path.
+// -1 after showing Text::TaglineFileOpenFailed with the path.
 int SaveStolenTagline(const std::string& path, std::string_view text);
 
 } // namespace zor

@@ -340,7 +340,7 @@ int CheckPreviousSession(WindowHandle window) {
     const bool haveMessages = !FindPacketFile(dir, "MESSAGES.DAT").empty();
     const bool haveControl = !FindPacketFile(dir, "CONTROL.DAT").empty();
     if (haveMessages && haveControl &&
-        ShowMessage(window, 12, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
+        ShowMessage(window, Text::ContinueWithOldPacket, MB_YESNO | MB_QUERY) == MBID_YES) {
         return 1;
     }
     CleanWorkDir(window);

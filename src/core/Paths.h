@@ -75,7 +75,7 @@ std::vector<std::string> PathDirectories();
 // UM_STATUSTEXT to `window` while deleting. Returns 0 when the directory was removed.
 int CleanWorkDir(WindowHandle window);
 // 1 when a packet from an earlier session is in the work directory and the user chose to
-// go on with it (message 12); otherwise cleans the work directory and returns 0.
+// go on with it (Text::ContinueWithOldPacket); otherwise cleans the work directory and returns 0.
 int CheckPreviousSession(WindowHandle window);
 // Ends the process group of every child this program started. Returns 0.
 int KillChildProcesses();

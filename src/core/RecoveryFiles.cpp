@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::size_t Block = 128;
 constexpr std::string_view Extension = ".MSG";
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // One write; only a signal that came before any byte was written repeats it.
 ssize_t WriteOnce(int fd, const char* data, std::size_t size) {
@@ -246,10 +245,11 @@ int KeepRecoveryFile(WindowHandle owner, const std::string& path) {
         error = MoveReplies(path, kept, id, merged);
     }
     if (error != 0) {
-        ShowMessage(owner, 207, WarningStyle, path.c_str(), kept.c_str(), std::strerror(error));
+        ShowMessage(owner, Text::UnsentKeepFailed, WarningStyle, path.c_str(), kept.c_str(),
+                    std::strerror(error));
         return -1;
     }
-    ShowMessage(owner, 205, WarningStyle, id.c_str(), kept.c_str());
+    ShowMessage(owner, Text::RepliesKeptUnsent, WarningStyle, id.c_str(), kept.c_str());
     return 0;
 }
 

@@ -359,7 +359,7 @@ void ReportSaveFailure() {
         path = state.path;
     }
     if (!reason.empty()) {
-        ShowMessage(nullptr, 201, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str(), reason.c_str());
+        ShowMessage(nullptr, Text::SettingsWriteFailed, WarningStyle, path.c_str(), reason.c_str());
     }
 }
 

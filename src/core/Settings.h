@@ -2,7 +2,7 @@
 // section [ZORMail]. Integers are decimal text, strings as they are, data values as hex.
 // All functions are safe to call from any thread; a write replaces the file atomically
 // (temporary file, flush, rename) and keeps lines it does not understand.
-// The first save of a run that fails is reported to the user once (message 201); the
+// The first save of a run that fails is reported to the user once (Text::SettingsWriteFailed); the
 // values stay in memory for the rest of the run.
 #pragma once
 

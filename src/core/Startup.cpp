@@ -183,12 +183,12 @@ void OpenSettingsFile(const std::string& path) {
     struct stat st {};
     // The owner's write bit is the read-only attribute (root could write regardless).
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0 &&
-        ShowMessage(nullptr, 125, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES) {
+        ShowMessage(nullptr, Text::SettingsReadOnly, MB_YESNO | MB_QUERY) == MBID_YES) {
         ::chmod(path.c_str(), st.st_mode | S_IWUSR);
     }
     std::string reason;
     if (OpenSettings(path, &reason) != 0) {
-        ShowMessage(nullptr, 203, MB_OK | MB_WARNING | MB_MOVEABLE, path.c_str(), reason.c_str());
+        ShowMessage(nullptr, Text::SettingsReadFailed, WarningStyle, path.c_str(), reason.c_str());
     }
 }
 

@@ -54,8 +54,8 @@ void WriteStartupLog(const std::string& arg0);
 // The settings file named on the command line, or ZORMAIL.INI in the program directory.
 std::string SettingsFilePath(const CommandLine& commandLine);
 
-// Opens the settings file; first offers (message 125) to make a read-only file writable.
-// A file that cannot be read (message 203) is left alone and the defaults apply.
+// Opens the settings file; first offers (Text::SettingsReadOnly) to make a read-only file writable.
+// A file that cannot be read (Text::SettingsReadFailed) is left alone and the defaults apply.
 void OpenSettingsFile(const std::string& path);
 
 // The shutdown steps after the main window is gone: settings, reply queue and, unless Quick

@@ -256,7 +256,7 @@ std::string BuildQuotePrefix(std::string_view author) {
 
 std::string GetTaglinePrefix() {
     const bool fidonet = IsToggleSet(Toggle::FidonetTaglines);
-    return LoadMessageString(fidonet ? 5 : 4);
+    return LoadMessageString(fidonet ? Text::FidonetTaglinePrefix : Text::TearLine);
 }
 
 bool IsDirectory(const std::string& path) {

@@ -61,7 +61,8 @@ bool IsQuoteMark(char c);
 // The quote prefix for a reply to `author` by the "Quoting" style (at most 16 characters).
 std::string BuildQuotePrefix(std::string_view author);
 
-// The tear line and tagline start (text 4), or the Fidonet form (text 5).
+// The tear line and tagline start (Text::TearLine), or the Fidonet form
+// (Text::FidonetTaglinePrefix).
 std::string GetTaglinePrefix();
 
 // True when the path names an existing directory.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/WindowMessage.h"
+#include "resources/Texts.h"
 
 #include <string>
 
@@ -38,11 +39,10 @@ constexpr std::uint32_t UM_QUERYCONFERENCELIST = WM_USER + 120;
 // first: low word string id, high word style; second: the key of its "%s" text
 // (KeepPostedText) or 0.
 constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
-// Posts UM_MESSAGEBOX: `window` shows message `number` with `text` for its "%s".
-inline void PostMessageBox(WindowHandle window, int number, unsigned style,
-                           const std::string& text) {
+// Posts UM_MESSAGEBOX: `window` shows the text `id` with `text` for its "%s".
+inline void PostMessageBox(WindowHandle window, Text id, unsigned style, const std::string& text) {
     const MsgParam key = KeepPostedText(text);
-    if (!PostMsg(window, UM_MESSAGEBOX, MakeParam(number, style), key)) {
+    if (!PostMsg(window, UM_MESSAGEBOX, MakeParam(int(id), style), key)) {
         TakePostedText(key);
     }
 }
@@ -70,7 +70,6 @@ constexpr std::uint32_t UM_FINDDONE = WM_USER + 27;     // first: the search's s
 // first: -1, 0 or +1 from the cursored entry; second: 1 keeps the list shown
 constexpr std::uint32_t UM_GOTOFOUND = WM_USER + 28;
 constexpr std::uint32_t UM_SHOWFOUNDTEXT = WM_USER + 29;
-constexpr std::uint32_t UM_HIDEFOUND = WM_USER + 30;
 // Bookmark dialog.
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;

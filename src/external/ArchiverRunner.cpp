@@ -491,7 +491,7 @@ bool ArchiverEnded(ArchiverJob& job) {
         return true;
     }
     const WindowHandle owner = job.dialog != nullptr ? job.dialog : job.owner;
-    constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY | MB_MOVEABLE;
+    constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
     int answer = 0;
     if (!job.sessionWay && IsDamagedArchiveExit(job.program, job.exitCode)) {
         std::string said;
@@ -499,13 +499,13 @@ bool ArchiverEnded(ArchiverJob& job) {
             std::lock_guard lock(job.run->mutex);
             said = job.run->lastError;
         }
-        answer = ShowMessage(owner, 225, QuestionStyle, said.empty() ? "(nothing)" : said.c_str(),
-                             job.exitCode);
+        answer = ShowMessage(owner, Text::PacketDamaged, QuestionStyle,
+                             said.empty() ? "(nothing)" : said.c_str(), job.exitCode);
     } else {
-        const int number = IsDiskFullExit(job.program, job.exitCode) ? 209
-                           : job.sessionWay                          ? 104
-                                                                     : 79;
-        answer = ShowMessage(owner, number, QuestionStyle, job.exitCode);
+        const Text id = IsDiskFullExit(job.program, job.exitCode) ? Text::ArchiverDiskFull
+                        : job.sessionWay                          ? Text::ArchiverFailed
+                                                                  : Text::ArchiverFailedSeeOutput;
+        answer = ShowMessage(owner, id, QuestionStyle, job.exitCode);
     }
     if (answer == MBID_YES) {
         job.exitCode = 0;

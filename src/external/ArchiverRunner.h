@@ -57,9 +57,9 @@ void SetArchiverLineHook(LinePoster hook);
 int StartArchiverRun(ArchiverJob& job);
 // The dialog has taken the text of a UM_ADDLINE or UM_REPLACELINE with this second param.
 void AcknowledgeArchiverLine(ArchiverJob& job, MsgParam token);
-// UM_PROGRAMENDED: asks about a non-zero exit code (message 79, or 104 on the session way;
-// 209 when unzip or zorunzip says the disk was full), clearing it on Yes. True when the
-// dialog is to be dismissed.
+// UM_PROGRAMENDED: asks about a non-zero exit code (Text::ArchiverFailedSeeOutput, or
+// Text::ArchiverFailed on the session way; 209 when unzip or zorunzip says the disk was full),
+// clearing it on Yes. True when the dialog is to be dismissed.
 bool ArchiverEnded(ArchiverJob& job);
 // Close: ends the program and its children; the run's status becomes 0.
 void CloseArchiverRun(ArchiverJob& job);

@@ -38,7 +38,6 @@ const PackerRow PackerTable[ArchiveTypeCount] = {
 namespace {
 
 constexpr std::size_t HeadSize = 64;
-constexpr unsigned ErrorStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // The file's first bytes; false when it has fewer or cannot be read.
 bool ReadHead(const std::string& path, std::uint8_t (&head)[HeadSize]) {
@@ -72,13 +71,14 @@ int MatchSignature(const std::uint8_t (&head)[HeadSize]) {
 
 // Shows the message that fits a runner result. -2 needs none: the runner has already asked
 // the user about the archiver's exit code.
-void ReportRunResult(WindowHandle owner, int result, int notFoundId, int internalId, int codeId) {
+void ReportRunResult(WindowHandle owner, int result, Text notFoundId, Text internalId,
+                     Text codeId) {
     if (result == 2 || result == 3) {
-        ShowMessage(owner, notFoundId, ErrorStyle);
+        ShowMessage(owner, notFoundId, WarningStyle);
     } else if (result == -1) {
-        ShowMessage(owner, internalId, ErrorStyle);
+        ShowMessage(owner, internalId, WarningStyle);
     } else if (result != 0 && result != -2) {
-        ShowMessage(owner, codeId, ErrorStyle, result);
+        ShowMessage(owner, codeId, WarningStyle, result);
     }
 }
 
@@ -134,19 +134,23 @@ void ReportPlanFailure(WindowHandle owner, const std::string& packetPath, const 
                        int code) {
     if (code == -43) {
         // A file that cannot be read is no unknown archive: say so, with the system's reason.
-        ShowMessage(owner, 200, ErrorStyle, packetPath.c_str(), plan.reason.c_str());
+        ShowMessage(owner, Text::PacketUnreadable, WarningStyle, packetPath.c_str(),
+                    plan.reason.c_str());
     } else if (code == -44) {
-        ShowMessage(owner, 270, ErrorStyle, std::to_string(plan.messagesSize).c_str(),
+        ShowMessage(owner, Text::MessagesFileTooLarge, WarningStyle,
+                    std::to_string(plan.messagesSize).c_str(),
                     std::to_string(MaxMessagesFileSize).c_str());
     } else {
-        ShowMessage(owner, code == -42 ? 20 : 18, ErrorStyle);
+        ShowMessage(owner, code == -42 ? Text::UnpackerUnknown : Text::UnpackInternalError,
+                    WarningStyle);
     }
 }
 
 int EndUnpack(WindowHandle owner, const std::string& workDir, const std::string& staging,
               int result) {
     ConfineUnpack(workDir, staging);
-    ReportRunResult(owner, result, 17, 18, 19);
+    ReportRunResult(owner, result, Text::UnpackerNotFound, Text::UnpackInternalError,
+                    Text::UnpackFailedWithCode);
     return result;
 }
 
@@ -238,7 +242,7 @@ int PackReplies(WindowHandle owner, const std::string& repPath, const std::strin
                 unsigned type, const std::vector<std::string>& extraMembers) {
     std::string command;
     if (GetPackCommand(command, type) != 0) {
-        ShowMessage(owner, 16, ErrorStyle);
+        ShowMessage(owner, Text::PackerUnknown, WarningStyle);
         return -1;
     }
     // Packing from the MSG file's own folder by its bare name stores BBSID.MSG, never a path.
@@ -255,7 +259,8 @@ int PackReplies(WindowHandle owner, const std::string& repPath, const std::strin
         fs::remove(rep, ec);
         result = -1;
     }
-    ReportRunResult(owner, result, 13, 14, 15);
+    ReportRunResult(owner, result, Text::PackerNotFound, Text::PackInternalError,
+                    Text::PackFailedWithCode);
     return result;
 }
 

@@ -47,8 +47,10 @@ void EditFileThread(const std::string& path, const std::string& title,
     if (result == 1) {
         afterEdit();
     } else {
-        PostMessageBox(GetMainWindow(), result == SessionEndedAtOnce ? 222 : 120,
-                       MB_OK | MB_WARNING | MB_MOVEABLE, path);
+        PostMessageBox(GetMainWindow(),
+                       result == SessionEndedAtOnce ? Text::EditorReturnedAtOnce
+                                                    : Text::EditFileFailed,
+                       WarningStyle, path);
     }
 }
 
@@ -139,7 +141,7 @@ void EditFileExternally(const std::string& path, const std::string& title,
                 EditFileThread(file, caption, afterEdit);
             },
             kEditFileStack) < 0) {
-        PostMessageBox(GetMainWindow(), 120, MB_OK | MB_WARNING | MB_MOVEABLE, file);
+        PostMessageBox(GetMainWindow(), Text::EditFileFailed, WarningStyle, file);
     }
 }
 

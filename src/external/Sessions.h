@@ -40,8 +40,8 @@ int RunEditSession(const std::string& command, const std::string& file, const st
 
 // Edits the file with the "Editor" setting on a thread of its own and returns at once; after
 // the editor ended, `afterEdit` runs on that thread (it reloads what was read from the file).
-// When the editor cannot run, the main window shows message 120 with the path (UM_MESSAGEBOX);
-// when it ended at once, message 222, and `afterEdit` does not run.
+// When the editor cannot run, the main window shows Text::EditFileFailed with the path
+// (UM_MESSAGEBOX); when it ended at once, Text::EditorReturnedAtOnce, and `afterEdit` does not run.
 void EditFileExternally(const std::string& path, const std::string& title,
                         std::function<void()> afterEdit);
 

@@ -24,7 +24,7 @@ constexpr int FrameId = 603;
 constexpr int QueryId = 239, CountId = 240;
 constexpr int QueryLabelId = 601, CountLabelId = 602;
 constexpr int PreviousId = 242, NextId = 243;
-constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION | MB_MOVEABLE;
+constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION;
 // Progress reaches the status line at most this often.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
@@ -112,9 +112,6 @@ MsgParam FoundListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgPara
     case UM_SHOWFOUNDTEXT:
         ShowFoundText();
         return 0;
-    case UM_HIDEFOUND:
-        hide();
-        return 0;
     case UM_REPLYKILLED:
         m_list->Messages()->RemoveConferenceRows(RepliesConference);
         return 0;
@@ -193,7 +190,7 @@ void FoundListDialog::SearchDone(int serial) {
     auto batch = packet && !hits.empty() ? AllocateRows<MessageRow>(hits.size()) : nullptr;
     ShowStatus("");
     if (!batch) {
-        ShowMessage(m_owner, 28, NoticeStyle);
+        ShowMessage(m_owner, Text::NoMessagesFound, NoticeStyle);
         ReturnToOwner(false);
         return;
     }
@@ -244,7 +241,7 @@ void FoundListDialog::FindAdjacent(int direction, bool keepShown) {
     if (GotoFound(direction, keepShown) == 1) {
         return;
     }
-    ShowMessage(m_owner, direction > 0 ? 78 : 77, NoticeStyle);
+    ShowMessage(m_owner, direction > 0 ? Text::NoMatchAfter : Text::NoMatchBefore, NoticeStyle);
     ReturnToOwner(false);
 }
 

@@ -4,6 +4,7 @@
 #include "packet/BodyKludges.h"
 #include "packet/ColourCodes.h"
 #include "packet/HeadersFile.h"
+#include "packet/QwkText.h"
 #include "packet/ShownText.h"
 #include "packet/TextEncoding.h"
 #include "platform/Cp437.h"
@@ -137,7 +138,7 @@ std::string FormatMessageText(const Packet& packet, const MessageHeader& header,
         MessageTextFrame frame = FormatMessageFrame(packet, header, form);
         std::string out = std::move(frame.m_head);
         out.reserve(out.size() + text.size() +
-                    2 * std::size_t(std::count(text.begin(), text.end(), '\xE3')) +
+                    2 * std::size_t(std::count(text.begin(), text.end(), QwkLineEnd)) +
                     frame.m_tail.size());
         AppendBody(out, text, utf8 && form == TextForm::Utf8, form == TextForm::Utf8 && !utf8);
         out += frame.m_tail;

@@ -5,6 +5,7 @@
 #include "output/MessageText.h"
 #include "output/PrintDialog.h"
 #include "output/PrintingLines.h"
+#include "packet/QwkText.h"
 #include "packet/ShownText.h"
 #include "packet/TextEncoding.h"
 #include "platform/MessageBox.h"
@@ -48,8 +49,8 @@ std::string OutputFile() {
 }
 
 // A notice for the main window to show; the thread owns no window.
-void Notify(WindowHandle mainWindow, int number, const std::string& text = {}) {
-    PostMessageBox(mainWindow, number, MB_OK | MB_WARNING | MB_MOVEABLE, text);
+void Notify(WindowHandle mainWindow, Text id, const std::string& text = {}) {
+    PostMessageBox(mainWindow, id, WarningStyle, text);
 }
 
 // How a notice names the queue.
@@ -86,9 +87,9 @@ int WriteRawFile(const std::string& path, const std::string& bytes) {
 // Tells the user of a print that did not reach the queue.
 void ReportJob(const PrintJob& job, const PrintSettings& settings, int result) {
     if (result == -1) {
-        Notify(job.m_mainWindow, 40);
+        Notify(job.m_mainWindow, Text::PrinterOpenFailed);
     } else if (result != 0) {
-        Notify(job.m_mainWindow, 240, QueueTitle(settings));
+        Notify(job.m_mainWindow, Text::PrintJobFailed, QueueTitle(settings));
     }
 }
 
@@ -104,13 +105,13 @@ void PrintRaw(const PrintJob& job, const PrintSettings& settings) {
 void PrintOutline(const PrintJob& job, const PrintSettings& settings) {
     QFont font;
     if (!QueryPrintFont(font)) {
-        Notify(job.m_mainWindow, 114);
+        Notify(job.m_mainWindow, Text::OutlineFontNotSet);
         return;
     }
     const std::string file = OutputFile();
     QTemporaryFile spool;
     if (file.empty() && !spool.open()) {
-        Notify(job.m_mainWindow, 40);
+        Notify(job.m_mainWindow, Text::PrinterOpenFailed);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -122,12 +123,12 @@ void PrintOutline(const PrintJob& job, const PrintSettings& settings) {
     printer.setFullPage(true); // the page's own corner is the origin of the geometry
     QPainter painter;
     if (!painter.begin(&printer)) {
-        Notify(job.m_mainWindow, 40);
+        Notify(job.m_mainWindow, Text::PrinterOpenFailed);
         return;
     }
     PrintPages(painter, printer, job, font);
     if (!painter.end()) {
-        Notify(job.m_mainWindow, 240, QueueTitle(settings));
+        Notify(job.m_mainWindow, Text::PrintJobFailed, QueueTitle(settings));
     } else if (file.empty()) {
         ReportJob(job, settings,
                   SendJob(settings.m_queueName, spool.readAll().toStdString(), CUPS_FORMAT_PDF));
@@ -221,7 +222,8 @@ bool PrintPageLines(const TwipsPage& page, std::string_view text, bool utf8, std
         page.Text(kMargin, y, NextPrintLine(text, utf8, at), utf8);
     }
     // Only the block fill or empty lines left: no blank sheet for them.
-    return text.find_first_not_of(" \t\r\n\xE3", at) != std::string_view::npos;
+    constexpr char kBlanks[] = {' ', '\t', '\r', '\n', QwkLineEnd};
+    return text.find_first_not_of(std::string_view(kBlanks, 5), at) != std::string_view::npos;
 }
 
 } // namespace

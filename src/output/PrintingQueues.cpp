@@ -62,7 +62,7 @@ int PrepareQueueChoice(WindowHandle owner, PrintSettings& settings) {
     const PrintSpooler spooler = Spooler();
     settings.m_queues = spooler.queues ? spooler.queues() : std::vector<PrintQueue>{};
     if (settings.m_queues.empty()) {
-        ShowMessage(owner, 39, MB_OK | MB_ERROR | MB_MOVEABLE);
+        ShowMessage(owner, Text::NoPrintQueues, MB_OK | MB_ERROR);
         return -1;
     }
     if (settings.m_queueName.empty() && spooler.defaultQueue) {

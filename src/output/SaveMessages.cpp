@@ -129,7 +129,7 @@ std::optional<std::string> ChooseSaveFile(WindowHandle owner, const std::string&
     const QString name = QFile::decodeName(QByteArray::fromStdString(proposed));
     dialog.setDirectory(QFileInfo(name).absolutePath());
     if (!AddHistoryBox(dialog, name)) {
-        ShowMessage(owner, 83, MB_OK | MB_ERROR | MB_MOVEABLE);
+        ShowMessage(owner, Text::SaveHistoryFailed, MB_OK | MB_ERROR);
     }
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         buttons->addButton(QDialogButtonBox::Help);

@@ -46,10 +46,15 @@ std::string FoldAscii(std::string_view text) {
 constexpr SlotHistory kSaveHistory{Key::SaveFileSlot, Key::SaveFileNextSlot, FoldAscii};
 static_assert(Key::SaveFileSlot.maxLength == MaxSaveName);
 
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) {
-        text.replace(at, what.size(), with);
+// Built anew rather than replaced in place: one pass, whatever the count.
+std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find(what, at)) != std::string_view::npos;
+         at = found + what.size()) {
+        out.append(text.substr(at, found - at)).append(with);
     }
+    return out.append(text.substr(at));
 }
 
 // A macro's expansion as part of a file name.
@@ -61,8 +66,7 @@ std::string FieldAsName(std::string_view cp437) {
             return c == '/' || std::string_view("|*%:<>?").find(c) != std::string_view::npos;
         },
         '_');
-    ReplaceAll(name, "..", "_");
-    return name;
+    return ReplaceAll(name, "..", "_");
 }
 
 // One part of the template between its slashes, expanded.
@@ -182,11 +186,12 @@ int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, co
     struct stat file {};
     const int fd = OpenSaveFile(path, mode, file);
     if (fd < 0) {
-        ShowMessage(owner, 29, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str());
+        ShowMessage(owner, Text::SaveFileOpenFailed, MB_OK | MB_ERROR, path.c_str());
         return -1;
     }
     if (const int error = WriteSaveFile(fd, path, mode, file, text); error != 0) {
-        ShowMessage(owner, 230, MB_OK | MB_ERROR | MB_MOVEABLE, path.c_str(), std::strerror(error));
+        ShowMessage(owner, Text::SaveFileWriteFailed, MB_OK | MB_ERROR, path.c_str(),
+                    std::strerror(error));
         return -1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "packet/ColourCodes.h"
 
+#include "packet/QwkText.h"
 #include "platform/Cp437.h"
 #include "terminal/TerminalScreen.h"
 
@@ -20,10 +21,9 @@ namespace {
 constexpr char kEscape = '\x1B';
 constexpr char kCtrlA = '\x01';
 constexpr char kHeart = '\x03';
-constexpr char kLineEnd = static_cast<char>(0xE3);
 // UTF-8 messages end their lines with LF; a code page 437 text never holds a bare LF as text.
 constexpr bool IsLineEnd(char c) {
-    return c == kLineEnd || c == '\n';
+    return c == QwkLineEnd || c == '\n';
 }
 // An ANSI sequence longer than this is no sequence: its ESC is dropped, the rest shown.
 constexpr std::size_t kMaxSequence = 64;
@@ -122,7 +122,7 @@ bool IsCtrlACode(std::string_view rest) {
         return false;
     }
     const auto c = static_cast<unsigned char>(rest[1]);
-    return (c >= 0x80 && rest[1] != kLineEnd) ||
+    return (c >= 0x80 && rest[1] != QwkLineEnd) ||
            kOperands.find(static_cast<char>(std::toupper(c))) != std::string_view::npos;
 }
 
@@ -139,7 +139,8 @@ std::size_t KludgeLength(std::string_view rest) {
     if (at < 3 || at >= rest.size() || rest[at] != ':') {
         return 0;
     }
-    const std::size_t end = rest.find_first_of(std::string_view("\xE3\n", 2), at);
+    constexpr char kLineEnds[] = {QwkLineEnd, '\n'};
+    const std::size_t end = rest.find_first_of(std::string_view(kLineEnds, 2), at);
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
@@ -383,7 +384,7 @@ private:
         FlushForward();
         StreamAttribute();
         for (const char c : text) {
-            if (c == kLineEnd) {
+            if (c == QwkLineEnd) {
                 m_stream += "\r\n";
             } else {
                 m_stream += c;
@@ -537,7 +538,7 @@ char Cp437Of(char32_t c) {
     static const std::unordered_map<char32_t, char> kBytes = [] {
         std::unordered_map<char32_t, char> bytes;
         for (int b = 0x20; b < 0x100; ++b) {
-            if (b != 0x7F && b != static_cast<unsigned char>(kLineEnd)) {
+            if (b != 0x7F && b != static_cast<unsigned char>(QwkLineEnd)) {
                 bytes.emplace(Cp437Glyph(static_cast<unsigned char>(b)), static_cast<char>(b));
             }
         }
@@ -573,7 +574,7 @@ void RenderArt(std::string_view body, ColouredText& out, const std::atomic<bool>
             out.m_attributes.push_back(
                 static_cast<ColourAttribute>(AnsiToPc(cell.bg) << 4 | AnsiToPc(cell.fg)));
         }
-        out.m_text += kLineEnd;
+        out.m_text += QwkLineEnd;
         out.m_attributes.push_back(DefaultAttribute);
     }
 }

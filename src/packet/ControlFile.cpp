@@ -284,11 +284,11 @@ std::string ControlRepairText(const ControlFileReport& report) {
 }
 
 void ReportControlFileError(WindowHandle owner, const Packet& packet, int code) {
-    constexpr unsigned style = MB_OK | MB_WARNING | MB_MOVEABLE;
     if (code == -1) {
-        ShowMessage(owner, 67, style);
+        ShowMessage(owner, Text::ControlFileMissing, WarningStyle);
     } else {
-        ShowMessage(owner, 66, style, code, ControlFailureText(packet.m_controlReport).c_str());
+        ShowMessage(owner, Text::ControlFileDamaged, WarningStyle, code,
+                    ControlFailureText(packet.m_controlReport).c_str());
     }
 }
 

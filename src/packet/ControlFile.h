@@ -63,8 +63,8 @@ int ReadControlFile(Packet& packet, const std::string& path);
 // The same over text already in memory (never -1).
 int ParseControlText(Packet& packet, std::string_view text);
 
-// Shows the failure `code` of ReadControlFile: message 67 for a missing file, else 66 with
-// the code and where the reader stopped.
+// Shows the failure `code` of ReadControlFile: Text::ControlFileMissing for a missing file, else
+// Text::ControlFileDamaged with the code and where the reader stopped.
 void ReportControlFileError(WindowHandle owner, const Packet& packet, int code);
 // "Line 11 should hold the number of conferences, but the file ends after line 7."
 std::string ControlFailureText(const ControlFileReport& report);

@@ -351,7 +351,7 @@ void AppendIndexFile(const std::string& path, Conference& conference) {
 
 void WriteBlockCount(MessageHeader& header, std::int32_t blocks) {
     std::memset(header.m_blocks, 0, sizeof header.m_blocks);
-    std::snprintf(header.m_blocks, sizeof header.m_blocks, "%d", std::min(blocks, 999999));
+    std::snprintf(header.m_blocks, sizeof header.m_blocks, "%d", std::clamp(blocks, 0, 999999));
 }
 
 std::int32_t MessageHeader::BlockCount() const {
@@ -569,9 +569,11 @@ std::string MessagesDamageText(const MessagesDamage& damage) {
     if (damage.missing == 0 && !damage.lastCutShort) {
         return {};
     }
-    const int number = damage.missing == 0 ? 273 : damage.lastCutShort ? 274 : 272;
+    const Text id = damage.missing == 0   ? Text::MessagesFileLastCut
+                    : damage.lastCutShort ? Text::MessagesFileCutAndMissing
+                                          : Text::MessagesFileMissingMessages;
     char text[512];
-    std::snprintf(text, sizeof text, LoadMessageString(number).c_str(), int(damage.missing));
+    std::snprintf(text, sizeof text, LoadMessageString(id).c_str(), int(damage.missing));
     return text;
 }
 

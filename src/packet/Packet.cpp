@@ -25,8 +25,6 @@ namespace zor {
 
 namespace {
 
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
-
 std::mutex g_prestartMutex;
 std::unique_ptr<StartedUnpack> g_prestarted;
 
@@ -71,7 +69,7 @@ bool RefuseReplyPacket(const Packet& packet, const std::string& dir) {
         return false;
     }
     const std::string& name = replies.front();
-    ShowMessage(packet.m_owner, 208, WarningStyle, name.c_str(),
+    ShowMessage(packet.m_owner, Text::PacketIsReplyPacket, WarningStyle, name.c_str(),
                 PrintableBbsId(name.substr(0, name.rfind('.'))).c_str());
     for (const std::string& reply : replies) {
         ::unlink((dir + "/" + reply).c_str());
@@ -105,11 +103,11 @@ int LoadUnpackedFiles(Packet& packet) {
     const bool indexed = ReadIndexFiles(packet) != 0;
     const int messages = ReadMessages(packet, !indexed);
     if (messages < 0) {
-        ShowMessage(packet.m_owner, 69, WarningStyle);
+        ShowMessage(packet.m_owner, Text::MessagesFileMissing, WarningStyle);
         return -1;
     }
     if (messages == 1) {
-        ShowMessage(packet.m_owner, 271, WarningStyle,
+        ShowMessage(packet.m_owner, Text::MessagesFileLoadedInPart, WarningStyle,
                     std::to_string(MessagesFileSize(dir)).c_str(),
                     std::to_string(MaxMessagesFileSize).c_str(), int(packet.m_messageCount));
     }

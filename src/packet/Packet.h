@@ -10,6 +10,7 @@
 #include "packet/LongHeader.h"
 #include "packet/MessageImage.h"
 #include "packet/Poll.h"
+#include "packet/QwkText.h"
 #include "platform/WindowMessage.h"
 
 #include <cstddef>
@@ -24,7 +25,6 @@
 namespace zor {
 
 constexpr std::size_t BlockSize = 128;
-constexpr char QwkLineEnd = static_cast<char>(0xE3);
 // The most blocks of MESSAGES.DAT held: the whole blocks of its largest size.
 constexpr std::size_t MaxImageBlocks = MaxMessagesFileSize / BlockSize;
 
@@ -153,7 +153,7 @@ struct Packet {
     std::uint16_t m_packetType = 0; // ArchiveType of the mail packet
     std::uint16_t m_replyType = 0;  // ArchiveType of the reply packet
     std::vector<HeldReplyPacket> m_heldReplyPackets;
-    std::string m_refusedReplyDir; // the reply directory message 80 named in this session
+    std::string m_refusedReplyDir; // the reply directory Text::ReplyPacketToHome named here
     StatusText m_openingNote;      // what opening took over, for the status line
     bool m_resumed = false;        // taken over from the work directory, not unpacked
 };

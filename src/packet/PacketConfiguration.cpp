@@ -9,12 +9,6 @@
 
 namespace zor {
 
-namespace {
-
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
-
-} // namespace
-
 std::string PacketConfigurationPath(const std::string& bbsId) {
     return GetProgramDir() + bbsId + ".BBS";
 }
@@ -42,17 +36,19 @@ std::string FormatPacketConfiguration(const Packet& packet) {
 int SavePacketConfiguration(const Packet& packet) {
     const std::string& id = packet.m_bbs.m_bbsId;
     if (!IsUsableBbsId(id)) {
-        ShowMessage(packet.m_owner, 220, WarningStyle, PrintableBbsId(id).c_str());
+        ShowMessage(packet.m_owner, Text::BbsIdUnfitForConfiguration, WarningStyle,
+                    PrintableBbsId(id).c_str());
         return -2;
     }
     const std::string path = PacketConfigurationPath(id);
-    if (FileExists(path) && ShowMessage(packet.m_owner, 84, MB_YESNO | MB_QUERY | MB_MOVEABLE,
-                                        packet.m_bbs.m_bbsName.c_str()) != MBID_YES) {
+    if (FileExists(path) &&
+        ShowMessage(packet.m_owner, Text::OverwriteConfiguration, MB_YESNO | MB_QUERY,
+                    packet.m_bbs.m_bbsName.c_str()) != MBID_YES) {
         return -1;
     }
     const std::string text = FormatPacketConfiguration(packet);
     if (ReplaceFile(path, text) != 0) {
-        ShowMessage(packet.m_owner, 85, WarningStyle, path.c_str());
+        ShowMessage(packet.m_owner, Text::ConfigurationWriteFailed, WarningStyle, path.c_str());
         return -2;
     }
     return 0;

@@ -17,12 +17,14 @@ std::string PacketConfigurationPath(const std::string& bbsId);
 std::string FormatPacketConfiguration(const Packet& packet);
 
 // Writes the packet's configuration file. 0; -1 when the user declined to overwrite the
-// existing one (message 84); -2 when it could not be written (message 85, or message 220 for
-// a BBS id that names no file).
+// existing one (Text::OverwriteConfiguration); -2 when it could not be written
+// (Text::ConfigurationWriteFailed, or Text::BbsIdUnfitForConfiguration for a BBS id that names no
+// file).
 int SavePacketConfiguration(const Packet& packet);
 // Reads the configuration file at `path` into a new packet owned by `owner`, after cleaning
 // the work directory, and takes over the replies left from earlier sessions of the BBS. 0 and the
-// packet, or the CONTROL.DAT reader's code (message 67 or 66 shown) and no packet.
+// packet, or the CONTROL.DAT reader's code (Text::ControlFileMissing or Text::ControlFileDamaged
+// shown) and no packet.
 int ReadPacketConfiguration(WindowHandle owner, const std::string& path,
                             std::unique_ptr<Packet>& packet);
 

@@ -4,14 +4,24 @@
 #include "core/TextUtil.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 namespace zor {
 
+// Ends each line of a QWK message text.
+constexpr char QwkLineEnd = static_cast<char>(0xE3);
+
 // Removes trailing blanks, tabs, line ends, Ctrl-Z and other control characters.
 void TrimTrailingControl(std::string& text);
 // The text cut to fit a field of `size` bytes with its terminator.
 std::string FitField(std::string_view text, std::size_t size);
+
+// The local time now.
+std::tm LocalNow();
+// A message header's date (MM-DD-YY) and time (HH:MM) of a local time.
+std::string QwkDate(const std::tm& time);
+std::string QwkTime(const std::tm& time);
 
 } // namespace zor

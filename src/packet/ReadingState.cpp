@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* AttributeName = "user.ZOR";
 constexpr std::size_t MaxStateValue = 2 + MaxStateData;
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 constexpr std::uint64_t Low48 = (std::uint64_t{1} << 48) - 1;
 constexpr std::size_t IdentityRecords = 3;
 
@@ -352,13 +351,14 @@ int SaveReadingState(const Packet& packet, WindowHandle bookmarks) {
     std::vector<char> value;
     if (const int r = EncodeReadingState(packet, marks, value); r != 0) {
         RemoveStateValue(packet.m_path);
-        ShowMessage(packet.m_owner, 216, WarningStyle, int(packet.m_messageCount),
-                    int(marks.size()), int(MaxStateData));
+        ShowMessage(packet.m_owner, Text::ReadingStateTooLarge, WarningStyle,
+                    int(packet.m_messageCount), int(marks.size()), int(MaxStateData));
         return r;
     }
     if (const int error = WriteStateValue(packet.m_path, value); error != 0) {
-        ShowMessage(packet.m_owner, 215, WarningStyle, StateSidePath(packet.m_path).c_str(),
-                    std::strerror(error), packet.m_path.c_str());
+        ShowMessage(packet.m_owner, Text::ReadingStateWriteFailed, WarningStyle,
+                    StateSidePath(packet.m_path).c_str(), std::strerror(error),
+                    packet.m_path.c_str());
         return -1;
     }
     return 0;
@@ -379,12 +379,12 @@ int RestoreReadingState(Packet& packet, WindowHandle bookmarks) {
     if (r == 0 && !StateBelongsTo(state, packet)) {
         return 0;
     }
-    if (!packet.m_resumed &&
-        ShowMessage(packet.m_owner, 30, MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES) {
+    if (!packet.m_resumed && ShowMessage(packet.m_owner, Text::RestoreReadingPosition,
+                                         MB_YESNO | MB_QUERY) != MBID_YES) {
         return 0;
     }
     if (r != 0) {
-        ShowMessage(packet.m_owner, 31, MB_OK | MB_WARNING | MB_MOVEABLE);
+        ShowMessage(packet.m_owner, Text::BookmarksOutOfDate, WarningStyle);
         return r;
     }
     ApplyReadingState(packet, state);

@@ -91,13 +91,13 @@ void ApplyReadingState(Packet& packet, const ReadingState& state);
 
 // When "Save Bookmark On Mail Packet" is set, stores the state of the packet with the
 // bookmarks of the list `bookmarks` on the packet file. 0 or a negative code: a state too
-// large (message 216) or that neither store takes (message 215) is told; StateOtherPacket,
-// when the file was replaced or removed since it was opened, is not.
+// large (Text::ReadingStateTooLarge) or that neither store takes (Text::ReadingStateWriteFailed) is
+// told; StateOtherPacket, when the file was replaced or removed since it was opened, is not.
 int SaveReadingState(const Packet& packet, WindowHandle bookmarks);
-// Offers the state saved on the packet file (message 30; without asking for a resumed
-// packet) and puts it back, posting each bookmark to `bookmarks`. 0 when there was none, it
+// Offers the state saved on the packet file (Text::RestoreReadingPosition; without asking for a
+// resumed packet) and puts it back, posting each bookmark to `bookmarks`. 0 when there was none, it
 // belongs to another packet, it was declined or restored; otherwise a negative code
-// (message 31 for an unusable state).
+// (Text::BookmarksOutOfDate for an unusable state).
 int RestoreReadingState(Packet& packet, WindowHandle bookmarks);
 
 // The stamp of the file at `path` now.

@@ -35,8 +35,7 @@ namespace zor {
 
 namespace {
 
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
-constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY | MB_MOVEABLE;
+constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
 constexpr std::uint8_t ActiveFlag = 0xE1;
 constexpr std::size_t TaglinePrefixLimit = 39;
 // The recovery files find their replies by this field.
@@ -541,7 +540,8 @@ bool TakeRecoveredReplies(Packet& packet, const std::string& outside) {
         error = errno;
     }
     if (error != 0) {
-        ShowMessage(packet.m_owner, 206, WarningStyle, recovery.c_str(), std::strerror(error));
+        ShowMessage(packet.m_owner, Text::RecoveryWriteFailed, WarningStyle, recovery.c_str(),
+                    std::strerror(error));
     }
     return true;
 }
@@ -585,7 +585,8 @@ void Hold(Packet& packet, const std::string& path) {
 
 // The status line's word for what was taken over, added to what opening says.
 void NoteTakenOver(Packet& packet, std::int32_t count, const std::string& from) {
-    std::string words = LoadMessageString(count == 1 ? 263 : 264);
+    std::string words =
+        LoadMessageString(count == 1 ? Text::ReplyTakenOver : Text::RepliesTakenOver);
     words.replace(words.find("%d"), 2, std::to_string(count));
     AppendStatus(packet.m_openingNote, StatusWithPath(words, from), "; ");
 }
@@ -595,7 +596,8 @@ void NoteTakenOver(Packet& packet, std::int32_t count, const std::string& from) 
 int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
     const std::string& id = packet.m_bbs.m_bbsId;
     if (IsEarlier(repPath, packet.m_path) &&
-        ShowMessage(packet.m_owner, 10, QuestionStyle | MB_DEFBUTTON2, id.c_str()) == MBID_YES) {
+        ShowMessage(packet.m_owner, Text::DeleteOldReplyPacket, QuestionStyle | MB_DEFBUTTON2,
+                    id.c_str()) == MBID_YES) {
         ::unlink(repPath.c_str());
         return 0;
     }
@@ -660,7 +662,8 @@ bool CanNameReplyFiles(const Packet& packet) {
     if (IsUsableBbsId(packet.m_bbs.m_bbsId)) {
         return true;
     }
-    ShowMessage(packet.m_owner, 204, WarningStyle, PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
+    ShowMessage(packet.m_owner, Text::BbsIdUnfitForReplies, WarningStyle,
+                PrintableBbsId(packet.m_bbs.m_bbsId).c_str());
     return false;
 }
 
@@ -720,7 +723,8 @@ int AddReply(Packet& packet, std::span<const char> record) {
         error = RewriteRecoveryFile(packet);
     }
     if (error != 0) {
-        ShowMessage(packet.m_owner, 206, WarningStyle, recovery.c_str(), std::strerror(error));
+        ShowMessage(packet.m_owner, Text::RecoveryWriteFailed, WarningStyle, recovery.c_str(),
+                    std::strerror(error));
         return ReplyNotRecoverable;
     }
     return 0;
@@ -777,8 +781,9 @@ int PackRepliesNow(Packet& packet) {
     std::string dir = GetReplyDirectory(packet);
     if (Replies(packet).m_index.empty()) {
         const std::string repPath = dir + id + ".REP";
-        if (FileExists(repPath) && ShowMessage(packet.m_owner, 112, QuestionStyle | MB_DEFBUTTON2,
-                                               repPath.c_str()) == MBID_YES) {
+        if (FileExists(repPath) &&
+            ShowMessage(packet.m_owner, Text::DeleteEmptiedReplyPacket,
+                        QuestionStyle | MB_DEFBUTTON2, repPath.c_str()) == MBID_YES) {
             ::unlink(repPath.c_str());
         }
         RewriteRecoveryFile(packet); // every reply was killed: nothing to keep
@@ -790,7 +795,8 @@ int PackRepliesNow(Packet& packet) {
     if (!created) {
         // Said once a session: a second pack falls back the same way.
         if (packet.m_refusedReplyDir != dir) {
-            ShowMessage(packet.m_owner, 80, WarningStyle, id.c_str(), dir.c_str(), id.c_str());
+            ShowMessage(packet.m_owner, Text::ReplyPacketToHome, WarningStyle, id.c_str(),
+                        dir.c_str(), id.c_str());
             packet.m_refusedReplyDir = dir;
         }
         dir = HomeDirectory();
@@ -803,7 +809,7 @@ int PackRepliesNow(Packet& packet) {
         if (TakeOverReplyPacketAt(packet, repPath) != 0) {
             ::unlink(msgPath.c_str());
             RewriteRecoveryFile(packet); // the next open offers the store back
-            ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(),
+            ShowMessage(packet.m_owner, Text::ReplyPacketFailed, WarningStyle, id.c_str(),
                         ("The reply packet [" + repPath +
                          "] holds replies that could not be read, so it was not replaced.")
                             .c_str(),
@@ -838,7 +844,8 @@ int PackRepliesNow(Packet& packet) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());
             ReplaceHeldReplyPackets(packet, repPath);
-            const StatusText status = StatusWithPath(LoadMessageString(262), repPath);
+            const StatusText status =
+                StatusWithPath(LoadMessageString(Text::RepliesPackedInto), repPath);
             SendMsg(packet.m_owner, UM_STATUSPATHTEXT, reinterpret_cast<MsgParam>(&status),
                     StatusKept);
             return 0;
@@ -852,7 +859,7 @@ int PackRepliesNow(Packet& packet) {
             salvage.push_back(homeCopy);
         }
     }
-    ShowMessage(packet.m_owner, 81, WarningStyle, id.c_str(),
+    ShowMessage(packet.m_owner, Text::ReplyPacketFailed, WarningStyle, id.c_str(),
                 PackFailureText(failedFile, writeError).c_str(), SalvageText(id, salvage).c_str());
     return result;
 }
@@ -882,14 +889,9 @@ void AddControlMessages(Packet& packet) {
         return;
     }
     // One time stamp for the whole set.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char timeText[16];
-    std::snprintf(timeText, sizeof timeText, "%02d:%02d", local.tm_hour, local.tm_min);
-    char dateText[16];
-    std::snprintf(dateText, sizeof dateText, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year % 100);
+    const std::tm local = LocalNow();
+    const std::string timeText = QwkTime(local);
+    const std::string dateText = QwkDate(local);
     for (const auto& [conferenceNumber, request] : requests) {
         const bool add = request == Conference::AddRequested;
         std::vector<char> record(2 * BlockSize, '\0');
@@ -939,7 +941,8 @@ int RecoverReplies(Packet& packet) {
         return -1;
     }
     // One question for every file: a file already moved after a crash is never offered twice.
-    const bool wanted = ShowMessage(packet.m_owner, 113, QuestionStyle, id.c_str()) == MBID_YES;
+    const bool wanted =
+        ShowMessage(packet.m_owner, Text::RecoverReplies, QuestionStyle, id.c_str()) == MBID_YES;
     const bool recovered = wanted && TakeRecoveredReplies(packet, outside);
     if (!wanted) {
         ::unlink(recovery.c_str());
@@ -969,7 +972,7 @@ void TakeOverEarlierReplies(Packet& packet) {
             Hold(packet, repPath);
         }
     }
-    if (ShowMessage(packet.m_owner, 123, QuestionStyle) == MBID_YES) {
+    if (ShowMessage(packet.m_owner, Text::PackRestoredReplies, QuestionStyle) == MBID_YES) {
         PackRepliesNow(packet);
     }
 }

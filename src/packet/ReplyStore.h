@@ -13,13 +13,14 @@
 namespace zor {
 
 // AddReply's result when the reply is in the store but the recovery file could not take it
-// (message 206 told the user): it goes into the reply packet, but a crash would lose it.
+// (Text::RecoveryWriteFailed told the user): it goes into the reply packet, but a crash would lose
+// it.
 constexpr int ReplyNotRecoverable = 1;
 
 // record: a normalised MessageHeader followed by its body, whole 128-byte blocks, block
 // count field set. 0, or -1 when it could not be stored (bad record, no memory, a BBS id
-// that names no file: message 204); also adds it to the recovery file, written whole when
-// there is none (synced with its folder before 0 is returned), else ReplyNotRecoverable.
+// that names no file: Text::BbsIdUnfitForReplies); also adds it to the recovery file, written whole
+// when there is none (synced with its folder before 0 is returned), else ReplyNotRecoverable.
 int AddReply(Packet& packet, std::span<const char> record);
 // Removes the current reply of the replies conference and rewrites the recovery file without
 // it; -1 unless one is current.
@@ -35,7 +36,7 @@ void AddControlMessages(Packet& packet);
 // were taken over.
 int RecoverReplies(Packet& packet);
 // What opening a packet takes over: recovered replies, or else the reply packet; recovered
-// replies may be packed at once (message 123).
+// replies may be packed at once (Text::PackRestoredReplies).
 void TakeOverEarlierReplies(Packet& packet);
 // What closing a packet does: control messages when membership changed, then packing, when
 // the store changed or requests exist.
@@ -46,8 +47,8 @@ int TakeOverReplyPacket(Packet& packet);
 // block count ended it (the replies before stay).
 int LoadReplyFile(Packet& packet, const std::string& path);
 
-// True when the packet's BBS id can name BBSID.MSG and BBSID.REP; otherwise message 204
-// tells the user.
+// True when the packet's BBS id can name BBSID.MSG and BBSID.REP; otherwise
+// Text::BbsIdUnfitForReplies tells the user.
 bool CanNameReplyFiles(const Packet& packet);
 
 // The reply directory, ending in "/": "Reply Path", taken relative to the folder of the

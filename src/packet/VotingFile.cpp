@@ -270,7 +270,8 @@ std::string PollText(const Poll& poll) {
         text += comment + QwkLineEnd;
     }
     char line[MaxVotingValue + 64];
-    std::snprintf(line, sizeof line, LoadMessageString(310).c_str(), int(poll.m_ballots));
+    std::snprintf(line, sizeof line, LoadMessageString(Text::PollVotes).c_str(),
+                  int(poll.m_ballots));
     text += std::string(line) + QwkLineEnd;
     for (std::size_t n = 0; n < poll.m_answers.size(); ++n) {
         const PollAnswer& answer = poll.m_answers[n];
@@ -281,11 +282,12 @@ std::string PollText(const Poll& poll) {
         }
     }
     if (poll.m_maxVotes > 1) {
-        std::snprintf(line, sizeof line, LoadMessageString(311).c_str(), int(poll.m_maxVotes));
+        std::snprintf(line, sizeof line, LoadMessageString(Text::PollMaxAnswers).c_str(),
+                      int(poll.m_maxVotes));
         text += std::string(line) + QwkLineEnd;
     }
     if (poll.m_closed) {
-        text += LoadMessageString(312) + QwkLineEnd;
+        text += LoadMessageString(Text::PollClosed) + QwkLineEnd;
     }
     return text;
 }

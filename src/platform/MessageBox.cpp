@@ -41,8 +41,8 @@ int DefaultAnswer(unsigned style) {
     }
 }
 
-int ShowMessage(WindowHandle owner, int number, unsigned style, ...) {
-    const std::string format = LoadMessageString(number, 512);
+int ShowMessage(WindowHandle owner, Text id, unsigned style, ...) {
+    const std::string format = LoadMessageString(id, 512);
     char text[1024];
     va_list args;
     va_start(args, style);
@@ -53,13 +53,13 @@ int ShowMessage(WindowHandle owner, int number, unsigned style, ...) {
 #pragma GCC diagnostic pop
     va_end(args);
 
-    return Show({owner, number, text, LoadMessageString(9, 20), style});
+    return Show({owner, id, text, LoadMessageString(Text::Title, 20), style});
 }
 
-int ShowPathMessage(WindowHandle owner, int number, unsigned style,
+int ShowPathMessage(WindowHandle owner, Text id, unsigned style,
                     std::initializer_list<std::string_view> paths) {
-    return Show({owner, number, Cp437WithPathsToUtf8(LoadMessageString(number, 512), paths),
-                 LoadMessageString(9, 20), style, true});
+    return Show({owner, id, Cp437WithPathsToUtf8(LoadMessageString(id, 512), paths),
+                 LoadMessageString(Text::Title, 20), style, true});
 }
 
 std::string Utf8TextOf(const MessageBoxRequest& request) {

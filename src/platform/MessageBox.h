@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/WindowMessage.h"
+#include "resources/Texts.h"
 
 #include <functional>
 #include <initializer_list>
@@ -25,17 +26,19 @@ enum : unsigned {
     MB_ERROR = 0x0040,
     MB_ICONMASK = 0x00F0,
     MB_DEFBUTTON2 = 0x0100,
-    MB_MOVEABLE = 0x4000,
 };
+
+// How a warning is shown: its text and an OK button.
+constexpr unsigned WarningStyle = MB_OK | MB_WARNING;
 
 // Results.
 enum : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_YES = 6, MBID_NO = 7 };
 
 struct MessageBoxRequest {
     WindowHandle owner;
-    int number;          // the string-table number, 0 for a text of its own
+    Text id;             // the text shown
     std::string text;    // formatted, code page 437 (UTF-8 when `utf8`), "\r" as line break
-    std::string caption; // text 9
+    std::string caption; // Text::Title
     unsigned style;
     bool utf8 = false; // the text names files (ShowPathMessage)
 };
@@ -53,12 +56,12 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // The answer the default hook gives: the "negative" button of the style.
 int DefaultAnswer(unsigned style);
 
-// Loads text `number`, formats it as a printf format with the arguments (cut to 1023
-// bytes) and shows it with text 9 as caption.
-int ShowMessage(WindowHandle owner, int number, unsigned style, ...);
-// Shows text `number` with `paths` (the file system's UTF-8) for its "%s", in order, each
-// spelled as it is; the text's other places hold no arguments.
-int ShowPathMessage(WindowHandle owner, int number, unsigned style,
+// Loads the text, formats it as a printf format with the arguments (cut to 1023 bytes) and
+// shows it with the title as caption.
+int ShowMessage(WindowHandle owner, Text id, unsigned style, ...);
+// Shows the text with `paths` (the file system's UTF-8) for its "%s", in order, each spelled
+// as it is; the text's other places hold no arguments.
+int ShowPathMessage(WindowHandle owner, Text id, unsigned style,
                     std::initializer_list<std::string_view> paths);
 
 } // namespace zor

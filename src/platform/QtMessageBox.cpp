@@ -68,7 +68,7 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
     QMessageBox box(IconOf(request.style), ToQt(Cp437ToScreen(request.caption)),
                     ToQt(QString::fromStdString(Utf8TextOf(request))), ButtonsOf(request.style),
                     owner);
-    box.setObjectName(QStringLiteral("message%1").arg(request.number));
+    box.setObjectName(QStringLiteral("message%1").arg(int(request.id)));
     const QMessageBox::StandardButtons buttons = ButtonsOf(request.style);
     if ((request.style & MB_DEFBUTTON2) != 0 && buttons.testFlag(QMessageBox::No)) {
         box.setDefaultButton(QMessageBox::No);

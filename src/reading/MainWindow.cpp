@@ -82,7 +82,6 @@ constexpr int kTextColumns = 80, kTextLines = 25, kTextMargins = 2;
 
 constexpr int kTransientMs = 2000;
 constexpr int kMainWindowPanel = HelpPanel::MainWindow;
-constexpr unsigned WarningStyle = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 // The keys of each command ("Keys" of the command table); letters in both cases.
 struct CommandKeys {
@@ -322,7 +321,8 @@ void MainWindow::BuildToolBar() {
                                     {x, kToolTop, kToolWidth, kToolHeight});
         button->setIcon(QIcon(QStringLiteral(":/icons/tool%1.svg").arg(id)));
         button->setFocusPolicy(Qt::NoFocus);
-        const QString hint = Cp437ToScreen(LoadMessageString(86 + (id - 150)));
+        const QString hint =
+            Cp437ToScreen(LoadMessageString(Text(int(Text::HintNextMessage) + (id - 150))));
         button->setToolTip(hint);
         button->setProperty("hint", hint);
         button->installEventFilter(this);
@@ -399,7 +399,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         return reinterpret_cast<MsgParam>(m_state.conferenceDialog);
     case UM_MESSAGEBOX: {
         const std::string text = TakePostedText(mp2);
-        ShowMessage(m_state.mainWindow, LowWord(mp1), HighWord(mp1), text.c_str());
+        ShowMessage(m_state.mainWindow, Text(LowWord(mp1)), HighWord(mp1), text.c_str());
         return 0;
     }
     case WM_HELP:
@@ -420,7 +420,7 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ExternalEditDone(std::unique_ptr<ComposeRequest>(reinterpret_cast<ComposeRequest*>(mp1)));
         return 0;
     case UM_EXTEDITFAILED:
-        ShowMessage(m_state.mainWindow, 24, WarningStyle);
+        ShowMessage(m_state.mainWindow, Text::EditorStartFailed, WarningStyle);
         return 0;
     case UM_REPLYSAVED:
         RepliesChanged();
@@ -485,19 +485,20 @@ void MainWindow::Command(int id) {
         ShowDialog(m_state.bookmarkDialog);
         break;
     case Command::ClearBookmarks:
-        if (ShowMessage(m_state.mainWindow, 25, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES &&
+        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks, MB_YESNO | MB_QUERY) ==
+                MBID_YES &&
             m_state.packet) {
             PostMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
         }
         break;
     case Command::EditTaglineFile:
-        EditListFile(Key::TaglineFile, 121, "Edit Tagline File", [] {
+        EditListFile(Key::TaglineFile, Text::NoTaglineFile, "Edit Tagline File", [] {
             FreeTaglines();
             LoadTaglinesNow(GetMainWindow()); // the edit's thread is one of its own already
         });
         break;
     case Command::EditTwitFile:
-        EditListFile(Key::TwitFile, 122, "Edit Twit File", [] {
+        EditListFile(Key::TwitFile, Text::NoTwitFile, "Edit Twit File", [] {
             FreeTwitList();
             LoadTwitList();
         });
@@ -869,7 +870,7 @@ void MainWindow::ReadReply() {
     if (FindFirstReply(*m_state.packet) == 1) {
         PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
     } else {
-        ShowMessage(m_state.mainWindow, 117, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        ShowMessage(m_state.mainWindow, Text::NoReply, MB_OK | MB_INFORMATION);
     }
 }
 
@@ -1031,7 +1032,7 @@ void MainWindow::QuickExit() {
 bool MainWindow::ConfirmExit() {
     if (m_state.packet) {
         const std::string bbs = m_state.packet->m_bbs.m_bbsName;
-        if (ShowMessage(m_state.mainWindow, 36, MB_OKCANCEL | MB_QUERY | MB_MOVEABLE,
+        if (ShowMessage(m_state.mainWindow, Text::ClosePacketAndExit, MB_OKCANCEL | MB_QUERY,
                         bbs.c_str()) != MBID_OK) {
             return false;
         }
@@ -1101,8 +1102,8 @@ void MainWindow::ShowProductInformation() {
     QMessageBox about(this);
     about.setObjectName(QStringLiteral("productInformation"));
     AssociateHelp(&about, 2);
-    about.setWindowTitle(Cp437ToScreen(LoadMessageString(9)));
-    about.setText(Cp437ToScreen(LoadMessageString(9)) +
+    about.setWindowTitle(Cp437ToScreen(LoadMessageString(Text::Title)));
+    about.setText(Cp437ToScreen(LoadMessageString(Text::Title)) +
                   QStringLiteral("\n\nVersion %1 (%2-bit)\n\nA QWK-Compatible Message Reader For "
                                  "The Linux Desktop.")
                       .arg(QString::fromLatin1(ProgramVersion()))
@@ -1122,7 +1123,7 @@ bool MainWindow::ExternalEditBlocks() {
 }
 
 // The internal editors write to the open packet: each closes as by Cancel first, so a
-// changed text goes only when the user says so (message 111).
+// changed text goes only when the user says so (Text::AbandonEdits).
 bool MainWindow::ComposeBlocksClose() {
     return ExternalEditBlocks() || !CloseMessageEditors();
 }
@@ -1172,7 +1173,7 @@ void MainWindow::PrintCurrentMessage() {
 }
 
 void MainWindow::KillReplyCommand() {
-    if (ShowMessage(m_state.mainWindow, 26, MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES ||
+    if (ShowMessage(m_state.mainWindow, Text::KillReply, MB_YESNO | MB_QUERY) != MBID_YES ||
         KillReply(*m_state.packet) != 0) {
         return;
     }
@@ -1182,11 +1183,11 @@ void MainWindow::KillReplyCommand() {
     RepliesChanged();
 }
 
-void MainWindow::EditListFile(const TextSetting& setting, int missingMessage, const char* title,
+void MainWindow::EditListFile(const TextSetting& setting, Text missingMessage, const char* title,
                               std::function<void()> reload) {
     const std::string path = Query(setting);
     if (path.empty()) {
-        ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION);
         return;
     }
     EditFileExternally(path, title, std::move(reload));

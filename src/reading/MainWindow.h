@@ -130,7 +130,7 @@ private:
     void RepliesChanged();
     void KillReplyCommand();
     void PrintCurrentMessage();
-    void EditListFile(const TextSetting& setting, int missingMessage, const char* title,
+    void EditListFile(const TextSetting& setting, Text missingMessage, const char* title,
                       std::function<void()> reload);
     void SetTitle();
 

@@ -41,8 +41,8 @@ constexpr std::size_t kMinWrapColumns = 20;
 constexpr std::size_t kBackgroundDecodeBytes = 256 * 1024;
 // The display's own message, posted by a decoding thread: first, the decoding's number.
 constexpr std::uint32_t UM_DECODED = WM_USER + 229;
-constexpr int kTooBigText = 260;
-constexpr int kPreparingText = 261;
+constexpr Text kTooBigText = Text::MessageTooBig;
+constexpr Text kPreparingText = Text::PreparingBigMessage;
 
 // The colour table's entry of each MessageDisplay::Colour.
 constexpr std::array<std::size_t, 4> kColourIndexes{
@@ -78,9 +78,9 @@ std::uint16_t ScrollCode(int action) {
     }
 }
 
-// Shows a numbered text in the reading window's status line.
-void ShowStatus(int number) {
-    const std::string text = LoadMessageString(number);
+// Shows a text of the table in the reading window's status line.
+void ShowStatus(Text id) {
+    const std::string text = LoadMessageString(id);
     SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text.c_str()));
 }
 

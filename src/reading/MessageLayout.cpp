@@ -1,6 +1,7 @@
 #include "reading/MessageLayout.h"
 
 #include "core/TextUtil.h"
+#include "packet/QwkText.h"
 #include "packet/ShownText.h"
 #include "platform/MessageBox.h"
 
@@ -12,7 +13,6 @@ namespace zor {
 
 namespace {
 
-constexpr char kLineEnd = static_cast<char>(0xE3);
 // Lines this far from the last line end may start the tagline.
 constexpr int kTaglineZone = 8;
 // Quote marks count only in the first columns, so that a '>' inside a sentence does not.
@@ -28,8 +28,8 @@ constexpr std::array<std::string_view, 16> kTaglineStarts{
 bool StartsTagline(std::string_view line) {
     return std::any_of(
         kTaglineStarts.begin(), kTaglineStarts.end(), [line](std::string_view start) {
-            return start.ends_with(kLineEnd) ? line == start.substr(0, start.size() - 1)
-                                             : line.starts_with(start);
+            return start.ends_with(QwkLineEnd) ? line == start.substr(0, start.size() - 1)
+                                               : line.starts_with(start);
         });
 }
 
@@ -55,7 +55,7 @@ int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length
         return 0;
     }
     const std::string_view all(text, length);
-    const auto ends = std::count(all.begin(), all.end() - 1, kLineEnd) +
+    const auto ends = std::count(all.begin(), all.end() - 1, QwkLineEnd) +
                       (utf8 ? std::count(all.begin(), all.end() - 1, '\n') : 0);
     const auto taglineZone = static_cast<std::size_t>(std::max<long>(0, ends - kTaglineZone));
     bool tagline = false;
@@ -84,7 +84,7 @@ int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length
 
 void AppendTextLines(MessageLayout& layout, std::string_view text) {
     for (std::size_t at = 0; at < text.size() && layout.m_lines.size() < MaxDisplayLines;) {
-        const std::size_t end = std::min(text.find(kLineEnd, at), text.size());
+        const std::size_t end = std::min(text.find(QwkLineEnd, at), text.size());
         const auto length = static_cast<std::uint32_t>(end - at);
         layout.m_lines.push_back({text.data() + at, length, LineNormal});
         layout.m_longest = std::max(layout.m_longest, length);
@@ -97,8 +97,7 @@ int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle di
     const int cut = SplitMessageText(layout, text, length, utf8);
     AppendTextLines(layout, added);
     if (cut != 0) {
-        ShowMessage(owner, 116, MB_OK | MB_WARNING | MB_MOVEABLE,
-                    static_cast<int>(MaxDisplayLines));
+        ShowMessage(owner, Text::MessageTooLong, WarningStyle, static_cast<int>(MaxDisplayLines));
     }
     SendMsg(display, UM_NEWTEXT);
     return cut;

@@ -49,7 +49,7 @@ int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length
 void AppendTextLines(MessageLayout& layout, std::string_view text);
 
 // SplitMessageText, then the lines of `added` (what the program shows under a message, such
-// as a poll's tally); a cut text shows message 116 (owned by `owner`); then UM_NEWTEXT is
+// as a poll's tally); a cut text shows Text::MessageTooLong (owned by `owner`); then UM_NEWTEXT is
 // sent to the display window. Returns what SplitMessageText returned.
 int LayoutMessageText(MessageLayout& layout, WindowHandle owner, WindowHandle display,
                       const char* text, std::size_t length, bool utf8 = false,

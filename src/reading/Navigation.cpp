@@ -65,7 +65,7 @@ std::string PacketStatusText(const Packet* packet) {
 
 // The name is a numbered text (code page 437); the path is the file system's, UTF-8.
 std::string WindowTitle(const Packet* packet, const std::string& packetPath) {
-    const std::string name = Cp437ToUtf8(LoadMessageString(9, 64));
+    const std::string name = Cp437ToUtf8(LoadMessageString(Text::Title, 64));
     return packet != nullptr && !name.empty() ? name + " - " + packetPath : name;
 }
 

@@ -253,7 +253,7 @@ void PrintMessagesTo(std::ostream& err) {
         err << text << '\n';
         if ((request.style & MB_BUTTONMASK) != MB_OK) {
             err << "zormail: answered " << (answer == MBID_NO ? "No" : "Cancel") << " to message "
-                << request.number << '\n';
+                << int(request.id) << '\n';
         }
         return answer;
     });
@@ -273,7 +273,7 @@ int ListPacket(const ListOptions& options, const std::string& packetPath, std::o
         options.settings.empty() ? home.UserDir() + "ZORMAIL.INI" : options.settings;
     std::string reason;
     if (OpenSettings(settings, &reason, SettingsWrites::MemoryOnly) != 0) {
-        ShowMessage(nullptr, 203, MB_OK | MB_WARNING | MB_MOVEABLE, settings.c_str(),
+        ShowMessage(nullptr, Text::SettingsReadFailed, WarningStyle, settings.c_str(),
                     reason.c_str());
     }
     SetProgramDir(home.Dir());

@@ -1,13 +1,15 @@
 // The numbered texts of the program (1 to 127, and 200 on for texts of our own), in code page
-// 437. Text 9 is the title.
+// 437. Text::Title is the title.
 #pragma once
+
+#include "resources/Texts.h"
 
 #include <cstddef>
 #include <string>
 
 namespace zor {
 
-// The text with that number, cut to bufferSize - 1 bytes; empty when there is none.
-std::string LoadMessageString(int number, std::size_t bufferSize = 512);
+// The text, cut to bufferSize - 1 bytes; empty when there is none.
+std::string LoadMessageString(Text id, std::size_t bufferSize = 512);
 
 } // namespace zor

@@ -63,7 +63,7 @@ bool ArchiverPage::Save() {
         if (!m_fields[i]->isModified()) {
             continue;
         }
-        if (!Accepted(m_fields[i], PathKind::Program, 110)) {
+        if (!Accepted(m_fields[i], PathKind::Program, Text::BadProgramPath)) {
             return false;
         }
         SaveTextField(m_fields[i], kFields[i].setting, false);

@@ -54,23 +54,23 @@ struct PathField {
     const char* label;
     const TextSetting& setting;
     PathKind kind;
-    int message;
+    Text message;
     // What the field shows while the key is absent: what the readers of the key fall back to.
     std::string (*shown)();
 };
 // In the order of the checks.
 const std::array<PathField, 6> kPathFields{{
-    {250, "*.QWK Files:", Key::QwkMailPath, PathKind::FilePattern, 105,
+    {250, "*.QWK Files:", Key::QwkMailPath, PathKind::FilePattern, Text::BadPacketPath,
      [] { return std::string(Key::QwkMailPath.shown); }},
-    {251, "Replies:", Key::ReplyPath, PathKind::Directory, 106,
+    {251, "Replies:", Key::ReplyPath, PathKind::Directory, Text::BadReplyPath,
      [] { return std::string(Key::ReplyPath.shown); }},
-    {252, "Save Message To:", Key::SaveToFile, PathKind::WritableFile, 107,
+    {252, "Save Message To:", Key::SaveToFile, PathKind::WritableFile, Text::BadSavePath,
      [] { return std::string(Key::SaveToFile.shown); }},
-    {253, "Tagline File:", Key::TaglineFile, PathKind::WritableFile, 108,
+    {253, "Tagline File:", Key::TaglineFile, PathKind::WritableFile, Text::BadTaglinePath,
      [] { return GetProgramDir() + "TAGLINES.ZOR"; }},
-    {255, "Twit Filter File:", Key::TwitFile, PathKind::WritableFile, 109,
+    {255, "Twit Filter File:", Key::TwitFile, PathKind::WritableFile, Text::BadTwitPath,
      [] { return GetProgramDir() + "TWITFILT.ZOR"; }},
-    {256, "External Editor:", Key::Editor, PathKind::Program, 110, DefaultEditor},
+    {256, "External Editor:", Key::Editor, PathKind::Program, Text::BadProgramPath, DefaultEditor},
 }};
 constexpr std::size_t kReplyField = 1;
 constexpr std::size_t kTaglineField = 3;
@@ -206,7 +206,7 @@ bool GeneralPage::Save() {
     }
     // The terminal is a program too, but one the user may never need: only a new one is tested.
     if (m_terminal->lineEdit()->isModified() &&
-        !Accepted(m_terminal->lineEdit(), PathKind::Program, 110)) {
+        !Accepted(m_terminal->lineEdit(), PathKind::Program, Text::BadProgramPath)) {
         return false;
     }
     m_toggles.Save();

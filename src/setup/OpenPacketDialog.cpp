@@ -47,7 +47,6 @@ constexpr int kHelpId = 267;
 constexpr int kSortByDateId = 16386;
 
 constexpr int kHelpPanel = HelpPanel::OpenPacket;
-constexpr unsigned kNotice = MB_OK | MB_WARNING | MB_MOVEABLE;
 
 constexpr std::array kLayoutRules{
     LayoutItem{kFileNameLabelId, LayoutRule::MoveUp},
@@ -384,7 +383,7 @@ void OpenPacketDialog::Open() {
         accept();
         return;
     }
-    ShowPathMessage(m_handle, 118, kNotice, {path});
+    ShowPathMessage(m_handle, Text::FileUnavailable, WarningStyle, {path});
 }
 
 void OpenPacketDialog::DeleteSelected() {
@@ -393,7 +392,8 @@ void OpenPacketDialog::DeleteSelected() {
         return;
     }
     const std::string path = m_directory + m_model->FileName(row);
-    if (ShowPathMessage(m_handle, 70, MB_YESNO | MB_QUERY | MB_MOVEABLE, {path}) != MBID_YES) {
+    if (ShowPathMessage(m_handle, Text::DeletePacketFile, MB_YESNO | MB_QUERY, {path}) !=
+        MBID_YES) {
         return;
     }
     // A failed delete is not reported: the list shows what the directory holds.
@@ -407,7 +407,7 @@ bool OpenPacketDialog::Rename(const std::string& oldName, const std::string& new
     if (RenamePacketFile(m_directory, oldName, newName) == 0) {
         return true;
     }
-    ShowPathMessage(m_handle, 82, kNotice, {oldName, newName});
+    ShowPathMessage(m_handle, Text::RenameFailed, WarningStyle, {oldName, newName});
     return false;
 }
 

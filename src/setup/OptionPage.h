@@ -4,6 +4,7 @@
 
 #include "core/SettingKeys.h"
 #include "platform/QtWindowMessage.h"
+#include "resources/Texts.h"
 #include "setup/SetupChecks.h"
 #include "ui/DialogUtil.h"
 
@@ -49,7 +50,7 @@ protected:
     QLineEdit* AddField(QWidget* parent, int id, const UnitRect& units);
     // A check of a path field; a refused one asks `message` about it. False when the user
     // chose to re-enter it (the field then has the focus).
-    bool Accepted(QLineEdit* field, PathKind kind, int message, const std::string& base = {});
+    bool Accepted(QLineEdit* field, PathKind kind, Text message, const std::string& base = {});
 
 private:
     WindowHandle m_handle = nullptr;

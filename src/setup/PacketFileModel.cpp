@@ -10,7 +10,8 @@ namespace zor {
 namespace {
 
 // "Name:", "Size:", "Date:", "Time:"
-constexpr int kTitleIds[PacketFileModel::ColumnCount] = {62, 63, 64, 65};
+constexpr Text kTitleIds[PacketFileModel::ColumnCount] = {
+    Text::ColumnFileName, Text::ColumnFileSize, Text::ColumnFileDate, Text::ColumnFileTime};
 constexpr std::size_t kTitleSize = 16;
 
 QString FromFileName(const std::string& name) {

@@ -126,7 +126,7 @@ void SetupNotebook::Save() {
 }
 
 void SetupNotebook::closeEvent(QCloseEvent* event) {
-    switch (ShowMessage(m_handle, 115, MB_YESNOCANCEL | MB_QUERY | MB_MOVEABLE)) {
+    switch (ShowMessage(m_handle, Text::SaveSetup, MB_YESNOCANCEL | MB_QUERY)) {
     case MBID_YES:
         if (SavePages()) {
             event->accept();

@@ -106,7 +106,7 @@ constexpr std::string_view PlacementName = "HelpWnd";
 
 // "ZORMAIL.HLP" names the index page "ZORMAIL.html".
 QString IndexFile() {
-    const QString library = QString::fromStdString(LoadMessageString(8, 20));
+    const QString library = QString::fromStdString(LoadMessageString(Text::HelpLibrary, 20));
     return library.isEmpty() ? QString() : QFileInfo(library).completeBaseName() + ".html";
 }
 
@@ -294,7 +294,7 @@ bool Show(const HelpPlace& place) {
 
 void ShowOrComplain(const HelpPlace& place) {
     if (IsHelpAvailable() && !Show(place)) {
-        ShowMessage(GetMainWindow(), 38, MB_OK | MB_WARNING | MB_MOVEABLE);
+        ShowMessage(GetMainWindow(), Text::HelpDisplayFailed, WarningStyle);
     }
 }
 
@@ -386,13 +386,13 @@ QString FindHelpPages(const QString& programFolder) {
 
 void CreateHelpInstance(QWidget* /*owner*/) {
     HelpInstance& help = Instance();
-    help.title = QString::fromStdString(LoadMessageString(9, 20));
+    help.title = QString::fromStdString(LoadMessageString(Text::Title, 20));
     if (IndexFile().isEmpty() || help.title.isEmpty()) {
         return; // no help, silently
     }
     help.folder = FindHelpPages(QCoreApplication::applicationDirPath());
     if (help.folder.isEmpty()) {
-        ShowMessage(GetMainWindow(), 37, MB_OK | MB_WARNING | MB_MOVEABLE);
+        ShowMessage(GetMainWindow(), Text::HelpLoadFailed, WarningStyle);
     }
     InstallKeyFilter();
 }

@@ -53,7 +53,7 @@ HelpPlace PlaceOfHelp(int window, int control);
 // in its share folder (an installation), or in the program directory; empty when none does.
 QString FindHelpPages(const QString& programFolder);
 
-// Finds the help pages; message 37 when they are nowhere, help then does nothing.
+// Finds the help pages; Text::HelpLoadFailed when they are nowhere, help then does nothing.
 void CreateHelpInstance(QWidget* owner);
 void DestroyHelpInstance();
 bool IsHelpAvailable();

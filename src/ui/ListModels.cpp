@@ -19,8 +19,12 @@ namespace {
 
 // Column titles are string-table texts, at most 15 characters.
 constexpr std::size_t TitleBufferSize = 16;
-constexpr std::array<int, MessageColumnCount> MessageTitles{60, 55, 54, 56, 61, 57, 58, 59};
-constexpr std::array<int, ConferenceColumnCount> ConferenceTitles{73, 74, 75, 76};
+constexpr std::array<Text, MessageColumnCount> MessageTitles{
+    Text::ColumnRead,       Text::ColumnFrom,   Text::ColumnTo,   Text::ColumnSubject,
+    Text::ColumnConference, Text::ColumnNumber, Text::ColumnDate, Text::ColumnTime};
+constexpr std::array<Text, ConferenceColumnCount> ConferenceTitles{
+    Text::ColumnConferenceId, Text::ColumnConferenceName, Text::ColumnConferenceMessages,
+    Text::ColumnConferenceStatus};
 
 // Columns whose cells and titles are right-aligned, one bit per column.
 constexpr unsigned MessageRightColumns = 1u << int(MessageColumn::Number);
@@ -35,7 +39,7 @@ QVariant Alignment(unsigned rightColumns, int column) {
 }
 
 template <std::size_t N>
-QVariant TitleCell(const std::array<int, N>& titles, int section, Qt::Orientation orientation,
+QVariant TitleCell(const std::array<Text, N>& titles, int section, Qt::Orientation orientation,
                    int role, unsigned rightColumns) {
     if (orientation != Qt::Horizontal || section < 0 || std::size_t(section) >= N) {
         return {};

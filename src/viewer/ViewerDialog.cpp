@@ -89,7 +89,7 @@ ViewerDialog::ViewerDialog(QWidget* owner, const QString& title, const std::stri
     } catch (const std::bad_alloc&) {
         delete m_view;
         m_view = nullptr;
-        ShowMessage(GetMainWindow(), 11, MB_OK | MB_WARNING);
+        ShowMessage(GetMainWindow(), Text::ViewerScreenFailed, WarningStyle);
         QTimer::singleShot(0, this, &QDialog::reject);
     }
     ReduceSystemMenu(this);

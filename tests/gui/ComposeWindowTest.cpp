@@ -289,21 +289,21 @@ private slots:
 
         m_home->answer = MBID_YES;
         SendMsg(window->Handle(), WM_COMMAND, Command::KillReply);
-        QCOMPARE(m_home->shown, std::vector<int>{26});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::KillReply});
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
     }
 
     void MissingFieldIsNamedAndTheDialogStays_data() {
         QTest::addColumn<int>("field");
-        QTest::addColumn<int>("message");
-        QTest::newRow("From") << 280 << 48;
-        QTest::newRow("To") << 281 << 49;
-        QTest::newRow("Subject") << 282 << 50;
+        QTest::addColumn<Text>("message");
+        QTest::newRow("From") << 280 << Text::FromFieldMissing;
+        QTest::newRow("To") << 281 << Text::ToFieldMissing;
+        QTest::newRow("Subject") << 282 << Text::SubjectFieldMissing;
     }
 
     void MissingFieldIsNamedAndTheDialogStays() {
         QFETCH(int, field);
-        QFETCH(int, message);
+        QFETCH(Text, message);
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
         bool stayed = false;
@@ -328,7 +328,7 @@ private slots:
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
         QTRY_VERIFY_WITH_TIMEOUT(refuse.Done(), 10000);
-        QCOMPARE(m_home->shown, std::vector<int>{message});
+        QCOMPARE(m_home->shown, std::vector<Text>{message});
         QVERIFY(stayed);
         QCOMPARE(focused, QStringLiteral("id%1").arg(field));
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
@@ -359,7 +359,8 @@ private slots:
         const std::string body = ReplyBody(packet, 0);
         QVERIFY(body.find("BB> \xC4\xC4\xC4 Bob\xE3") != std::string::npos);
         QVERIFY(body.find("Caf\x82 ?\xE3") != std::string::npos);
-        QCOMPARE(m_home->shown, std::vector<int>{221}); // the euro sign, told once
+        QCOMPARE(m_home->shown,
+                 std::vector<Text>{Text::CharactersReplaced}); // the euro sign, told once
     }
 
     // A terminal that hands its window to a server returns before the user has typed.
@@ -369,7 +370,8 @@ private slots:
         WriteScript(m_editor, "exit 0\n");
         OnWriteNewDialog none([](QDialog*) {});
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<int>{222}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<Text>{Text::EditorReturnedAtOnce},
+                                  10000);
         QTRY_VERIFY(!ExternalEditRunning());
         QCoreApplication::processEvents();
         QVERIFY(!none.Done());
@@ -398,7 +400,7 @@ private slots:
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::NewReply);
         QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
-        QCOMPARE(m_home->shown, std::vector<int>{214});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::ConferenceMissing});
         QVERIFY(stayed);
         QCOMPARE(focused, QStringLiteral("id283"));
         const MessageHeader* reply = nullptr;
@@ -422,7 +424,7 @@ private slots:
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
         QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
         ::unsetenv("VISUAL");
-        QCOMPARE(m_home->shown, std::vector<int>{});
+        QCOMPARE(m_home->shown, std::vector<Text>{});
     }
 
     void FailingEditorShowsMessage24() {
@@ -430,7 +432,7 @@ private slots:
         QVERIFY(window != nullptr);
         WriteStringOption("Editor", "zor-no-such-editor");
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<int>{24}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<Text>{Text::EditorStartFailed}, 10000);
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
     }
 };

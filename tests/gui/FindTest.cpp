@@ -153,7 +153,7 @@ private slots:
         FoundListDialog* list = Found(*window, QStringLiteral("Taglines"),
                                       FoldWord | FindFlag::AllConferences | FindFlag::Message, 3);
         SendMsg(window->Handle(), WM_COMMAND, 484);
-        QCOMPARE(m_home->shown, std::vector<int>{77});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::NoMatchBefore});
         QCOMPARE(list->List()->SelectedRowIndex(), 0);
         SendMsg(window->Handle(), WM_COMMAND, 483);
         SendMsg(window->Handle(), WM_COMMAND, 483);
@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(window->CurrentPacket()->m_currentPosition, 2);
         QVERIFY(!list->isVisible());
         SendMsg(window->Handle(), WM_COMMAND, 483);
-        QCOMPARE(m_home->shown, (std::vector<int>{77, 78}));
+        QCOMPARE(m_home->shown, (std::vector<Text>{Text::NoMatchBefore, Text::NoMatchAfter}));
         QCOMPARE(list->List()->SelectedRowIndex(), 2);
         // The list's own buttons keep it shown.
         SendMsg(window->Handle(), WM_COMMAND, 482);
@@ -184,7 +184,7 @@ private slots:
         const auto window = OpenDemo();
         RunFind(*window, QStringLiteral("xyzzy"),
                 FoldWord | FindFlag::AllConferences | FindFlag::Any);
-        QTRY_COMPARE(m_home->shown, std::vector<int>{28});
+        QTRY_COMPARE(m_home->shown, std::vector<Text>{Text::NoMessagesFound});
         FoundListDialog* list = FoundList();
         QVERIFY(list != nullptr && !list->isVisible());
         Found(*window, QStringLiteral("offline"),

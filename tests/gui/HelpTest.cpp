@@ -227,7 +227,7 @@ private slots:
     void F1InTheMainWindowAndItsMenus() {
         auto window = OpenDemo();
         QVERIFY(window);
-        QVERIFY(m_home->shown.empty()); // no message 37
+        QVERIFY(m_home->shown.empty()); // no Text::HelpLoadFailed
         QWidget* display = FindControl(window.get(), 201);
         display->setFocus();
         PressF1(display);
@@ -316,7 +316,7 @@ private slots:
         QVERIFY(QFile::remove(QString::fromStdString(GetProgramDir()) + "keys.html") ||
                 !QFile::exists(QString::fromStdString(GetProgramDir()) + "keys.html"));
         SendMsg(window->Handle(), WM_COMMAND, Command::HelpKeys);
-        QCOMPARE(m_home->shown, std::vector<int>{38});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::HelpDisplayFailed});
     }
 };
 

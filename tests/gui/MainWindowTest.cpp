@@ -444,7 +444,7 @@ private slots:
         {
             MainWindow resumed("");
             QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
-            QCOMPARE(m_home->shown, std::vector<int>{12});
+            QCOMPARE(m_home->shown, std::vector<Text>{Text::ContinueWithOldPacket});
             QCOMPARE(resumed.CurrentPacket()->m_bbs.m_bbsId, std::string("VISION3"));
             QTRY_COMPARE(resumed.windowTitle(),
                          QString::fromStdString("ZOR Mail/2 - " + m_vision3));
@@ -487,7 +487,8 @@ private slots:
         m_home->answer = MBID_OK;
         QVERIFY(window.close());
         QVERIFY(window.CurrentPacket() == nullptr);
-        QCOMPARE(m_home->shown, (std::vector<int>{36, 36}));
+        QCOMPARE(m_home->shown,
+                 (std::vector<Text>{Text::ClosePacketAndExit, Text::ClosePacketAndExit}));
     }
 
     void PacketTextsShowAtLoadFromTheMenuAndAtExit() {
@@ -550,7 +551,7 @@ private slots:
         CancelModalDialogs cancel; // without a packet the open-packet dialog comes up
         MainWindow window("");
         QTRY_VERIFY(window.isVisible());
-        QTRY_COMPARE(m_home->shown, std::vector<int>{37});
+        QTRY_COMPARE(m_home->shown, std::vector<Text>{Text::HelpLoadFailed});
         SendMsg(window.Handle(), WM_HELP, 400);
         QVERIFY(HelpWindow() == nullptr);
     }
@@ -743,7 +744,7 @@ private slots:
         m_home->answer = MBID_YES;
         MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
-        QCOMPARE(m_home->shown, std::vector<int>{30});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::RestoreReadingPosition});
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 0);
         QCOMPARE(window.CurrentPacket()->m_conferences[QwkReaders].m_currentPosition, 1);
@@ -766,7 +767,9 @@ private slots:
         MainWindow resumed("");
         QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
         QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{Programming << 16});
-        QCOMPARE(m_home->shown, std::vector<int>{12}); // not message 30
+        QCOMPARE(
+            m_home->shown,
+            std::vector<Text>{Text::ContinueWithOldPacket}); // not Text::RestoreReadingPosition
         QCOMPARE(int(resumed.CurrentPacket()->m_currentConference), Programming);
     }
 
@@ -807,7 +810,7 @@ private slots:
         m_home->answer = MBID_YES;
         SendCommand(window, 493);
         QTRY_VERIFY(Bookmarks().empty());
-        QCOMPARE(m_home->shown, (std::vector<int>{25, 25}));
+        QCOMPARE(m_home->shown, (std::vector<Text>{Text::ClearBookmarks, Text::ClearBookmarks}));
     }
 
     void PacketConfigurationIsSavedAndOpenedFromTheMenu() {
@@ -1062,7 +1065,8 @@ private slots:
         ClickTool(window, 162);
         QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{QwkReaders << 16});
         ClickTool(window, 163);
-        QCOMPARE(m_home->shown, std::vector<int>{71}); // no tagline file to steal into
+        QCOMPARE(m_home->shown,
+                 std::vector<Text>{Text::NoTaglineFileToSteal}); // no tagline file to steal into
         ClickTool(window, 159);
         ClickTool(window, 160);
         QCOMPARE(EditorTitles(window), (QStringList{QStringLiteral("Enter New Message"),
@@ -1155,14 +1159,14 @@ private slots:
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
         SendCommand(window, 452);
         // Replies of an earlier session in the recovery file: cleaning up keeps them and
-        // says so (message 205), while the packet is gone.
+        // says so (Text::RepliesKeptUnsent), while the packet is gone.
         const std::string id = window.CurrentPacket()->m_bbs.m_bbsId;
         std::ofstream(RecoveryFilePath(id), std::ios::binary)
             << ReplyFileFirstBlock(id) << std::string(BlockSize, ' ');
-        std::vector<int> shown;
+        std::vector<Text> shown;
         bool emptyWhenShown = false;
         SetMessageBoxHook([&](const MessageBoxRequest& request) {
-            shown.push_back(request.number);
+            shown.push_back(request.id);
             emptyWhenShown = NothingOfThePacketShown(window);
             return MBID_OK;
         });
@@ -1170,7 +1174,7 @@ private slots:
         QVERIFY(window.CurrentPacket() == nullptr);
         QVERIFY(NothingOfThePacketShown(window));
         if (command == 402) {
-            QCOMPARE(shown, std::vector<int>{205});
+            QCOMPARE(shown, std::vector<Text>{Text::RepliesKeptUnsent});
             QVERIFY(emptyWhenShown);
         }
     }
@@ -1178,15 +1182,16 @@ private slots:
     void ListFileEditsWithoutAFileInform() {
         MainWindow window(m_vision3);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
-        std::vector<std::pair<int, unsigned>> shown;
+        std::vector<std::pair<Text, unsigned>> shown;
         SetMessageBoxHook([&](const MessageBoxRequest& request) {
-            shown.emplace_back(request.number, request.style & MB_ICONMASK);
+            shown.emplace_back(request.id, request.style & MB_ICONMASK);
             return MBID_OK;
         });
         SendCommand(window, 423);
         SendCommand(window, 424);
-        QCOMPARE(shown, (std::vector<std::pair<int, unsigned>>{{121, MB_INFORMATION},
-                                                               {122, MB_INFORMATION}}));
+        QCOMPARE(shown,
+                 (std::vector<std::pair<Text, unsigned>>{{Text::NoTaglineFile, MB_INFORMATION},
+                                                         {Text::NoTwitFile, MB_INFORMATION}}));
     }
 
     void ToolBarShowsEveryButtonWithItsHint() {

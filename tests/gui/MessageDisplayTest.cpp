@@ -769,7 +769,7 @@ private slots:
         QVERIFY(layout.m_lines.size() > 1000);
         QVERIFY(layout.m_lines.size() < lines.size());
         QCOMPARE(int(layout.m_longest), 80);
-        QCOMPARE(f.m_owner.m_statusTexts.back(), LoadMessageString(260));
+        QCOMPARE(f.m_owner.m_statusTexts.back(), LoadMessageString(Text::MessageTooBig));
         // The next message, whole, says nothing of the kind.
         f.m_owner.m_statusTexts.clear();
         f.Show(1);
@@ -802,7 +802,7 @@ private slots:
         std::string work;
         QCOMPARE(std::string(PrepareLineText(layout.m_lines[0], false, 0, work)).substr(0, 3),
                  std::string("big"));
-        QCOMPARE(f.m_owner.m_statusTexts.back(), LoadMessageString(261));
+        QCOMPARE(f.m_owner.m_statusTexts.back(), LoadMessageString(Text::PreparingBigMessage));
     }
 
     // A message shown while a big one is decoded wins over the late result.

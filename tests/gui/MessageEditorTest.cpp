@@ -268,15 +268,15 @@ private slots:
 
     void SaveWithAMissingFieldNamesItAndStays_data() {
         QTest::addColumn<int>("field");
-        QTest::addColumn<int>("message");
-        QTest::newRow("From") << 451 << 48;
-        QTest::newRow("To") << 450 << 49;
-        QTest::newRow("Subject") << 452 << 50;
+        QTest::addColumn<Text>("message");
+        QTest::newRow("From") << 451 << Text::FromFieldMissing;
+        QTest::newRow("To") << 450 << Text::ToFieldMissing;
+        QTest::newRow("Subject") << 452 << Text::SubjectFieldMissing;
     }
 
     void SaveWithAMissingFieldNamesItAndStays() {
         QFETCH(int, field);
-        QFETCH(int, message);
+        QFETCH(Text, message);
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
         MessageEditor* editor = Compose(*window, Command::NewReply);
@@ -288,7 +288,7 @@ private slots:
             Field<QComboBox>(editor, field)->setEditText(QString());
         }
         Click(editor, EditorControl::Save);
-        QCOMPARE(m_home->shown, std::vector<int>{message});
+        QCOMPARE(m_home->shown, std::vector<Text>{message});
         QVERIFY(editor->isVisible());
         QWidget* focused = editor->focusWidget();
         QVERIFY(focused != nullptr);
@@ -307,10 +307,10 @@ private slots:
         QTest::keyClicks(ReplyPane(editor), QStringLiteral("typed"));
         m_home->answer = MBID_NO;
         Click(editor, EditorControl::Cancel);
-        QCOMPARE(m_home->shown, std::vector<int>{111});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::AbandonEdits});
         QVERIFY(editor->isVisible());
         editor->close(); // the window's close asks the same
-        QCOMPARE(m_home->shown, (std::vector<int>{111, 111}));
+        QCOMPARE(m_home->shown, (std::vector<Text>{Text::AbandonEdits, Text::AbandonEdits}));
         QVERIFY(editor->isVisible());
         m_home->answer = MBID_YES;
         Click(editor, EditorControl::Cancel);
@@ -335,7 +335,7 @@ private slots:
         }
         ReplyPane(four[0])->setPlainText(QStringLiteral("kept"));
         QCOMPARE(Compose(*window, Command::NewReply), nullptr);
-        QTRY_COMPARE(m_home->shown, std::vector<int>{124});
+        QTRY_COMPARE(m_home->shown, std::vector<Text>{Text::TooManyEditors});
         QCOMPARE(OpenEditors(*window).size(), std::size_t(4));
         QCOMPARE(ReplyPane(four[0])->toPlainText(), QStringLiteral("kept"));
         // The main window stays usable meanwhile.
@@ -344,29 +344,29 @@ private slots:
 
         Click(four[3], EditorControl::Cancel);
         QVERIFY(Compose(*window, Command::WriteNew) != nullptr);
-        QCOMPARE(m_home->shown, std::vector<int>{124});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::TooManyEditors});
         QCOMPARE(OpenMessageEditorCount(), 4);
     }
 
     void ImportInsertsTheFileAtTheCursor_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("inserted");
-        QTest::addColumn<std::vector<int>>("shown");
+        QTest::addColumn<std::vector<Text>>("shown");
         // A file that is not UTF-8 holds code page 437 bytes already.
         QTest::newRow("code page 437")
             << QByteArray("Line one\r\n\x82t\x82\r\n")
-            << QStringLiteral("Line one\n\u00E9t\u00E9\n") << std::vector<int>{};
-        // What code page 437 lacks becomes "?", and message 221 says so once.
+            << QStringLiteral("Line one\n\u00E9t\u00E9\n") << std::vector<Text>{};
+        // What code page 437 lacks becomes "?", and a notice says so once.
         QTest::newRow("UTF-8") << QByteArray(
                                       "Line one\r\n\xC3\xA9t\xC3\xA9 \xE2\x98\xBA \xE2\x82\xAC\r\n")
                                << QStringLiteral("Line one\n\u00E9t\u00E9 ? ?\n")
-                               << std::vector<int>{221};
+                               << std::vector<Text>{Text::CharactersReplaced};
     }
 
     void ImportInsertsTheFileAtTheCursor() {
         QFETCH(QByteArray, file);
         QFETCH(QString, inserted);
-        QFETCH(std::vector<int>, shown);
+        QFETCH(std::vector<Text>, shown);
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
         const QString path = QString::fromStdString(GetProgramDir() + "import.txt");
@@ -549,7 +549,7 @@ private slots:
         QTest::keyClicks(ReplyPane(changed), QStringLiteral("unsaved"));
         m_home->answer = MBID_NO;
         SendMsg(window->Handle(), WM_COMMAND, Command::Close);
-        QCOMPARE(m_home->shown, std::vector<int>{111});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::AbandonEdits});
         QVERIFY(window->CurrentPacket() != nullptr);
         QCOMPARE(OpenEditors(*window), std::vector<MessageEditor*>{changed});
         m_home->answer = MBID_YES;
@@ -580,14 +580,14 @@ private slots:
         // Kept: the packet stays open under the editor.
         m_home->answer = MBID_NO;
         QVERIFY(openConfiguration());
-        QCOMPARE(m_home->shown, std::vector<int>{111});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::AbandonEdits});
         QCOMPARE(window->CurrentPacket(), demo);
         QCOMPARE(OpenEditors(*window), std::vector<MessageEditor*>{editor});
 
         // Given up: the editor closes as Cancel closes it; the configuration opens without it.
         m_home->answer = MBID_YES;
         QVERIFY(openConfiguration());
-        QCOMPARE(m_home->shown, (std::vector<int>{111, 111}));
+        QCOMPARE(m_home->shown, (std::vector<Text>{Text::AbandonEdits, Text::AbandonEdits}));
         QVERIFY(OpenEditors(*window).empty());
         QCOMPARE(OpenMessageEditorCount(), 0);
         const Packet* configured = window->CurrentPacket();

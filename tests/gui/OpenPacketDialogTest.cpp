@@ -233,7 +233,7 @@ private slots:
         test::MessageRecorder messages(MBID_NO);
         auto dialog = Show();
         Click(dialog.get(), 16385);
-        QCOMPARE(messages.Numbers(), std::vector<int>{70});
+        QCOMPARE(messages.Texts(), std::vector<Text>{Text::DeletePacketFile});
         QCOMPARE(messages.Requests().front().text,
                  "OK to delete this mail packet file?\r\r" + m_dir + "A.QWK\r");
         QVERIFY(fs::exists(m_dir + "A.QWK"));
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(FileName(dialog.get()), QString());
         // Nothing selected: nothing asked.
         Click(dialog.get(), 16385);
-        QCOMPARE(messages.Numbers().size(), 3u);
+        QCOMPARE(messages.Texts().size(), 3u);
     }
 
     // The messages name a file as the file system spells it, beyond code page 437 too.
@@ -263,7 +263,8 @@ private slots:
         auto dialog = Show();
         Click(dialog.get(), 16385);
         OpenName(dialog.get(), QStringLiteral("MISSING €.QWK"));
-        QCOMPARE(messages.Numbers(), (std::vector<int>{70, 118}));
+        QCOMPARE(messages.Texts(),
+                 (std::vector<Text>{Text::DeletePacketFile, Text::FileUnavailable}));
         QCOMPARE(Utf8TextOf(messages.Requests()[0]),
                  "OK to delete this mail packet file?\r\r" + m_dir + "ÉTÉ.QWK\r");
         QVERIFY(Utf8TextOf(messages.Requests()[1]).find(m_dir + "MISSING €.QWK") !=
@@ -291,7 +292,7 @@ private slots:
         };
 
         rename(0, QStringLiteral("TAKEN.QWK"));
-        QCOMPARE(messages.Numbers(), std::vector<int>{82});
+        QCOMPARE(messages.Texts(), std::vector<Text>{Text::RenameFailed});
         QCOMPARE(messages.Requests().front().text,
                  std::string("Error.  ZOR Mail/2 was unable to rename file 'OLD.QWK' to "
                              "'TAKEN.QWK'."));
@@ -299,10 +300,10 @@ private slots:
         QCOMPARE(fs::file_size(m_dir + "TAKEN.QWK"), 5u);
 
         rename(0, QStringLiteral("OLD.QWK"));
-        QCOMPARE(messages.Numbers().size(), 1u);
+        QCOMPARE(messages.Texts().size(), 1u);
 
         rename(0, QStringLiteral("NEW.QWK"));
-        QCOMPARE(messages.Numbers().size(), 1u);
+        QCOMPARE(messages.Texts().size(), 1u);
         QCOMPARE(Names(dialog.get()), (QStringList{"NEW.QWK", "TAKEN.QWK"}));
         QCOMPARE(fs::file_size(m_dir + "NEW.QWK"), 3u);
         QCOMPARE(fs::file_size(m_dir + "NEW.QWK.zor"), 2u);
@@ -315,7 +316,7 @@ private slots:
         test::MessageRecorder messages;
         auto dialog = Show();
         OpenName(dialog.get(), QStringLiteral("MISSING.QWK"));
-        QCOMPARE(messages.Numbers(), std::vector<int>{118});
+        QCOMPARE(messages.Texts(), std::vector<Text>{Text::FileUnavailable});
         QCOMPARE(messages.Requests().front().text,
                  "The file you have specified:\r\r" + m_dir +
                      "MISSING.QWK\r\rdoes not exist or is unavailable.  Please choose another "

@@ -124,7 +124,7 @@ class PackerStatusDialogTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_work;
-    std::vector<int> m_questions;
+    std::vector<Text> m_questions;
     int m_answer = MBID_NO;
 
     int RunShell(const std::string& script) {
@@ -134,7 +134,7 @@ class PackerStatusDialogTest : public QObject {
 
     void AnswerQuestions() {
         SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            m_questions.push_back(request.number);
+            m_questions.push_back(request.id);
             return m_answer;
         });
     }
@@ -166,7 +166,7 @@ private slots:
         const int result =
             RunShell("echo 'Extracting CONTROL.DAT done'; printf '\\311\\315\\273\\n' >&2; exit 3");
         QCOMPARE(result, -2);
-        QCOMPARE(m_questions, std::vector<int>{79});
+        QCOMPARE(m_questions, std::vector<Text>{Text::ArchiverFailedSeeOutput});
         QCOMPARE(title, QStringLiteral("Unpacking"));
         QCOMPARE(button, QStringLiteral("&Close"));
         QCOMPARE(shown.size(), 4);
@@ -215,7 +215,7 @@ private slots:
                        PressClose(dialog);
                    });
         QCOMPARE(FinishArchiver(nullptr, *started), -2);
-        QCOMPARE(m_questions, std::vector<int>{79});
+        QCOMPARE(m_questions, std::vector<Text>{Text::ArchiverFailedSeeOutput});
         QCOMPARE(first.mid(2, 1), output.mid(0, 1));
         QCOMPARE(asking.mid(2), output);
         QCOMPARE(asking[0], QStringLiteral("Command:  /bin/sh"));
@@ -250,11 +250,11 @@ private slots:
         bool seen = false;
         SetMessageBoxHook([&](const MessageBoxRequest& request) {
             seen = OpenDialog() != nullptr;
-            m_questions.push_back(request.number);
+            m_questions.push_back(request.id);
             return MBID_NO;
         });
         QCOMPARE(RunArchiver(nullptr, script, {}, "Packing", m_work.path().toStdString()), -2);
-        QCOMPARE(m_questions, std::vector<int>{104});
+        QCOMPARE(m_questions, std::vector<Text>{Text::ArchiverFailed});
         QVERIFY(!seen);
         CloseSettings();
         AnswerQuestions(); // the hook above refers to this function's locals

@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(PrintedJob(), QByteArray::fromStdString(layout));
         // The system's only queue became the stored one.
         QCOMPARE(QueryStringOption("PrintQ", "", 256), kQueue.toStdString());
-        QCOMPARE(m_home->shown, std::vector<int>{});
+        QCOMPARE(m_home->shown, std::vector<Text>{});
     }
 
     void QueueThatTakesNoJobsIsToldAbout() {
@@ -196,7 +196,7 @@ private slots:
             StorePrintFont(QFont(QStringLiteral("DejaVu Sans"), 10));
             const PostedNotices notices;
             PrintJobNow(*MakePrintJob(PostedNotices::Window(), *m_packet, Message()));
-            QCOMPARE(notices.Numbers(), std::vector<int>{40});
+            QCOMPARE(notices.Texts(), std::vector<Text>{Text::PrinterOpenFailed});
         }
         QProcess accept;
         accept.start(QStandardPaths::findExecutable(QStringLiteral("cupsaccept"),
@@ -221,7 +221,7 @@ private slots:
         for (const char* shown : {"Date:", "From:", "SYSOP", "First line", "Second line"}) {
             QVERIFY2(printed.contains(QLatin1String(shown)), shown);
         }
-        QCOMPARE(m_home->shown, std::vector<int>{});
+        QCOMPARE(m_home->shown, std::vector<Text>{});
     }
 };
 

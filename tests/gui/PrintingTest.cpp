@@ -178,7 +178,7 @@ private slots:
     void OutlinePrintContinuesAtTheTopOfTheNextPage() {
         const PostedNotices notices;
         PrintJobNow(*Job(LongMessage(100)));
-        QCOMPARE(notices.Numbers(), std::vector<int>{});
+        QCOMPARE(notices.Texts(), std::vector<Text>{});
         const QStringList pages = PdfPages(m_pdf);
         QCOMPARE(pages.size(), 2);
         // The header box on the first page, the text below it.
@@ -258,7 +258,7 @@ private slots:
         WriteFontOption(Key::WindowFont, "MainWnd", QFont(QStringLiteral("DejaVu Serif"), 16));
         const PostedNotices notices;
         PrintJobNow(*Job(LongMessage(3)));
-        QCOMPARE(notices.Numbers(), std::vector<int>{});
+        QCOMPARE(notices.Texts(), std::vector<Text>{});
         QProcess fonts;
         fonts.start(QStringLiteral("pdffonts"), {m_pdf});
         QVERIFY(fonts.waitForFinished(20000) && fonts.exitCode() == 0);
@@ -346,29 +346,29 @@ private slots:
     void FailuresAreToldThroughTheMainWindow_data() {
         QTest::addColumn<bool>("raw");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<int>("message");
+        QTest::addColumn<Text>("message");
         QTest::newRow("outline on a device that cannot open")
-            << false << QStringLiteral("missing/print.pdf") << 40;
+            << false << QStringLiteral("missing/print.pdf") << Text::PrinterOpenFailed;
         QTest::newRow("raw job that fails on its way")
-            << true << QStringLiteral("missing/print.raw") << 240;
+            << true << QStringLiteral("missing/print.raw") << Text::PrintJobFailed;
     }
 
     void FailuresAreToldThroughTheMainWindow() {
         QFETCH(bool, raw);
         QFETCH(QString, output);
-        QFETCH(int, message);
+        QFETCH(Text, message);
         SetToggle(Toggle::PrintRaw, raw);
         SetPrintOutputFile(m_home->Dir() + output.toStdString());
         const PostedNotices notices;
         PrintJobNow(*Job(LongMessage(3)));
-        QCOMPARE(notices.Numbers(), std::vector<int>{message});
+        QCOMPARE(notices.Texts(), std::vector<Text>{message});
     }
 
     void WithoutQueuesNothingPrintsAndMessage39Shows() {
         UseQueues({});
         const PostedNotices notices;
         PrintJobNow(*Job(LongMessage(3)));
-        QCOMPARE(m_home->shown, std::vector<int>{39});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::NoPrintQueues});
         QVERIFY(!QFile::exists(m_pdf));
     }
 
@@ -499,7 +499,7 @@ private slots:
             }
         }
         QVERIFY(lines >= 2);
-        QCOMPARE(m_home->shown, std::vector<int>{});
+        QCOMPARE(m_home->shown, std::vector<Text>{});
     }
 };
 

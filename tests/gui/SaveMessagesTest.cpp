@@ -215,7 +215,7 @@ private slots:
             PressKeys(*window, Qt::Key_S, Qt::ControlModifier);
             QVERIFY(save.Done());
         }
-        QCOMPARE(m_home->shown, std::vector<int>{29});
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::SaveFileOpenFailed});
     }
 
     void BookmarkListSavesEveryBookmarkInItsOrder() {

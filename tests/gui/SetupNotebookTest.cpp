@@ -154,7 +154,7 @@ private slots:
         Save(notebook);
 
         QVERIFY(!notebook.isVisible());
-        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{});
         QCOMPARE(QueryIntOption("Toggles", 0), 0xE040A);
         QCOMPARE(QueryIntOption("Message Colors", 1), 0);
         QCOMPARE(QueryIntOption("Wrap Long Lines", 1), 0);
@@ -202,25 +202,25 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("message");
+        QTest::addColumn<Text>("message");
         const QString missing = QString::fromStdString(
             (std::filesystem::temp_directory_path() / "zor-missing-folder/").string());
         QTest::newRow("QWK files in a missing folder") << int(General) << 250 << missing + "*.QW?"
-                                                       << "Qwk Mail Path" << 105;
+                                                       << "Qwk Mail Path" << Text::BadPacketPath;
         QTest::newRow("reply folder that is missing")
-            << int(General) << 251 << missing << "Reply Path" << 106;
+            << int(General) << 251 << missing << "Reply Path" << Text::BadReplyPath;
         QTest::newRow("save file in a missing folder")
             << int(General) << 252 << missing + "save.txt"
-            << "Save To File" << 107;
+            << "Save To File" << Text::BadSavePath;
         QTest::newRow("tagline file in a missing folder") << int(General) << 253 << missing + "tags"
-                                                          << "Tagline File" << 108;
+                                                          << "Tagline File" << Text::BadTaglinePath;
         QTest::newRow("twit file that is a folder")
             << int(General) << 255 << QString::fromStdString(std::filesystem::temp_directory_path())
-            << "Twit File" << 109;
+            << "Twit File" << Text::BadTwitPath;
         QTest::newRow("editor that is not there") << int(General) << 256 << "no-such-editor -x"
-                                                  << "Editor" << 110;
+                                                  << "Editor" << Text::BadProgramPath;
         QTest::newRow("archiver that is not there") << int(Archiver) << 336 << "no-such-arj e"
-                                                    << "UnARJer" << 110;
+                                                    << "UnARJer" << Text::BadProgramPath;
     }
 
     void ARefusedPathAsksItsMessage() {
@@ -228,7 +228,7 @@ private slots:
         QFETCH(int, id);
         QFETCH(QString, text);
         QFETCH(QString, key);
-        QFETCH(int, message);
+        QFETCH(Text, message);
         const std::string name = key.toStdString();
         WriteStringOption(name, "before");
         SetupNotebook& notebook = Open();
@@ -238,7 +238,7 @@ private slots:
         // Yes: the user re-enters the path, so nothing is written and the field has the focus.
         MessageRecorder recorder(MBID_YES);
         Save(notebook);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{message});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{message});
         QVERIFY(recorder.Requests()[0].text.find("'" + text.toStdString() + "'") !=
                 std::string::npos);
         QVERIFY(notebook.isVisible());
@@ -279,7 +279,7 @@ private slots:
         Edit(notebook, tab, id, QStringLiteral("no-such-program"));
         MessageRecorder recorder(answer);
         Save(notebook);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{110});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{Text::BadProgramPath});
         QCOMPARE(IsToggleSet(Toggle::ConferenceJumping), generalWritten);
         QCOMPARE(QueryIntOption("ExpandTabsTo", 0), generalWritten ? 8 : 0);
         QCOMPARE(Stored("Zipper") == "sh -z", archiverWritten);
@@ -293,7 +293,7 @@ private slots:
         // A field the user typed into is tested, even when the text ends up the same.
         Edit(notebook, Archiver, 331, QStringLiteral("no-such-zip"));
         Save(notebook);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{110});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{Text::BadProgramPath});
         QVERIFY(!notebook.isVisible());
         QCOMPARE(Stored("UnZipper"), std::string("no-such-unzip -o  "));
         QCOMPARE(Stored("Zipper"), std::string("no-such-zip"));
@@ -342,7 +342,7 @@ private slots:
         Click(Control(notebook, General, 277));
         const MessageRecorder recorder(answer);
         notebook.close();
-        QCOMPARE(recorder.Numbers(), std::vector<int>{115});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{Text::SaveSetup});
         QCOMPARE(recorder.Requests()[0].style & MB_BUTTONMASK, unsigned(MB_YESNOCANCEL));
         QCOMPARE(notebook.isVisible(), staysOpen);
         QCOMPARE(IsToggleSet(Toggle::ConferenceJumping), saved);
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(Stored("Twit File"), m_home->Dir() + "TWITFILT.ZOR");
         QVERIFY(IsTwit("Bad Guy"));
         QTRY_COMPARE_WITH_TIMEOUT(TaglineCount(), 2, 5000);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{});
     }
 
     void TheFirstOpeningCreatesMissingListFilesEmpty() {
@@ -425,7 +425,7 @@ private slots:
         SetupNotebook& notebook = Open();
         Click(Control(notebook, General, 274)); // the internal editor, or not: no matter
         Save(notebook);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{});
         QVERIFY(!notebook.isVisible());
         QCOMPARE(Stored("Editor"), std::string("<absent>"));
     }
@@ -436,7 +436,7 @@ private slots:
         SetupNotebook& notebook = Open();
         Edit(notebook, General, 251, QString());
         Save(notebook);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{});
         QCOMPARE(Stored("Reply Path"), std::string());
     }
 
@@ -448,7 +448,7 @@ private slots:
         Edit(notebook, General, 251, QStringLiteral("~/qwk"));
         Edit(notebook, General, 252, QStringLiteral("~/saved.txt"));
         Save(notebook);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{});
         QCOMPARE(Stored("Qwk Mail Path"), m_home->Dir() + "qwk/*.QW?");
         QCOMPARE(Stored("Reply Path"), m_home->Dir() + "qwk");
         QCOMPARE(Stored("Save To File"), m_home->Dir() + "saved.txt");

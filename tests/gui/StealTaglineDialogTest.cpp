@@ -39,7 +39,7 @@ test::OnModalDialog<> WhenShown(std::function<void(QDialog&)> work) {
     return test::OnModalDialog<>([work](QDialog* dialog) { work(*dialog); });
 }
 
-QLineEdit* Text(const QDialog& dialog) {
+QLineEdit* TaglineField(const QDialog& dialog) {
     return qobject_cast<QLineEdit*>(FindControl(&dialog, 410));
 }
 
@@ -76,13 +76,13 @@ private slots:
         WriteStringOption("Tagline File", "");
         MessageRecorder recorder;
         StealTagline(*m_packet, nullptr);
-        QCOMPARE(recorder.Numbers(), std::vector<int>{71});
+        QCOMPARE(recorder.Texts(), std::vector<Text>{Text::NoTaglineFileToSteal});
     }
 
     void ProposedTaglineIsStolenOntoALineOfItsOwn() {
         std::ofstream(m_taglines, std::ios::binary) << "An old one";
         const auto shown = WhenShown([](QDialog& dialog) {
-            QCOMPARE(Text(dialog)->text(), QStringLiteral("Never trust a cat"));
+            QCOMPARE(TaglineField(dialog)->text(), QStringLiteral("Never trust a cat"));
             const auto* lines = dialog.findChild<QListWidget*>();
             QCOMPARE(lines->count(), 3); // the empty line has no entry
             qobject_cast<QPushButton*>(FindControl(&dialog, 1))->click();
@@ -96,9 +96,9 @@ private slots:
         const auto shown = WhenShown([](QDialog& dialog) {
             auto* lines = dialog.findChild<QListWidget*>();
             lines->setCurrentRow(0);
-            QCOMPARE(Text(dialog)->text(), QStringLiteral("Hello there"));
+            QCOMPARE(TaglineField(dialog)->text(), QStringLiteral("Hello there"));
             // A character the code page has, and one it lacks: that one shows as '?'.
-            Text(dialog)->setText(QStringLiteral("Hello \u00e9t\u00e9 \u263a"));
+            TaglineField(dialog)->setText(QStringLiteral("Hello \u00e9t\u00e9 \u263a"));
             qobject_cast<QPushButton*>(FindControl(&dialog, 1))->click();
         });
         StealTagline(*m_packet, nullptr);

@@ -72,8 +72,8 @@ private slots:
     }
 
     void MessageBoxShowsTheTextAndReturnsTheButton() {
-        MessageBoxRequest request{nullptr, 12, "First line\rSecond line\r\r", "ZOR Mail/2",
-                                  MB_YESNO | MB_QUERY | MB_MOVEABLE};
+        MessageBoxRequest request{nullptr, Text::ContinueWithOldPacket,
+                                  "First line\rSecond line\r\r", "ZOR Mail/2", MB_YESNO | MB_QUERY};
         QString shownText;
         const test::OnModalDialog<QMessageBox> answer([&](QMessageBox* box) {
             shownText = box->text();

@@ -254,7 +254,7 @@ TEST_F(ArchiverRunnerTest, NonZeroExitAsksWhetherToIgnoreIt) {
         m_answer = c.answer;
         EXPECT_EQ(RunShell("echo failing; exit 3"), c.result);
         ASSERT_EQ(m_questions.size(), 1u);
-        EXPECT_EQ(m_questions[0].number, 79);
+        EXPECT_EQ(m_questions[0].id, Text::ArchiverFailedSeeOutput);
         EXPECT_THAT(m_questions[0].text, HasSubstr("errorlevel 3."));
         EXPECT_EQ(m_questions[0].style & MB_BUTTONMASK, MB_YESNO);
     }
@@ -276,7 +276,7 @@ TEST_F(ArchiverRunnerTest, ChildWhoseEndIsLostCountsAsFailed) {
     ::sigaction(SIGCHLD, &old, nullptr);
     EXPECT_EQ(result, -2);
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0].number, 79);
+    EXPECT_EQ(m_questions[0].id, Text::ArchiverFailedSeeOutput);
 }
 
 TEST_F(ArchiverRunnerTest, OurOpenFilesDoNotReachTheChild) {
@@ -343,7 +343,7 @@ TEST_F(ArchiverRunnerTest, ScriptRunsThePipeWayWithItsOutputListed) {
     m_answer = MBID_NO;
     EXPECT_EQ(RunArchiver(nullptr, script, {"x", "4"}, "t", m_work.Path()), -2);
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0].number, 79);
+    EXPECT_EQ(m_questions[0].id, Text::ArchiverFailedSeeOutput);
 }
 
 // A dialog stand-in over the recording backend: it keeps its list the way the real dialog
@@ -422,7 +422,7 @@ TEST_F(ArchiverRunnerTest, SessionWayRunsTheProgramInTheTerminal) {
     EXPECT_EQ(runInSession("0"), 0);
     EXPECT_EQ(runInSession("4"), -2);
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0].number, 104);
+    EXPECT_EQ(m_questions[0].id, Text::ArchiverFailed);
     EXPECT_THAT(m_questions[0].text, HasSubstr("errorlevel 4."));
     std::string logged;
     std::getline(std::ifstream(m_work.Path() + "/term.log"), logged);
@@ -510,8 +510,9 @@ TEST_F(ArchiverRunnerTest, StartedRunThatHasEndedShowsItsDialogOnlyWhenItFailed)
     struct Case {
         const char* script;
         int result;
-        std::vector<int> questions;
-    } cases[] = {{"echo failing >&2; exit 3", -2, {79}}, {"echo fine", 0, {}}};
+        std::vector<Text> questions;
+    } cases[] = {{"echo failing >&2; exit 3", -2, {Text::ArchiverFailedSeeOutput}},
+                 {"echo fine", 0, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         m_questions.clear();
@@ -528,9 +529,9 @@ TEST_F(ArchiverRunnerTest, StartedRunThatHasEndedShowsItsDialogOnlyWhenItFailed)
             ArchiverEnded(job);
         });
         EXPECT_EQ(FinishArchiver(nullptr, *started), c.result);
-        std::vector<int> asked;
+        std::vector<Text> asked;
         for (const MessageBoxRequest& question : m_questions) {
-            asked.push_back(question.number);
+            asked.push_back(question.id);
         }
         EXPECT_EQ(asked, c.questions);
         EXPECT_EQ(shown, c.result != 0);

@@ -39,7 +39,7 @@ protected:
         fs::remove_all(m_root, ec);
     }
 
-    std::vector<int> Shown() const { return m_messages.Numbers(); }
+    std::vector<Text> Shown() const { return m_messages.Texts(); }
     MessageBoxRequest LastShown() const { return m_messages.Requests().back(); }
 
     static std::string Slurp(const fs::path& path) {

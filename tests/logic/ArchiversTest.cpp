@@ -99,12 +99,12 @@ TEST_F(ArchiversTest, CommandsComeFromTheSettingsWithTheTableDefaults) {
 }
 
 TEST_F(ArchiversTest, UnrecognisedPacketShowsMessage20WithoutRunningAnything) {
-    // Were anything run, the missing unzipper would add message 17.
+    // Were anything run, the missing unzipper would add Text::UnpackerNotFound.
     WriteStringOption("UnZipper", "zor-no-such-unzipper");
     int type = 99;
     EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04", 63).string(), m_workDir, type), -42);
     EXPECT_EQ(type, 99);
-    EXPECT_THAT(Shown(), ElementsAre(20));
+    EXPECT_THAT(Shown(), ElementsAre(Text::UnpackerUnknown));
     EXPECT_THAT(Names(m_workDir), IsEmpty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(ArchiversTest, UnreadablePacketIsNamedWithTheSystemsReason) {
         EXPECT_EQ(result, -43);
         EXPECT_EQ(type, 99);
         const MessageBoxRequest shown = LastShown();
-        EXPECT_EQ(shown.number, 200);
+        EXPECT_EQ(shown.id, Text::PacketUnreadable);
         EXPECT_THAT(shown.text,
                     testing::HasSubstr("'" + c.path.string() + "' cannot be read: " + c.reason));
     }
@@ -140,15 +140,17 @@ TEST_F(ArchiversTest, UnpackWithAMissingProgramShowsMessage17) {
     int type = -1;
     EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), 2);
     EXPECT_EQ(type, ArchiveZip);
-    EXPECT_THAT(Shown(), ElementsAre(17));
+    EXPECT_THAT(Shown(), ElementsAre(Text::UnpackerNotFound));
     EXPECT_THAT(Names(m_workDir), IsEmpty());
 }
 
 TEST_F(ArchiversTest, UnzipsErrorlevel50SaysTheDiskIsFull) {
     const struct {
         const char* program;
-        int message;
-    } cases[] = {{"zorunzip", 209}, {"unzip", 209}, {"other-unzipper", 79}};
+        Text message;
+    } cases[] = {{"zorunzip", Text::ArchiverDiskFull},
+                 {"unzip", Text::ArchiverDiskFull},
+                 {"other-unzipper", Text::ArchiverFailedSeeOutput}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         const fs::path bin = m_root / "bin" / c.program;
@@ -157,9 +159,10 @@ TEST_F(ArchiversTest, UnzipsErrorlevel50SaysTheDiskIsFull) {
         int type = -1;
         EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), -2);
         const MessageBoxRequest shown = LastShown();
-        EXPECT_EQ(shown.number, c.message);
+        EXPECT_EQ(shown.id, c.message);
         EXPECT_THAT(shown.text, testing::HasSubstr("errorlevel 50"));
-        EXPECT_EQ(shown.text.find("the disk is full") != std::string::npos, c.message == 209)
+        EXPECT_EQ(shown.text.find("the disk is full") != std::string::npos,
+                  c.message == Text::ArchiverDiskFull)
             << shown.text;
     }
 }
@@ -170,8 +173,11 @@ TEST_F(ArchiversTest, UnreadableArchiveIsNamedDamagedWithTheUnpackersLine) {
     const struct {
         const char* program;
         int exitCode;
-        int message;
-    } cases[] = {{"zorunzip", 9, 225}, {"unzip", 3, 225}, {"unzip", 1, 79}, {"other", 9, 79}};
+        Text message;
+    } cases[] = {{"zorunzip", 9, Text::PacketDamaged},
+                 {"unzip", 3, Text::PacketDamaged},
+                 {"unzip", 1, Text::ArchiverFailedSeeOutput},
+                 {"other", 9, Text::ArchiverFailedSeeOutput}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.exitCode));
         const fs::path bin = m_root / "bin" / c.program;
@@ -182,9 +188,9 @@ TEST_F(ArchiversTest, UnreadableArchiveIsNamedDamagedWithTheUnpackersLine) {
         int type = -1;
         EXPECT_EQ(UnpackPacket(nullptr, Packet("PK\x03\x04").string(), m_workDir, type), -2);
         const MessageBoxRequest shown = LastShown();
-        EXPECT_EQ(shown.number, c.message);
+        EXPECT_EQ(shown.id, c.message);
         EXPECT_THAT(shown.text, testing::HasSubstr("errorlevel " + std::to_string(c.exitCode)));
-        if (c.message == 225) {
+        if (c.message == Text::PacketDamaged) {
             EXPECT_THAT(shown.text, testing::StartsWith("The packet is damaged or is not a whole "
                                                         "archive"));
             EXPECT_THAT(shown.text,
@@ -199,13 +205,13 @@ TEST_F(ArchiversTest, PackFailuresShowTheirMessages) {
     Write(msg, std::string(256, 'x'));
 
     EXPECT_EQ(PackReplies(nullptr, rep.string(), msg.string(), 5), -1);
-    EXPECT_THAT(Shown(), ElementsAre(16));
+    EXPECT_THAT(Shown(), ElementsAre(Text::PackerUnknown));
 
     // A stored empty text (not an absent key) is an empty command.
     WriteStringOption("Zipper", "zip");
     WriteStringOption("Zipper", "");
     EXPECT_EQ(PackReplies(nullptr, rep.string(), msg.string(), ArchiveZip), 2);
-    EXPECT_THAT(Shown(), ElementsAre(16, 13));
+    EXPECT_THAT(Shown(), ElementsAre(Text::PackerUnknown, Text::PackerNotFound));
     EXPECT_FALSE(fs::exists(rep));
     EXPECT_TRUE(fs::exists(msg));
 }
@@ -218,7 +224,7 @@ TEST_F(ArchiversTest, PackThatStoresNothingIsAFailureEvenWhenThePackerSaysSucces
     const fs::path rep = m_root / "TESTBBS.REP";
     EXPECT_EQ(PackReplies(nullptr, rep.string(), (m_root / "TESTBBS.MSG").string(), ArchiveLha),
               -1);
-    EXPECT_THAT(Shown(), ElementsAre(14));
+    EXPECT_THAT(Shown(), ElementsAre(Text::PackInternalError));
     EXPECT_FALSE(fs::exists(rep));
 }
 
@@ -260,7 +266,7 @@ TEST_F(ArchiversTest, StartedUnpackThatFailsIsReportedWhenFinished) {
     EXPECT_THAT(Shown(), IsEmpty());
     int type = -1;
     EXPECT_EQ(FinishUnpack(nullptr, *unpack, type), -2);
-    EXPECT_THAT(Shown(), ElementsAre(79));
+    EXPECT_THAT(Shown(), ElementsAre(Text::ArchiverFailedSeeOutput));
     EXPECT_THAT(Names(m_workDir), IsEmpty());
 }
 

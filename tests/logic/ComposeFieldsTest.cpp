@@ -144,13 +144,14 @@ TEST(UserName, UpperCaseNamesAreWordCased) {
 }
 
 TEST(HeaderFieldCheck, FirstMissingFieldNamesItsMessage) {
-    EXPECT_EQ(CheckHeaderFields("", "", "", -1), 48);
-    EXPECT_EQ(CheckHeaderFields("Me", "", "", -1), 49);
-    EXPECT_EQ(CheckHeaderFields("Me", "You", "", -1), 50);
+    EXPECT_EQ(CheckHeaderFields("", "", "", -1), Text::FromFieldMissing);
+    EXPECT_EQ(CheckHeaderFields("Me", "", "", -1), Text::ToFieldMissing);
+    EXPECT_EQ(CheckHeaderFields("Me", "You", "", -1), Text::SubjectFieldMissing);
     for (const int conference : {-1, PersonalConference, RepliesConference}) {
-        EXPECT_EQ(CheckHeaderFields("Me", "You", "Hi", conference), 214) << conference;
+        EXPECT_EQ(CheckHeaderFields("Me", "You", "Hi", conference), Text::ConferenceMissing)
+            << conference;
     }
-    EXPECT_EQ(CheckHeaderFields("Me", "You", "Hi", MainBoard), 0);
+    EXPECT_EQ(CheckHeaderFields("Me", "You", "Hi", MainBoard), std::nullopt);
 }
 
 class ReplyBlockTest : public ComposeTest {

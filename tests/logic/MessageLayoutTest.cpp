@@ -214,7 +214,7 @@ TEST(MessageLayout, KeepsTheFirst16384LinesOfALongerText) {
     const WindowHandle owner = RecordingMessages::FakeWindow(1);
     const WindowHandle display = RecordingMessages::FakeWindow(2);
     EXPECT_EQ(LayoutMessageText(layout, owner, display, longer.data(), longer.size()), 1);
-    ASSERT_EQ(boxes.Numbers(), std::vector<int>{116});
+    ASSERT_EQ(boxes.Texts(), std::vector<Text>{Text::MessageTooLong});
     EXPECT_NE(boxes.Requests()[0].text.find("16384"), std::string::npos);
     EXPECT_EQ(boxes.Requests()[0].owner, owner);
     EXPECT_EQ(boxes.Requests()[0].style & MB_ICONMASK, unsigned(MB_WARNING));
@@ -224,7 +224,7 @@ TEST(MessageLayout, KeepsTheFirst16384LinesOfALongerText) {
     EXPECT_FALSE(messages.Messages()[0].posted);
 
     EXPECT_EQ(LayoutMessageText(layout, owner, display, exact.data(), exact.size()), 0);
-    EXPECT_EQ(boxes.Numbers().size(), 1u);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(messages.Messages().size(), 2u);
 }
 

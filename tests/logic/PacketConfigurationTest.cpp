@@ -22,10 +22,10 @@ std::string Slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<int> Numbers(const std::vector<MessageBoxRequest>& shown) {
-    std::vector<int> numbers;
+std::vector<Text> Texts(const std::vector<MessageBoxRequest>& shown) {
+    std::vector<Text> numbers;
     for (const MessageBoxRequest& request : shown) {
-        numbers.push_back(request.number);
+        numbers.push_back(request.id);
     }
     return numbers;
 }
@@ -97,7 +97,7 @@ TEST_F(PacketConfigurationTest, SavedFileHoldsTheControlLinesAndReadsBackWithout
     EXPECT_TRUE(opened->m_path.empty());
     EXPECT_FALSE(opened->m_resumed);
     EXPECT_FALSE(fs::exists(m_home.WorkDir() / "CONTROL.DAT")) << "the work directory was cleaned";
-    EXPECT_THAT(Numbers(m_home.Messages()), IsEmpty());
+    EXPECT_THAT(Texts(m_home.Messages()), IsEmpty());
 }
 
 TEST_F(PacketConfigurationTest, SavingAgainAsksBeforeOverwriting) {
@@ -105,7 +105,7 @@ TEST_F(PacketConfigurationTest, SavingAgainAsksBeforeOverwriting) {
     WriteFile(path, "old");
     EXPECT_EQ(SavePacketConfiguration(*m_packet), -1) << "No is the recorder's answer";
     EXPECT_EQ(Slurp(path), "old");
-    ASSERT_THAT(Numbers(m_home.Messages()), ElementsAre(84));
+    ASSERT_THAT(Texts(m_home.Messages()), ElementsAre(Text::OverwriteConfiguration));
     EXPECT_NE(m_home.Messages()[0].text.find("'Test BBS'"), std::string::npos);
 }
 
@@ -114,7 +114,8 @@ TEST_F(PacketConfigurationTest, UnwritableFileSaysWhereAndKeepsNothingHalfWritte
     fs::create_directory(PacketConfigurationPath("TESTBBS"));
     MessageRecorder yes(MBID_YES);
     EXPECT_EQ(SavePacketConfiguration(*m_packet), -2);
-    EXPECT_THAT(Numbers(yes.Requests()), ElementsAre(84, 85));
+    EXPECT_THAT(Texts(yes.Requests()),
+                ElementsAre(Text::OverwriteConfiguration, Text::ConfigurationWriteFailed));
     EXPECT_NE(yes.Requests()[1].text.find("TESTBBS.BBS"), std::string::npos);
     EXPECT_FALSE(fs::exists(PacketConfigurationPath("TESTBBS") + ".new"));
 }
@@ -122,7 +123,7 @@ TEST_F(PacketConfigurationTest, UnwritableFileSaysWhereAndKeepsNothingHalfWritte
 TEST_F(PacketConfigurationTest, BbsIdThatLeavesTheProgramDirectoryIsRefused) {
     m_packet->m_bbs.m_bbsId = "../EVIL";
     EXPECT_EQ(SavePacketConfiguration(*m_packet), -2);
-    EXPECT_THAT(Numbers(m_home.Messages()), ElementsAre(220));
+    EXPECT_THAT(Texts(m_home.Messages()), ElementsAre(Text::BbsIdUnfitForConfiguration));
     EXPECT_FALSE(fs::exists(fs::path(GetProgramDir()).parent_path().parent_path() / "EVIL.BBS"));
 }
 
@@ -130,11 +131,12 @@ TEST_F(PacketConfigurationTest, MissingOrDamagedFileShowsTheControlFileMessages)
     const std::string damaged = GetProgramDir() + "DAMAGED.BBS";
     WriteFile(damaged, "Test BBS\nTown\n");
     for (const auto& [path, message] :
-         {std::pair{GetProgramDir() + "MISSING.BBS", 67}, std::pair{damaged, 66}}) {
+         {std::pair{GetProgramDir() + "MISSING.BBS", Text::ControlFileMissing},
+          std::pair{damaged, Text::ControlFileDamaged}}) {
         std::unique_ptr<Packet> opened;
         EXPECT_NE(ReadPacketConfiguration(nullptr, path, opened), 0) << path;
         EXPECT_EQ(opened, nullptr);
-        EXPECT_EQ(Numbers(m_home.Messages()).back(), message) << path;
+        EXPECT_EQ(Texts(m_home.Messages()).back(), message) << path;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "packet/TwitList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -305,7 +306,7 @@ TEST_F(MessagesTest, IndexFilesThatNameNoMessageAreAsNoIndexFiles) {
     EXPECT_TRUE(Index(Main).empty());
 }
 
-// Message 1 in conference 0, message 2 to the user in conference 7, then a message without
+// Message 1 in conference 0, Text::ProgramMark to the user in conference 7, then a message without
 // a number in conference 0, at the blocks 1, 3 and 4.
 std::string ThreeMessages() {
     return FirstBlock() + RawHeader({.blocks = "2"}) + TextBlock() +
@@ -444,6 +445,18 @@ TEST(TwitListTest, HoldsAtMost1024NamesAndIgnoresAMissingFile) {
     WriteStringOption("Twit File", GetProgramDir() + "missing");
     LoadTwitList();
     EXPECT_FALSE(IsTwit("name1"));
+}
+
+// The count field holds six digits: a count the field cannot hold is kept to what it can.
+TEST(MessageBlockCount, IsWrittenWithinItsSixDigits) {
+    for (const auto& [blocks, written] :
+         {std::pair{1, 1}, std::pair{999999, 999999}, std::pair{1000000, 999999}, std::pair{-1, 0},
+          std::pair{INT32_MIN, 0}}) {
+        MessageHeader header{};
+        WriteBlockCount(header, blocks);
+        EXPECT_EQ(header.BlockCount(), written) << blocks;
+        EXPECT_EQ(header.m_blocks[sizeof header.m_blocks - 1], '\0') << blocks;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace zor;
 using namespace zor::test;
@@ -153,8 +154,9 @@ TEST(OpenPacketTest, ControlFileFailuresShowTheirMessage) {
     const struct {
         std::string control; // empty: no file
         int code;
-        int message;
-    } cases[] = {{"", -1, 67}, {"BBS\nCity\nPhone\nSysop\n", -6, 66}};
+        Text message;
+    } cases[] = {{"", -1, Text::ControlFileMissing},
+                 {"BBS\nCity\nPhone\nSysop\n", -6, Text::ControlFileDamaged}};
     for (const auto& c : cases) {
         PacketHome home;
         if (!c.control.empty()) {
@@ -165,8 +167,8 @@ TEST(OpenPacketTest, ControlFileFailuresShowTheirMessage) {
         EXPECT_EQ(home.Open(packet), c.code);
         EXPECT_EQ(packet, nullptr);
         ASSERT_EQ(home.Messages().size(), 1u);
-        EXPECT_EQ(home.Messages()[0].number, c.message);
-        EXPECT_EQ(home.Messages()[0].style, MB_OK | MB_WARNING | MB_MOVEABLE);
+        EXPECT_EQ(home.Messages()[0].id, c.message);
+        EXPECT_EQ(home.Messages()[0].style, MB_OK | MB_WARNING);
         if (c.code != -1) {
             EXPECT_NE(home.Messages()[0].text.find("(Error -6)"), std::string::npos);
         }
@@ -179,7 +181,7 @@ TEST(OpenPacketTest, ReplyPacketIsNamedAsSuchWithItsBbs) {
     EXPECT_EQ(OpenPacket(nullptr, std::string(ZOR_TEST_DATA) + "/replies/VISION3.REP", packet), -1);
     EXPECT_EQ(packet, nullptr);
     ASSERT_EQ(home.Messages().size(), 1u);
-    EXPECT_EQ(home.Messages()[0].number, 208);
+    EXPECT_EQ(home.Messages()[0].id, Text::PacketIsReplyPacket);
     EXPECT_NE(home.Messages()[0].text.find("This is a reply packet: it holds the replies "
                                            "(VISION3.MSG) to the QWK mail packet of the "
                                            "bulletin board with the BBS id 'VISION3'"),
@@ -196,7 +198,7 @@ TEST(OpenPacketTest, MissingMessagesFileShowsMessage69) {
     EXPECT_EQ(home.Open(packet), -1);
     EXPECT_EQ(packet, nullptr);
     ASSERT_EQ(home.Messages().size(), 1u);
-    EXPECT_EQ(home.Messages()[0].number, 69);
+    EXPECT_EQ(home.Messages()[0].id, Text::MessagesFileMissing);
 }
 
 TEST(OpenPacketTest, UnpackFailureHandsOutNoPacket) {
@@ -285,7 +287,7 @@ TEST_F(PrestartedPacketTest, ItsFailureIsReportedByTheOpen) {
     EXPECT_TRUE(m_home.Messages().empty());
     EXPECT_EQ(OpenedBbs(m_demo), "<none>");
     ASSERT_EQ(m_home.Messages().size(), 1u);
-    EXPECT_EQ(m_home.Messages()[0].number, 79);
+    EXPECT_EQ(m_home.Messages()[0].id, Text::ArchiverFailedSeeOutput);
     EXPECT_EQ(Runs(), 1);
 }
 
@@ -395,11 +397,11 @@ namespace {
 struct BrokenCase {
     const char* folder;
     int code;
-    int message;           // shown message, 0 for none
-    std::int32_t messages; // headers found
-    std::size_t usable;    // entries of the first packet conference that give a header
-    std::size_t refused;   // entries of it that are refused
-    MessagesDamage damage; // what a cut-short MESSAGES.DAT lost
+    std::optional<Text> message; // shown message
+    std::int32_t messages;       // headers found
+    std::size_t usable;          // entries of the first packet conference that give a header
+    std::size_t refused;         // entries of it that are refused
+    MessagesDamage damage;       // what a cut-short MESSAGES.DAT lost
 };
 } // namespace
 
@@ -423,9 +425,9 @@ TEST_P(BrokenPacketTest, LoadsAsFarAsPossibleAndNeverReadsOutside) {
     home.CopyFrom(std::string(ZOR_TEST_DATA) + "/broken/" + c.folder);
     std::unique_ptr<Packet> packet;
     ASSERT_EQ(home.Open(packet), c.code);
-    ASSERT_EQ(home.Messages().size(), c.message == 0 ? 0u : 1u);
-    if (c.message != 0) {
-        EXPECT_EQ(home.Messages()[0].number, c.message);
+    ASSERT_EQ(home.Messages().size(), c.message ? 1u : 0u);
+    if (c.message) {
+        EXPECT_EQ(home.Messages()[0].id, c.message);
     }
     if (c.code != 0) {
         EXPECT_EQ(packet, nullptr);
@@ -450,29 +452,30 @@ TEST_P(BrokenPacketTest, LoadsAsFarAsPossibleAndNeverReadsOutside) {
     EXPECT_LE(std::size_t(packet->m_blockCount) * BlockSize, packet->m_messages.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, BrokenPacketTest,
-                         ::testing::Values(
-                             // The last message runs past the end: the file was cut short.
-                             BrokenCase{"truncated-messages", 0, 0, 1, 1, 0, {0, true}},
-                             BrokenCase{"cut-inside-message", 0, 0, 3, 3, 0, {2, true}},
-                             BrokenCase{"cut-between-messages", 0, 0, 3, 3, 0, {2, false}},
-                             BrokenCase{"zero-block-count", 0, 0, 1, 1, 0, {}},
-                             BrokenCase{"huge-block-count", 0, 0, 2, 2, 0, {0, true}},
-                             BrokenCase{"garbage-after-header", 0, 0, 1, 1, 0, {}},
-                             BrokenCase{"ndx-past-end", 0, 0, 1, 1, 0, {1, false}},
-                             BrokenCase{"empty-messages", 0, 0, 0, 0, 0, {}},
-                             BrokenCase{"no-messages", -1, 69, 0, 0, 0, {}},
-                             BrokenCase{"control-cut-short", -6, 66, 0, 0, 0, {}},
-                             BrokenCase{"control-non-numeric", 0, 0, 1, 1, 0, {}},
-                             BrokenCase{"control-huge-count", -13, 66, 0, 0, 0, {}},
-                             BrokenCase{"vote-record", 0, 0, 2, 2, 0, {}},
-                             BrokenCase{"repeated-index", 0, 0, 1, 1, 0, {1, false}},
-                             BrokenCase{"garbage-index", 0, 0, 1, 1, 0, {}},
-                             BrokenCase{"conference-65535", -15, 66, 0, 0, 0, {}}),
-                         [](const auto& info) {
-                             std::string name = info.param.folder;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, BrokenPacketTest,
+    ::testing::Values(
+        // The last message runs past the end: the file was cut short.
+        BrokenCase{"truncated-messages", 0, std::nullopt, 1, 1, 0, {0, true}},
+        BrokenCase{"cut-inside-message", 0, std::nullopt, 3, 3, 0, {2, true}},
+        BrokenCase{"cut-between-messages", 0, std::nullopt, 3, 3, 0, {2, false}},
+        BrokenCase{"zero-block-count", 0, std::nullopt, 1, 1, 0, {}},
+        BrokenCase{"huge-block-count", 0, std::nullopt, 2, 2, 0, {0, true}},
+        BrokenCase{"garbage-after-header", 0, std::nullopt, 1, 1, 0, {}},
+        BrokenCase{"ndx-past-end", 0, std::nullopt, 1, 1, 0, {1, false}},
+        BrokenCase{"empty-messages", 0, std::nullopt, 0, 0, 0, {}},
+        BrokenCase{"no-messages", -1, Text::MessagesFileMissing, 0, 0, 0, {}},
+        BrokenCase{"control-cut-short", -6, Text::ControlFileDamaged, 0, 0, 0, {}},
+        BrokenCase{"control-non-numeric", 0, std::nullopt, 1, 1, 0, {}},
+        BrokenCase{"control-huge-count", -13, Text::ControlFileDamaged, 0, 0, 0, {}},
+        BrokenCase{"vote-record", 0, std::nullopt, 2, 2, 0, {}},
+        BrokenCase{"repeated-index", 0, std::nullopt, 1, 1, 0, {1, false}},
+        BrokenCase{"garbage-index", 0, std::nullopt, 1, 1, 0, {}},
+        BrokenCase{"conference-65535", -15, Text::ControlFileDamaged, 0, 0, 0, {}}),
+    [](const auto& info) {
+        std::string name = info.param.folder;
+        std::erase(name, '-');
+        return name;
+    });
 
 } // namespace

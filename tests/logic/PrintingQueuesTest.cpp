@@ -80,11 +80,11 @@ TEST_F(PrintingQueuesTest, WithoutQueuesMessage39AndNoChoice) {
     MessageRecorder recorder;
     PrintSettings settings;
     EXPECT_EQ(PrepareQueueChoice(nullptr, settings), -1);
-    EXPECT_EQ(recorder.Numbers(), std::vector<int>{39});
+    EXPECT_EQ(recorder.Texts(), std::vector<Text>{Text::NoPrintQueues});
     EXPECT_EQ(recorder.Requests()[0].style & MB_ICONMASK, unsigned(MB_ERROR));
     SetPrintSpooler({}); // no spooler at all is the same
     EXPECT_EQ(PrepareQueueChoice(nullptr, settings), -1);
-    EXPECT_EQ(recorder.Numbers(), (std::vector<int>{39, 39}));
+    EXPECT_EQ(recorder.Texts(), (std::vector<Text>{Text::NoPrintQueues, Text::NoPrintQueues}));
 }
 
 TEST_F(PrintingQueuesTest, StoredJobPropertiesApplyOnlyToTheirDevice) {

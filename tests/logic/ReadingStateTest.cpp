@@ -155,7 +155,7 @@ TEST_F(ReadingStateTest, ReopenedPacketGetsBackReadMarksPositionsAndBookmarks) {
 
     auto reopened = FreshPacket();
     ASSERT_EQ(RestoreReadingState(*reopened, kBookmarks), 0);
-    EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30));
+    EXPECT_THAT(m_boxes.Texts(), ElementsAre(Text::RestoreReadingPosition));
     EXPECT_EQ(Marks(*reopened), Marks(*packet));
     EXPECT_THAT(Marks(*reopened), ElementsAre(true, false, false, false, true));
     EXPECT_EQ(reopened->m_currentConference, Main);
@@ -182,7 +182,7 @@ TEST_F(ReadingStateTest, DeclinedStateChangesNothingAndResumedPacketIsNotAsked) 
     auto resumed = FreshPacket(true);
     ASSERT_EQ(RestoreReadingState(*resumed, kBookmarks), 0);
     EXPECT_EQ(resumed->m_currentConference, Other);
-    EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30));
+    EXPECT_THAT(m_boxes.Texts(), ElementsAre(Text::RestoreReadingPosition));
 }
 
 TEST_F(ReadingStateTest, SwitchedOffSavesNothingButAnEarlierStateIsStillOffered) {
@@ -204,7 +204,7 @@ TEST_F(ReadingStateTest, PacketWithoutStateOrPathIsLeftAlone) {
     packet->m_path.clear();
     EXPECT_EQ(SaveReadingState(*packet, kBookmarks), 0);
     EXPECT_EQ(RestoreReadingState(*packet, kBookmarks), 0);
-    EXPECT_THAT(m_boxes.Numbers(), IsEmpty());
+    EXPECT_THAT(m_boxes.Texts(), IsEmpty());
 }
 
 TEST_F(ReadingStateTest, StateTooLargeIsNotSavedAndTheEarlierOneGoes) {
@@ -216,7 +216,7 @@ TEST_F(ReadingStateTest, StateTooLargeIsNotSavedAndTheEarlierOneGoes) {
     std::vector<char> value;
     ASSERT_EQ(ReadStateValue(m_packetFile, value), 0);
     EXPECT_THAT(value, IsEmpty());
-    ASSERT_THAT(m_boxes.Numbers(), ElementsAre(216));
+    ASSERT_THAT(m_boxes.Texts(), ElementsAre(Text::ReadingStateTooLarge));
     EXPECT_EQ(m_boxes.Requests()[0].text,
               "The bookmark set for this mail packet could not be saved: with 5 messages and "
               "2100 bookmarks it is larger than the 16384 bytes ZOR Mail/2 can keep.\r\rThe "
@@ -239,7 +239,7 @@ TEST_F(ReadingStateTest, BigPacketStateIsSavedWhereTheFileSystemHasRoom) {
         ASSERT_EQ(MarkRead(*packet, Main, position, 1), 0);
     }
     ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
-    EXPECT_THAT(m_boxes.Numbers(), IsEmpty());
+    EXPECT_THAT(m_boxes.Texts(), IsEmpty());
     if (fs::exists(StateSidePath(m_packetFile))) {
         char byte;
         EXPECT_LT(::getxattr(m_packetFile.c_str(), "user.ZOR", &byte, 1), 0) << "no stale one";
@@ -281,7 +281,7 @@ TEST_F(ReadingStateTest, RefusedAttributeFallsBackToTheSideFileWhichWins) {
         EXPECT_EQ(RestoredConference(), Other);
     }
     EXPECT_EQ(Slurp(m_packetFile), "packet");
-    EXPECT_THAT(m_boxes.Numbers(), testing::Each(30));
+    EXPECT_THAT(m_boxes.Texts(), testing::Each(Text::RestoreReadingPosition));
 }
 
 TEST_F(ReadingStateTest, StateThatNoStoreTakesIsTold) {
@@ -301,9 +301,10 @@ TEST_F(ReadingStateTest, StateThatNoStoreTakesIsTold) {
     // The attribute refused, and the side file cannot be written.
     SetStateAttributeWriterForTest(RefuseWithNoSpace);
     EXPECT_EQ(SaveReadingState(*packet, kBookmarks), -1);
-    ASSERT_THAT(m_boxes.Numbers(), ElementsAre(215, 215));
+    ASSERT_THAT(m_boxes.Texts(),
+                ElementsAre(Text::ReadingStateWriteFailed, Text::ReadingStateWriteFailed));
     EXPECT_EQ(m_boxes.Requests()[0].text, expected);
-    EXPECT_EQ(m_boxes.Requests()[0].style, unsigned(MB_OK | MB_WARNING | MB_MOVEABLE));
+    EXPECT_EQ(m_boxes.Requests()[0].style, unsigned(MB_OK | MB_WARNING));
 }
 
 // Boards send every packet as BBSID.QWK: what was saved for the last one is not the next
@@ -348,7 +349,7 @@ TEST_F(ReadingStateTest, StateOfAnEarlierPacketOfTheSameNameIsIgnored) {
         fs::remove(StateSidePath(m_packetFile));
         ::removexattr(m_packetFile.c_str(), "user.ZOR");
     }
-    EXPECT_THAT(m_boxes.Numbers(), IsEmpty());
+    EXPECT_THAT(m_boxes.Texts(), IsEmpty());
 }
 
 TEST_F(ReadingStateTest, PacketFileReplacedWhileReadGetsNoState) {
@@ -360,14 +361,19 @@ TEST_F(ReadingStateTest, PacketFileReplacedWhileReadGetsNoState) {
     fs::remove(m_packetFile);
     EXPECT_EQ(SaveReadingState(*packet, kBookmarks), StateOtherPacket);
     EXPECT_FALSE(fs::exists(StateSidePath(m_packetFile)));
-    EXPECT_THAT(m_boxes.Numbers(), IsEmpty());
+    EXPECT_THAT(m_boxes.Texts(), IsEmpty());
 }
 
 // The value as the version before identity records saved it.
 std::vector<char> WithoutIdentity(const std::vector<char>& value, std::size_t bitmapLength) {
     const std::size_t at = 2 + StateHeadSize + bitmapLength;
-    std::vector<char> old(value.begin(), value.begin() + std::ptrdiff_t(at));
-    old.insert(old.end(), value.begin() + std::ptrdiff_t(at + 3 * StateRecordSize), value.end());
+    const std::size_t identity = 3 * StateRecordSize;
+    if (value.size() < at + identity) {
+        ADD_FAILURE() << "no identity records in a value of " << value.size() << " bytes";
+        return value;
+    }
+    std::vector<char> old(value);
+    old.erase(old.begin() + std::ptrdiff_t(at), old.begin() + std::ptrdiff_t(at + identity));
     old[0] = char((old.size()) & 0xFF);
     old[1] = char(old.size() >> 8);
     return old;
@@ -391,7 +397,8 @@ TEST_F(ReadingStateTest, StateWithoutIdentityIsKeptWhenItsBitmapFitsThePacket) {
         EXPECT_EQ(RestoreReadingState(*reopened, kBookmarks), 0);
         EXPECT_EQ(reopened->m_currentConference, restored) << otherMessages;
     }
-    EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30, 30));
+    EXPECT_THAT(m_boxes.Texts(),
+                ElementsAre(Text::RestoreReadingPosition, Text::RestoreReadingPosition));
 }
 
 TEST_F(ReadingStateTest, BitsBeyondThePacketsMessagesAreIgnored) {
@@ -407,7 +414,8 @@ TEST_F(ReadingStateTest, OversizedStoredValueIsRefusedAsDamaged) {
         << std::string(MaxStateData + 3, '\x02');
     auto packet = FreshPacket();
     EXPECT_EQ(RestoreReadingState(*packet, kBookmarks), StateDamaged);
-    EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30, 31));
+    EXPECT_THAT(m_boxes.Texts(),
+                ElementsAre(Text::RestoreReadingPosition, Text::BookmarksOutOfDate));
 }
 
 // Each stored value of the folder restored onto a fresh packet, from the side file.
@@ -418,7 +426,7 @@ struct BrokenState {
     std::int32_t position;
     int marked;                // messages marked read
     std::int32_t mainPosition; // conference 10's remembered position
-    bool offered = true;       // message 30 asked
+    bool offered = true;       // Text::RestoreReadingPosition asked
 };
 
 class BrokenStateTest : public ReadingStateTest, public testing::WithParamInterface<BrokenState> {};
@@ -435,11 +443,13 @@ TEST_P(BrokenStateTest, IsRefusedOrClampedNeverReadPastItsEnd) {
     EXPECT_EQ(std::count(marks.begin(), marks.end(), true), expected.marked);
     EXPECT_EQ(packet->m_conferences[Main].m_currentPosition, expected.mainPosition);
     if (!expected.offered) {
-        EXPECT_THAT(m_boxes.Numbers(), IsEmpty()) << "another packet's";
+        EXPECT_THAT(m_boxes.Texts(), IsEmpty()) << "another packet's";
     } else if (expected.result == 0) {
-        EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30));
+        EXPECT_THAT(m_boxes.Texts(), ElementsAre(Text::RestoreReadingPosition));
     } else {
-        EXPECT_THAT(m_boxes.Numbers(), ElementsAre(30, 31)) << "out of date or corrupt";
+        EXPECT_THAT(m_boxes.Texts(),
+                    ElementsAre(Text::RestoreReadingPosition, Text::BookmarksOutOfDate))
+            << "out of date or corrupt";
     }
     EXPECT_THAT(PostedBookmarks(), IsEmpty());
 }

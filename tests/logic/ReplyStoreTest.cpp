@@ -108,7 +108,7 @@ protected:
         WriteStringOption("Reply Path", m_replyDir.string());
         SetMessageBoxHook([this](const MessageBoxRequest& request) {
             m_shown.push_back(request);
-            const auto it = m_answers.find(request.number);
+            const auto it = m_answers.find(request.id);
             return it != m_answers.end() ? it->second : DefaultAnswer(request.style);
         });
     }
@@ -152,10 +152,10 @@ protected:
         return bytes.substr(0, bytes.size() - std::min(bytes.size(), name.size()));
     }
 
-    std::vector<int> Shown() const {
-        std::vector<int> numbers;
+    std::vector<Text> Shown() const {
+        std::vector<Text> numbers;
         for (const MessageBoxRequest& request : m_shown) {
-            numbers.push_back(request.number);
+            numbers.push_back(request.id);
         }
         return numbers;
     }
@@ -221,7 +221,7 @@ protected:
     fs::path m_replyDir;
     fs::path m_homeDir;
     std::optional<std::string> m_oldHome;
-    std::map<int, int> m_answers;
+    std::map<Text, int> m_answers;
     std::vector<MessageBoxRequest> m_shown;
 };
 
@@ -355,13 +355,13 @@ INSTANTIATE_TEST_SUITE_P(Vision3, SampleReplyPacketTest,
 TEST_F(ReplyStoreTest, ReplyPacketOlderThanThePacketIsOfferedForDeletion) {
     for (const int answer : {MBID_YES, MBID_NO}) {
         m_shown.clear();
-        m_answers[10] = answer;
+        m_answers[Text::DeleteOldReplyPacket] = answer;
         const fs::path rep = m_replyDir / "VISION3.REP";
         fs::copy_file(kSampleReplies + "VISION3.REP", rep, fs::copy_options::overwrite_existing);
         fs::last_write_time(rep, fs::last_write_time(kSamplePacket) - std::chrono::hours(1));
         std::unique_ptr<Packet> packet;
         OpenSample(packet);
-        EXPECT_THAT(Shown(), ElementsAre(10));
+        EXPECT_THAT(Shown(), ElementsAre(Text::DeleteOldReplyPacket));
         EXPECT_EQ(fs::exists(rep), answer == MBID_NO);
         EXPECT_EQ(packet->m_replyCount, answer == MBID_NO ? 1 : 0);
     }
@@ -423,9 +423,9 @@ TEST_F(ReplyStoreTest, ReplyStoredBeforeAKillIsRecoveredOnTheNextOpen) {
     ASSERT_EQ(done, 'y');
     packet.reset(); // the crashed session's packet, never closed
 
-    m_answers[113] = MBID_YES;
+    m_answers[Text::RecoverReplies] = MBID_YES;
     OpenSample(packet);
-    EXPECT_THAT(Shown(), ElementsAre(113, 123));
+    EXPECT_THAT(Shown(), ElementsAre(Text::RecoverReplies, Text::PackRestoredReplies));
     EXPECT_NE(m_shown[0].text.find("(VISION3)"), std::string::npos);
     EXPECT_THAT(StoredReplies(*packet), ElementsAre(first));
     EXPECT_NE(packet->m_conferences[RepliesConference].m_flags & Conference::RepliesChanged, 0);
@@ -442,7 +442,7 @@ TEST_F(ReplyStoreTest, FailingPackerSalvagesTheReplyFileAndKeepsTheRecoveryFile)
     const std::string recovery = RecoveryFile();
 
     EXPECT_NE(PackRepliesNow(*packet), 0);
-    EXPECT_THAT(Shown(), ElementsAre(13, 81));
+    EXPECT_THAT(Shown(), ElementsAre(Text::PackerNotFound, Text::ReplyPacketFailed));
     EXPECT_EQ(m_shown[1].text,
               "ZOR Mail/2 failed to create the reply file [VISION3.REP].\r\rThe archiver program "
               "could not pack the file [" +
@@ -475,7 +475,7 @@ TEST_F(ReplyStoreTest, FullDiskForTheReplyFileIsNamedAndOnlyExistingFilesAreOffe
         const fs::path written = m_replyDir / "VISION3.MSG.new";
         fs::create_symlink("/dev/full", written);
         EXPECT_NE(PackRepliesNow(*packet), 0);
-        ASSERT_THAT(Shown(), ElementsAre(81));
+        ASSERT_THAT(Shown(), ElementsAre(Text::ReplyPacketFailed));
         const std::string salvage =
             recoveryKept ? "You may be able to salvage the messages in the file [" +
                                RecoveryFilePath("VISION3") +
@@ -502,7 +502,7 @@ TEST_F(ReplyStoreTest, UncreatableReplyDirectoryFallsBackToHome) {
     OpenSample(packet);
     ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
     ASSERT_EQ(PackRepliesNow(*packet), 0);
-    EXPECT_THAT(Shown(), ElementsAre(80));
+    EXPECT_THAT(Shown(), ElementsAre(Text::ReplyPacketToHome));
     EXPECT_NE(m_shown[0].text.find(missing), std::string::npos);
     EXPECT_EQ(PackedReplyFile(m_homeDir / "VISION3.REP").size(), 3 * BlockSize);
     EXPECT_FALSE(fs::exists(m_homeDir / "VISION3.MSG"));
@@ -521,7 +521,7 @@ TEST_F(ReplyStoreTest, FullDiskLeavesTheStoredRepliesWholeAndTellsTheUser) {
         const rlimit limit{before.size() + 100, before.size() + 100};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const int result = AddReply(*packet, Span(Reply({.text = TextOfBlocks(3)})));
-        const bool told = !m_shown.empty() && m_shown.back().number == 206;
+        const bool told = !m_shown.empty() && m_shown.back().id == Text::RecoveryWriteFailed;
         const bool kept = packet->m_replyCount == 2;
         ::_exit(result == ReplyNotRecoverable && told && kept ? 0 : 1);
     }
@@ -537,7 +537,7 @@ TEST_F(ReplyStoreTest, UnwritableRecoveryFileKeepsTheReplyAndSaysSo) {
     OpenSample(packet);
     fs::create_directory(RecoveryFilePath("VISION3")); // in the way of the file
     EXPECT_EQ(AddReply(*packet, Span(Reply({}))), ReplyNotRecoverable);
-    EXPECT_THAT(Shown(), ElementsAre(206));
+    EXPECT_THAT(Shown(), ElementsAre(Text::RecoveryWriteFailed));
     EXPECT_EQ(packet->m_replyCount, 1);
 }
 
@@ -560,7 +560,7 @@ TEST_F(ReplyStoreTest, RefusedBbsIdWritesNothingAnywhere) {
     EXPECT_EQ(AddReply(*packet, Span(Reply({}))), -1);
     packet->m_conferences[RepliesConference].m_index.push_back(0);
     EXPECT_EQ(PackRepliesNow(*packet), -1);
-    EXPECT_THAT(Shown(), ElementsAre(204, 204));
+    EXPECT_THAT(Shown(), ElementsAre(Text::BbsIdUnfitForReplies, Text::BbsIdUnfitForReplies));
     EXPECT_NE(m_shown[0].text.find("'../EVIL'"), std::string::npos);
     EXPECT_EQ(packet->m_replyCount, 0);
     EXPECT_FALSE(fs::exists(fs::path(GetProgramDir()) / "EVIL.MSG"));
@@ -577,7 +577,7 @@ TEST_F(ReplyStoreTest, PacketWithARefusedBbsIdOpensAndSaysSo) {
     WriteStringOption("Last-Pkt", kSamplePacket);
     ASSERT_EQ(OpenPacket(nullptr, "", packet), 0);
     EXPECT_EQ(packet->m_bbs.m_bbsId, "../EVIL");
-    EXPECT_THAT(Shown(), ElementsAre(204));
+    EXPECT_THAT(Shown(), ElementsAre(Text::BbsIdUnfitForReplies));
 }
 
 TEST_F(ReplyStoreTest, CleaningKeepsAnUnsentRecoveryFileAndTheNextOpenOffersIt) {
@@ -588,9 +588,9 @@ TEST_F(ReplyStoreTest, CleaningKeepsAnUnsentRecoveryFileAndTheNextOpenOffersIt) 
     packet.reset(); // a crash: the packet is never closed
     WriteFile(fs::path(GetWorkDir()) / "REPLY.MSG", "editor text, no recovery file");
 
-    EXPECT_EQ(CheckPreviousSession(nullptr), 0); // message 12 answered No
+    EXPECT_EQ(CheckPreviousSession(nullptr), 0); // Text::ContinueWithOldPacket answered No
     const std::string kept = KeptRecoveryPath("VISION3");
-    EXPECT_THAT(Shown(), ElementsAre(12, 205));
+    EXPECT_THAT(Shown(), ElementsAre(Text::ContinueWithOldPacket, Text::RepliesKeptUnsent));
     EXPECT_NE(m_shown[1].text.find(kept), std::string::npos);
     EXPECT_EQ(Slurp(kept).size(), 3 * BlockSize);
     EXPECT_FALSE(fs::exists(GetWorkDir() + "/REPLY.MSG"));
@@ -605,9 +605,9 @@ TEST_F(ReplyStoreTest, CleaningKeepsAnUnsentRecoveryFileAndTheNextOpenOffersIt) 
     EXPECT_EQ(Slurp(kept).size(), 5 * BlockSize);
 
     m_shown.clear();
-    m_answers[113] = MBID_YES;
+    m_answers[Text::RecoverReplies] = MBID_YES;
     OpenSample(packet);
-    EXPECT_THAT(Shown(), ElementsAre(113, 123));
+    EXPECT_THAT(Shown(), ElementsAre(Text::RecoverReplies, Text::PackRestoredReplies));
     EXPECT_THAT(StoredReplies(*packet), ElementsAre(first, second));
     EXPECT_FALSE(fs::exists(kept));
     EXPECT_EQ(RecoveryFile().size(), 5 * BlockSize);
@@ -619,7 +619,7 @@ TEST_F(ReplyStoreTest, RecoveryDeclinedDeletesTheFile) {
     ASSERT_EQ(AddReply(*packet, Span(Reply({}))), 0);
     packet.reset();
     OpenSample(packet); // 113 answered No
-    EXPECT_THAT(Shown(), ElementsAre(113));
+    EXPECT_THAT(Shown(), ElementsAre(Text::RecoverReplies));
     EXPECT_EQ(packet->m_replyCount, 0);
     EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3")));
 }
@@ -656,7 +656,7 @@ TEST_F(ReplyStoreTest, RecoveryKilledAtAnyStepOffersEachReplyOnce) {
         fs::remove(rep);
         WriteFile(KeptRecoveryPath("VISION3"), kept);
         WriteFile(RecoveryFilePath("VISION3"), recovery);
-        m_answers[113] = MBID_YES;
+        m_answers[Text::RecoverReplies] = MBID_YES;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -672,10 +672,10 @@ TEST_F(ReplyStoreTest, RecoveryKilledAtAnyStepOffersEachReplyOnce) {
         ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
 
         m_shown.clear();
-        CheckPreviousSession(nullptr); // message 12, if asked, answered No
+        CheckPreviousSession(nullptr); // Text::ContinueWithOldPacket, if asked, answered No
         OpenSample(packet);
-        const std::vector<int> shown = Shown();
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), 113), 1);
+        const std::vector<Text> shown = Shown();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), Text::RecoverReplies), 1);
         EXPECT_THAT(Subjects(*packet), ElementsAre("K1", "K2", "W1"));
         ASSERT_EQ(PackRepliesNow(*packet), 0);
         EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("K1", "K2", "W1"));
@@ -693,7 +693,7 @@ TEST_F(ReplyStoreTest, RecoveryKilledAtAnyStepOffersEachReplyOnce) {
 TEST_F(ReplyStoreTest, PackingWithoutRepliesAsksBeforeDeletingTheOldPacket) {
     for (const int answer : {MBID_NO, MBID_YES}) {
         m_shown.clear();
-        m_answers[112] = answer;
+        m_answers[Text::DeleteEmptiedReplyPacket] = answer;
         WriteFile(m_replyDir / "VISION3.REP", "old");
         std::unique_ptr<Packet> packet;
         OpenSample(packet);
@@ -705,7 +705,7 @@ TEST_F(ReplyStoreTest, PackingWithoutRepliesAsksBeforeDeletingTheOldPacket) {
         EXPECT_EQ(packet->m_currentPosition, -1);
 
         ASSERT_EQ(ClosePacket(packet), 0);
-        EXPECT_THAT(Shown(), ElementsAre(112));
+        EXPECT_THAT(Shown(), ElementsAre(Text::DeleteEmptiedReplyPacket));
         EXPECT_NE(m_shown[0].text.find((m_replyDir / "VISION3.REP").string()), std::string::npos);
         EXPECT_EQ(fs::exists(m_replyDir / "VISION3.REP"), answer == MBID_NO);
         EXPECT_FALSE(fs::exists(RecoveryFilePath("VISION3"))) << "nothing left to recover";
@@ -857,9 +857,9 @@ TEST_F(ReplyStoreTest, RecoveryFileFollowsKillAndEdit) {
     packet.reset(); // a crash
 
     m_shown.clear();
-    m_answers[113] = MBID_YES;
+    m_answers[Text::RecoverReplies] = MBID_YES;
     OpenSample(packet);
-    EXPECT_THAT(Shown(), ElementsAre(113, 123));
+    EXPECT_THAT(Shown(), ElementsAre(Text::RecoverReplies, Text::PackRestoredReplies));
     EXPECT_THAT(Subjects(*packet), ElementsAre("A", "C edited"));
 }
 
@@ -884,7 +884,7 @@ struct KilledPack {
     const char* name;
     const char* packer; // script body; it kills the program
     int stepsDone;      // of PackStep
-    bool offered;       // the replies come back through message 113
+    bool offered;       // the replies come back through Text::RecoverReplies
 };
 
 void PrintTo(const KilledPack& c, std::ostream* out) {
@@ -928,10 +928,12 @@ TEST_P(KilledPackTest, EveryStoredReplyComesBackAndIsPackedAgain) {
     }
 
     WriteStringOption("Zipper", "zip -j");
-    m_answers[113] = MBID_YES;
+    m_answers[Text::RecoverReplies] = MBID_YES;
     std::unique_ptr<Packet> packet;
     OpenSample(packet);
-    const std::vector<int> asked = c.offered ? std::vector<int>{113, 123} : std::vector<int>();
+    const std::vector<Text> asked =
+        c.offered ? std::vector<Text>{Text::RecoverReplies, Text::PackRestoredReplies}
+                  : std::vector<Text>();
     EXPECT_EQ(Shown(), asked);
     EXPECT_THAT(Subjects(*packet), ElementsAre("A", "B", "C"));
     ASSERT_EQ(PackRepliesNow(*packet), 0);
@@ -972,7 +974,7 @@ TEST_F(ReplyStoreTest, FailedSecondPackKeepsTheOldPacketAndEveryReply) {
     WriteStringOption("Zipper", WritePacker("failing", "head -c 200 \"$2\" > \"$1\"\nexit 5\n"));
 
     EXPECT_NE(PackRepliesNow(*packet), 0);
-    EXPECT_THAT(Shown(), Contains(81));
+    EXPECT_THAT(Shown(), Contains(Text::ReplyPacketFailed));
     EXPECT_EQ(Slurp(rep), before);
     EXPECT_THAT(FileSubjects(Slurp(m_replyDir / "VISION3.MSG")), ElementsAre("A", "B", "C"));
     EXPECT_THAT(FileSubjects(RecoveryFile()), ElementsAre("A", "B", "C"));
@@ -1112,7 +1114,7 @@ TEST_P(RefusingPacketFolderTest, ReplyPacketInTheHomeFolderIsTakenOverByTheNextO
     ASSERT_TRUE(Store(*packet, {"First"}));
     ASSERT_EQ(PackRepliesNow(*packet), 0);
     ASSERT_EQ(ClosePacket(packet), 0); // packs again, without a second warning
-    EXPECT_THAT(Shown(), ElementsAre(80));
+    EXPECT_THAT(Shown(), ElementsAre(Text::ReplyPacketToHome));
     EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("First"));
     CleanWorkDir(nullptr);
 
@@ -1122,7 +1124,8 @@ TEST_P(RefusingPacketFolderTest, ReplyPacketInTheHomeFolderIsTakenOverByTheNextO
     ASSERT_TRUE(Store(*packet, {"Second"}));
     ASSERT_EQ(PackRepliesNow(*packet), 0);
     EXPECT_THAT(FileSubjects(Unzipped(rep)), ElementsAre("First", "Second"));
-    EXPECT_THAT(Shown(), ElementsAre(80, 80)); // once in each session
+    EXPECT_THAT(Shown(), ElementsAre(Text::ReplyPacketToHome,
+                                     Text::ReplyPacketToHome)); // once in each session
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RefusingPacketFolderTest,
@@ -1147,7 +1150,7 @@ TEST_F(ReplyStoreTest, PackKeepsTheRepliesOfAReplyPacketNotTakenOver) {
     EXPECT_NE(PackRepliesNow(*packet), 0);
     EXPECT_EQ(Slurp(rep), damaged);
     ASSERT_FALSE(m_shown.empty());
-    EXPECT_EQ(m_shown.back().number, 81);
+    EXPECT_EQ(m_shown.back().id, Text::ReplyPacketFailed);
     EXPECT_NE(m_shown.back().text.find(rep.string()), std::string::npos);
     EXPECT_THAT(FileSubjects(RecoveryFile()), ElementsAre("Mine", "Re: Welcome"));
 }

@@ -220,7 +220,7 @@ TEST_F(ReplyEditFileTest, FileSpeaksUtf8AndReadsBackAsCodePage437) {
     ASSERT_EQ(ReadReplyFile(text, owner), 0);
     EXPECT_EQ(text, "Stra\xE1"
                     "e ? ?\r\n");
-    ASSERT_EQ(m_recorder.Numbers(), std::vector<int>{221});
+    ASSERT_EQ(m_recorder.Texts(), std::vector<Text>{Text::CharactersReplaced});
     EXPECT_EQ(m_recorder.Requests()[0].owner, owner);
     EXPECT_NE(m_recorder.Requests()[0].text.find(GetWorkDir() + "/REPLY.MSG"), std::string::npos);
 
@@ -228,7 +228,7 @@ TEST_F(ReplyEditFileTest, FileSpeaksUtf8AndReadsBackAsCodePage437) {
     WriteFile(GetWorkDir() + "/REPLY.MSG", "Caf\x82 \xB3\r\n");
     ASSERT_EQ(ReadReplyFile(text, owner), 0);
     EXPECT_EQ(text, "Caf\x82 \xB3\r\n");
-    EXPECT_EQ(m_recorder.Numbers().size(), 1u);
+    EXPECT_EQ(m_recorder.Texts().size(), 1u);
 
     std::filesystem::remove(GetWorkDir() + "/REPLY.MSG");
     EXPECT_EQ(ReadReplyFile(text, owner), -1);

@@ -165,7 +165,7 @@ TEST_F(SaveTextTest, PlacesThatAreNoWritableFileAreRefusedWithMessage29) {
         const std::size_t before = m_home.Messages().size();
         EXPECT_EQ(Save(c.path, c.mode), -1) << c.path;
         ASSERT_EQ(m_home.Messages().size(), before + 1) << c.path;
-        EXPECT_EQ(m_home.Messages().back().number, 29) << c.path;
+        EXPECT_EQ(m_home.Messages().back().id, Text::SaveFileOpenFailed) << c.path;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
@@ -200,7 +200,7 @@ TEST_F(SaveTextTest, FailedWriteLeavesTheFileAsItWas) {
         }
         EXPECT_EQ(ReadAll(path), old);
         ASSERT_FALSE(m_home.Messages().empty());
-        EXPECT_EQ(m_home.Messages().back().number, 230);
+        EXPECT_EQ(m_home.Messages().back().id, Text::SaveFileWriteFailed);
     }
     const std::string created = Path("NEW.TXT");
     {
@@ -221,7 +221,7 @@ TEST_F(SaveTextTest, UnwritableFileIsRefused) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     for (const SaveMode mode : {SaveMode::Append, SaveMode::Replace}) {
         EXPECT_EQ(Save(path, mode), -1);
-        EXPECT_EQ(m_home.Messages().back().number, 29);
+        EXPECT_EQ(m_home.Messages().back().id, Text::SaveFileOpenFailed);
         EXPECT_EQ(ReadAll(path), "kept");
     }
 }

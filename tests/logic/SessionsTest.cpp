@@ -200,8 +200,8 @@ TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
-    EXPECT_EQ(LowWord(posted[0].mp1), 120);
-    EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING | MB_MOVEABLE);
+    EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::EditFileFailed);
+    EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING);
     EXPECT_EQ(TakePostedText(posted[0].mp2), "/some/twits.txt");
 }
 
@@ -213,7 +213,7 @@ TEST_F(EditFileTest, EditorEndingAtOnceShowsMessage222AndLoadsNothing) {
     EditFileExternally(twits, "Edit Twit File", [&loaded] { loaded = true; });
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(LowWord(posted[0].mp1), 222);
+    EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::EditorReturnedAtOnce);
     EXPECT_EQ(TakePostedText(posted[0].mp2), twits);
     EXPECT_FALSE(loaded);
 }

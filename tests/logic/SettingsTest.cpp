@@ -215,7 +215,7 @@ TEST_F(SettingsTest, FailedWriteLeavesOldFileIntactAndKeepsValueInMemory) {
     // The user hears of it once, with the file and the reason.
     const auto shown = messages.Requests();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].number, 201);
+    EXPECT_EQ(shown[0].id, zor::Text::SettingsWriteFailed);
     EXPECT_NE(shown[0].text.find("'" + m_ini + "': File too large"), std::string::npos)
         << shown[0].text;
     EXPECT_EQ(ReadFile(), "[ZORMail]\nQuoting=2\n");
@@ -275,7 +275,7 @@ TEST_F(SettingsTest, FifoSettingsFileIsRefusedWithoutWaitingForAWriter) {
     zor::test::TestFifo fifo(m_ini);
     zor::test::MessageRecorder messages;
     ASSERT_TRUE(fifo.ReturnsInTime([&] { zor::OpenSettingsFile(m_ini); }));
-    ASSERT_EQ(messages.Numbers(), std::vector<int>{203});
+    ASSERT_EQ(messages.Texts(), std::vector<zor::Text>{zor::Text::SettingsReadFailed});
     EXPECT_NE(messages.Requests()[0].text.find("not a regular file"), std::string::npos);
     EXPECT_FALSE(zor::WriteIntOption("Quoting", 4));
     struct stat info {};

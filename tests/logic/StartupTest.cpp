@@ -145,7 +145,7 @@ TEST_F(WorkDirTest, PreviousSessionAnsweredNoIsCleanedAway) {
     Touch(dir + "/control.dat");
     test::MessageRecorder answers(MBID_NO);
     EXPECT_EQ(CheckPreviousSession(nullptr), 0);
-    EXPECT_EQ(answers.Numbers(), std::vector<int>{12});
+    EXPECT_EQ(answers.Texts(), std::vector<Text>{Text::ContinueWithOldPacket});
     EXPECT_FALSE(fs::exists(dir));
 }
 
@@ -163,7 +163,7 @@ TEST_F(WorkDirTest, IncompletePacketIsCleanedWithoutAsking) {
     Touch(dir + "/CONTROL.DAT");
     test::MessageRecorder answers(MBID_YES);
     EXPECT_EQ(CheckPreviousSession(nullptr), 0);
-    EXPECT_TRUE(answers.Numbers().empty());
+    EXPECT_TRUE(answers.Texts().empty());
     EXPECT_FALSE(fs::exists(dir));
 }
 
@@ -232,7 +232,7 @@ TEST_F(WorkDirTest, ReadOnlySettingsFileAnsweredNoStaysReadOnly) {
     {
         test::MessageRecorder answers(MBID_NO);
         OpenSettingsFile(path);
-        EXPECT_EQ(answers.Numbers(), std::vector<int>{125});
+        EXPECT_EQ(answers.Texts(), std::vector<Text>{Text::SettingsReadOnly});
     }
     struct stat st {};
     ::stat(path.c_str(), &st);

@@ -83,7 +83,7 @@ TEST_F(TaglinesTest, AMissingFileIsReportedToTheMainWindow) {
     EXPECT_TRUE(posted[0].posted);
     EXPECT_EQ(posted[0].window, kMainWindow);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
-    EXPECT_EQ(LowWord(posted[0].mp1), 119);
+    EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::TaglineFileUnavailable);
     EXPECT_EQ(HighWord(posted[0].mp1) & MB_ICONMASK, unsigned(MB_WARNING));
     EXPECT_EQ(path, m_home.Dir() + "MISSING.ZOR");
 
@@ -304,9 +304,9 @@ TEST_F(TaglinesTest, AnUnwritableTaglineFileShowsMessage72) {
 
     const std::vector<MessageBoxRequest> shown = m_recorder.Requests();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].number, 72);
+    EXPECT_EQ(shown[0].id, Text::TaglineFileOpenFailed);
     EXPECT_NE(shown[0].text.find("[" + missing + "]"), std::string::npos);
-    EXPECT_EQ(shown[1].number, 72);
+    EXPECT_EQ(shown[1].id, Text::TaglineFileOpenFailed);
 }
 
 TEST_F(TaglinesTest, TheTwitListSharesTheLineRules) {

@@ -198,7 +198,7 @@ TEST_F(VotingPacketTest, APollShowsTheWholeSubjectOfVotingDat) {
 }
 
 TEST_F(VotingPacketTest, AnOffsetThatNamesNoRecordShowsNothing) {
-    // Block 2 is the text of message 2, block 1 a message already, block 99 beyond the end.
+    // Block 2 is the text of Text::ProgramMark, block 1 a message already, block 99 beyond the end.
     m_home.Put("VOTING.DAT", "[100]\n[poll:<a>]\nPollAnswer0 = x\n[80]\n[poll:<b>]\n"
                              "PollAnswer0 = y\n[3180]\n[poll:<c>]\nPollAnswer0 = z\n");
     std::unique_ptr<Packet> packet;

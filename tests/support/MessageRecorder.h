@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/MessageBox.h"
+#include "support/TextPrinting.h"
 
 #include <mutex>
 #include <vector>
@@ -31,13 +32,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_requests;
     }
-    // The numbers of the texts shown, in order.
-    std::vector<int> Numbers() const {
-        std::vector<int> numbers;
+    // The texts shown, in order.
+    std::vector<Text> Texts() const {
+        std::vector<Text> texts;
         for (const MessageBoxRequest& request : Requests()) {
-            numbers.push_back(request.number);
+            texts.push_back(request.id);
         }
-        return numbers;
+        return texts;
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "core/UserMessages.h"
 #include "platform/RecordingMessages.h"
+#include "support/TextPrinting.h"
 
 #include <vector>
 
@@ -18,14 +19,14 @@ public:
             return 0;
         });
     }
-    std::vector<int> Numbers() const {
-        std::vector<int> numbers;
+    std::vector<Text> Texts() const {
+        std::vector<Text> texts;
         for (const RecordedMessage& message : m_messages.Messages()) {
             if (message.msg == UM_MESSAGEBOX && message.posted) {
-                numbers.push_back(LowWord(message.mp1));
+                texts.push_back(Text(LowWord(message.mp1)));
             }
         }
-        return numbers;
+        return texts;
     }
     static WindowHandle Window() { return RecordingMessages::FakeWindow(1); }
 

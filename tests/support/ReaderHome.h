@@ -25,7 +25,7 @@ public:
             QFile::copy(pages.filePath(page), QString::fromStdString(Dir()) + page);
         }
         SetMessageBoxHook([this](const MessageBoxRequest& request) {
-            shown.push_back(request.number);
+            shown.push_back(request.id);
             return answer;
         });
     }
@@ -35,8 +35,8 @@ public:
         CloseSettings();
     }
 
-    std::vector<int> shown; // the numbers of the message boxes, in order
-    int answer = MBID_NO;   // what every message box answers
+    std::vector<Text> shown; // the texts of the message boxes, in order
+    int answer = MBID_NO;    // what every message box answers
 };
 
 } // namespace zor::test
