@@ -60,7 +60,8 @@ constexpr std::uint32_t UM_REFILLMESSAGES = WM_USER + 10;
 constexpr std::uint32_t UM_CLEARMESSAGES = WM_USER + 11;
 constexpr std::uint32_t UM_SELECTCURRENTMESSAGE = WM_USER + 16;
 // Found list.
-constexpr std::uint32_t UM_STARTFIND = WM_USER + 20; // first: a FindCriteria (new), taken over
+constexpr std::uint32_t UM_STARTFIND =
+    WM_USER + 20; // first: a posted std::unique_ptr<FindCriteria>
 constexpr std::uint32_t UM_CLEARFOUND = WM_USER + 21;
 // second: 1 keeps the list shown
 constexpr std::uint32_t UM_FINDNEXT = WM_USER + 22;

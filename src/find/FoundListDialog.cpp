@@ -88,7 +88,9 @@ FoundListDialog::~FoundListDialog() {
 MsgParam FoundListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case UM_STARTFIND:
-        StartSearch(std::unique_ptr<FindCriteria>(reinterpret_cast<FindCriteria*>(mp1)));
+        if (auto criteria = TakePosted<std::unique_ptr<FindCriteria>>(mp1)) {
+            StartSearch(std::move(*criteria));
+        }
         return 0;
     case UM_CLEARFOUND:
         ClearFound();
@@ -269,10 +271,7 @@ void StartFind(WindowHandle mainWindow, std::unique_ptr<FoundListDialog>& found)
     if (!found) {
         found = std::make_unique<FoundListDialog>(mainWindow);
     }
-    FindCriteria* handed = criteria.release();
-    if (!PostMsg(found->Handle(), UM_STARTFIND, reinterpret_cast<MsgParam>(handed))) {
-        delete handed;
-    }
+    PostOwned(found->Handle(), UM_STARTFIND, std::move(criteria));
     found->hide();
 }
 

@@ -417,7 +417,9 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         LoadFinished(int(mp1), reinterpret_cast<Packet*>(mp2));
         return 0;
     case UM_EXTEDITDONE:
-        ExternalEditDone(std::unique_ptr<ComposeRequest>(reinterpret_cast<ComposeRequest*>(mp1)));
+        if (auto request = TakePosted<std::unique_ptr<ComposeRequest>>(mp1)) {
+            ExternalEditDone(std::move(*request));
+        }
         return 0;
     case UM_EXTEDITFAILED:
         ShowMessage(m_state.mainWindow, Text::EditorStartFailed, WarningStyle);
