@@ -4,6 +4,7 @@
 #include "compose/ReplyTemplate.h"
 #include "compose/ReplyText.h"
 #include "core/Paths.h"
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "packet/BodyKludges.h"
@@ -286,7 +287,7 @@ void MessageEditor::Save() {
     if (!ConfirmHeaderFields(m_fields, fields, m_handle)) {
         return;
     }
-    auto* packet = reinterpret_cast<Packet*>(SendMsg(m_request.owner, UM_QUERYPACKET));
+    auto* packet = QueryPacket();
     const std::string text = ReadEditorText(ScreenToCp437(m_reply->toPlainText()));
     // An empty text stores nothing and the editor closes as after a save; a text the store
     // refused stays here (the store has said why) so that it is not lost.

@@ -12,7 +12,6 @@ namespace zor {
 // Answered by the main window.
 constexpr std::uint32_t UM_SETTITLE = WM_USER + 18;
 constexpr std::uint32_t UM_STARTUP = WM_USER + 100;
-constexpr std::uint32_t UM_QUERYPACKET = WM_USER + 101;
 constexpr std::uint32_t UM_SHOWMESSAGE = WM_USER + 102;
 constexpr std::uint32_t UM_CONFERENCECHANGED = WM_USER + 103;
 constexpr std::uint32_t UM_QUERYSORTORDER = WM_USER + 104;

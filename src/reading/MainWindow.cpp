@@ -155,6 +155,7 @@ MainWindow::MainWindow(std::string packetPath) {
     setObjectName(QStringLiteral("MainWnd"));
     m_state.mainWindow = RegisterWindow(this, this);
     SetMainWindow(m_state.mainWindow);
+    SetReadingHost(this);
     m_state.packetPath = packetPath.substr(0, 259);
     // The controls are laid out in units of the window's own font: it comes first.
     if (const std::optional<QFont> font =
@@ -178,6 +179,9 @@ MainWindow::~MainWindow() {
     DestroyHelpInstance();
     if (GetMainWindow() == m_state.mainWindow) {
         SetMainWindow(nullptr);
+    }
+    if (GetReadingHost() == this) {
+        SetReadingHost(nullptr);
     }
 }
 
@@ -343,8 +347,6 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_STARTUP:
         Startup();
         return 0;
-    case UM_QUERYPACKET:
-        return reinterpret_cast<MsgParam>(m_state.packet.get());
     case UM_SHOWMESSAGE:
         ShowMessageCommand();
         return 0;

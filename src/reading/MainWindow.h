@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compose/Compose.h"
+#include "core/ReadingHost.h"
 #include "core/SettingKeys.h"
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
@@ -53,7 +54,7 @@ struct MainState {
 // The three fields of the status line.
 enum StatusMode { STATUS_PACKET = 1, STATUS_TRANSIENT = 2, STATUS_CLOCK = 3 };
 
-class MainWindow : public QMainWindow, public MessageWindow {
+class MainWindow : public QMainWindow, public MessageWindow, public ReadingHost {
     Q_OBJECT
 public:
     // `packetPath`: the packet named on the command line, or empty.
@@ -61,6 +62,7 @@ public:
     ~MainWindow() override;
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+    Packet* QueryPacket() const override { return m_state.packet.get(); }
     WindowHandle Handle() const { return m_state.mainWindow; }
     const Packet* CurrentPacket() const { return m_state.packet.get(); }
     bool QuickExitChosen() const { return m_state.quickExit; }

@@ -68,7 +68,7 @@ const std::string kDemoSource = ZOR_DEMO_PACKET;
 constexpr int MainBoard = 2, QwkReaders = 3, Programming = 4;
 
 Packet& OpenedPacket(const MainWindow& window) {
-    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+    return *window.QueryPacket();
 }
 
 std::string Subject(const MainWindow& window) {

@@ -46,7 +46,7 @@ namespace {
 constexpr int MainBoard = 2; // "Main Board"; its first message is 101 by SAM SYSOP
 
 Packet& OpenedPacket(const MainWindow& window) {
-    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+    return *window.QueryPacket();
 }
 
 template <class Control> Control* Field(QWidget* editor, int id) {
