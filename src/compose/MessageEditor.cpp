@@ -120,7 +120,7 @@ QPlainTextEdit* CreatePane(QWidget* editor, int id, const UnitRect& place) {
 
 // The font of the message display, in which QWK text keeps its columns.
 QFont MessageFont(WindowHandle owner) {
-    const auto display = reinterpret_cast<WindowHandle>(SendMsg(owner, UM_QUERYMESSAGEWINDOW));
+    const auto display = QueryWindow(&ReadingHost::QueryMessageWindow);
     if (const QWidget* widget = WidgetOf(display)) {
         return widget->font();
     }
@@ -296,8 +296,7 @@ void MessageEditor::Save() {
         return;
     }
     PostMsg(m_request.owner, UM_REPLYSAVED);
-    PostMsg(reinterpret_cast<WindowHandle>(SendMsg(m_request.owner, UM_QUERYCONFERENCEDIALOG)),
-            UM_SELECTCURRENTCONFERENCE);
+    PostMsg(QueryWindow(&ReadingHost::QueryConferenceDialog), UM_SELECTCURRENTCONFERENCE);
     Dismiss();
 }
 
@@ -546,7 +545,7 @@ MessageEditor* OpenMessageEditor(Packet& packet, WindowHandle owner, const Messa
         return nullptr;
     }
     EditorTexts texts = PrepareTexts(packet, message, mode);
-    const bool subjectOrder = IsSubjectOrder(int(SendMsg(owner, UM_QUERYSORTORDER)));
+    const bool subjectOrder = IsSubjectOrder(QuerySortOrder());
     auto* editor = new MessageEditor(MakeComposeRequest(packet, owner, message, title, mode),
                                      std::move(texts), subjectOrder, WidgetOf(owner));
     editor->show();

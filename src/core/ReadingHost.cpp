@@ -21,4 +21,14 @@ Packet* QueryPacket() {
     return host != nullptr ? host->QueryPacket() : nullptr;
 }
 
+int QuerySortOrder() {
+    ReadingHost* host = g_host.load();
+    return host != nullptr ? host->QuerySortOrder() : 0;
+}
+
+WindowHandle QueryWindow(WindowQuery query) {
+    ReadingHost* host = g_host.load();
+    return host != nullptr ? (host->*query)() : nullptr;
+}
+
 } // namespace zor

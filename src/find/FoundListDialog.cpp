@@ -1,5 +1,6 @@
 #include "find/FoundListDialog.h"
 
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "find/FindDialog.h"
@@ -196,7 +197,7 @@ void FoundListDialog::SearchDone(int serial) {
         ReturnToOwner(false);
         return;
     }
-    const int order = LowWord(SendMsg(m_owner, UM_QUERYSORTORDER));
+    const int order = QuerySortOrder();
     for (const FoundMessage& hit : hits) {
         FillMessageRow(*batch, hit.m_conference, hit.m_position, order);
     }
@@ -248,7 +249,7 @@ void FoundListDialog::FindAdjacent(int direction, bool keepShown) {
 }
 
 void FoundListDialog::ShowFoundText() {
-    const auto window = reinterpret_cast<WindowHandle>(SendMsg(m_owner, UM_QUERYMESSAGEWINDOW));
+    const auto window = QueryWindow(&ReadingHost::QueryMessageWindow);
     if (auto* display = dynamic_cast<FindHighlight*>(WidgetOf(window))) {
         display->HighlightText(m_criteria.m_text.c_str(), m_criteria.m_flags);
     }

@@ -144,8 +144,8 @@ constexpr std::pair<int, std::uint32_t> kAutoShow[] = {
 };
 
 // The list control of a list dialog that may not exist yet.
-MsgParam ListHandleOf(const ListDialog* dialog) {
-    return dialog != nullptr ? reinterpret_cast<MsgParam>(dialog->ListHandle()) : 0;
+WindowHandle ListHandleOf(const ListDialog* dialog) {
+    return dialog != nullptr ? dialog->ListHandle() : nullptr;
 }
 
 } // namespace
@@ -336,6 +336,22 @@ void MainWindow::BuildToolBar() {
     }
 }
 
+WindowHandle MainWindow::QueryMessageWindow() const {
+    return m_display->Handle();
+}
+WindowHandle MainWindow::QueryFoundList() const {
+    return ListHandleOf(m_foundList.get());
+}
+WindowHandle MainWindow::QueryMessageList() const {
+    return ListHandleOf(m_messageList.get());
+}
+WindowHandle MainWindow::QueryBookmarkList() const {
+    return ListHandleOf(m_bookmarks.get());
+}
+WindowHandle MainWindow::QueryConferenceList() const {
+    return ListHandleOf(m_conferenceList.get());
+}
+
 MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case WM_COMMAND:
@@ -353,8 +369,6 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_CONFERENCECHANGED:
         ConferenceChanged();
         return 0;
-    case UM_QUERYSORTORDER:
-        return CheckedSortOrder();
     case UM_LOADPACKET:
         LoadCurrentPacket(m_state.mainWindow, *reinterpret_cast<const std::string*>(mp1));
         return 0;
@@ -369,20 +383,6 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ShowStatus(&text, STATUS_TRANSIENT);
         return 0;
     }
-    case UM_QUERYMAINWINDOW:
-        return reinterpret_cast<MsgParam>(m_state.mainWindow);
-    case UM_QUERYEDITORWINDOW:
-        return 0;
-    case UM_QUERYMESSAGEWINDOW:
-        return reinterpret_cast<MsgParam>(m_display->Handle());
-    case UM_QUERYMESSAGELIST:
-        return ListHandleOf(m_messageList.get());
-    case UM_QUERYCONFERENCELIST:
-        return ListHandleOf(m_conferenceList.get());
-    case UM_QUERYFOUNDLIST:
-        return ListHandleOf(m_foundList.get());
-    case UM_QUERYBOOKMARKLIST:
-        return ListHandleOf(m_bookmarks.get());
     case WM_BUTTON2CLICK:
         // Button 2 released over a control: a tool button's hint no longer applies.
         SetStatus("", STATUS_TRANSIENT);
@@ -391,14 +391,6 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case WM_CHORD:
         PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseConference);
         return 0;
-    case UM_QUERYFOUNDDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.foundDialog);
-    case UM_QUERYMESSAGEDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.messageDialog);
-    case UM_QUERYBOOKMARKDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.bookmarkDialog);
-    case UM_QUERYCONFERENCEDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.conferenceDialog);
     case UM_MESSAGEBOX: {
         const std::string text = TakePostedText(mp2);
         ShowMessage(m_state.mainWindow, Text(LowWord(mp1)), HighWord(mp1), text.c_str());

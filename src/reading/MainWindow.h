@@ -63,6 +63,17 @@ public:
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     Packet* QueryPacket() const override { return m_state.packet.get(); }
+    int QuerySortOrder() const override { return CheckedSortOrder(); }
+    WindowHandle QueryMainWindow() const override { return m_state.mainWindow; }
+    WindowHandle QueryMessageWindow() const override;
+    WindowHandle QueryFoundDialog() const override { return m_state.foundDialog; }
+    WindowHandle QueryFoundList() const override;
+    WindowHandle QueryMessageDialog() const override { return m_state.messageDialog; }
+    WindowHandle QueryMessageList() const override;
+    WindowHandle QueryBookmarkDialog() const override { return m_state.bookmarkDialog; }
+    WindowHandle QueryBookmarkList() const override;
+    WindowHandle QueryConferenceDialog() const override { return m_state.conferenceDialog; }
+    WindowHandle QueryConferenceList() const override;
     WindowHandle Handle() const { return m_state.mainWindow; }
     const Packet* CurrentPacket() const { return m_state.packet.get(); }
     bool QuickExitChosen() const { return m_state.quickExit; }

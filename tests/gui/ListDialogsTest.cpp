@@ -44,11 +44,10 @@ public:
     ~StandInOwner() override { SetReadingHost(nullptr); }
 
     Packet* QueryPacket() const override { return packet; }
+    int QuerySortOrder() const override { return sortOrder; }
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) override {
         switch (msg) {
-        case UM_QUERYSORTORDER:
-            return sortOrder;
         case WM_COMMAND:
             commands.push_back(int(LowWord(mp1)));
             break;

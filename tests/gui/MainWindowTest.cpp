@@ -125,8 +125,7 @@ void ApplyFontAsTheFontsPage(const MainWindow& window, const FontParts& font) {
     std::array<FontRow, 11> rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FontComponent& component = kFontComponentTable[i];
-        rows[i].window =
-            reinterpret_cast<WindowHandle>(SendMsg(window.Handle(), component.windowQuery));
+        rows[i].window = (window.*component.windowQuery)();
         const std::string_view label = component.label;
         if (label == "Main Window" || label == "Conferences Dialog") {
             rows[i].font = font;

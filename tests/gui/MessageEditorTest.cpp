@@ -415,8 +415,7 @@ private slots:
         WriteFontOption(Key::WindowFont, "MainWnd", chosen);
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
-        const auto* display = WidgetOf(
-            reinterpret_cast<WindowHandle>(SendMsg(window->Handle(), UM_QUERYMESSAGEWINDOW)));
+        const auto* display = WidgetOf(window->QueryMessageWindow());
         QVERIFY(display != nullptr);
         QCOMPARE(display->font().pointSize(), 15);
         MessageEditor* editor = Compose(*window, Command::NewReply);
