@@ -119,7 +119,7 @@ QPlainTextEdit* CreatePane(QWidget* editor, int id, const UnitRect& place) {
 }
 
 // The font of the message display, in which QWK text keeps its columns.
-QFont MessageFont(WindowHandle owner) {
+QFont MessageFont() {
     const auto display = QueryWindow(&ReadingHost::QueryMessageWindow);
     if (const QWidget* widget = WidgetOf(display)) {
         return widget->font();
@@ -506,7 +506,7 @@ void MessageEditor::UseMessageFont() {
     if (testAttribute(Qt::WA_SetFont)) {
         return;
     }
-    const QFont font = MessageFont(m_request.owner);
+    const QFont font = MessageFont();
     for (QPlainTextEdit* pane : {m_message, m_reply}) {
         if (!pane->testAttribute(Qt::WA_SetFont)) {
             pane->setFont(font);

@@ -488,13 +488,13 @@ void MainWindow::Command(int id) {
         }
         break;
     case Command::EditTaglineFile:
-        EditListFile(Key::TaglineFile, Text::NoTaglineFile, "Edit Tagline File", [] {
+        EditListFile(Key::TaglineFile, Text::NoTaglineFile, [] {
             FreeTaglines();
             LoadTaglinesNow(GetMainWindow()); // the edit's thread is one of its own already
         });
         break;
     case Command::EditTwitFile:
-        EditListFile(Key::TwitFile, Text::NoTwitFile, "Edit Twit File", [] {
+        EditListFile(Key::TwitFile, Text::NoTwitFile, [] {
             FreeTwitList();
             LoadTwitList();
         });
@@ -1179,14 +1179,14 @@ void MainWindow::KillReplyCommand() {
     RepliesChanged();
 }
 
-void MainWindow::EditListFile(const TextSetting& setting, Text missingMessage, const char* title,
+void MainWindow::EditListFile(const TextSetting& setting, Text missingMessage,
                               std::function<void()> reload) {
     const std::string path = Query(setting);
     if (path.empty()) {
         ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION);
         return;
     }
-    EditFileExternally(path, title, std::move(reload));
+    EditFileExternally(path, std::move(reload));
 }
 
 void MainWindow::SetTitle() {

@@ -143,7 +143,7 @@ private:
     void RepliesChanged();
     void KillReplyCommand();
     void PrintCurrentMessage();
-    void EditListFile(const TextSetting& setting, Text missingMessage, const char* title,
+    void EditListFile(const TextSetting& setting, Text missingMessage,
                       std::function<void()> reload);
     void SetTitle();
 
