@@ -133,11 +133,9 @@ void FillHeader(MessageHeader& header, const ReplyFields& fields, std::uint16_t 
 void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::string& editor) {
     const std::string file = GetWorkDir() + "/" + ReplyEditFile;
     const WindowHandle owner = request->owner;
-    const int result = editor.empty() ? 0 : RunEditSession(editor, file, request->title);
+    const int result = editor.empty() ? 0 : RunEditSession(editor, file);
     if (result == 1) {
-        if (PostMsg(owner, UM_EXTEDITDONE, reinterpret_cast<MsgParam>(request.get()))) {
-            request.release();
-        }
+        PostOwned(owner, UM_EXTEDITDONE, std::move(request));
     } else if (result == SessionEndedAtOnce) {
         // The text holds nothing of the user's: there is no reply to store.
         PostMessageBox(owner, Text::EditorReturnedAtOnce, WarningStyle, file);

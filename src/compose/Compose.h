@@ -108,7 +108,7 @@ int ReadReplyFile(std::string& text, WindowHandle owner);
 
 // The external editor path: writes "REPLY.MSG" for the message, then runs the "Editor"
 // setting on a thread of its own, which posts
-// UM_EXTEDITDONE with a heap ComposeRequest (the owner frees it) or UM_EXTEDITFAILED.
+// UM_EXTEDITDONE with a posted std::unique_ptr<ComposeRequest> (TakePosted) or UM_EXTEDITFAILED.
 // 0 started (or failed with UM_EXTEDITFAILED posted); -1 another external edit runs, or no
 // thread could start: the caller sounds the alarm.
 int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* message,

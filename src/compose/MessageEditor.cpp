@@ -4,6 +4,7 @@
 #include "compose/ReplyTemplate.h"
 #include "compose/ReplyText.h"
 #include "core/Paths.h"
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "packet/BodyKludges.h"
@@ -118,8 +119,8 @@ QPlainTextEdit* CreatePane(QWidget* editor, int id, const UnitRect& place) {
 }
 
 // The font of the message display, in which QWK text keeps its columns.
-QFont MessageFont(WindowHandle owner) {
-    const auto display = reinterpret_cast<WindowHandle>(SendMsg(owner, UM_QUERYMESSAGEWINDOW));
+QFont MessageFont() {
+    const auto display = QueryWindow(&ReadingHost::QueryMessageWindow);
     if (const QWidget* widget = WidgetOf(display)) {
         return widget->font();
     }
@@ -286,7 +287,7 @@ void MessageEditor::Save() {
     if (!ConfirmHeaderFields(m_fields, fields, m_handle)) {
         return;
     }
-    auto* packet = reinterpret_cast<Packet*>(SendMsg(m_request.owner, UM_QUERYPACKET));
+    auto* packet = QueryPacket();
     const std::string text = ReadEditorText(ScreenToCp437(m_reply->toPlainText()));
     // An empty text stores nothing and the editor closes as after a save; a text the store
     // refused stays here (the store has said why) so that it is not lost.
@@ -295,8 +296,7 @@ void MessageEditor::Save() {
         return;
     }
     PostMsg(m_request.owner, UM_REPLYSAVED);
-    PostMsg(reinterpret_cast<WindowHandle>(SendMsg(m_request.owner, UM_QUERYCONFERENCEDIALOG)),
-            UM_SELECTCURRENTCONFERENCE);
+    PostMsg(QueryWindow(&ReadingHost::QueryConferenceDialog), UM_SELECTCURRENTCONFERENCE);
     Dismiss();
 }
 
@@ -506,7 +506,7 @@ void MessageEditor::UseMessageFont() {
     if (testAttribute(Qt::WA_SetFont)) {
         return;
     }
-    const QFont font = MessageFont(m_request.owner);
+    const QFont font = MessageFont();
     for (QPlainTextEdit* pane : {m_message, m_reply}) {
         if (!pane->testAttribute(Qt::WA_SetFont)) {
             pane->setFont(font);
@@ -545,7 +545,7 @@ MessageEditor* OpenMessageEditor(Packet& packet, WindowHandle owner, const Messa
         return nullptr;
     }
     EditorTexts texts = PrepareTexts(packet, message, mode);
-    const bool subjectOrder = IsSubjectOrder(int(SendMsg(owner, UM_QUERYSORTORDER)));
+    const bool subjectOrder = IsSubjectOrder(QuerySortOrder());
     auto* editor = new MessageEditor(MakeComposeRequest(packet, owner, message, title, mode),
                                      std::move(texts), subjectOrder, WidgetOf(owner));
     editor->show();

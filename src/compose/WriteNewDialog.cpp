@@ -2,6 +2,7 @@
 
 #include "compose/Cp437Input.h"
 #include "compose/MessageEditor.h"
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "ui/Help.h"
@@ -74,7 +75,7 @@ void WriteNewDialog::Save() {
     if (!ConfirmHeaderFields(m_fields, fields, m_request.owner)) {
         return;
     }
-    auto* packet = reinterpret_cast<Packet*>(SendMsg(m_request.owner, UM_QUERYPACKET));
+    auto* packet = QueryPacket();
     std::string text;
     // An empty or unreadable file stores nothing; the dialog closes all the same.
     if (packet != nullptr && ReadReplyFile(text, m_request.owner) == 0) {

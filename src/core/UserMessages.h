@@ -12,10 +12,8 @@ namespace zor {
 // Answered by the main window.
 constexpr std::uint32_t UM_SETTITLE = WM_USER + 18;
 constexpr std::uint32_t UM_STARTUP = WM_USER + 100;
-constexpr std::uint32_t UM_QUERYPACKET = WM_USER + 101;
 constexpr std::uint32_t UM_SHOWMESSAGE = WM_USER + 102;
 constexpr std::uint32_t UM_CONFERENCECHANGED = WM_USER + 103;
-constexpr std::uint32_t UM_QUERYSORTORDER = WM_USER + 104;
 constexpr std::uint32_t UM_LOADPACKET = WM_USER + 105;
 // first: const char* text; second: StatusKept keeps it until the next command
 constexpr std::uint32_t UM_STATUSTEXT = WM_USER + 106;
@@ -25,17 +23,6 @@ constexpr std::uint32_t UM_STATUSPATHTEXT = WM_USER + 122;
 constexpr std::uint32_t UM_EXTEDITDONE = WM_USER + 107;
 constexpr std::uint32_t UM_EXTEDITFAILED = WM_USER + 108;
 constexpr std::uint32_t UM_REPLYSAVED = WM_USER + 109;
-constexpr std::uint32_t UM_QUERYMAINWINDOW = WM_USER + 110;
-constexpr std::uint32_t UM_QUERYMESSAGEWINDOW = WM_USER + 111;
-constexpr std::uint32_t UM_QUERYEDITORWINDOW = WM_USER + 112;
-constexpr std::uint32_t UM_QUERYFOUNDDIALOG = WM_USER + 113;
-constexpr std::uint32_t UM_QUERYFOUNDLIST = WM_USER + 114;
-constexpr std::uint32_t UM_QUERYMESSAGEDIALOG = WM_USER + 115;
-constexpr std::uint32_t UM_QUERYMESSAGELIST = WM_USER + 116;
-constexpr std::uint32_t UM_QUERYBOOKMARKDIALOG = WM_USER + 117;
-constexpr std::uint32_t UM_QUERYBOOKMARKLIST = WM_USER + 118;
-constexpr std::uint32_t UM_QUERYCONFERENCEDIALOG = WM_USER + 119;
-constexpr std::uint32_t UM_QUERYCONFERENCELIST = WM_USER + 120;
 // first: low word string id, high word style; second: the key of its "%s" text
 // (KeepPostedText) or 0.
 constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
@@ -60,7 +47,8 @@ constexpr std::uint32_t UM_REFILLMESSAGES = WM_USER + 10;
 constexpr std::uint32_t UM_CLEARMESSAGES = WM_USER + 11;
 constexpr std::uint32_t UM_SELECTCURRENTMESSAGE = WM_USER + 16;
 // Found list.
-constexpr std::uint32_t UM_STARTFIND = WM_USER + 20; // first: a FindCriteria (new), taken over
+constexpr std::uint32_t UM_STARTFIND =
+    WM_USER + 20; // first: a posted std::unique_ptr<FindCriteria>
 constexpr std::uint32_t UM_CLEARFOUND = WM_USER + 21;
 // second: 1 keeps the list shown
 constexpr std::uint32_t UM_FINDNEXT = WM_USER + 22;

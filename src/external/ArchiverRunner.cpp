@@ -282,9 +282,8 @@ void SessionThread(RunPtr run, ArchiverJob& job) {
     int status = -1;
     int code = 0;
     ChildStart start;
-    const ProgramKind kind = job.sessionType == 3 ? ProgramKind::Window : ProgramKind::Text;
-    if (!ReplyQueueName().empty() &&
-        (status = SessionChildStart(job.program, job.arguments, kind, start)) == 0) {
+    if (ReplyQueueOpen() &&
+        (status = SessionChildStart(job.program, job.arguments, job.programKind, start)) == 0) {
         start.workDir = job.workDir;
         code = RunChild(*run, start, status);
     }
@@ -437,13 +436,8 @@ int PrepareJob(ArchiverJob& job, const std::string& command, const std::vector<s
     job.arguments.insert(job.arguments.end(), paths.begin(), paths.end());
     job.inputs = Join(job.arguments);
 
-    ProgramKind kind = ProgramKind::Text;
-    if (const int error = QueryProgramKind(job.program, kind); error != 0) {
-        return error;
-    }
     // Text and window programs alike run the pipe way; only program sessions use a terminal.
-    job.sessionType = kind == ProgramKind::Window ? 3 : 2;
-    return 0;
+    return QueryProgramKind(job.program, job.programKind);
 }
 
 // The run in its dialog, or headless, to its end; RunArchiver's result.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "external/ArchiverLines.h"
+#include "external/ChildProcess.h"
 #include "platform/WindowMessage.h"
 
 #include <functional>
@@ -33,10 +34,10 @@ struct ArchiverJob {
     std::string inputs;                 // the arguments as one text, for the "Args:" line
     std::string title;
     std::string workDir;
-    bool sessionWay = false; // a terminal session instead of the pipes
-    int sessionType = 0;     // 2 text program in a terminal, 3 window program
-    int exitCode = 0;        // the program's non-zero exit code, or 0 when ignored
-    int status = 0;          // 0, -1 set-up failure, or the errno of a failed start
+    bool sessionWay = false;                     // a terminal session instead of the pipes
+    ProgramKind programKind = ProgramKind::Text; // how a session starts it
+    int exitCode = 0; // the program's non-zero exit code, or 0 when ignored
+    int status = 0;   // 0, -1 set-up failure, or the errno of a failed start
     std::shared_ptr<ArchiverRunState> run;
 };
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr unsigned kEditFileStack = 1024;
 constexpr std::size_t kPathSize = 260;
-constexpr std::size_t kTitleSize = 256;
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -40,10 +39,9 @@ std::optional<std::vector<char>> FileBytes(const std::string& path) {
     return data;
 }
 
-void EditFileThread(const std::string& path, const std::string& title,
-                    const std::function<void()>& afterEdit) {
+void EditFileThread(const std::string& path, const std::function<void()>& afterEdit) {
     const std::string editor = QueryStored(Key::Editor).value_or(DefaultEditor());
-    const int result = editor.empty() ? 0 : RunEditSession(editor, path, title);
+    const int result = editor.empty() ? 0 : RunEditSession(editor, path);
     if (result == 1) {
         afterEdit();
     } else {
@@ -95,14 +93,14 @@ int SessionChildStart(const std::string& program, const std::vector<std::string>
     return 0;
 }
 
-int RunSession(const std::string& command, const std::string& file, const std::string&) {
+int RunSession(const std::string& command, const std::string& file) {
     std::vector<std::string> words = SplitCommandWords(command);
     if (words.empty()) {
         return 0;
     }
     const std::string program = ResolveProgram(words.front());
     ProgramKind kind = ProgramKind::Text;
-    if (program.empty() || QueryProgramKind(program, kind) != 0 || ReplyQueueName().empty()) {
+    if (program.empty() || QueryProgramKind(program, kind) != 0 || !ReplyQueueOpen()) {
         return 0;
     }
     words.erase(words.begin());
@@ -121,10 +119,10 @@ int RunSession(const std::string& command, const std::string& file, const std::s
     return 1;
 }
 
-int RunEditSession(const std::string& command, const std::string& file, const std::string& title) {
+int RunEditSession(const std::string& command, const std::string& file) {
     const std::optional<std::vector<char>> before = FileBytes(file);
     const auto start = std::chrono::steady_clock::now();
-    const int result = RunSession(command, file, title);
+    const int result = RunSession(command, file);
     if (result == 1 && std::chrono::steady_clock::now() - start < kAtOnce &&
         FileBytes(file) == before) {
         return SessionEndedAtOnce;
@@ -132,15 +130,10 @@ int RunEditSession(const std::string& command, const std::string& file, const st
     return result;
 }
 
-void EditFileExternally(const std::string& path, const std::string& title,
-                        std::function<void()> afterEdit) {
+void EditFileExternally(const std::string& path, std::function<void()> afterEdit) {
     const std::string file = path.substr(0, kPathSize - 1);
-    const std::string caption = title.substr(0, kTitleSize - 1);
-    if (StartThread(
-            [file, caption, afterEdit = std::move(afterEdit)] {
-                EditFileThread(file, caption, afterEdit);
-            },
-            kEditFileStack) < 0) {
+    if (StartThread([file, afterEdit = std::move(afterEdit)] { EditFileThread(file, afterEdit); },
+                    kEditFileStack) < 0) {
         PostMessageBox(GetMainWindow(), Text::EditFileFailed, WarningStyle, file);
     }
 }

@@ -1,5 +1,6 @@
 #include "find/FoundListDialog.h"
 
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "find/FindDialog.h"
@@ -88,7 +89,9 @@ FoundListDialog::~FoundListDialog() {
 MsgParam FoundListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case UM_STARTFIND:
-        StartSearch(std::unique_ptr<FindCriteria>(reinterpret_cast<FindCriteria*>(mp1)));
+        if (auto criteria = TakePosted<std::unique_ptr<FindCriteria>>(mp1)) {
+            StartSearch(std::move(*criteria));
+        }
         return 0;
     case UM_CLEARFOUND:
         ClearFound();
@@ -194,7 +197,7 @@ void FoundListDialog::SearchDone(int serial) {
         ReturnToOwner(false);
         return;
     }
-    const int order = LowWord(SendMsg(m_owner, UM_QUERYSORTORDER));
+    const int order = QuerySortOrder();
     for (const FoundMessage& hit : hits) {
         FillMessageRow(*batch, hit.m_conference, hit.m_position, order);
     }
@@ -246,7 +249,7 @@ void FoundListDialog::FindAdjacent(int direction, bool keepShown) {
 }
 
 void FoundListDialog::ShowFoundText() {
-    const auto window = reinterpret_cast<WindowHandle>(SendMsg(m_owner, UM_QUERYMESSAGEWINDOW));
+    const auto window = QueryWindow(&ReadingHost::QueryMessageWindow);
     if (auto* display = dynamic_cast<FindHighlight*>(WidgetOf(window))) {
         display->HighlightText(m_criteria.m_text.c_str(), m_criteria.m_flags);
     }
@@ -269,10 +272,7 @@ void StartFind(WindowHandle mainWindow, std::unique_ptr<FoundListDialog>& found)
     if (!found) {
         found = std::make_unique<FoundListDialog>(mainWindow);
     }
-    FindCriteria* handed = criteria.release();
-    if (!PostMsg(found->Handle(), UM_STARTFIND, reinterpret_cast<MsgParam>(handed))) {
-        delete handed;
-    }
+    PostOwned(found->Handle(), UM_STARTFIND, std::move(criteria));
     found->hide();
 }
 

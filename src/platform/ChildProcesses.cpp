@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unistd.h>
 
 namespace zor {
 
 namespace {
 std::mutex g_mutex;
 std::vector<pid_t> g_children;
-std::string g_queueName;
+bool g_queueOpen = false;
 } // namespace
 
 void RegisterChildProcess(pid_t processGroup) {
@@ -27,22 +26,19 @@ std::vector<pid_t> RegisteredChildProcesses() {
     return g_children;
 }
 
-bool CreateReplyQueue() {
+void CreateReplyQueue() {
     std::lock_guard lock(g_mutex);
-    if (g_queueName.empty()) {
-        g_queueName = "/QUEUES/ZORREPLY/" + std::to_string(getpid());
-    }
-    return true;
+    g_queueOpen = true;
 }
 
 void CloseReplyQueue() {
     std::lock_guard lock(g_mutex);
-    g_queueName.clear();
+    g_queueOpen = false;
 }
 
-std::string ReplyQueueName() {
+bool ReplyQueueOpen() {
     std::lock_guard lock(g_mutex);
-    return g_queueName;
+    return g_queueOpen;
 }
 
 } // namespace zor

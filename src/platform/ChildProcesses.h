@@ -4,7 +4,6 @@
 // Thread-safe.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -14,10 +13,10 @@ void RegisterChildProcess(pid_t processGroup);
 void UnregisterChildProcess(pid_t processGroup);
 std::vector<pid_t> RegisteredChildProcesses();
 
-// The termination queue of program sessions: created once at start-up (a second call does
-// nothing); its name is empty until then and after closing, and then no session may start.
-bool CreateReplyQueue();
+// The termination queue of program sessions: opened at start-up; before that and after
+// closing no session may start.
+void CreateReplyQueue();
 void CloseReplyQueue();
-std::string ReplyQueueName();
+bool ReplyQueueOpen();
 
 } // namespace zor

@@ -49,14 +49,17 @@ public:
         return result;
     }
 
-    bool Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) override {
+    bool Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2,
+              PostedClaim claim) override {
         QObject* context = ContextOf(window);
         if (context == nullptr) {
             return false;
         }
-        // Queued to the context: dropped by Qt when the context is destroyed first.
+        // Queued to the context: dropped by Qt, with the claim, when the context is destroyed
+        // first.
         return QMetaObject::invokeMethod(
-            context, [=] { Deliver(window, msg, mp1, mp2); }, Qt::QueuedConnection);
+            context, [=, claim = std::move(claim)] { Deliver(window, msg, mp1, mp2); },
+            Qt::QueuedConnection);
     }
 
 private:

@@ -24,11 +24,12 @@ MsgParam RecordingMessages::Record(RecordedMessage message) {
 
 MsgParam RecordingMessages::Send(WindowHandle window, std::uint32_t msg, MsgParam mp1,
                                  MsgParam mp2) {
-    return Record({window, msg, mp1, mp2, false});
+    return Record({window, msg, mp1, mp2, false, nullptr});
 }
 
-bool RecordingMessages::Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
-    Record({window, msg, mp1, mp2, true});
+bool RecordingMessages::Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2,
+                             PostedClaim claim) {
+    Record({window, msg, mp1, mp2, true, std::move(claim)});
     return true;
 }
 

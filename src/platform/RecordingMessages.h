@@ -16,6 +16,7 @@ struct RecordedMessage {
     MsgParam mp1;
     MsgParam mp2;
     bool posted;
+    PostedClaim claim; // kept while the message is recorded
 };
 
 class RecordingMessages : public MessageBackend {
@@ -27,7 +28,8 @@ public:
     ~RecordingMessages() override;
 
     MsgParam Send(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
-    bool Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+    bool Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2,
+              PostedClaim claim) override;
 
     // Called for every message while it is recorded (so a pointer parameter is still valid).
     void SetResponder(Responder responder);

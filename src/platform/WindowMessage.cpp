@@ -31,42 +31,64 @@ bool PostMsg(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2)
     if (backend == nullptr || window == nullptr) {
         return false;
     }
-    return backend->Post(window, msg, mp1, mp2);
+    return backend->Post(window, msg, mp1, mp2, nullptr);
+}
+
+bool PostWithClaim(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2,
+                   PostedClaim claim) {
+    MessageBackend* backend = g_backend.load();
+    if (backend == nullptr || window == nullptr) {
+        return false;
+    }
+    return backend->Post(window, msg, mp1, mp2, std::move(claim));
 }
 
 namespace {
 
-struct PostedTexts {
+struct PostedValues {
     std::mutex mutex;
     MsgParam lastKey = 0;
-    std::map<MsgParam, std::string> texts;
+    std::map<MsgParam, std::unique_ptr<PostedValue>> values;
 };
 
-PostedTexts& Posted() {
-    static PostedTexts posted;
+PostedValues& Posted() {
+    static PostedValues posted;
     return posted;
 }
 
 } // namespace
 
-MsgParam KeepPostedText(std::string text) {
-    PostedTexts& posted = Posted();
+MsgParam KeepPostedValue(std::unique_ptr<PostedValue> value) {
+    PostedValues& posted = Posted();
     std::lock_guard lock(posted.mutex);
     const MsgParam key = ++posted.lastKey;
-    posted.texts.emplace(key, std::move(text));
+    posted.values.emplace(key, std::move(value));
     return key;
 }
 
-std::string TakePostedText(MsgParam key) {
-    PostedTexts& posted = Posted();
+std::unique_ptr<PostedValue> TakePostedValue(MsgParam key) {
+    PostedValues& posted = Posted();
+    std::unique_ptr<PostedValue> value;
     std::lock_guard lock(posted.mutex);
-    const auto found = posted.texts.find(key);
-    if (found == posted.texts.end()) {
-        return {};
+    const auto found = posted.values.find(key);
+    if (found != posted.values.end()) {
+        value = std::move(found->second);
+        posted.values.erase(found);
     }
-    std::string text = std::move(found->second);
-    posted.texts.erase(found);
-    return text;
+    return value;
+}
+
+PostedClaim ClaimPostedValue(MsgParam key) {
+    // The claim points at nothing; its deleter frees the value (outside the store's lock).
+    return PostedClaim(nullptr, [key](const void*) { TakePostedValue(key); });
+}
+
+MsgParam KeepPostedText(std::string text) {
+    return KeepPostedValue(std::make_unique<PostedValueOf<std::string>>(std::move(text)));
+}
+
+std::string TakePostedText(MsgParam key) {
+    return TakePosted<std::string>(key).value_or(std::string());
 }
 
 } // namespace zor

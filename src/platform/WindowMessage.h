@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace zor {
@@ -12,6 +14,8 @@ namespace zor {
 struct WindowObject;
 using WindowHandle = WindowObject*;
 using MsgParam = std::intptr_t;
+// Held by a posted message until it is handled or dropped; see PostOwned.
+using PostedClaim = std::shared_ptr<const void>;
 
 constexpr std::uint32_t WM_USER = 0x1000;
 // A help request; first: the help panel to show.
@@ -23,8 +27,10 @@ public:
     // Synchronous: returns the window's answer. From another thread it blocks until the
     // window's own thread has handled the message.
     virtual MsgParam Send(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) = 0;
-    // Queued: returns false when the message could not be queued.
-    virtual bool Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2) = 0;
+    // Queued: returns false when the message could not be queued. The message holds `claim`
+    // until it has been handled or dropped.
+    virtual bool Post(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2,
+                      PostedClaim claim) = 0;
 };
 
 // Installs the backend used by SendMsg and PostMsg; nullptr removes it. Not thread-safe:
@@ -48,8 +54,43 @@ constexpr std::uint16_t HighWord(MsgParam p) {
     return static_cast<std::uint16_t>((static_cast<std::uint32_t>(p) >> 16) & 0xFFFF);
 }
 
-// A text that goes with a posted message is kept here under a key until its window takes
-// it, so a message dropped with its window loses no memory. Thread-safe.
+// Values that go with posted messages are kept here under a key until their window takes
+// them. Thread-safe.
+struct PostedValue {
+    virtual ~PostedValue() = default;
+};
+template <typename T> struct PostedValueOf : PostedValue {
+    explicit PostedValueOf(T v) : value(std::move(v)) {}
+    T value;
+};
+MsgParam KeepPostedValue(std::unique_ptr<PostedValue> value);
+// The value kept under `key`, which is then free; nullptr for 0 or a key already taken.
+std::unique_ptr<PostedValue> TakePostedValue(MsgParam key);
+// Frees the value under `key`, if still kept, when the last copy of the claim ends.
+PostedClaim ClaimPostedValue(MsgParam key);
+
+// Posts `msg` with first parameter the key of `value`. The value is freed with the message
+// when the window is gone before it takes it (TakePosted), or when the post fails.
+bool PostWithClaim(WindowHandle window, std::uint32_t msg, MsgParam mp1, MsgParam mp2,
+                   PostedClaim claim);
+template <typename T> MsgParam KeepPosted(T value) {
+    return KeepPostedValue(std::make_unique<PostedValueOf<T>>(std::move(value)));
+}
+template <typename T>
+bool PostOwned(WindowHandle window, std::uint32_t msg, T value, MsgParam mp2 = 0) {
+    const MsgParam key = KeepPosted(std::move(value));
+    return PostWithClaim(window, msg, key, mp2, ClaimPostedValue(key));
+}
+// The value posted under `key`; nothing for a key already taken or of another type.
+template <typename T> std::optional<T> TakePosted(MsgParam key) {
+    const std::unique_ptr<PostedValue> kept = TakePostedValue(key);
+    if (auto* typed = dynamic_cast<PostedValueOf<T>*>(kept.get())) {
+        return std::move(typed->value);
+    }
+    return std::nullopt;
+}
+
+// A text kept for a posted message, as above, until its window takes it.
 MsgParam KeepPostedText(std::string text);
 // The text kept under `key`, which is then free; empty for 0 or a key already taken.
 std::string TakePostedText(MsgParam key);

@@ -144,8 +144,8 @@ constexpr std::pair<int, std::uint32_t> kAutoShow[] = {
 };
 
 // The list control of a list dialog that may not exist yet.
-MsgParam ListHandleOf(const ListDialog* dialog) {
-    return dialog != nullptr ? reinterpret_cast<MsgParam>(dialog->ListHandle()) : 0;
+WindowHandle ListHandleOf(const ListDialog* dialog) {
+    return dialog != nullptr ? dialog->ListHandle() : nullptr;
 }
 
 } // namespace
@@ -155,6 +155,7 @@ MainWindow::MainWindow(std::string packetPath) {
     setObjectName(QStringLiteral("MainWnd"));
     m_state.mainWindow = RegisterWindow(this, this);
     SetMainWindow(m_state.mainWindow);
+    SetReadingHost(this);
     m_state.packetPath = packetPath.substr(0, 259);
     // The controls are laid out in units of the window's own font: it comes first.
     if (const std::optional<QFont> font =
@@ -178,6 +179,9 @@ MainWindow::~MainWindow() {
     DestroyHelpInstance();
     if (GetMainWindow() == m_state.mainWindow) {
         SetMainWindow(nullptr);
+    }
+    if (GetReadingHost() == this) {
+        SetReadingHost(nullptr);
     }
 }
 
@@ -332,6 +336,22 @@ void MainWindow::BuildToolBar() {
     }
 }
 
+WindowHandle MainWindow::QueryMessageWindow() const {
+    return m_display->Handle();
+}
+WindowHandle MainWindow::QueryFoundList() const {
+    return ListHandleOf(m_foundList.get());
+}
+WindowHandle MainWindow::QueryMessageList() const {
+    return ListHandleOf(m_messageList.get());
+}
+WindowHandle MainWindow::QueryBookmarkList() const {
+    return ListHandleOf(m_bookmarks.get());
+}
+WindowHandle MainWindow::QueryConferenceList() const {
+    return ListHandleOf(m_conferenceList.get());
+}
+
 MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case WM_COMMAND:
@@ -343,16 +363,12 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case UM_STARTUP:
         Startup();
         return 0;
-    case UM_QUERYPACKET:
-        return reinterpret_cast<MsgParam>(m_state.packet.get());
     case UM_SHOWMESSAGE:
         ShowMessageCommand();
         return 0;
     case UM_CONFERENCECHANGED:
         ConferenceChanged();
         return 0;
-    case UM_QUERYSORTORDER:
-        return CheckedSortOrder();
     case UM_LOADPACKET:
         LoadCurrentPacket(m_state.mainWindow, *reinterpret_cast<const std::string*>(mp1));
         return 0;
@@ -367,20 +383,6 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ShowStatus(&text, STATUS_TRANSIENT);
         return 0;
     }
-    case UM_QUERYMAINWINDOW:
-        return reinterpret_cast<MsgParam>(m_state.mainWindow);
-    case UM_QUERYEDITORWINDOW:
-        return 0;
-    case UM_QUERYMESSAGEWINDOW:
-        return reinterpret_cast<MsgParam>(m_display->Handle());
-    case UM_QUERYMESSAGELIST:
-        return ListHandleOf(m_messageList.get());
-    case UM_QUERYCONFERENCELIST:
-        return ListHandleOf(m_conferenceList.get());
-    case UM_QUERYFOUNDLIST:
-        return ListHandleOf(m_foundList.get());
-    case UM_QUERYBOOKMARKLIST:
-        return ListHandleOf(m_bookmarks.get());
     case WM_BUTTON2CLICK:
         // Button 2 released over a control: a tool button's hint no longer applies.
         SetStatus("", STATUS_TRANSIENT);
@@ -389,14 +391,6 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
     case WM_CHORD:
         PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseConference);
         return 0;
-    case UM_QUERYFOUNDDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.foundDialog);
-    case UM_QUERYMESSAGEDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.messageDialog);
-    case UM_QUERYBOOKMARKDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.bookmarkDialog);
-    case UM_QUERYCONFERENCEDIALOG:
-        return reinterpret_cast<MsgParam>(m_state.conferenceDialog);
     case UM_MESSAGEBOX: {
         const std::string text = TakePostedText(mp2);
         ShowMessage(m_state.mainWindow, Text(LowWord(mp1)), HighWord(mp1), text.c_str());
@@ -417,7 +411,9 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         LoadFinished(int(mp1), reinterpret_cast<Packet*>(mp2));
         return 0;
     case UM_EXTEDITDONE:
-        ExternalEditDone(std::unique_ptr<ComposeRequest>(reinterpret_cast<ComposeRequest*>(mp1)));
+        if (auto request = TakePosted<std::unique_ptr<ComposeRequest>>(mp1)) {
+            ExternalEditDone(std::move(*request));
+        }
         return 0;
     case UM_EXTEDITFAILED:
         ShowMessage(m_state.mainWindow, Text::EditorStartFailed, WarningStyle);
@@ -492,13 +488,13 @@ void MainWindow::Command(int id) {
         }
         break;
     case Command::EditTaglineFile:
-        EditListFile(Key::TaglineFile, Text::NoTaglineFile, "Edit Tagline File", [] {
+        EditListFile(Key::TaglineFile, Text::NoTaglineFile, [] {
             FreeTaglines();
             LoadTaglinesNow(GetMainWindow()); // the edit's thread is one of its own already
         });
         break;
     case Command::EditTwitFile:
-        EditListFile(Key::TwitFile, Text::NoTwitFile, "Edit Twit File", [] {
+        EditListFile(Key::TwitFile, Text::NoTwitFile, [] {
             FreeTwitList();
             LoadTwitList();
         });
@@ -1183,14 +1179,14 @@ void MainWindow::KillReplyCommand() {
     RepliesChanged();
 }
 
-void MainWindow::EditListFile(const TextSetting& setting, Text missingMessage, const char* title,
+void MainWindow::EditListFile(const TextSetting& setting, Text missingMessage,
                               std::function<void()> reload) {
     const std::string path = Query(setting);
     if (path.empty()) {
         ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION);
         return;
     }
-    EditFileExternally(path, title, std::move(reload));
+    EditFileExternally(path, std::move(reload));
 }
 
 void MainWindow::SetTitle() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compose/Compose.h"
+#include "core/ReadingHost.h"
 #include "core/SettingKeys.h"
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
@@ -53,7 +54,7 @@ struct MainState {
 // The three fields of the status line.
 enum StatusMode { STATUS_PACKET = 1, STATUS_TRANSIENT = 2, STATUS_CLOCK = 3 };
 
-class MainWindow : public QMainWindow, public MessageWindow {
+class MainWindow : public QMainWindow, public MessageWindow, public ReadingHost {
     Q_OBJECT
 public:
     // `packetPath`: the packet named on the command line, or empty.
@@ -61,6 +62,18 @@ public:
     ~MainWindow() override;
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+    Packet* QueryPacket() const override { return m_state.packet.get(); }
+    int QuerySortOrder() const override { return CheckedSortOrder(); }
+    WindowHandle QueryMainWindow() const override { return m_state.mainWindow; }
+    WindowHandle QueryMessageWindow() const override;
+    WindowHandle QueryFoundDialog() const override { return m_state.foundDialog; }
+    WindowHandle QueryFoundList() const override;
+    WindowHandle QueryMessageDialog() const override { return m_state.messageDialog; }
+    WindowHandle QueryMessageList() const override;
+    WindowHandle QueryBookmarkDialog() const override { return m_state.bookmarkDialog; }
+    WindowHandle QueryBookmarkList() const override;
+    WindowHandle QueryConferenceDialog() const override { return m_state.conferenceDialog; }
+    WindowHandle QueryConferenceList() const override;
     WindowHandle Handle() const { return m_state.mainWindow; }
     const Packet* CurrentPacket() const { return m_state.packet.get(); }
     bool QuickExitChosen() const { return m_state.quickExit; }
@@ -130,7 +143,7 @@ private:
     void RepliesChanged();
     void KillReplyCommand();
     void PrintCurrentMessage();
-    void EditListFile(const TextSetting& setting, Text missingMessage, const char* title,
+    void EditListFile(const TextSetting& setting, Text missingMessage,
                       std::function<void()> reload);
     void SetTitle();
 

@@ -1,5 +1,6 @@
 #include "reading/MessageListDialog.h"
 
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "reading/MainWindow.h"
@@ -113,7 +114,7 @@ void MessageListDialog::RefillMessages() {
 // Rows are only references into the packet, so even the largest conference lists at once
 // on this thread.
 void MessageListDialog::FillMessages(const Packet& packet, int conference, std::int32_t count) {
-    const int order = LowWord(SendMsg(m_owner, UM_QUERYSORTORDER));
+    const int order = QuerySortOrder();
     m_list->MarkSortColumn(SortedColumn(order));
     MessageRowModel& rows = *m_list->Messages();
     rows.RemoveAllRows();

@@ -1,6 +1,7 @@
 #include "setup/ColorsPage.h"
 
 #include "core/ColourTable.h"
+#include "core/ReadingHost.h"
 #include "core/UserMessages.h"
 #include "platform/QtWindowMessage.h"
 #include "setup/OptionPage.h"
@@ -54,8 +55,9 @@ constexpr const char* kComponentLabels[ColourIndex::Count] = {
     "Findlist Dialog Background", "Conference Dialog Background"};
 
 // The list queries of the main window, in the order of the list entries of the colour table.
-constexpr std::uint32_t kListQueries[] = {UM_QUERYMESSAGELIST, UM_QUERYBOOKMARKLIST,
-                                          UM_QUERYFOUNDLIST, UM_QUERYCONFERENCELIST};
+constexpr WindowQuery kListQueries[] = {
+    &ReadingHost::QueryMessageList, &ReadingHost::QueryBookmarkList, &ReadingHost::QueryFoundList,
+    &ReadingHost::QueryConferenceList};
 
 QColor ColourOf(std::uint32_t rgb) {
     return QColor::fromRgb(rgb & 0xFFFFFFu);
@@ -218,21 +220,20 @@ bool ColorsPage::Save() {
     for (std::size_t i = 0; i < m_colours.size(); ++i) {
         WriteColour(i, m_colours[i]);
     }
-    ApplyColourTable(GetMainWindow());
+    ApplyColourTable();
     return true;
 }
 
 } // namespace
 
-void ApplyColourTable(WindowHandle mainWindow) {
+void ApplyColourTable() {
     for (std::size_t i = 0; i < std::size(kListQueries); ++i) {
-        const auto list = reinterpret_cast<WindowHandle>(SendMsg(mainWindow, kListQueries[i]));
+        const auto list = QueryWindow(kListQueries[i]);
         if (QWidget* widget = WidgetOf(list)) {
             ApplyBackgroundColour(widget, QueryColour(ColourIndex::MessageList + i));
         }
     }
-    SendMsg(reinterpret_cast<WindowHandle>(SendMsg(mainWindow, UM_QUERYMESSAGEWINDOW)),
-            UM_LOADCOLOURS);
+    SendMsg(QueryWindow(&ReadingHost::QueryMessageWindow), UM_LOADCOLOURS);
 }
 
 OptionPage* CreateColorsPage(QWidget* notebook, const QString& /*tabText*/) {

@@ -15,6 +15,6 @@ extern const std::array<std::uint32_t, 16> kPaletteColours;
 // Gives the open windows the stored colours at once: the backgrounds of the four list
 // controls, and the text colours of the message display (UM_LOADCOLOURS). `mainWindow`
 // answers the list queries.
-void ApplyColourTable(WindowHandle mainWindow);
+void ApplyColourTable();
 
 } // namespace zor

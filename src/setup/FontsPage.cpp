@@ -20,17 +20,18 @@
 namespace zor {
 
 const std::array<FontComponent, 11> kFontComponentTable{{
-    {470, "Main Window", UM_QUERYMAINWINDOW, "MainWnd", Key::WindowBaseFont},
-    {471, "Message Text", UM_QUERYMESSAGEWINDOW, "MainWnd", Key::WindowFont},
-    {472, "Internal Editor", UM_QUERYEDITORWINDOW, "MsgEditReply", Key::WindowBaseFont},
-    {473, "Foundlist Dialog", UM_QUERYFOUNDDIALOG, "FindDlg", Key::WindowBaseFont},
-    {474, "Foundlist Details", UM_QUERYFOUNDLIST, "FindDlg", Key::WindowFont},
-    {475, "Message Dialog", UM_QUERYMESSAGEDIALOG, "MsgDlg", Key::WindowBaseFont},
-    {476, "Message Details", UM_QUERYMESSAGELIST, "MsgDlg", Key::WindowFont},
-    {477, "Bookmarks Dialog", UM_QUERYBOOKMARKDIALOG, "BkMkDlg", Key::WindowBaseFont},
-    {478, "Bookmarks Details", UM_QUERYBOOKMARKLIST, "BkMkDlg", Key::WindowFont},
-    {479, "Conferences Dialog", UM_QUERYCONFERENCEDIALOG, "ConfDlg", Key::WindowBaseFont},
-    {480, "Conferences Details", UM_QUERYCONFERENCELIST, "ConfDlg", Key::WindowFont},
+    {470, "Main Window", &ReadingHost::QueryMainWindow, "MainWnd", Key::WindowBaseFont},
+    {471, "Message Text", &ReadingHost::QueryMessageWindow, "MainWnd", Key::WindowFont},
+    {472, "Internal Editor", &ReadingHost::QueryEditorWindow, "MsgEditReply", Key::WindowBaseFont},
+    {473, "Foundlist Dialog", &ReadingHost::QueryFoundDialog, "FindDlg", Key::WindowBaseFont},
+    {474, "Foundlist Details", &ReadingHost::QueryFoundList, "FindDlg", Key::WindowFont},
+    {475, "Message Dialog", &ReadingHost::QueryMessageDialog, "MsgDlg", Key::WindowBaseFont},
+    {476, "Message Details", &ReadingHost::QueryMessageList, "MsgDlg", Key::WindowFont},
+    {477, "Bookmarks Dialog", &ReadingHost::QueryBookmarkDialog, "BkMkDlg", Key::WindowBaseFont},
+    {478, "Bookmarks Details", &ReadingHost::QueryBookmarkList, "BkMkDlg", Key::WindowFont},
+    {479, "Conferences Dialog", &ReadingHost::QueryConferenceDialog, "ConfDlg",
+     Key::WindowBaseFont},
+    {480, "Conferences Details", &ReadingHost::QueryConferenceList, "ConfDlg", Key::WindowFont},
 }};
 
 namespace {
@@ -179,8 +180,7 @@ void FontsPage::LoadRows() {
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const FontComponent& component = kFontComponentTable[i];
         FontRow& row = m_rows[i];
-        row.window =
-            reinterpret_cast<WindowHandle>(SendMsg(GetMainWindow(), component.windowQuery));
+        row.window = QueryWindow(component.windowQuery);
         row.font = m_default;
         const QWidget* widget = WidgetOf(row.window);
         const std::string text = widget != nullptr

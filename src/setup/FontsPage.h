@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/FontString.h"
+#include "core/ReadingHost.h"
 #include "core/SettingKeys.h"
 #include "platform/WindowMessage.h"
 
@@ -16,7 +17,7 @@ namespace zor {
 struct FontComponent {
     int radioId;
     const char* label;
-    std::uint32_t windowQuery;   // asked of the main window; WM_USER+112 has no window
+    WindowQuery windowQuery;     // asked of the reading window; the editor has no window
     std::string_view windowName; // with keyFormat, the settings key
     const DataFamily& family; // WindowBaseFont the window's own font, WindowFont its list or text
 };

@@ -2,6 +2,7 @@
 // it starts.
 #include "compose/Taglines.h"
 #include "core/Paths.h"
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "external/Sessions.h"
@@ -89,7 +90,7 @@ constexpr std::array kTerminalForms{
 
 // A relative reply path means the folder of the open packet.
 std::string ReplyBase() {
-    const auto* packet = reinterpret_cast<const Packet*>(SendMsg(GetMainWindow(), UM_QUERYPACKET));
+    const auto* packet = QueryPacket();
     if (packet == nullptr || packet->m_path.empty()) {
         return {};
     }

@@ -1,5 +1,6 @@
 #include "ui/ListDialog.h"
 
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "ui/DialogUtil.h"
@@ -58,7 +59,7 @@ void ListDialog::FinishSetup(QCheckBox* check) {
 }
 
 Packet* ListDialog::QueryPacket() const {
-    return reinterpret_cast<Packet*>(SendMsg(m_owner, UM_QUERYPACKET));
+    return zor::QueryPacket();
 }
 
 void ListDialog::ReturnToOwner(bool hide) {

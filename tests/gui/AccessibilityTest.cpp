@@ -198,7 +198,7 @@ private slots:
         QVERIFY(CellTexts(conferences).contains(QStringLiteral("Main Board")));
 
         // Main Board, then Choose Message: the message list.
-        auto* packet = reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+        auto* packet = window.QueryPacket();
         QCOMPARE(SelectConference(*packet, 2), 0);
         SendMsg(window.Handle(), UM_CONFERENCECHANGED);
         SendMsg(window.Handle(), WM_COMMAND, 452);

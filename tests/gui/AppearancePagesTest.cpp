@@ -126,8 +126,7 @@ private slots:
         auto* viewport = qobject_cast<QAbstractScrollArea*>(display)->viewport();
         QTRY_COMPARE(PixelOf(viewport, {viewport->width() - 2, viewport->height() - 2}),
                      QColor(Qt::yellow));
-        const auto list =
-            reinterpret_cast<WindowHandle>(SendMsg(window->Handle(), UM_QUERYCONFERENCELIST));
+        const auto list = window->QueryConferenceList();
         QVERIFY(WidgetOf(list) != nullptr);
         QCOMPARE(QueryBackgroundColour(WidgetOf(list)), std::optional<std::uint32_t>(0x00FFFF));
         QCOMPARE(QueryColour(ColourIndex::ConferenceList), 0x00FFFFu);
@@ -156,8 +155,7 @@ private slots:
         auto* viewport = qobject_cast<QAbstractScrollArea*>(display)->viewport();
         QTRY_COMPARE(PixelOf(viewport, {viewport->width() - 2, viewport->height() - 2}),
                      QColor(Qt::black));
-        const auto list =
-            reinterpret_cast<WindowHandle>(SendMsg(window->Handle(), UM_QUERYMESSAGELIST));
+        const auto list = window->QueryMessageList();
         QCOMPARE(QueryBackgroundColour(WidgetOf(list)), std::optional<std::uint32_t>(0));
         // Opened again, the page shows black for the background.
         PageHost again(CreateColorsPage);
@@ -253,8 +251,7 @@ private slots:
         QCOMPARE(display->font().family(), textFace); // the fixed face, whatever its name
         QVERIFY(dateLabel->font().bold());
         QVERIFY(!display->font().bold());
-        QWidget* messageDialog = WidgetOf(
-            reinterpret_cast<WindowHandle>(SendMsg(window->Handle(), UM_QUERYMESSAGEDIALOG)));
+        QWidget* messageDialog = WidgetOf(window->QueryMessageDialog());
         QVERIFY(messageDialog && !messageDialog->testAttribute(Qt::WA_SetFont));
     }
 

@@ -35,7 +35,7 @@ constexpr int MainBoard = 2;
 constexpr int QwkReaders = 3;
 
 Packet& OpenedPacket(const MainWindow& window) {
-    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+    return *window.QueryPacket();
 }
 
 void WriteScript(const std::string& path, const std::string& body) {

@@ -190,9 +190,9 @@ private slots:
         Found(*window, QStringLiteral("offline"),
               FoldWord | FindFlag::AllConferences | FindFlag::Any, 4);
         // Closed at once, before the search has reported.
-        auto* criteria = new FindCriteria{
-            .m_text = "readers", .m_flags = FoldWord | FindFlag::AllConferences | FindFlag::Any};
-        SendMsg(list->Handle(), UM_STARTFIND, reinterpret_cast<MsgParam>(criteria));
+        auto criteria = std::make_unique<FindCriteria>(FindCriteria{
+            .m_text = "readers", .m_flags = FoldWord | FindFlag::AllConferences | FindFlag::Any});
+        SendMsg(list->Handle(), UM_STARTFIND, KeepPosted(std::move(criteria)));
         QVERIFY(list->Searching());
         SendMsg(window->Handle(), WM_COMMAND, 402);
         QVERIFY(!list->Searching());

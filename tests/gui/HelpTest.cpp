@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(Shown(VisibleHelp()), QStringLiteral("lists.html#panel520"));
         conferences->hide();
 
-        auto& packet = *reinterpret_cast<Packet*>(SendMsg(window->Handle(), UM_QUERYPACKET));
+        auto& packet = *window->QueryPacket();
         QCOMPARE(SelectConference(packet, 2), 0); // Main Board
         SendMsg(window->Handle(), UM_CONFERENCECHANGED);
         SendMsg(window->Handle(), WM_COMMAND, Command::NewReply);

@@ -1,4 +1,5 @@
 #include "core/RawSettings.h"
+#include "core/ReadingHost.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
 #include "find/FoundListDialog.h"
@@ -37,16 +38,16 @@ constexpr int Ordinary = FirstPacketConference;
 // Stands in for the main window: answers the packet and sort order queries, records what
 // the dialogs send, and answers UM_SHOWMESSAGE as the main window does (the message list is
 // told to select the current message).
-class StandInOwner : public QWidget, public MessageWindow {
+class StandInOwner : public QWidget, public MessageWindow, public ReadingHost {
 public:
-    StandInOwner() : m_handle(RegisterWindow(this, this)) {}
+    StandInOwner() : m_handle(RegisterWindow(this, this)) { SetReadingHost(this); }
+    ~StandInOwner() override { SetReadingHost(nullptr); }
+
+    Packet* QueryPacket() const override { return packet; }
+    int QuerySortOrder() const override { return sortOrder; }
 
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) override {
         switch (msg) {
-        case UM_QUERYPACKET:
-            return reinterpret_cast<MsgParam>(packet);
-        case UM_QUERYSORTORDER:
-            return sortOrder;
         case WM_COMMAND:
             commands.push_back(int(LowWord(mp1)));
             break;

@@ -68,7 +68,7 @@ const std::string kDemoSource = ZOR_DEMO_PACKET;
 constexpr int MainBoard = 2, QwkReaders = 3, Programming = 4;
 
 Packet& OpenedPacket(const MainWindow& window) {
-    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+    return *window.QueryPacket();
 }
 
 std::string Subject(const MainWindow& window) {
@@ -125,8 +125,7 @@ void ApplyFontAsTheFontsPage(const MainWindow& window, const FontParts& font) {
     std::array<FontRow, 11> rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FontComponent& component = kFontComponentTable[i];
-        rows[i].window =
-            reinterpret_cast<WindowHandle>(SendMsg(window.Handle(), component.windowQuery));
+        rows[i].window = (window.*component.windowQuery)();
         const std::string_view label = component.label;
         if (label == "Main Window" || label == "Conferences Dialog") {
             rows[i].font = font;

@@ -46,7 +46,7 @@ namespace {
 constexpr int MainBoard = 2; // "Main Board"; its first message is 101 by SAM SYSOP
 
 Packet& OpenedPacket(const MainWindow& window) {
-    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+    return *window.QueryPacket();
 }
 
 template <class Control> Control* Field(QWidget* editor, int id) {
@@ -415,8 +415,7 @@ private slots:
         WriteFontOption(Key::WindowFont, "MainWnd", chosen);
         auto window = OpenDemo();
         QVERIFY(window != nullptr);
-        const auto* display = WidgetOf(
-            reinterpret_cast<WindowHandle>(SendMsg(window->Handle(), UM_QUERYMESSAGEWINDOW)));
+        const auto* display = WidgetOf(window->QueryMessageWindow());
         QVERIFY(display != nullptr);
         QCOMPARE(display->font().pointSize(), 15);
         MessageEditor* editor = Compose(*window, Command::NewReply);

@@ -238,7 +238,7 @@ private slots:
     void SessionWayStaysHidden() {
         SetArchiverDialogHook([](ArchiverJob& job) {
             job.sessionWay = true;
-            job.sessionType = 2;
+            job.programKind = ProgramKind::Text;
             RunPackerStatusDialog(job);
         });
         QTemporaryDir settings;

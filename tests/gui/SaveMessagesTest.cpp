@@ -40,7 +40,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 Packet& OpenedPacket(const MainWindow& window) {
-    return *reinterpret_cast<Packet*>(SendMsg(window.Handle(), UM_QUERYPACKET));
+    return *window.QueryPacket();
 }
 
 const MessageHeader& CurrentHeader(const MainWindow& window) {

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QtTest>
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 
 using namespace zor;
@@ -24,6 +26,26 @@ public:
     }
     std::vector<std::uint32_t> m_messages;
     bool m_onOwnThread = false;
+};
+
+// Counts the live copies of a posted value.
+struct Counted {
+    explicit Counted(std::shared_ptr<int> live) : m_live(std::move(live)) { ++*m_live; }
+    Counted(Counted&& other) noexcept : m_live(other.m_live) { ++*m_live; }
+    ~Counted() { --*m_live; }
+    std::shared_ptr<int> m_live;
+};
+
+// Takes the owned value its UM message carries.
+class Taker : public QWidget, public MessageWindow {
+public:
+    MsgParam HandleMessage(std::uint32_t, MsgParam mp1, MsgParam) override {
+        m_taken = TakePosted<std::unique_ptr<Counted>>(mp1).has_value();
+        m_wrongType = TakePosted<std::string>(mp1).has_value();
+        return 0;
+    }
+    bool m_taken = false;
+    bool m_wrongType = true;
 };
 
 } // namespace
@@ -69,6 +91,28 @@ private slots:
         QCOMPARE(SendMsg(handle, WM_USER + 5, 1), MsgParam{0});
         QVERIFY(!PostMsg(handle, WM_USER + 6));
         QCOMPARE(WidgetOf(handle), nullptr);
+    }
+
+    void PostedOwnedValueIsTakenOnceByItsWindow() {
+        auto live = std::make_shared<int>(0);
+        Taker window;
+        const WindowHandle handle = RegisterWindow(&window, &window);
+        QVERIFY(PostOwned(handle, WM_USER + 7, std::make_unique<Counted>(live)));
+        QCOMPARE(*live, 1);
+        QTRY_VERIFY(window.m_taken);
+        QVERIFY(!window.m_wrongType);
+        QCOMPARE(*live, 0);
+    }
+
+    void PostedOwnedValueIsFreedWhenItsWindowIsGoneFirst() {
+        auto live = std::make_shared<int>(0);
+        auto* window = new Taker;
+        const WindowHandle handle = RegisterWindow(window, window);
+        QVERIFY(PostOwned(handle, WM_USER + 8, std::make_unique<Counted>(live)));
+        delete window;
+        QCOMPARE(*live, 0);
+        QVERIFY(!PostOwned(handle, WM_USER + 9, std::make_unique<Counted>(live)));
+        QCOMPARE(*live, 0);
     }
 
     void MessageBoxShowsTheTextAndReturnsTheButton() {

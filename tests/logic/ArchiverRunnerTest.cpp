@@ -409,7 +409,7 @@ TEST_F(ArchiverRunnerTest, SessionWayRunsTheProgramInTheTerminal) {
         SetArchiverDialogHook([&](ArchiverJob& job) {
             dialog.Attach(job);
             job.sessionWay = true;
-            job.sessionType = 2;
+            job.programKind = ProgramKind::Text;
             ASSERT_EQ(StartArchiverRun(job), 0);
             dialog.m_ended.get_future().wait();
             ArchiverEnded(job);

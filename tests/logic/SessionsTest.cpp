@@ -96,7 +96,7 @@ TEST_F(SessionsTest, EditorRunsInTheTerminalOnTheFileAsOneArgument) {
     const std::string editor = Script("edit", "printf '%s|' \"$@\" >> \"$3\"\n");
     const std::string file = (m_root / "a b $(touch pwned);*").string();
     Write(file, "");
-    EXPECT_EQ(RunSession(editor + " -x  -y", file, "Reply To Message"), 1);
+    EXPECT_EQ(RunSession(editor + " -x  -y", file), 1);
     EXPECT_EQ(Slurp(file), "-x|-y|" + file + "|");
     EXPECT_FALSE(fs::exists(m_root / "pwned"));
     EXPECT_EQ(Slurp(m_root / "term.log"), "-e " + editor + " -x -y " + file + "\n");
@@ -105,23 +105,23 @@ TEST_F(SessionsTest, EditorRunsInTheTerminalOnTheFileAsOneArgument) {
 TEST_F(SessionsTest, EditorEndingWithAnErrorStillCountsAsRun) {
     const std::string editor = Script("fail", "echo kept > \"$1\"\nexit 3\n");
     const std::string file = (m_root / "REPLY.MSG").string();
-    EXPECT_EQ(RunSession(editor, file, "t"), 1);
+    EXPECT_EQ(RunSession(editor, file), 1);
     EXPECT_EQ(Slurp(file), "kept\n");
 }
 
 TEST_F(SessionsTest, NothingStartsWithoutEditorTerminalOrQueue) {
     const std::string editor = Script("edit", "exit 0\n");
     const std::string file = (m_root / "REPLY.MSG").string();
-    EXPECT_EQ(RunSession("", file, "t"), 0);
-    EXPECT_EQ(RunSession("zor-no-such-editor", file, "t"), 0);
+    EXPECT_EQ(RunSession("", file), 0);
+    EXPECT_EQ(RunSession("zor-no-such-editor", file), 0);
     Write(m_root / "plain", "not a program");
     ::chmod((m_root / "plain").c_str(), 0755);
-    EXPECT_EQ(RunSession((m_root / "plain").string(), file, "t"), 0);
+    EXPECT_EQ(RunSession((m_root / "plain").string(), file), 0);
     WriteStringOption("Terminal", "zor-no-such-terminal -e");
-    EXPECT_EQ(RunSession(editor, file, "t"), 0);
+    EXPECT_EQ(RunSession(editor, file), 0);
     WriteStringOption("Terminal", m_terminal + " -e");
     CloseReplyQueue();
-    EXPECT_EQ(RunSession(editor, file, "t"), 0);
+    EXPECT_EQ(RunSession(editor, file), 0);
     EXPECT_FALSE(fs::exists(m_root / "term.log"));
 }
 
@@ -129,7 +129,7 @@ TEST_F(SessionsTest, WaitsForItsOwnChildOnly) {
     pid_t other = 0;
     ASSERT_EQ(SpawnChild({"/bin/sh", {"sh", "-c", "exit 7"}, "", -1, -1}, other), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // it has ended, unreaped
-    EXPECT_EQ(RunSession(Script("edit", "exit 0\n"), (m_root / "f").string(), "t"), 1);
+    EXPECT_EQ(RunSession(Script("edit", "exit 0\n"), (m_root / "f").string()), 1);
     EXPECT_EQ(WaitChild(other), 7) << "the session must not have reaped another child";
 }
 
@@ -144,9 +144,9 @@ TEST_F(SessionsTest, SystemEditorEGetsThePlainTextMark) {
         const ssize_t n = ::getxattr(file.c_str(), "user.mime_type", value, sizeof value);
         return n > 0 ? std::string(value, std::size_t(n)) : std::string();
     };
-    ASSERT_EQ(RunSession(Script("ed", "exit 0\n"), file, "t"), 1);
+    ASSERT_EQ(RunSession(Script("ed", "exit 0\n"), file), 1);
     EXPECT_EQ(mark(), "");
-    ASSERT_EQ(RunSession(Script("E", "exit 0\n"), file, "t"), 1);
+    ASSERT_EQ(RunSession(Script("E", "exit 0\n"), file), 1);
     EXPECT_EQ(mark(), "text/plain");
 }
 
@@ -164,9 +164,9 @@ TEST_F(SessionsTest, EditorEndingAtOnceWithTheFileUnchangedIsTold) {
     };
     for (const auto& c : cases) {
         Write(file, "as it was");
-        EXPECT_EQ(RunEditSession(Script("edit", c.editor), file, "t"), c.result) << c.editor;
+        EXPECT_EQ(RunEditSession(Script("edit", c.editor), file), c.result) << c.editor;
     }
-    EXPECT_EQ(RunEditSession("zor-no-such-editor", file, "t"), 0);
+    EXPECT_EQ(RunEditSession("zor-no-such-editor", file), 0);
 }
 
 // The edit-file thread reports to the main window through UM_MESSAGEBOX.
@@ -196,7 +196,7 @@ protected:
 
 TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
     WriteStringOption("Editor", "zor-no-such-editor");
-    EditFileExternally("/some/twits.txt", "Edit Twit File", [] {});
+    EditFileExternally("/some/twits.txt", [] {});
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
@@ -210,7 +210,7 @@ TEST_F(EditFileTest, EditorEndingAtOnceShowsMessage222AndLoadsNothing) {
     Write(twits, "OLD NAME\n");
     WriteStringOption("Editor", Script("edit", "exit 0\n"));
     std::atomic<bool> loaded{false};
-    EditFileExternally(twits, "Edit Twit File", [&loaded] { loaded = true; });
+    EditFileExternally(twits, [&loaded] { loaded = true; });
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::EditorReturnedAtOnce);
@@ -226,7 +226,7 @@ TEST_F(EditFileTest, EditedTwitFileIsLoadedAgain) {
     LoadTwitList();
     ASSERT_TRUE(IsTwit("old name"));
     WriteStringOption("Editor", Script("edit", "echo 'NEW NAME' > \"$1\"\n"));
-    EditFileExternally(twits, "Edit Twit File", [] {
+    EditFileExternally(twits, [] {
         FreeTwitList();
         LoadTwitList();
     });
