@@ -408,7 +408,9 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         return 0;
     }
     case UM_LOADFINISHED:
-        LoadFinished(int(mp1), reinterpret_cast<Packet*>(mp2));
+        if (auto loaded = TakePosted<std::unique_ptr<Packet>>(mp2)) {
+            LoadFinished(int(mp1), std::move(*loaded));
+        }
         return 0;
     case UM_EXTEDITDONE:
         if (auto request = TakePosted<std::unique_ptr<ComposeRequest>>(mp1)) {
@@ -664,10 +666,10 @@ void MainWindow::RequestLoad() {
             reinterpret_cast<MsgParam>(&m_state.packetPath));
 }
 
-void MainWindow::LoadFinished(int result, Packet* loaded) {
+void MainWindow::LoadFinished(int result, std::unique_ptr<Packet> loaded) {
     // Taken over here, on the window's thread, so that nothing else ever touches the packet
     // while it is built.
-    m_state.packet.reset(loaded);
+    m_state.packet = std::move(loaded);
     m_state.loading = false;
     if (result == 0 && m_state.packet) {
         Packet& packet = *m_state.packet;

@@ -103,7 +103,7 @@ private:
     void Startup();
     QRect DefaultGeometry() const;
     void RequestLoad();
-    void LoadFinished(int result, Packet* packet);
+    void LoadFinished(int result, std::unique_ptr<Packet> packet);
     MenuState CurrentMenuState() const;
     void UpdatePacketMenus();
     void CreateListDialogs();

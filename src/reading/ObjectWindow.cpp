@@ -61,8 +61,11 @@ MsgParam ObjectWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) 
 void LoadCurrentPacket(WindowHandle mainWindow, const std::string& path) {
     std::unique_ptr<Packet> packet;
     const int result = OpenPacket(mainWindow, path, packet);
-    // The main window owns the packet from here on; nothing else touched it meanwhile.
-    SendMsg(mainWindow, UM_LOADFINISHED, result, reinterpret_cast<MsgParam>(packet.release()));
+    // The main window owns the packet from here on; nothing else touched it meanwhile. A
+    // packet it never took (the window was gone) is freed here.
+    const MsgParam key = KeepPosted(std::move(packet));
+    SendMsg(mainWindow, UM_LOADFINISHED, result, key);
+    TakePosted<std::unique_ptr<Packet>>(key);
 }
 
 } // namespace zor
