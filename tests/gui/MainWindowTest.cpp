@@ -292,9 +292,9 @@ private slots:
         QVERIFY(window.isVisible());
         QTRY_COMPARE(window.windowTitle(), QString::fromStdString("ZOR Mail/2 - " + m_vision3));
         QVERIFY(StatusField(window, 209).startsWith(QStringLiteral("ViSiON/3 BBS")));
-        QVERIFY(ActionOf(window, 402)->isEnabled());
-        QVERIFY(ActionOf(window, 401)->isEnabled());
-        QVERIFY2(ActionOf(window, 419)->isChecked(), "the default order");
+        QVERIFY(ActionOf(window, Command::Close)->isEnabled());
+        QVERIFY(ActionOf(window, Command::Open)->isEnabled());
+        QVERIFY2(ActionOf(window, OrderSubjectNumber)->isChecked(), "the default order");
         QVERIFY(m_home->shown.empty());
     }
 
@@ -374,7 +374,7 @@ private slots:
             text = about->text();
             QTest::keyClick(about, Qt::Key_Escape);
         });
-        ActionOf(window, 506)->trigger();
+        ActionOf(window, Command::ProductInformation)->trigger();
         QVERIFY(shown.Done());
         QVERIFY2(text.contains(QStringLiteral("Version " ZOR_PROJECT_VERSION " (%1-bit)")
                                    .arg(QT_POINTER_SIZE * 8)),
@@ -385,14 +385,15 @@ private slots:
     void CloseReturnsToTheNoPacketState() {
         MainWindow window(m_vision3);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
-        SendCommand(window, 402);
+        SendCommand(window, Command::Close);
         QVERIFY(window.CurrentPacket() == nullptr);
         QTRY_COMPARE(window.windowTitle(), QStringLiteral("ZOR Mail/2"));
         QCOMPARE(StatusField(window, 209), QStringLiteral("No packet loaded."));
-        for (const int id : {402, 451, 452, 459, 472}) {
+        for (const int id : {Command::Close, Command::ChooseConference, Command::ChooseMessage,
+                             Command::NextSubject, Command::ReadReply}) {
             QVERIFY2(!ActionOf(window, id)->isEnabled(), qPrintable(QString::number(id)));
         }
-        QVERIFY(ActionOf(window, 401)->isEnabled());
+        QVERIFY(ActionOf(window, Command::Open)->isEnabled());
         QVERIFY(!QDir(QString::fromStdString(GetWorkDir())).exists(QStringLiteral("MESSAGES.DAT")));
     }
 
@@ -400,12 +401,12 @@ private slots:
         {
             MainWindow window(m_vision3);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
-            SendCommand(window, 418);
-            QVERIFY(ActionOf(window, 418)->isChecked());
-            QVERIFY(!ActionOf(window, 419)->isChecked());
-            QVERIFY2(!ActionOf(window, 459)->isEnabled(), "no subject order");
+            SendCommand(window, OrderNumber);
+            QVERIFY(ActionOf(window, OrderNumber)->isChecked());
+            QVERIFY(!ActionOf(window, OrderSubjectNumber)->isChecked());
+            QVERIFY2(!ActionOf(window, Command::NextSubject)->isEnabled(), "no subject order");
         }
-        QCOMPARE(QueryIntOption("Sort Order", 0), 418);
+        QCOMPARE(QueryIntOption("Sort Order", 0), OrderNumber);
     }
 
     // The saved order starts the window; a number that names no order must not run the
@@ -426,7 +427,7 @@ private slots:
             MainWindow window(m_vision3);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             QTRY_VERIFY(ActionOf(window, checked)->isChecked());
-            QVERIFY2(ActionOf(window, 459)->isEnabled(), "a subject order");
+            QVERIFY2(ActionOf(window, Command::NextSubject)->isEnabled(), "a subject order");
         }
         QCOMPARE(QueryIntOption("Sort Order", 0), checked);
     }
@@ -435,7 +436,7 @@ private slots:
         {
             MainWindow window(m_vision3);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
-            SendCommand(window, 406);
+            SendCommand(window, Command::QuickExit);
             QVERIFY(window.QuickExitChosen());
         }
         QVERIFY(QDir(QString::fromStdString(GetWorkDir())).exists(QStringLiteral("CONTROL.DAT")));
@@ -447,7 +448,7 @@ private slots:
             QCOMPARE(resumed.CurrentPacket()->m_bbs.m_bbsId, std::string("VISION3"));
             QTRY_COMPARE(resumed.windowTitle(),
                          QString::fromStdString("ZOR Mail/2 - " + m_vision3));
-            SendCommand(resumed, 406);
+            SendCommand(resumed, Command::QuickExit);
         }
         // A packet named on the command line is opened without asking about the one left.
         m_home->shown.clear();
@@ -470,7 +471,7 @@ private slots:
         MainWindow window(m_demo);
         QTRY_COMPARE(StatusField(window, 210), QStringLiteral("Reading..."));
         QVERIFY(!window.close());
-        SendCommand(window, 406);
+        SendCommand(window, Command::QuickExit);
         QVERIFY(!window.QuickExitChosen());
         QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
         m_home->answer = MBID_OK;
@@ -520,7 +521,7 @@ private slots:
                                         {437, true}}) {
             QVERIFY2(ActionOf(window, id)->isEnabled() == there, std::to_string(id).c_str());
         }
-        ActionOf(window, 434)->trigger();
+        ActionOf(window, Command::ShowBulletins)->trigger();
         HideConferenceList();
         GoToConference(window, MainBoard);
         QCOMPARE(SelectMessage(OpenedPacket(window), 0), 0);
@@ -541,7 +542,7 @@ private slots:
             auto* help = qobject_cast<QTextBrowser*>(HelpWindow());
             QVERIFY(help != nullptr);
             QCOMPARE(help->source().fragment(), QStringLiteral("panel400"));
-            SendCommand(window, 503);
+            SendCommand(window, Command::HelpKeys);
             QCOMPARE(help->source().fragment(), QStringLiteral("panel200"));
             QVERIFY(m_home->shown.empty());
         }
@@ -563,20 +564,20 @@ private slots:
         // The refilled message list makes the first message current.
         GoToConference(window, MainBoard);
         QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
-        SendCommand(window, 150);
+        SendCommand(window, Command::NextMessage);
         QTRY_COMPARE(Subject(window), std::string("Your new reader"));
         // The end of the conference without jumping: the conference list comes up.
-        SendCommand(window, 150);
+        SendCommand(window, Command::NextMessage);
         QVERIFY(ConferenceListShown());
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
 
         WriteIntOption("Toggles", Toggle::ConferenceJumping);
-        SendCommand(window, 150);
+        SendCommand(window, Command::NextMessage);
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), QwkReaders);
         QCOMPARE(window.findChild<QLabel*>(QStringLiteral("id210"))->text(),
                  QStringLiteral("Conference Changed."));
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
-        SendCommand(window, 151);
+        SendCommand(window, Command::PreviousMessage);
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
         QTRY_COMPARE(Subject(window), std::string("Your new reader")); // its last message
     }
@@ -637,17 +638,17 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, QwkReaders);
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
-        SendCommand(window, 472); // from the first message on: 202 answers 201
+        SendCommand(window, Command::ReadReply); // from the first message on: 202 answers 201
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 1);
         QVERIFY(m_home->shown.empty());
-        SendCommand(window, 472); // message 203 answers 202
+        SendCommand(window, Command::ReadReply); // message 203 answers 202
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 2);
         // Next Subject goes to the end of the thread, then on, here into the next conference.
         WriteIntOption("Toggles", Toggle::ConferenceJumping);
-        SendCommand(window, 459);
+        SendCommand(window, Command::NextSubject);
         QTRY_COMPARE(int(window.CurrentPacket()->m_currentConference), Programming);
 
-        SendCommand(window, 418);
+        SendCommand(window, OrderNumber);
         GoToConference(window, 0);
         // The personal mail by number.
         QTRY_COMPARE(window.findChild<HeaderBox*>()->FieldText(FieldNumber), std::string("102"));
@@ -660,9 +661,10 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         HideConferenceList();
         WriteIntOption("Toggles", Toggle::ConferenceJumping);
-        SendCommand(window, 416);
-        QCOMPARE(ActionOf(window, 459)->shortcut(), QKeySequence(Qt::Key_Tab));
-        QCOMPARE(ActionOf(window, 460)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Tab));
+        SendCommand(window, OrderSubject);
+        QCOMPARE(ActionOf(window, Command::NextSubject)->shortcut(), QKeySequence(Qt::Key_Tab));
+        QCOMPARE(ActionOf(window, Command::PreviousSubject)->shortcut(),
+                 QKeySequence(Qt::SHIFT | Qt::Key_Tab));
         GoToConference(window, QwkReaders);
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
         const Packet& packet = *window.CurrentPacket();
@@ -690,7 +692,7 @@ private slots:
         HideConferenceList();
         GoToConference(window, FirstPacketConference);
         QTRY_COMPARE(Subject(window), std::string("This is a very long subject!!!"));
-        SendCommand(window, 452);
+        SendCommand(window, Command::ChooseMessage);
         auto* list = TopLevel<MessageListDialog>();
         QVERIFY(list != nullptr && list->isVisible());
         const MessageRowModel* model = list->List()->Messages();
@@ -705,7 +707,7 @@ private slots:
         MainWindow window(m_demo);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, QwkReaders);
-        SendCommand(window, 452);
+        SendCommand(window, Command::ChooseMessage);
         auto* list = TopLevel<MessageListDialog>();
         QVERIFY(list != nullptr && list->isVisible());
         QVERIFY(list->List()->SelectRow(2) != 0);
@@ -724,20 +726,21 @@ private slots:
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             GoToConference(window, QwkReaders);
             QTRY_COMPARE(Subject(window), std::string("Offline readers"));
-            SendCommand(window, 150);
+            SendCommand(window, Command::NextMessage);
             QTRY_VERIFY(Subject(window) != "Offline readers");
-            SendCommand(window, 491);
-            SendCommand(window, 162); // the tool button on the same message: still one
+            SendCommand(window, Command::AddBookmark);
+            SendCommand(window,
+                        Command::BookmarkButton); // the tool button on the same message: still one
             GoToConference(window, MainBoard);
             QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
-            SendCommand(window, 491);
+            SendCommand(window, Command::AddBookmark);
             QTRY_COMPARE(Bookmarks(),
                          (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
             QCOMPARE(StatusField(window, 210), QStringLiteral("Bookmark Dropped."));
-            QVERIFY(ActionOf(window, 494)->isEnabled());
+            QVERIFY(ActionOf(window, Command::SaveBookmarks)->isEnabled());
             marks = ReadMarks(*window.CurrentPacket());
             QCOMPARE(std::count(marks.begin(), marks.end(), true), 3); // two in QWK Readers
-            SendCommand(window, 402);
+            SendCommand(window, Command::Close);
             QVERIFY(Bookmarks().empty());
         }
         m_home->answer = MBID_YES;
@@ -758,9 +761,9 @@ private slots:
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             GoToConference(window, Programming);
             QTRY_VERIFY(window.CurrentPacket()->m_currentPosition == 0);
-            SendCommand(window, 491);
+            SendCommand(window, Command::AddBookmark);
             QTRY_COMPARE(Bookmarks().size(), std::size_t{1});
-            SendCommand(window, 406);
+            SendCommand(window, Command::QuickExit);
         }
         m_home->answer = MBID_YES;
         MainWindow resumed("");
@@ -777,14 +780,16 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, QwkReaders);
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
-        SendCommand(window, 150);
+        SendCommand(window, Command::NextMessage);
         QTRY_VERIFY(Subject(window) != "Offline readers");
         const Packet& packet = *window.CurrentPacket();
         const std::string number = NumberAt(packet, QwkReaders, packet.m_currentPosition);
-        SendCommand(window, 491);
+        SendCommand(window, Command::AddBookmark);
         QTRY_COMPARE(Bookmarks().size(), std::size_t{1});
         bool moved = false;
-        for (const int order : {414, 415, 416, 417, 418, 420, 421, 422, 419}) {
+        for (const int order :
+             {OrderFrom, OrderTo, OrderSubject, OrderDate, OrderNumber, OrderSubjectDate,
+              OrderSubjectReference, OrderSubjectChain, OrderSubjectNumber}) {
             const std::int32_t before = packet.m_currentPosition;
             SendCommand(window, order);
             moved = moved || packet.m_currentPosition != before;
@@ -801,13 +806,13 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, MainBoard);
         QTRY_VERIFY(window.CurrentPacket()->m_currentPosition == 0);
-        SendCommand(window, 491);
+        SendCommand(window, Command::AddBookmark);
         QTRY_COMPARE(Bookmarks().size(), std::size_t{1});
-        SendCommand(window, 493);
+        SendCommand(window, Command::ClearBookmarks);
         QCoreApplication::processEvents();
         QCOMPARE(Bookmarks().size(), std::size_t{1});
         m_home->answer = MBID_YES;
-        SendCommand(window, 493);
+        SendCommand(window, Command::ClearBookmarks);
         QTRY_VERIFY(Bookmarks().empty());
         QCOMPARE(m_home->shown, (std::vector<Text>{Text::ClearBookmarks, Text::ClearBookmarks}));
     }
@@ -815,14 +820,14 @@ private slots:
     void PacketConfigurationIsSavedAndOpenedFromTheMenu() {
         MainWindow window(m_vision3);
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
-        SendCommand(window, 407);
+        SendCommand(window, Command::SavePacketConfiguration);
         QCOMPARE(StatusField(window, 210), QStringLiteral("Config Saved..."));
         const std::string configuration = GetProgramDir() + "VISION3.BBS";
         QVERIFY(QFile::exists(QString::fromStdString(configuration)));
         const auto conferences = window.CurrentPacket()->m_conferences.size();
 
         const auto choose = ChooseInOpenDialog(configuration);
-        SendCommand(window, 408);
+        SendCommand(window, Command::OpenPacketConfiguration);
         QVERIFY(choose.Done());
         const Packet* opened = window.CurrentPacket();
         QVERIFY(opened != nullptr);
@@ -831,7 +836,7 @@ private slots:
         QCOMPARE(opened->m_messageCount, 0);
         QVERIFY(opened->m_path.empty());
         QVERIFY(ConferenceListShown());
-        QVERIFY(ActionOf(window, 402)->isEnabled());
+        QVERIFY(ActionOf(window, Command::Close)->isEnabled());
         QVERIFY(m_home->shown.empty());
     }
 
@@ -850,8 +855,8 @@ private slots:
             QTest::keyClicks(field, QStringLiteral("replies"));
             QTest::mouseClick(FindControl(notebook, 1), Qt::LeftButton);
         });
-        QVERIFY(ActionOf(window, 411)->isEnabled());
-        ActionOf(window, 411)->trigger();
+        QVERIFY(ActionOf(window, Command::Options)->isEnabled());
+        ActionOf(window, Command::Options)->trigger();
         QVERIFY(edit.Done());
         QCOMPARE(tabs, 7);
         QVERIFY(m_home->shown.empty());
@@ -877,8 +882,8 @@ private slots:
             MainWindow window(m_demo);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             GoToConference(window, QwkReaders);
-            SendCommand(window, 150);
-            SendCommand(window, 150);
+            SendCommand(window, Command::NextMessage);
+            SendCommand(window, Command::NextMessage);
             QTRY_COMPARE(Subject(window), std::string("Re: Offline readers"));
             test::CheckFitsScreen(&window);
             CheckControlsFit(window);
@@ -1146,8 +1151,8 @@ private slots:
 
     void ClosingEmptiesTheListsAndTheDisplayBeforeThePacketGoes_data() {
         QTest::addColumn<int>("command");
-        QTest::newRow("close") << 402;
-        QTest::newRow("quick exit") << 406;
+        QTest::newRow("close") << Command::Close;
+        QTest::newRow("quick exit") << Command::QuickExit;
     }
 
     void ClosingEmptiesTheListsAndTheDisplayBeforeThePacketGoes() {
@@ -1156,7 +1161,7 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         GoToConference(window, QwkReaders);
         QTRY_COMPARE(Subject(window), std::string("Offline readers"));
-        SendCommand(window, 452);
+        SendCommand(window, Command::ChooseMessage);
         // Replies of an earlier session in the recovery file: cleaning up keeps them and
         // says so (Text::RepliesKeptUnsent), while the packet is gone.
         const std::string id = window.CurrentPacket()->m_bbs.m_bbsId;
@@ -1172,7 +1177,7 @@ private slots:
         SendCommand(window, command);
         QVERIFY(window.CurrentPacket() == nullptr);
         QVERIFY(NothingOfThePacketShown(window));
-        if (command == 402) {
+        if (command == Command::Close) {
             QCOMPARE(shown, std::vector<Text>{Text::RepliesKeptUnsent});
             QVERIFY(emptyWhenShown);
         }
@@ -1186,8 +1191,8 @@ private slots:
             shown.emplace_back(request.id, request.style & MB_ICONMASK);
             return MBID_OK;
         });
-        SendCommand(window, 423);
-        SendCommand(window, 424);
+        SendCommand(window, Command::EditTaglineFile);
+        SendCommand(window, Command::EditTwitFile);
         QCOMPARE(shown,
                  (std::vector<std::pair<Text, unsigned>>{{Text::NoTaglineFile, MB_INFORMATION},
                                                          {Text::NoTwitFile, MB_INFORMATION}}));

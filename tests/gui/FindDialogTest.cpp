@@ -1,11 +1,12 @@
 // Find driven as a user drives it on the demo packet: the Find dialog with its options and
 // history, the found list filled by the search thread, Goto with the found word shown
 // inverted, Find Next and Find Previous at both ends, and both dialogs fitting their font.
+#include "find/FindDialog.h"
+
 #include "core/Paths.h"
 #include "core/RawSettings.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
-#include "find/FindDialog.h"
 #include "find/FindHistory.h"
 #include "find/FoundListDialog.h"
 #include "platform/MessageBox.h"
@@ -79,7 +80,7 @@ int DarkPixels(MessageDisplay& display) {
 
 } // namespace
 
-class FindTest : public QObject {
+class FindDialogTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::ReaderHome> m_home;
@@ -115,8 +116,8 @@ private slots:
 
     void GotoShowsTheFoundWordInverted() {
         const auto window = OpenDemo();
-        QVERIFY(!ActionOf(*window, 482)->isEnabled());
-        QVERIFY(!ActionOf(*window, 483)->isEnabled());
+        QVERIFY(!ActionOf(*window, Command::FoundList)->isEnabled());
+        QVERIFY(!ActionOf(*window, Command::FindNext)->isEnabled());
         // Message 202 is to the user: listed in "Personal" and in its own conference.
         FoundListDialog* list = Found(*window, QStringLiteral("taglines"),
                                       FoldWord | FindFlag::AllConferences | FindFlag::Message, 3);
@@ -124,7 +125,8 @@ private slots:
         QCOMPARE(list->List()->Messages()->RowAt(1)->conference, QwkReaders);
         QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("taglines"));
         QCOMPARE(Control<QLabel>(list, 240)->text(), QStringLiteral("3"));
-        QVERIFY(ActionOf(*window, 482)->isEnabled() && ActionOf(*window, 484)->isEnabled());
+        QVERIFY(ActionOf(*window, Command::FoundList)->isEnabled() &&
+                ActionOf(*window, Command::FindPrevious)->isEnabled());
 
         QVERIFY(list->List()->SelectRow(2) != 0);
         Control<QPushButton>(list, 230)->click();
@@ -270,5 +272,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FindTest)
-#include "FindTest.moc"
+QTEST_MAIN(FindDialogTest)
+#include "FindDialogTest.moc"

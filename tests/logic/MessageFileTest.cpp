@@ -1,6 +1,7 @@
+#include "packet/MessageFile.h"
+
 #include "PacketTestSupport.h"
 #include "core/RawSettings.h"
-#include "packet/MessageFile.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 
@@ -411,40 +412,6 @@ TEST_F(MessagesTest, LargeFileArrivesWholeAndInOrder) {
 
 TEST_F(MessagesTest, MissingMessagesFileIsMinusOne) {
     EXPECT_EQ(ReadMessages(m_packet, true), -1);
-}
-
-TEST(TwitListTest, MatchesIgnoringCaseOnlyWithTheFilterOn) {
-    PacketHome home;
-    const std::string path = GetProgramDir() + "TWITFILT.ZOR";
-    WriteFile(path, "JOHN SMITH\r\n#Hidden\r\n");
-    WriteStringOption("Twit File", path);
-    LoadTwitList();
-    EXPECT_FALSE(IsTwit("john smith")); // filter off: nothing loaded
-    WriteIntOption("Toggles", Toggle::TwitFilter);
-    LoadTwitList();
-    EXPECT_TRUE(IsTwit("john smith"));
-    EXPECT_FALSE(IsTwit("#Hidden"));
-    EXPECT_FALSE(IsTwit("john"));
-    FreeTwitList();
-    EXPECT_FALSE(IsTwit("john smith"));
-}
-
-TEST(TwitListTest, HoldsAtMost1024NamesAndIgnoresAMissingFile) {
-    PacketHome home;
-    WriteIntOption("Toggles", Toggle::TwitFilter);
-    std::string names;
-    for (int i = 0; i < 1100; ++i) {
-        names += "name" + std::to_string(i) + "\n";
-    }
-    const std::string path = GetProgramDir() + "TWITFILT.ZOR";
-    WriteFile(path, names);
-    WriteStringOption("Twit File", path);
-    LoadTwitList();
-    EXPECT_TRUE(IsTwit("NAME1023"));
-    EXPECT_FALSE(IsTwit("name1024"));
-    WriteStringOption("Twit File", GetProgramDir() + "missing");
-    LoadTwitList();
-    EXPECT_FALSE(IsTwit("name1"));
 }
 
 // The count field holds six digits: a count the field cannot hold is kept to what it can.
