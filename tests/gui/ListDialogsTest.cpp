@@ -185,6 +185,23 @@ private:
         return dialog;
     }
 
+    // The message list of the packet's first ordinary conference, filled and shown; null when
+    // it does not show.
+    std::unique_ptr<MessageListDialog> ShownMessageList(Packet& packet) {
+        m_owner->packet = &packet;
+        if (SelectConference(packet, Ordinary) != 0) {
+            return nullptr;
+        }
+        auto dialog = Create<MessageListDialog>();
+        SendMsg(dialog->Handle(), UM_REFILLMESSAGES);
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog.get())) {
+            return nullptr;
+        }
+        Drain();
+        return dialog;
+    }
+
     // A shown dialog of `kind` with its list filled from the packet: the conferences, the
     // messages of the first ordinary conference, or a bookmark or found row for the message
     // at position i of conference Ordinary + i.
@@ -655,14 +672,9 @@ private slots:
     // Maximized, the names and the subject get the room; made small again, the right pane
     // keeps its share, so Msg# and Date stay in sight.
     void MessageListGivesFromAndSubjectTheRoomAndTheSplitBarKeepsItsShare() {
-        auto packet = BuildPacket({{7, "General", NumberedMessages(3)}});
-        m_owner->packet = packet.get();
-        QCOMPARE(SelectConference(*packet, Ordinary), 0);
-        auto dialog = Create<MessageListDialog>();
-        SendMsg(dialog->Handle(), UM_REFILLMESSAGES);
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        Drain();
+        const auto packet = BuildPacket({{7, "General", NumberedMessages(3)}});
+        const auto dialog = ShownMessageList(*packet);
+        QVERIFY(dialog);
         const ListView& list = *dialog->List();
         const QTreeView* right = PaneShowing(list, int(MessageColumn::Date));
         const auto column = [&](MessageColumn c) {
@@ -706,14 +718,9 @@ private slots:
 
     // Clicking a title sorts as the matching Sort Options item, and the title shows the mark.
     void ClickedColumnTitleSortsByItAndIsMarked() {
-        auto packet = BuildPacket({{7, "General", NumberedMessages(3)}});
-        m_owner->packet = packet.get();
-        QCOMPARE(SelectConference(*packet, Ordinary), 0);
-        auto dialog = Create<MessageListDialog>();
-        SendMsg(dialog->Handle(), UM_REFILLMESSAGES);
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        Drain();
+        const auto packet = BuildPacket({{7, "General", NumberedMessages(3)}});
+        const auto dialog = ShownMessageList(*packet);
+        QVERIFY(dialog);
         const ListView& list = *dialog->List();
         const struct {
             MessageColumn column;
