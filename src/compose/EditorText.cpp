@@ -6,11 +6,6 @@
 
 namespace zor {
 
-std::string_view WithoutBlockFill(std::string_view body) {
-    const std::size_t end = body.find_last_not_of(std::string_view(" \0", 2));
-    return body.substr(0, end == std::string_view::npos ? 0 : end + 1);
-}
-
 std::string BodyToEditorText(std::string_view body) {
     std::string text(WithoutBlockFill(body));
     std::replace(text.begin(), text.end(), QwkLineEnd, '\n');

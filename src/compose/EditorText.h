@@ -9,9 +9,6 @@
 
 namespace zor {
 
-// A QWK body without the fill of its last block: the blanks and NULs after its last line
-// end, or at the end of a last line that lacks one. Lines before keep their blanks.
-std::string_view WithoutBlockFill(std::string_view body);
 // A QWK body as editor text: every 0xE3 becomes LF; the block fill is dropped.
 std::string BodyToEditorText(std::string_view body);
 

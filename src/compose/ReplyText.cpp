@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "packet/BodyKludges.h"
+#include "packet/QwkText.h"
 #include "packet/ShownText.h"
 #include "platform/Cp437.h"
 

@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,12 +99,13 @@ std::string CutCharacters(std::string text, std::size_t count) {
 
 // Opens the file as the mode needs it, refusing anything but a regular file (a FIFO would
 // block, a device or directory is no place for text) and, for Replace, a file the user may
-// not write. -1 when it cannot be had; `file` is the opened file's status.
-int OpenSaveFile(const std::string& path, SaveMode mode, struct stat& file) {
+// not write. -1 when it cannot be had; `size` is the opened file's size.
+int OpenSaveFile(const std::string& path, SaveMode mode, off_t& size) {
     const int flags = mode == SaveMode::Create   ? O_WRONLY | O_CREAT | O_EXCL
                       : mode == SaveMode::Append ? O_WRONLY | O_APPEND
                                                  : O_WRONLY;
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat file {};
     if (fd < 0 || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
         if (fd >= 0) {
             ::close(fd);
@@ -114,11 +113,12 @@ int OpenSaveFile(const std::string& path, SaveMode mode, struct stat& file) {
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = file.st_size;
     return fd;
 }
 
 // 0, or the errno of the failed write after the file was put back as it was.
-int WriteSaveFile(int fd, const std::string& path, SaveMode mode, const struct stat& file,
+int WriteSaveFile(int fd, const std::string& path, SaveMode mode, off_t size,
                   const std::string& data) {
     int error = 0;
     if (mode == SaveMode::Replace) {
@@ -128,7 +128,7 @@ int WriteSaveFile(int fd, const std::string& path, SaveMode mode, const struct s
         if (mode == SaveMode::Create) {
             ::unlink(path.c_str());
         } else {
-            (void)::ftruncate(fd, file.st_size);
+            (void)::ftruncate(fd, size);
         }
     }
     if (::close(fd) != 0 && error == 0) {
@@ -183,13 +183,13 @@ int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, co
     if (!KeepsRawCp437()) {
         text = WithLfLineEnds(text);
     }
-    struct stat file {};
-    const int fd = OpenSaveFile(path, mode, file);
+    off_t size = 0;
+    const int fd = OpenSaveFile(path, mode, size);
     if (fd < 0) {
         ShowMessage(owner, Text::SaveFileOpenFailed, MB_OK | MB_ERROR, path.c_str());
         return -1;
     }
-    if (const int error = WriteSaveFile(fd, path, mode, file, text); error != 0) {
+    if (const int error = WriteSaveFile(fd, path, mode, size, text); error != 0) {
         ShowMessage(owner, Text::SaveFileWriteFailed, MB_OK | MB_ERROR, path.c_str(),
                     std::strerror(error));
         return -1;

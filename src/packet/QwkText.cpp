@@ -2,6 +2,11 @@
 
 namespace zor {
 
+std::string_view WithoutBlockFill(std::string_view body) {
+    const std::size_t end = body.find_last_not_of(std::string_view(" \0", 2));
+    return body.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
 void TrimTrailingControl(std::string& text) {
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
         text.pop_back();

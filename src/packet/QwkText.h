@@ -13,6 +13,9 @@ namespace zor {
 // Ends each line of a QWK message text.
 constexpr char QwkLineEnd = static_cast<char>(0xE3);
 
+// A QWK body without the fill of its last block: the blanks and NULs after its last line
+// end, or at the end of a last line that lacks one. Lines before keep their blanks.
+std::string_view WithoutBlockFill(std::string_view body);
 // Removes trailing blanks, tabs, line ends, Ctrl-Z and other control characters.
 void TrimTrailingControl(std::string& text);
 // The text cut to fit a field of `size` bytes with its terminator.

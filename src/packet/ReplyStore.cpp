@@ -161,7 +161,7 @@ BoardForm BoardFormOf(const Packet& packet) {
 // The lines of a reply's text, without the blocks' fill at its end, each but the last ended
 // with `lineEnd`.
 void AppendTextLines(std::string& out, std::string_view text, bool utf8, char lineEnd) {
-    text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    text = WithoutBlockFill(text);
     for (std::size_t at = 0; at < text.size();) {
         const LineBreak found = FindLineBreak(text, at, utf8);
         out += text.substr(at, found.m_end - at);

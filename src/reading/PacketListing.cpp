@@ -197,7 +197,7 @@ void PrintBody(ListingWriter& out, const Packet& packet, const MessageHeader& he
         at = found.m_next;
         // Text after the last break that is more than fill is still text.
         if (found.m_end == body.size()) {
-            line = line.substr(0, line.find_last_not_of(std::string_view(" \0", 2)) + 1);
+            line = WithoutBlockFill(line);
             if (line.empty()) {
                 break;
             }
