@@ -257,12 +257,21 @@ void KeepIndexEntriesOfMessages(Packet& packet) {
 // indexes name. Some doors point a record at the wrong block, past the end of a file that
 // is whole. Each block counts once, though PERSONAL.NDX repeats some.
 std::int32_t CountMissingMessages(const Packet& packet, std::int32_t total) {
-    std::vector<std::int32_t> named;
+    std::vector<const std::vector<std::int32_t>*> indexes;
     for (std::size_t c = 0; c < packet.m_conferences.size(); ++c) {
         if (c != RepliesConference) {
-            const std::vector<std::int32_t>& index = packet.m_conferences[c].m_index;
-            named.insert(named.end(), index.begin(), index.end());
+            indexes.push_back(&packet.m_conferences[c].m_index);
         }
+    }
+    // A whole packet names nothing past the end: what it names need not be sorted.
+    const auto pastTheEnd = [total](std::int32_t block) { return block >= total; };
+    if (std::ranges::none_of(
+            indexes, [&](const auto* index) { return std::ranges::any_of(*index, pastTheEnd); })) {
+        return 0;
+    }
+    std::vector<std::int32_t> named;
+    for (const auto* index : indexes) {
+        named.insert(named.end(), index->begin(), index->end());
     }
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
