@@ -126,6 +126,21 @@ inline constexpr TextSetting LastPacket{"Last-Pkt", "", MaxPathText};
 inline constexpr IntSetting LastPacketType{"Last-Pkt-Type", 0};
 inline constexpr IntSetting LastReplyType{"Last-Rep-Type", 0};
 
+// The boards mail is fetched from, numbered from 1 up to "Boards" ("Board 2 Host"); their
+// passwords are never stored here. A timeout of 0 seconds waits for ever.
+inline constexpr IntSetting BoardCount{"Boards", 0};
+inline constexpr TextFamily BoardName{"Board %s Name", "", 63};
+inline constexpr TextFamily BoardBbsId{"Board %s BBS ID", "", 8};
+inline constexpr IntFamily BoardProtocol{"Board %s Protocol", 0};
+inline constexpr TextFamily BoardHost{"Board %s Host", "", 255};
+inline constexpr IntFamily BoardPort{"Board %s Port", 0};
+inline constexpr TextFamily BoardUser{"Board %s User", "", 63};
+inline constexpr TextFamily BoardRemotePacket{"Board %s Remote Packet", "", 255};
+inline constexpr TextFamily BoardRemoteReply{"Board %s Remote Reply", "", 255};
+inline constexpr TextFamily BoardPacketFolder{"Board %s Packet Folder", "", MaxPathText};
+inline constexpr TextFamily BoardCertificate{"Board %s Certificate", "", 95};
+inline constexpr IntSetting TransferTimeout{"Transfer Timeout", 60};
+
 // Replies.
 inline constexpr IntSetting QuotingStyle{"Quoting", Quoting::Initials};
 inline constexpr TextSetting QuoteMask{"Quote Mask", "%i> ", 16};
