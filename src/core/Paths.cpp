@@ -2,7 +2,7 @@
 
 #include "core/PacketFiles.h"
 #include "core/RecoveryFiles.h"
-#include "core/UserMessages.h"
+#include "core/StatusText.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -322,14 +322,14 @@ int CleanWorkDir(WindowHandle window) {
         }
     }
     if (!files.empty()) {
-        SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Cleaning Up..."));
+        SendStatusText(window, StatusWords("Cleaning Up..."));
         for (const auto& file : files) {
             // Replies that never reached a reply packet are kept, not deleted.
             if (KeepRecoveryFile(window, file.string()) == 0) {
                 fs::remove(file, ec);
             }
         }
-        SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>(""));
+        SendStatusText(window, StatusText());
     }
     return ::rmdir(dir.c_str()) == 0 ? 0 : -1;
 }

@@ -15,11 +15,10 @@ constexpr std::uint32_t UM_STARTUP = WM_USER + 100;
 constexpr std::uint32_t UM_SHOWMESSAGE = WM_USER + 102;
 constexpr std::uint32_t UM_CONFERENCECHANGED = WM_USER + 103;
 constexpr std::uint32_t UM_LOADPACKET = WM_USER + 105;
-// first: const char* text; second: StatusKept keeps it until the next command
+// first: a sent StatusText (SendStatusText in core/StatusText.h); second: StatusKept keeps
+// it until the next command
 constexpr std::uint32_t UM_STATUSTEXT = WM_USER + 106;
 constexpr MsgParam StatusKept = 1;
-// The same for a text that names a file. First: const StatusText* (core/StatusText.h).
-constexpr std::uint32_t UM_STATUSPATHTEXT = WM_USER + 122;
 constexpr std::uint32_t UM_EXTEDITDONE = WM_USER + 107;
 constexpr std::uint32_t UM_EXTEDITFAILED = WM_USER + 108;
 constexpr std::uint32_t UM_REPLYSAVED = WM_USER + 109;
@@ -74,7 +73,8 @@ constexpr std::uint32_t UM_FONTCHANGED = WM_USER + 222; // first: 0, the window'
 constexpr std::uint32_t UM_LOADCOLOURS = WM_USER + 223;
 // Found list and bookmark dialog.
 constexpr std::uint32_t UM_REPLYKILLED = WM_USER + 224;
-// The packet has a new order (first: the const PositionMap* of ResortMessages).
+// The packet has a new order (first: the sent const PositionMap* of ResortMessages; see
+// SendMessagesMoved in ui/ListDialog.h).
 constexpr std::uint32_t UM_MESSAGESMOVED = WM_USER + 225;
 
 } // namespace zor

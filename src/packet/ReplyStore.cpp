@@ -3,6 +3,7 @@
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Archivers.h"
@@ -844,10 +845,9 @@ int PackRepliesNow(Packet& packet) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());
             ReplaceHeldReplyPackets(packet, repPath);
-            const StatusText status =
-                StatusWithPath(LoadMessageString(Text::RepliesPackedInto), repPath);
-            SendMsg(packet.m_owner, UM_STATUSPATHTEXT, reinterpret_cast<MsgParam>(&status),
-                    StatusKept);
+            SendStatusText(packet.m_owner,
+                           StatusWithPath(LoadMessageString(Text::RepliesPackedInto), repPath),
+                           StatusKept);
             return 0;
         }
         if (writeError != 0) {

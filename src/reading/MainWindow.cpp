@@ -370,13 +370,10 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ConferenceChanged();
         return 0;
     case UM_LOADPACKET:
-        LoadCurrentPacket(m_state.mainWindow, *reinterpret_cast<const std::string*>(mp1));
+        LoadCurrentPacket(m_state.mainWindow, TakePostedText(mp1));
         return 0;
-    case UM_STATUSTEXT:
-    case UM_STATUSPATHTEXT: {
-        const StatusText text = msg == UM_STATUSPATHTEXT
-                                    ? *reinterpret_cast<const StatusText*>(mp1)
-                                    : StatusWords(reinterpret_cast<const char*>(mp1));
+    case UM_STATUSTEXT: {
+        const StatusText text = TakeStatusText(mp1);
         if (mp2 == StatusKept) {
             m_keptStatus = text;
         }
@@ -408,8 +405,8 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         return 0;
     }
     case UM_LOADFINISHED:
-        if (auto loaded = TakePosted<std::unique_ptr<Packet>>(mp2)) {
-            LoadFinished(int(mp1), std::move(*loaded));
+        if (auto loaded = TakePosted<std::unique_ptr<Packet>>(mp1)) {
+            LoadFinished(int(mp2), std::move(*loaded));
         }
         return 0;
     case UM_EXTEDITDONE:
@@ -662,8 +659,7 @@ void MainWindow::RequestLoad() {
     m_transientTimesOut = false;
     SetStatus("Reading...", STATUS_TRANSIENT);
     const bool foreground = std::getenv("ZORLOADFORE") != nullptr;
-    PostMsg(foreground ? m_state.mainWindow : m_objectWindow->Handle(), UM_LOADPACKET,
-            reinterpret_cast<MsgParam>(&m_state.packetPath));
+    PostLoadPacket(foreground ? m_state.mainWindow : m_objectWindow->Handle(), m_state.packetPath);
 }
 
 void MainWindow::LoadFinished(int result, std::unique_ptr<Packet> loaded) {
@@ -898,8 +894,8 @@ void MainWindow::ChooseSortOrder(int order) {
         PositionMap moved;
         ResortMessages(*m_state.packet, order, m_state.mainWindow, moved);
         // Bookmarks and found messages name messages by position: they follow them.
-        SendMsg(m_state.bookmarkDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
-        SendMsg(m_state.foundDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
+        SendMessagesMoved(m_state.bookmarkDialog, moved);
+        SendMessagesMoved(m_state.foundDialog, moved);
         // Without a packet the list is empty: the order chosen at start-up, before the load
         // reports back, must not empty the list that the load fills.
         PostMsg(m_state.messageDialog, UM_CLEARMESSAGES);

@@ -1,6 +1,7 @@
 #include "core/RawSettings.h"
 #include "core/ReadingHost.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "find/FoundListDialog.h"
 #include "logic/PacketTestSupport.h"
@@ -52,7 +53,7 @@ public:
             commands.push_back(int(LowWord(mp1)));
             break;
         case UM_STATUSTEXT:
-            statusTexts.emplace_back(reinterpret_cast<const char*>(mp1));
+            statusTexts.emplace_back(TakeStatusText(mp1).m_utf8);
             break;
         case UM_SHOWMESSAGE:
             PostMsg(messageList, UM_SELECTCURRENTMESSAGE);

@@ -4,6 +4,7 @@
 #include "compose/Compose.h"
 #include "core/RawSettings.h"
 #include "core/RecoveryFiles.h"
+#include "core/StatusText.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "packet/MessageFile.h"
@@ -805,8 +806,8 @@ TEST_F(ReplyStoreTest, ReplyPacketGoesBesideThePacketWhereverTheProgramStarts) {
         RecordingMessages messages;
         std::vector<std::string> status;
         messages.SetResponder([&](const RecordedMessage& message) -> MsgParam {
-            if (message.msg == UM_STATUSPATHTEXT) {
-                status.push_back(reinterpret_cast<const StatusText*>(message.mp1)->m_utf8);
+            if (message.msg == UM_STATUSTEXT) {
+                status.push_back(TakeStatusText(message.mp1).m_utf8);
             }
             return 0;
         });
