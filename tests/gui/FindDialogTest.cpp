@@ -9,6 +9,7 @@
 #include "core/UserMessages.h"
 #include "find/FindHistory.h"
 #include "find/FoundListDialog.h"
+#include "packet/SortOrder.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
@@ -180,6 +181,31 @@ private slots:
             Found(*window, QStringLiteral("OFFLINE READ"),
                   FindFlag::CaseInsensitive | FindFlag::AllConferences | FindFlag::Subject, 4);
         QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("offline read"));
+    }
+
+    void FoundMessagesStayOnTheirMessagesInEveryOrder() {
+        const auto window = OpenDemo();
+        FoundListDialog* list = Found(*window, QStringLiteral("offline"),
+                                      FoldWord | FindFlag::AllConferences | FindFlag::Any, 4);
+        QTRY_VERIFY(!list->Searching());
+        const Packet& packet = *window->CurrentPacket();
+        const auto foundNumbers = [&] {
+            std::vector<std::string> numbers;
+            for (int row = 0; row < list->List()->CountRows(); ++row) {
+                const MessageRow* found = list->List()->Messages()->RowAt(row);
+                const MessageHeader* header = nullptr;
+                if (GetHeader(packet, found->conference, found->position, header) == 0) {
+                    numbers.emplace_back(header->m_number, sizeof header->m_number);
+                }
+            }
+            return numbers;
+        };
+        const std::vector<std::string> before = foundNumbers();
+        QCOMPARE(before.size(), std::size_t{4});
+        for (const int order : SortOrders) {
+            SendMsg(window->Handle(), WM_COMMAND, order);
+            QCOMPARE(foundNumbers(), before);
+        }
     }
 
     void NoHitsAndClosingThePacketClearTheList() {
