@@ -22,15 +22,12 @@ constexpr MsgParam StatusKept = 1;
 constexpr std::uint32_t UM_EXTEDITDONE = WM_USER + 107;
 constexpr std::uint32_t UM_EXTEDITFAILED = WM_USER + 108;
 constexpr std::uint32_t UM_REPLYSAVED = WM_USER + 109;
-// first: low word string id, high word style; second: the key of its "%s" text
-// (KeepPostedText) or 0.
+// first: the text for its "%s", owned (TakePostedText); second: low word string id, high
+// word style.
 constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
 // Posts UM_MESSAGEBOX: `window` shows the text `id` with `text` for its "%s".
-inline void PostMessageBox(WindowHandle window, Text id, unsigned style, const std::string& text) {
-    const MsgParam key = KeepPostedText(text);
-    if (!PostMsg(window, UM_MESSAGEBOX, MakeParam(int(id), style), key)) {
-        TakePostedText(key);
-    }
+inline void PostMessageBox(WindowHandle window, Text id, unsigned style, std::string text = {}) {
+    PostOwned(window, UM_MESSAGEBOX, std::move(text), MakeParam(int(id), style));
 }
 constexpr std::uint32_t UM_DISABLEPACKETITEMS = WM_USER + 201;
 
@@ -60,9 +57,6 @@ constexpr std::uint32_t UM_SHOWFOUNDTEXT = WM_USER + 29;
 // Bookmark dialog.
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;
-constexpr std::uint32_t UM_QUERYBOOKMARKCOUNT = WM_USER + 42;
-// first: row index (low word); answer: conference index << 16 | position.
-constexpr std::uint32_t UM_QUERYBOOKMARK = WM_USER + 43;
 constexpr std::uint32_t UM_SAVEBOOKMARKS = WM_USER + 44;
 // Every list dialog, posted to itself: first, the id of the control to focus.
 constexpr std::uint32_t UM_FOCUSCONTROL = WM_USER + 200;

@@ -42,10 +42,6 @@ MsgParam BookmarkDialog::HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgP
     case UM_SAVEBOOKMARKS:
         SaveBookmarks();
         return 0;
-    case UM_QUERYBOOKMARKCOUNT:
-        return m_list->CountRows();
-    case UM_QUERYBOOKMARK:
-        return QueryBookmark(LowWord(mp1));
     default:
         return 0;
     }
@@ -77,9 +73,15 @@ void BookmarkDialog::AddBookmark(int conference, std::int32_t position) {
     SendStatusText(m_owner, StatusWords("Bookmark Dropped."));
 }
 
-MsgParam BookmarkDialog::QueryBookmark(int row) const {
-    const MessageRow* bookmark = m_list->Messages()->RowAt(row);
-    return bookmark ? BookmarkValue(bookmark->conference, bookmark->position) : 0;
+std::vector<std::uint32_t> BookmarkDialog::Bookmarks() const {
+    const MessageRowModel& rows = *m_list->Messages();
+    std::vector<std::uint32_t> values;
+    values.reserve(std::size_t(rows.rowCount()));
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const MessageRow* bookmark = rows.RowAt(i);
+        values.push_back(std::uint32_t(BookmarkValue(bookmark->conference, bookmark->position)));
+    }
+    return values;
 }
 
 // Every bookmarked message in list order, or none when one of them is gone.

@@ -14,6 +14,9 @@ public:
     // Created hidden, owned by the main window `owner`.
     explicit BookmarkDialog(WindowHandle owner);
 
+    // Every bookmark as its value, in list order.
+    std::vector<std::uint32_t> Bookmarks() const;
+
     // A bookmark as it travels between windows: conference index << 16 | position.
     static constexpr MsgParam BookmarkValue(int conference, std::int32_t position) {
         return MakeParam(static_cast<std::uint16_t>(position),
@@ -24,7 +27,6 @@ private:
     MsgParam HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     void AddBookmark(int conference, std::int32_t position);
     bool HasBookmark(int conference, std::int32_t position) const;
-    MsgParam QueryBookmark(int row) const;
     void SaveBookmarks();
     void Goto();
 

@@ -389,8 +389,8 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseConference);
         return 0;
     case UM_MESSAGEBOX: {
-        const std::string text = TakePostedText(mp2);
-        ShowMessage(m_state.mainWindow, Text(LowWord(mp1)), HighWord(mp1), text.c_str());
+        const std::string text = TakePostedText(mp1);
+        ShowMessage(m_state.mainWindow, Text(LowWord(mp2)), HighWord(mp2), text.c_str());
         return 0;
     }
     case WM_HELP:
@@ -946,7 +946,8 @@ void MainWindow::SaveStateAndClose() {
     SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
     SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
     m_display->ShowCurrentMessage(nullptr);
-    SaveReadingState(*m_state.packet, m_state.bookmarkDialog);
+    SaveReadingState(*m_state.packet,
+                     m_bookmarks ? m_bookmarks->Bookmarks() : std::vector<std::uint32_t>());
     SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     // The search thread reads the packet too.
     SendMsg(m_state.foundDialog, UM_CLEARFOUND);

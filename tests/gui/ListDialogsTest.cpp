@@ -511,17 +511,15 @@ private slots:
              {std::pair{Ordinary, 2}, {Ordinary, 2}, {Ordinary, 3}, {RepliesConference, 1}}) {
             SendMsg(bookmarks, UM_ADDBOOKMARK, BookmarkDialog::BookmarkValue(conference, position));
         }
-        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARKCOUNT), MsgParam{2});
-        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARK, 0), MsgParam{Ordinary << 16 | 2});
-        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARK, 1), MsgParam{RepliesConference << 16 | 1});
+        QCOMPARE(dialog->Bookmarks(),
+                 (std::vector<std::uint32_t>{Ordinary << 16 | 2, RepliesConference << 16 | 1}));
         QCOMPARE(m_owner->statusTexts,
                  (std::vector<std::string>{"Bookmark Dropped.", "Bookmark Dropped."}));
         // Reply positions shift when a reply is killed: only the replies' bookmarks go.
         SendMsg(bookmarks, UM_REPLYKILLED);
-        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARKCOUNT), MsgParam{1});
-        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARK, 0), MsgParam{Ordinary << 16 | 2});
+        QCOMPARE(dialog->Bookmarks(), std::vector<std::uint32_t>{Ordinary << 16 | 2});
         SendMsg(bookmarks, UM_CLEARBOOKMARKS);
-        QCOMPARE(SendMsg(bookmarks, UM_QUERYBOOKMARKCOUNT), MsgParam{0});
+        QVERIFY(dialog->Bookmarks().empty());
     }
 
     void GotoBookmarkSwitchesTheConferenceAndHides() {

@@ -230,13 +230,8 @@ std::string NumberAt(const Packet& packet, int conference, std::int32_t position
                                                                 : std::string();
 }
 
-std::vector<MsgParam> Bookmarks() {
-    std::vector<MsgParam> values;
-    const WindowHandle list = TopLevel<BookmarkDialog>()->Handle();
-    for (MsgParam i = 0; i < SendMsg(list, UM_QUERYBOOKMARKCOUNT); ++i) {
-        values.push_back(SendMsg(list, UM_QUERYBOOKMARK, i));
-    }
-    return values;
+std::vector<std::uint32_t> Bookmarks() {
+    return TopLevel<BookmarkDialog>()->Bookmarks();
 }
 
 // Chooses `path` in the open-packet dialog as soon as it opens.
@@ -735,7 +730,7 @@ private slots:
             QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
             SendCommand(window, Command::AddBookmark);
             QTRY_COMPARE(Bookmarks(),
-                         (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
+                         (std::vector<std::uint32_t>{QwkReaders << 16 | 1, MainBoard << 16}));
             QCOMPARE(StatusField(window, 210), QStringLiteral("Bookmark Dropped."));
             QVERIFY(ActionOf(window, Command::SaveBookmarks)->isEnabled());
             marks = ReadMarks(*window.CurrentPacket());
@@ -751,7 +746,8 @@ private slots:
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 0);
         QCOMPARE(window.CurrentPacket()->m_conferences[QwkReaders].m_currentPosition, 1);
         QCOMPARE(ReadMarks(*window.CurrentPacket()), marks);
-        QTRY_COMPARE(Bookmarks(), (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
+        QTRY_COMPARE(Bookmarks(),
+                     (std::vector<std::uint32_t>{QwkReaders << 16 | 1, MainBoard << 16}));
         QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
     }
 
@@ -768,7 +764,7 @@ private slots:
         m_home->answer = MBID_YES;
         MainWindow resumed("");
         QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
-        QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{Programming << 16});
+        QTRY_COMPARE(Bookmarks(), std::vector<std::uint32_t>{Programming << 16});
         QCOMPARE(
             m_home->shown,
             std::vector<Text>{Text::ContinueWithOldPacket}); // not Text::RestoreReadingPosition
@@ -794,7 +790,7 @@ private slots:
             SendCommand(window, order);
             moved = moved || packet.m_currentPosition != before;
             QCOMPARE(NumberAt(packet, QwkReaders, packet.m_currentPosition), number);
-            const MsgParam bookmark = Bookmarks().front();
+            const std::uint32_t bookmark = Bookmarks().front();
             QCOMPARE(NumberAt(packet, int(bookmark >> 16), std::int32_t(bookmark & 0xFFFF)),
                      number);
         }
@@ -1067,7 +1063,7 @@ private slots:
                                               QStringLiteral("Save QWK Mail Message"),
                                               QStringLiteral("Find Message")}));
         ClickTool(window, 162);
-        QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{QwkReaders << 16});
+        QTRY_COMPARE(Bookmarks(), std::vector<std::uint32_t>{QwkReaders << 16});
         ClickTool(window, 163);
         QCOMPARE(m_home->shown,
                  std::vector<Text>{Text::NoTaglineFileToSteal}); // no tagline file to steal into
