@@ -302,7 +302,7 @@ void MessageEditor::Save() {
 
 bool MessageEditor::Cancel() {
     if (m_reply->document()->isModified() &&
-        ShowMessage(m_handle, Text::AbandonEdits, MB_YESNO | MB_QUERY) != MBID_YES) {
+        ShowMessage(m_handle, Text::AbandonEdits, QuestionStyle) != MBID_YES) {
         return false;
     }
     Dismiss();

@@ -340,7 +340,7 @@ int CheckPreviousSession(WindowHandle window) {
     const bool haveMessages = !FindPacketFile(dir, "MESSAGES.DAT").empty();
     const bool haveControl = !FindPacketFile(dir, "CONTROL.DAT").empty();
     if (haveMessages && haveControl &&
-        ShowMessage(window, Text::ContinueWithOldPacket, MB_YESNO | MB_QUERY) == MBID_YES) {
+        ShowMessage(window, Text::ContinueWithOldPacket, QuestionStyle) == MBID_YES) {
         return 1;
     }
     CleanWorkDir(window);

@@ -484,7 +484,6 @@ bool ArchiverEnded(ArchiverJob& job) {
         return true;
     }
     const WindowHandle owner = job.dialog != nullptr ? job.dialog : job.owner;
-    constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
     int answer = 0;
     if (!job.sessionWay && IsDamagedArchiveExit(job.program, job.exitCode)) {
         std::string said;

@@ -26,7 +26,6 @@ constexpr int FrameId = 603;
 constexpr int QueryId = 239, CountId = 240;
 constexpr int QueryLabelId = 601, CountLabelId = 602;
 constexpr int PreviousId = 242, NextId = 243;
-constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION;
 // Progress reaches the status line at most this often.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 

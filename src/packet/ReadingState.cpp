@@ -369,8 +369,8 @@ int RestoreReadingState(Packet& packet, WindowHandle bookmarks) {
     if (r == 0 && !StateBelongsTo(state, packet)) {
         return 0;
     }
-    if (!packet.m_resumed && ShowMessage(packet.m_owner, Text::RestoreReadingPosition,
-                                         MB_YESNO | MB_QUERY) != MBID_YES) {
+    if (!packet.m_resumed &&
+        ShowMessage(packet.m_owner, Text::RestoreReadingPosition, QuestionStyle) != MBID_YES) {
         return 0;
     }
     if (r != 0) {

@@ -36,7 +36,6 @@ namespace zor {
 
 namespace {
 
-constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
 constexpr std::uint8_t ActiveFlag = 0xE1;
 constexpr std::size_t TaglinePrefixLimit = 39;
 // The recovery files find their replies by this field.

@@ -480,8 +480,7 @@ void MainWindow::Command(int id) {
         ShowDialog(m_state.bookmarkDialog);
         break;
     case Command::ClearBookmarks:
-        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks, MB_YESNO | MB_QUERY) ==
-                MBID_YES &&
+        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks, QuestionStyle) == MBID_YES &&
             m_state.packet) {
             PostMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
         }
@@ -864,7 +863,7 @@ void MainWindow::ReadReply() {
     if (FindFirstReply(*m_state.packet) == 1) {
         PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
     } else {
-        ShowMessage(m_state.mainWindow, Text::NoReply, MB_OK | MB_INFORMATION);
+        ShowMessage(m_state.mainWindow, Text::NoReply, NoticeStyle);
     }
 }
 
@@ -1168,7 +1167,7 @@ void MainWindow::PrintCurrentMessage() {
 }
 
 void MainWindow::KillReplyCommand() {
-    if (ShowMessage(m_state.mainWindow, Text::KillReply, MB_YESNO | MB_QUERY) != MBID_YES ||
+    if (ShowMessage(m_state.mainWindow, Text::KillReply, QuestionStyle) != MBID_YES ||
         KillReply(*m_state.packet) != 0) {
         return;
     }
@@ -1182,7 +1181,7 @@ void MainWindow::EditListFile(const TextSetting& setting, Text missingMessage,
                               std::function<void()> reload) {
     const std::string path = Query(setting);
     if (path.empty()) {
-        ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION);
+        ShowMessage(m_state.mainWindow, missingMessage, NoticeStyle);
         return;
     }
     EditFileExternally(path, std::move(reload));
