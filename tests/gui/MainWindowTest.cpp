@@ -1004,7 +1004,7 @@ private slots:
             MainWindow window(m_demo);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            designed = ToolButton(window, 150)->iconSize();
+            designed = ToolButton(window, Command::NextMessage)->iconSize();
             ApplyFontAsTheFontsPage(window, {"16", "Helv", "Bold"});
             followed = faces(window);
         }
@@ -1037,38 +1037,40 @@ private slots:
         const Packet& packet = *window.CurrentPacket();
         CancelModalDialogs modal;
 
-        ClickTool(window, 150);
+        ClickTool(window, Command::NextMessage);
         QTRY_COMPARE(packet.m_currentPosition, 1);
-        ClickTool(window, 151);
+        ClickTool(window, Command::PreviousMessage);
         QTRY_COMPARE(packet.m_currentPosition, 0);
-        ClickTool(window, 157); // from the first message past the thread's last: its end
+        ClickTool(
+            window,
+            Command::NextSubjectButton); // from the first message past the thread's last: its end
         QTRY_VERIFY(ConferenceListShown());
         QCOMPARE(packet.m_currentPosition, 2);
         HideConferenceList();
-        ClickTool(window, 158);
+        ClickTool(window, Command::PreviousSubjectButton);
         QTRY_COMPARE(packet.m_currentPosition, 0);
         HideConferenceList();
 
-        ClickTool(window, 152);
+        ClickTool(window, Command::MessageListButton);
         QTRY_VERIFY(TopLevel<MessageListDialog>()->isVisible());
         TopLevel<MessageListDialog>()->hide();
-        ClickTool(window, 153);
+        ClickTool(window, Command::ConferenceListButton);
         QTRY_VERIFY(ConferenceListShown());
         HideConferenceList();
 
-        ClickTool(window, 154);
-        ClickTool(window, 155);
-        ClickTool(window, 161);
+        ClickTool(window, Command::OpenButton);
+        ClickTool(window, Command::SaveButton);
+        ClickTool(window, Command::FindButton);
         QCOMPARE(modal.Titles(), (QStringList{QStringLiteral("Open QWK Mail Packet"),
                                               QStringLiteral("Save QWK Mail Message"),
                                               QStringLiteral("Find Message")}));
-        ClickTool(window, 162);
+        ClickTool(window, Command::BookmarkButton);
         QTRY_COMPARE(Bookmarks(), std::vector<std::uint32_t>{QwkReaders << 16});
-        ClickTool(window, 163);
+        ClickTool(window, Command::StealTaglineButton);
         QCOMPARE(m_home->shown,
                  std::vector<Text>{Text::NoTaglineFileToSteal}); // no tagline file to steal into
-        ClickTool(window, 159);
-        ClickTool(window, 160);
+        ClickTool(window, Command::WriteNewButton);
+        ClickTool(window, Command::ReplyButton);
         QCOMPARE(EditorTitles(window), (QStringList{QStringLiteral("Enter New Message"),
                                                     QStringLiteral("Reply To Message")}));
         m_home->answer = MBID_YES;
@@ -1077,10 +1079,10 @@ private slots:
         // A text longer than the window pages down and up again.
         auto* display = window.findChild<MessageDisplay*>();
         display->LayoutMessageText(longText.data(), longText.size());
-        ClickTool(window, 164);
+        ClickTool(window, Command::PageDownOrNext);
         QVERIFY(display->View().m_topLine > 0);
         QCOMPARE(packet.m_currentPosition, 0);
-        ClickTool(window, 165);
+        ClickTool(window, Command::PageUpButton);
         QCOMPARE(display->View().m_topLine, 0);
     }
 
@@ -1090,7 +1092,8 @@ private slots:
         GoToConference(window, QwkReaders);
         HideConferenceList();
         auto* list = TopLevel<MessageListDialog>();
-        QTest::mouseClick(ToolButton(window, 153), Qt::RightButton); // only its hint
+        QTest::mouseClick(ToolButton(window, Command::ConferenceListButton),
+                          Qt::RightButton); // only its hint
         QCoreApplication::processEvents();
         QVERIFY(!list->isVisible() && !ConferenceListShown());
         QCOMPARE(StatusField(window, 210), QStringLiteral("Conference List"));
@@ -1102,7 +1105,7 @@ private slots:
             {client, QPoint(client->width() - 4, 4)}, // right of the tool bar
         };
         for (const auto& [widget, at] : places) {
-            QTest::mouseClick(ToolButton(window, 153), Qt::RightButton);
+            QTest::mouseClick(ToolButton(window, Command::ConferenceListButton), Qt::RightButton);
             QTest::mouseClick(widget, Qt::RightButton, {}, at);
             QTRY_VERIFY2(list->isVisible(), qPrintable(widget->objectName()));
             QCOMPARE(StatusField(window, 210), QString()); // the hint went with the release
