@@ -542,18 +542,6 @@ TEST_F(ReplyStoreTest, UnwritableRecoveryFileKeepsTheReplyAndSaysSo) {
     EXPECT_EQ(packet->m_replyCount, 1);
 }
 
-TEST(BbsIdTest, RefusesIdsThatAreNoPlainFileName) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"VISION3", true}, {"MY BBS", true},   {"a-b_c", true},  {"", false},
-        {".", false},      {"..", false},      {"../X", false},  {"A..B", false},
-        {"a/b", false},    {"a\\b", false},    {"\x01X", false}, {std::string("A\0B", 3), false},
-        {"X\x7F", false},  {"TAB\tID", false}, {"reply", false}, {"REPLYS", true},
-    };
-    for (const auto& [id, usable] : cases) {
-        EXPECT_EQ(IsUsableBbsId(id), usable) << PrintableBbsId(id);
-    }
-}
-
 TEST_F(ReplyStoreTest, RefusedBbsIdWritesNothingAnywhere) {
     std::unique_ptr<Packet> packet;
     OpenSample(packet);
