@@ -14,6 +14,7 @@ constexpr std::uint32_t UM_SETTITLE = WM_USER + 18;
 constexpr std::uint32_t UM_STARTUP = WM_USER + 100;
 constexpr std::uint32_t UM_SHOWMESSAGE = WM_USER + 102;
 constexpr std::uint32_t UM_CONFERENCECHANGED = WM_USER + 103;
+// first: the packet's path, an owned text (PostLoadPacket)
 constexpr std::uint32_t UM_LOADPACKET = WM_USER + 105;
 // first: a sent StatusText (SendStatusText in core/StatusText.h); second: StatusKept keeps
 // it until the next command

@@ -91,6 +91,7 @@ protected:
     // and "Keep Dialog Open" (into `keepOpen`).
     QPushButton* AddMessageRowsButtons(QCheckBox*& keepOpen);
 
+    // The messages of the dialog itself.
     virtual MsgParam HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) = 0;
     // The packet has a new order: the message rows follow their messages.
     virtual void MessagesMoved(const PositionMap& moved);
