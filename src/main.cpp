@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr unsigned kNoticeStyle = zor::MB_OK | zor::MB_INFORMATION;
-
 // A second start says what it shows on standard error too: it may run from a script.
 void EchoMessages() {
     zor::SetMessageBoxHook([](const zor::MessageBoxRequest& request) {
@@ -51,9 +49,9 @@ int ReportBusyReader(zor::SingleInstance& instance, const std::string& packet) {
         }
     });
     if (packet.empty()) {
-        zor::ShowMessage(nullptr, zor::Text::ReaderBusy, kNoticeStyle);
+        zor::ShowMessage(nullptr, zor::Text::ReaderBusy, zor::NoticeStyle);
     } else {
-        zor::ShowPathMessage(nullptr, zor::Text::ReaderBusyPacketHandedOver, kNoticeStyle,
+        zor::ShowPathMessage(nullptr, zor::Text::ReaderBusyPacketHandedOver, zor::NoticeStyle,
                              {packet});
     }
     if (taken == false) {

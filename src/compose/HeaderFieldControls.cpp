@@ -104,7 +104,7 @@ bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields&
     if (!missing) {
         return true;
     }
-    ShowMessage(owner, *missing, MB_OK | MB_INFORMATION);
+    ShowMessage(owner, *missing, NoticeStyle);
     QWidget* field = missing == Text::FromFieldMissing ? static_cast<QWidget*>(controls.from)
                      : missing == Text::ToFieldMissing ? static_cast<QWidget*>(controls.to)
                      : missing == Text::SubjectFieldMissing

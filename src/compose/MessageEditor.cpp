@@ -302,7 +302,7 @@ void MessageEditor::Save() {
 
 bool MessageEditor::Cancel() {
     if (m_reply->document()->isModified() &&
-        ShowMessage(m_handle, Text::AbandonEdits, MB_YESNO | MB_QUERY) != MBID_YES) {
+        ShowMessage(m_handle, Text::AbandonEdits, QuestionStyle) != MBID_YES) {
         return false;
     }
     Dismiss();
@@ -541,7 +541,7 @@ void MessageEditor::Dismiss() {
 MessageEditor* OpenMessageEditor(Packet& packet, WindowHandle owner, const MessageHeader* message,
                                  const std::string& title, int mode) {
     if (int(g_editors.size()) >= MaxMessageEditors) {
-        PostMsg(owner, UM_MESSAGEBOX, MakeParam(int(Text::TooManyEditors), WarningStyle));
+        PostMessageBox(owner, Text::TooManyEditors, WarningStyle);
         return nullptr;
     }
     EditorTexts texts = PrepareTexts(packet, message, mode);

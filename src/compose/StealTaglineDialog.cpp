@@ -77,7 +77,7 @@ void StealTaglineDialog::Steal() {
 void StealTagline(const Packet& packet, WindowHandle mainWindow) {
     const std::string path = Query(Key::TaglineFile);
     if (path.empty()) {
-        ShowMessage(mainWindow, Text::NoTaglineFileToSteal, MB_OK | MB_INFORMATION);
+        ShowMessage(mainWindow, Text::NoTaglineFileToSteal, NoticeStyle);
         return;
     }
     const MessageHeader* header = nullptr;

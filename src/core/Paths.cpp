@@ -2,7 +2,7 @@
 
 #include "core/PacketFiles.h"
 #include "core/RecoveryFiles.h"
-#include "core/UserMessages.h"
+#include "core/StatusText.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -322,14 +322,14 @@ int CleanWorkDir(WindowHandle window) {
         }
     }
     if (!files.empty()) {
-        SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Cleaning Up..."));
+        SendStatusText(window, StatusWords("Cleaning Up..."));
         for (const auto& file : files) {
             // Replies that never reached a reply packet are kept, not deleted.
             if (KeepRecoveryFile(window, file.string()) == 0) {
                 fs::remove(file, ec);
             }
         }
-        SendMsg(window, UM_STATUSTEXT, reinterpret_cast<MsgParam>(""));
+        SendStatusText(window, StatusText());
     }
     return ::rmdir(dir.c_str()) == 0 ? 0 : -1;
 }
@@ -340,7 +340,7 @@ int CheckPreviousSession(WindowHandle window) {
     const bool haveMessages = !FindPacketFile(dir, "MESSAGES.DAT").empty();
     const bool haveControl = !FindPacketFile(dir, "CONTROL.DAT").empty();
     if (haveMessages && haveControl &&
-        ShowMessage(window, Text::ContinueWithOldPacket, MB_YESNO | MB_QUERY) == MBID_YES) {
+        ShowMessage(window, Text::ContinueWithOldPacket, QuestionStyle) == MBID_YES) {
         return 1;
     }
     CleanWorkDir(window);

@@ -183,7 +183,7 @@ void OpenSettingsFile(const std::string& path) {
     struct stat st {};
     // The owner's write bit is the read-only attribute (root could write regardless).
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0 &&
-        ShowMessage(nullptr, Text::SettingsReadOnly, MB_YESNO | MB_QUERY) == MBID_YES) {
+        ShowMessage(nullptr, Text::SettingsReadOnly, QuestionStyle) == MBID_YES) {
         ::chmod(path.c_str(), st.st_mode | S_IWUSR);
     }
     std::string reason;

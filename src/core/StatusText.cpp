@@ -1,5 +1,6 @@
 #include "core/StatusText.h"
 
+#include "core/UserMessages.h"
 #include "platform/Cp437.h"
 
 namespace zor {
@@ -17,6 +18,14 @@ void AppendStatus(StatusText& text, const StatusText& more, std::string_view sep
         text.m_utf8 += Cp437ToUtf8(separator);
     }
     text.m_utf8 += more.m_utf8;
+}
+
+void SendStatusText(WindowHandle window, StatusText text, MsgParam keep) {
+    SendOwned(window, UM_STATUSTEXT, std::move(text), keep);
+}
+
+StatusText TakeStatusText(MsgParam key) {
+    return TakePosted<StatusText>(key).value_or(StatusText());
 }
 
 } // namespace zor

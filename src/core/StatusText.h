@@ -3,6 +3,8 @@
 // the file system's UTF-8 and goes in as it is, so that every name shows as it is spelled.
 #pragma once
 
+#include "platform/WindowMessage.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,11 @@ StatusText StatusWords(std::string_view cp437);
 StatusText StatusWithPath(std::string_view cp437, std::string_view path);
 // `more` after `text`, with `separator` (code page 437) between them when both say something.
 void AppendStatus(StatusText& text, const StatusText& more, std::string_view separator);
+
+// Shows `text` in the status line of `window` (the main window); `keep` StatusKept
+// (core/UserMessages.h) keeps it there until the next command.
+void SendStatusText(WindowHandle window, StatusText text, MsgParam keep = 0);
+// The text of a UM_STATUSTEXT, taken from its first parameter; empty when none is kept.
+StatusText TakeStatusText(MsgParam key);
 
 } // namespace zor

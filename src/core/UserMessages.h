@@ -14,24 +14,21 @@ constexpr std::uint32_t UM_SETTITLE = WM_USER + 18;
 constexpr std::uint32_t UM_STARTUP = WM_USER + 100;
 constexpr std::uint32_t UM_SHOWMESSAGE = WM_USER + 102;
 constexpr std::uint32_t UM_CONFERENCECHANGED = WM_USER + 103;
+// first: the packet's path, an owned text (PostLoadPacket)
 constexpr std::uint32_t UM_LOADPACKET = WM_USER + 105;
-// first: const char* text; second: StatusKept keeps it until the next command
+// first: a sent StatusText (SendStatusText in core/StatusText.h); second: StatusKept keeps
+// it until the next command
 constexpr std::uint32_t UM_STATUSTEXT = WM_USER + 106;
 constexpr MsgParam StatusKept = 1;
-// The same for a text that names a file. First: const StatusText* (core/StatusText.h).
-constexpr std::uint32_t UM_STATUSPATHTEXT = WM_USER + 122;
 constexpr std::uint32_t UM_EXTEDITDONE = WM_USER + 107;
 constexpr std::uint32_t UM_EXTEDITFAILED = WM_USER + 108;
 constexpr std::uint32_t UM_REPLYSAVED = WM_USER + 109;
-// first: low word string id, high word style; second: the key of its "%s" text
-// (KeepPostedText) or 0.
+// first: the text for its "%s", owned (TakePostedText); second: low word string id, high
+// word style.
 constexpr std::uint32_t UM_MESSAGEBOX = WM_USER + 121;
 // Posts UM_MESSAGEBOX: `window` shows the text `id` with `text` for its "%s".
-inline void PostMessageBox(WindowHandle window, Text id, unsigned style, const std::string& text) {
-    const MsgParam key = KeepPostedText(text);
-    if (!PostMsg(window, UM_MESSAGEBOX, MakeParam(int(id), style), key)) {
-        TakePostedText(key);
-    }
+inline void PostMessageBox(WindowHandle window, Text id, unsigned style, std::string text = {}) {
+    PostOwned(window, UM_MESSAGEBOX, std::move(text), MakeParam(int(id), style));
 }
 constexpr std::uint32_t UM_DISABLEPACKETITEMS = WM_USER + 201;
 
@@ -61,9 +58,6 @@ constexpr std::uint32_t UM_SHOWFOUNDTEXT = WM_USER + 29;
 // Bookmark dialog.
 constexpr std::uint32_t UM_ADDBOOKMARK = WM_USER + 40;
 constexpr std::uint32_t UM_CLEARBOOKMARKS = WM_USER + 41;
-constexpr std::uint32_t UM_QUERYBOOKMARKCOUNT = WM_USER + 42;
-// first: row index (low word); answer: conference index << 16 | position.
-constexpr std::uint32_t UM_QUERYBOOKMARK = WM_USER + 43;
 constexpr std::uint32_t UM_SAVEBOOKMARKS = WM_USER + 44;
 // Every list dialog, posted to itself: first, the id of the control to focus.
 constexpr std::uint32_t UM_FOCUSCONTROL = WM_USER + 200;
@@ -74,7 +68,8 @@ constexpr std::uint32_t UM_FONTCHANGED = WM_USER + 222; // first: 0, the window'
 constexpr std::uint32_t UM_LOADCOLOURS = WM_USER + 223;
 // Found list and bookmark dialog.
 constexpr std::uint32_t UM_REPLYKILLED = WM_USER + 224;
-// The packet has a new order (first: the const PositionMap* of ResortMessages).
+// The packet has a new order (first: the sent const PositionMap* of ResortMessages; see
+// SendMessagesMoved in ui/ListDialog.h).
 constexpr std::uint32_t UM_MESSAGESMOVED = WM_USER + 225;
 
 } // namespace zor

@@ -12,9 +12,10 @@
 namespace zor {
 
 // Private messages of the status dialog.
-constexpr std::uint32_t UM_PROGRAMENDED = WM_USER;    // the program has ended
-constexpr std::uint32_t UM_ADDLINE = WM_USER + 1;     // first: const char* line
-constexpr std::uint32_t UM_REPLACELINE = WM_USER + 2; // first: const char* text of last line
+constexpr std::uint32_t UM_PROGRAMENDED = WM_USER; // the program has ended
+// First: the line, an owned std::string (TakePostedText); second: the reader's token.
+constexpr std::uint32_t UM_ADDLINE = WM_USER + 1;
+constexpr std::uint32_t UM_REPLACELINE = WM_USER + 2; // first: the new text of the last line
 
 // A list line holds at most this many bytes; longer output is wrapped into further lines.
 constexpr std::size_t kStatusLineMax = 255;

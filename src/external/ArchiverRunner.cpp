@@ -129,7 +129,7 @@ LinePoster MakePoster(const RunPtr& run, int reader) {
         }
         run->acked[reader] = false;
         lock.unlock();
-        if (!PostMsg(dialog, msg, reinterpret_cast<MsgParam>(text.c_str()), reader + 1)) {
+        if (!PostOwned(dialog, msg, text, reader + 1)) {
             return;
         }
         lock.lock();
@@ -403,8 +403,7 @@ void HandOverHeldLines(ArchiverRunState& run, WindowHandle dialog) {
     const LinePoster hook = CopyHook(g_lineHook);
     for (const ArchiverRunState::HeldLine& line : held) {
         if (dialog != nullptr) {
-            SendMsg(dialog, UM_ADDLINE, reinterpret_cast<MsgParam>(line.text.c_str()),
-                    line.reader + 1);
+            SendOwned(dialog, UM_ADDLINE, line.text, line.reader + 1);
         } else if (hook) {
             hook(UM_ADDLINE, line.text);
         }
@@ -485,7 +484,6 @@ bool ArchiverEnded(ArchiverJob& job) {
         return true;
     }
     const WindowHandle owner = job.dialog != nullptr ? job.dialog : job.owner;
-    constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
     int answer = 0;
     if (!job.sessionWay && IsDamagedArchiveExit(job.program, job.exitCode)) {
         std::string said;

@@ -2,6 +2,7 @@
 
 #include "core/ReadingHost.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "find/FindDialog.h"
 #include "find/MatchText.h"
@@ -25,7 +26,6 @@ constexpr int FrameId = 603;
 constexpr int QueryId = 239, CountId = 240;
 constexpr int QueryLabelId = 601, CountLabelId = 602;
 constexpr int PreviousId = 242, NextId = 243;
-constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION;
 // Progress reaches the status line at most this often.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
@@ -86,7 +86,7 @@ FoundListDialog::~FoundListDialog() {
     m_search.Stop();
 }
 
-MsgParam FoundListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
+MsgParam FoundListDialog::HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case UM_STARTFIND:
         if (auto criteria = TakePosted<std::unique_ptr<FindCriteria>>(mp1)) {
@@ -114,15 +114,6 @@ MsgParam FoundListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgPara
         return GotoFound(int(mp1), mp2 != 0);
     case UM_SHOWFOUNDTEXT:
         ShowFoundText();
-        return 0;
-    case UM_REPLYKILLED:
-        m_list->Messages()->RemoveConferenceRows(RepliesConference);
-        return 0;
-    case UM_MESSAGESMOVED:
-        MessagesMoved(*reinterpret_cast<const PositionMap*>(mp1));
-        return 0;
-    case UM_FOCUSCONTROL:
-        FocusControl(mp1);
         return 0;
     default:
         return 0;
@@ -180,7 +171,7 @@ void FoundListDialog::MessagesMoved(const PositionMap& moved) {
         StartSearch(std::make_unique<FindCriteria>(m_criteria));
         return;
     }
-    m_list->Messages()->FollowMoves(moved);
+    ListDialog::MessagesMoved(moved);
 }
 
 void FoundListDialog::SearchDone(int serial) {
@@ -261,7 +252,7 @@ void FoundListDialog::SetValues(const QString& query, const QString& count) {
 }
 
 void FoundListDialog::ShowStatus(const char* text) const {
-    SendMsg(m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>(text));
+    SendStatusText(m_owner, StatusWords(text));
 }
 
 void StartFind(WindowHandle mainWindow, std::unique_ptr<FoundListDialog>& found) {

@@ -21,15 +21,14 @@ public:
     // Stops a running search first.
     ~FoundListDialog() override;
 
-    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
-
     // A search is running.
     bool Searching() const { return m_serial != 0; }
 
 private:
+    MsgParam HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+    void MessagesMoved(const PositionMap& moved) override;
     void StartSearch(std::unique_ptr<FindCriteria> criteria);
     void ClearFound();
-    void MessagesMoved(const PositionMap& moved);
     void SearchDone(int serial);
     int GotoFound(int direction, bool keepShown);
     void FindAdjacent(int direction, bool keepShown);

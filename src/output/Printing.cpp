@@ -1,6 +1,7 @@
 #include "output/Printing.h"
 
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "output/MessageText.h"
 #include "output/PrintDialog.h"
@@ -300,7 +301,7 @@ int PrintMessage(WindowHandle mainWindow, const Packet& packet, const MessageHea
     if (!job) {
         return -1;
     }
-    SendMsg(mainWindow, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Printing..."));
+    SendStatusText(mainWindow, StatusWords("Printing..."));
     return StartThread([job] { PrintJobNow(*job); }, 1024);
 }
 

@@ -41,9 +41,8 @@ int SavePacketConfiguration(const Packet& packet) {
         return -2;
     }
     const std::string path = PacketConfigurationPath(id);
-    if (FileExists(path) &&
-        ShowMessage(packet.m_owner, Text::OverwriteConfiguration, MB_YESNO | MB_QUERY,
-                    packet.m_bbs.m_bbsName.c_str()) != MBID_YES) {
+    if (FileExists(path) && ShowMessage(packet.m_owner, Text::OverwriteConfiguration, QuestionStyle,
+                                        packet.m_bbs.m_bbsName.c_str()) != MBID_YES) {
         return -1;
     }
     const std::string text = FormatPacketConfiguration(packet);

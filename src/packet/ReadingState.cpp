@@ -150,15 +150,6 @@ bool HasPosition(const Conference& conference, std::uint16_t position) {
     return position < conference.m_index.size();
 }
 
-std::vector<std::uint32_t> QueryBookmarks(WindowHandle bookmarks) {
-    std::vector<std::uint32_t> values;
-    const MsgParam count = SendMsg(bookmarks, UM_QUERYBOOKMARKCOUNT);
-    for (MsgParam i = 0; i < count; ++i) {
-        values.push_back(static_cast<std::uint32_t>(SendMsg(bookmarks, UM_QUERYBOOKMARK, i)));
-    }
-    return values;
-}
-
 // A value that cannot be restored any more must not come back on the next open.
 void RemoveStateValue(const std::string& path) {
     ::removexattr(path.c_str(), AttributeName);
@@ -339,7 +330,7 @@ void SetStateAttributeWriterForTest(StateAttributeWriter writer) {
     g_writeAttribute = writer != nullptr ? writer : SetAttribute;
 }
 
-int SaveReadingState(const Packet& packet, WindowHandle bookmarks) {
+int SaveReadingState(const Packet& packet, std::span<const std::uint32_t> marks) {
     if (!IsToggleSet(Toggle::SaveBookmarks) || packet.m_path.empty()) {
         return 0;
     }
@@ -347,7 +338,6 @@ int SaveReadingState(const Packet& packet, WindowHandle bookmarks) {
     if (packet.m_stamp.m_size < 0 || QueryPacketStamp(packet.m_path) != packet.m_stamp) {
         return StateOtherPacket;
     }
-    const std::vector<std::uint32_t> marks = QueryBookmarks(bookmarks);
     std::vector<char> value;
     if (const int r = EncodeReadingState(packet, marks, value); r != 0) {
         RemoveStateValue(packet.m_path);
@@ -379,8 +369,8 @@ int RestoreReadingState(Packet& packet, WindowHandle bookmarks) {
     if (r == 0 && !StateBelongsTo(state, packet)) {
         return 0;
     }
-    if (!packet.m_resumed && ShowMessage(packet.m_owner, Text::RestoreReadingPosition,
-                                         MB_YESNO | MB_QUERY) != MBID_YES) {
+    if (!packet.m_resumed &&
+        ShowMessage(packet.m_owner, Text::RestoreReadingPosition, QuestionStyle) != MBID_YES) {
         return 0;
     }
     if (r != 0) {

@@ -90,10 +90,11 @@ bool StateBelongsTo(const ReadingState& state, const Packet& packet);
 void ApplyReadingState(Packet& packet, const ReadingState& state);
 
 // When "Save Bookmark On Mail Packet" is set, stores the state of the packet with the
-// bookmarks of the list `bookmarks` on the packet file. 0 or a negative code: a state too
-// large (Text::ReadingStateTooLarge) or that neither store takes (Text::ReadingStateWriteFailed) is
-// told; StateOtherPacket, when the file was replaced or removed since it was opened, is not.
-int SaveReadingState(const Packet& packet, WindowHandle bookmarks);
+// bookmarks `marks` (BookmarkRecord values, in list order) on the packet file. 0 or a negative
+// code: a state too large (Text::ReadingStateTooLarge) or that neither store takes
+// (Text::ReadingStateWriteFailed) is told; StateOtherPacket, when the file was replaced or removed
+// since it was opened, is not.
+int SaveReadingState(const Packet& packet, std::span<const std::uint32_t> marks);
 // Offers the state saved on the packet file (Text::RestoreReadingPosition; without asking for a
 // resumed packet) and puts it back, posting each bookmark to `bookmarks`. 0 when there was none, it
 // belongs to another packet, it was declined or restored; otherwise a negative code

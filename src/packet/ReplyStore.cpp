@@ -3,6 +3,7 @@
 #include "core/PacketFiles.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Archivers.h"
@@ -35,7 +36,6 @@ namespace zor {
 
 namespace {
 
-constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
 constexpr std::uint8_t ActiveFlag = 0xE1;
 constexpr std::size_t TaglinePrefixLimit = 39;
 // The recovery files find their replies by this field.
@@ -844,10 +844,9 @@ int PackRepliesNow(Packet& packet) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());
             ReplaceHeldReplyPackets(packet, repPath);
-            const StatusText status =
-                StatusWithPath(LoadMessageString(Text::RepliesPackedInto), repPath);
-            SendMsg(packet.m_owner, UM_STATUSPATHTEXT, reinterpret_cast<MsgParam>(&status),
-                    StatusKept);
+            SendStatusText(packet.m_owner,
+                           StatusWithPath(LoadMessageString(Text::RepliesPackedInto), repPath),
+                           StatusKept);
             return 0;
         }
         if (writeError != 0) {

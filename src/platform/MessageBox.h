@@ -30,6 +30,10 @@ enum : unsigned {
 
 // How a warning is shown: its text and an OK button.
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING;
+// A notice: its text and an OK button.
+constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION;
+// A question answered Yes or No.
+constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
 
 // Results.
 enum : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_YES = 6, MBID_NO = 7 };

@@ -81,6 +81,15 @@ bool PostOwned(WindowHandle window, std::uint32_t msg, T value, MsgParam mp2 = 0
     const MsgParam key = KeepPosted(std::move(value));
     return PostWithClaim(window, msg, key, mp2, ClaimPostedValue(key));
 }
+// Sends `msg` with first parameter the key of `value`, which the window takes (TakePosted)
+// while it handles the message; what it leaves is freed when the send returns.
+template <typename T>
+MsgParam SendOwned(WindowHandle window, std::uint32_t msg, T value, MsgParam mp2 = 0) {
+    const MsgParam key = KeepPosted(std::move(value));
+    const MsgParam answer = SendMsg(window, msg, key, mp2);
+    TakePostedValue(key);
+    return answer;
+}
 // The value posted under `key`; nothing for a key already taken or of another type.
 template <typename T> std::optional<T> TakePosted(MsgParam key) {
     const std::unique_ptr<PostedValue> kept = TakePostedValue(key);

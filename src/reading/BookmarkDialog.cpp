@@ -1,6 +1,7 @@
 #include "reading/BookmarkDialog.h"
 
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "output/SaveMessages.h"
 #include "ui/Help.h"
@@ -30,7 +31,7 @@ BookmarkDialog::BookmarkDialog(WindowHandle owner) : ListDialog(owner, Design) {
     m_list->SetupListView(ListKind::Messages, Query(Key::BookmarkListSplitBar));
 }
 
-MsgParam BookmarkDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
+MsgParam BookmarkDialog::HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
     switch (msg) {
     case UM_ADDBOOKMARK:
         AddBookmark(HighWord(mp1), LowWord(mp1));
@@ -40,20 +41,6 @@ MsgParam BookmarkDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam
         return 0;
     case UM_SAVEBOOKMARKS:
         SaveBookmarks();
-        return 0;
-    case UM_QUERYBOOKMARKCOUNT:
-        return m_list->CountRows();
-    case UM_QUERYBOOKMARK:
-        return QueryBookmark(LowWord(mp1));
-    case UM_REPLYKILLED:
-        // Reply positions shift when one goes.
-        m_list->Messages()->RemoveConferenceRows(RepliesConference);
-        return 0;
-    case UM_MESSAGESMOVED:
-        m_list->Messages()->FollowMoves(*reinterpret_cast<const PositionMap*>(mp1));
-        return 0;
-    case UM_FOCUSCONTROL:
-        FocusControl(mp1);
         return 0;
     default:
         return 0;
@@ -83,12 +70,18 @@ void BookmarkDialog::AddBookmark(int conference, std::int32_t position) {
         return;
     }
     m_list->Messages()->InsertRows(*packet, *batch);
-    SendMsg(m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Bookmark Dropped."));
+    SendStatusText(m_owner, StatusWords("Bookmark Dropped."));
 }
 
-MsgParam BookmarkDialog::QueryBookmark(int row) const {
-    const MessageRow* bookmark = m_list->Messages()->RowAt(row);
-    return bookmark ? BookmarkValue(bookmark->conference, bookmark->position) : 0;
+std::vector<std::uint32_t> BookmarkDialog::Bookmarks() const {
+    const MessageRowModel& rows = *m_list->Messages();
+    std::vector<std::uint32_t> values;
+    values.reserve(std::size_t(rows.rowCount()));
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const MessageRow* bookmark = rows.RowAt(i);
+        values.push_back(std::uint32_t(BookmarkValue(bookmark->conference, bookmark->position)));
+    }
+    return values;
 }
 
 // Every bookmarked message in list order, or none when one of them is gone.

@@ -14,7 +14,8 @@ public:
     // Created hidden, owned by the main window `owner`.
     explicit BookmarkDialog(WindowHandle owner);
 
-    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+    // Every bookmark as its value, in list order.
+    std::vector<std::uint32_t> Bookmarks() const;
 
     // A bookmark as it travels between windows: conference index << 16 | position.
     static constexpr MsgParam BookmarkValue(int conference, std::int32_t position) {
@@ -23,9 +24,9 @@ public:
     }
 
 private:
+    MsgParam HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     void AddBookmark(int conference, std::int32_t position);
     bool HasBookmark(int conference, std::int32_t position) const;
-    MsgParam QueryBookmark(int row) const;
     void SaveBookmarks();
     void Goto();
 

@@ -65,7 +65,7 @@ ConferenceListDialog::ConferenceListDialog(WindowHandle owner) : ListDialog(owne
     m_list->SetupListView(ListKind::Conferences, -1);
 }
 
-MsgParam ConferenceListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
+MsgParam ConferenceListDialog::HandleListMessage(std::uint32_t msg, MsgParam, MsgParam) {
     switch (msg) {
     case UM_FILLCONFERENCES:
         FillConferences();
@@ -84,9 +84,6 @@ MsgParam ConferenceListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, Ms
         return 0;
     case UM_SELECTPREVIOUSCONFERENCE:
         SelectRelativeToCurrent(-1);
-        return 0;
-    case UM_FOCUSCONTROL:
-        FocusControl(mp1);
         return 0;
     default:
         return 0;

@@ -12,9 +12,8 @@ public:
     // Created hidden, owned by the main window `owner`.
     explicit ConferenceListDialog(WindowHandle owner);
 
-    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
-
 private:
+    MsgParam HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
     void FillConferences();
     // Selects the row `offset` rows from the current conference's row.
     void SelectRelativeToCurrent(int offset);

@@ -11,6 +11,16 @@ namespace zor {
 namespace Command {
 constexpr int NextMessage = 150;
 constexpr int PreviousMessage = 151;
+// Tool buttons that act as a menu command (ToolButtonCommand).
+constexpr int MessageListButton = 152;
+constexpr int ConferenceListButton = 153;
+constexpr int OpenButton = 154;
+constexpr int SaveButton = 155;
+constexpr int PrintButton = 156;
+constexpr int NextSubjectButton = 157;
+constexpr int PreviousSubjectButton = 158;
+constexpr int WriteNewButton = 159;
+constexpr int StealTaglineButton = 163;
 constexpr int ReplyButton = 160;
 constexpr int PageDownOrNext = 164;
 constexpr int PageUpButton = 165;

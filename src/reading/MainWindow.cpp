@@ -370,13 +370,10 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         ConferenceChanged();
         return 0;
     case UM_LOADPACKET:
-        LoadCurrentPacket(m_state.mainWindow, *reinterpret_cast<const std::string*>(mp1));
+        LoadCurrentPacket(m_state.mainWindow, TakePostedText(mp1));
         return 0;
-    case UM_STATUSTEXT:
-    case UM_STATUSPATHTEXT: {
-        const StatusText text = msg == UM_STATUSPATHTEXT
-                                    ? *reinterpret_cast<const StatusText*>(mp1)
-                                    : StatusWords(reinterpret_cast<const char*>(mp1));
+    case UM_STATUSTEXT: {
+        const StatusText text = TakeStatusText(mp1);
         if (mp2 == StatusKept) {
             m_keptStatus = text;
         }
@@ -392,8 +389,8 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         PostMsg(m_state.mainWindow, WM_COMMAND, Command::ChooseConference);
         return 0;
     case UM_MESSAGEBOX: {
-        const std::string text = TakePostedText(mp2);
-        ShowMessage(m_state.mainWindow, Text(LowWord(mp1)), HighWord(mp1), text.c_str());
+        const std::string text = TakePostedText(mp1);
+        ShowMessage(m_state.mainWindow, Text(LowWord(mp2)), HighWord(mp2), text.c_str());
         return 0;
     }
     case WM_HELP:
@@ -408,8 +405,8 @@ MsgParam MainWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2
         return 0;
     }
     case UM_LOADFINISHED:
-        if (auto loaded = TakePosted<std::unique_ptr<Packet>>(mp2)) {
-            LoadFinished(int(mp1), std::move(*loaded));
+        if (auto loaded = TakePosted<std::unique_ptr<Packet>>(mp1)) {
+            LoadFinished(int(mp2), std::move(*loaded));
         }
         return 0;
     case UM_EXTEDITDONE:
@@ -483,8 +480,7 @@ void MainWindow::Command(int id) {
         ShowDialog(m_state.bookmarkDialog);
         break;
     case Command::ClearBookmarks:
-        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks, MB_YESNO | MB_QUERY) ==
-                MBID_YES &&
+        if (ShowMessage(m_state.mainWindow, Text::ClearBookmarks, QuestionStyle) == MBID_YES &&
             m_state.packet) {
             PostMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
         }
@@ -662,8 +658,7 @@ void MainWindow::RequestLoad() {
     m_transientTimesOut = false;
     SetStatus("Reading...", STATUS_TRANSIENT);
     const bool foreground = std::getenv("ZORLOADFORE") != nullptr;
-    PostMsg(foreground ? m_state.mainWindow : m_objectWindow->Handle(), UM_LOADPACKET,
-            reinterpret_cast<MsgParam>(&m_state.packetPath));
+    PostLoadPacket(foreground ? m_state.mainWindow : m_objectWindow->Handle(), m_state.packetPath);
 }
 
 void MainWindow::LoadFinished(int result, std::unique_ptr<Packet> loaded) {
@@ -868,7 +863,7 @@ void MainWindow::ReadReply() {
     if (FindFirstReply(*m_state.packet) == 1) {
         PostMsg(m_state.mainWindow, UM_SHOWMESSAGE);
     } else {
-        ShowMessage(m_state.mainWindow, Text::NoReply, MB_OK | MB_INFORMATION);
+        ShowMessage(m_state.mainWindow, Text::NoReply, NoticeStyle);
     }
 }
 
@@ -898,8 +893,8 @@ void MainWindow::ChooseSortOrder(int order) {
         PositionMap moved;
         ResortMessages(*m_state.packet, order, m_state.mainWindow, moved);
         // Bookmarks and found messages name messages by position: they follow them.
-        SendMsg(m_state.bookmarkDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
-        SendMsg(m_state.foundDialog, UM_MESSAGESMOVED, reinterpret_cast<MsgParam>(&moved));
+        SendMessagesMoved(m_state.bookmarkDialog, moved);
+        SendMessagesMoved(m_state.foundDialog, moved);
         // Without a packet the list is empty: the order chosen at start-up, before the load
         // reports back, must not empty the list that the load fills.
         PostMsg(m_state.messageDialog, UM_CLEARMESSAGES);
@@ -950,7 +945,8 @@ void MainWindow::SaveStateAndClose() {
     SendMsg(m_state.conferenceDialog, UM_CLEARCONFERENCES);
     SendMsg(m_state.messageDialog, UM_CLEARMESSAGES);
     m_display->ShowCurrentMessage(nullptr);
-    SaveReadingState(*m_state.packet, m_state.bookmarkDialog);
+    SaveReadingState(*m_state.packet,
+                     m_bookmarks ? m_bookmarks->Bookmarks() : std::vector<std::uint32_t>());
     SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     // The search thread reads the packet too.
     SendMsg(m_state.foundDialog, UM_CLEARFOUND);
@@ -1171,7 +1167,7 @@ void MainWindow::PrintCurrentMessage() {
 }
 
 void MainWindow::KillReplyCommand() {
-    if (ShowMessage(m_state.mainWindow, Text::KillReply, MB_YESNO | MB_QUERY) != MBID_YES ||
+    if (ShowMessage(m_state.mainWindow, Text::KillReply, QuestionStyle) != MBID_YES ||
         KillReply(*m_state.packet) != 0) {
         return;
     }
@@ -1185,7 +1181,7 @@ void MainWindow::EditListFile(const TextSetting& setting, Text missingMessage,
                               std::function<void()> reload) {
     const std::string path = Query(setting);
     if (path.empty()) {
-        ShowMessage(m_state.mainWindow, missingMessage, MB_OK | MB_INFORMATION);
+        ShowMessage(m_state.mainWindow, missingMessage, NoticeStyle);
         return;
     }
     EditFileExternally(path, std::move(reload));

@@ -2,6 +2,7 @@
 
 #include "core/ColourTable.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeaderFields.h"
 #include "packet/TextEncoding.h"
@@ -10,10 +11,10 @@
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
 #include "reading/HeaderBox.h"
-#include "ui/MessageFont.h"
 #include "reading/MouseForwarding.h"
 #include "resources/StringTable.h"
 #include "ui/BlockCharacters.h"
+#include "ui/MessageFont.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -80,8 +81,7 @@ std::uint16_t ScrollCode(int action) {
 
 // Shows a text of the table in the reading window's status line.
 void ShowStatus(Text id) {
-    const std::string text = LoadMessageString(id);
-    SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text.c_str()));
+    SendStatusText(GetMainWindow(), StatusWords(LoadMessageString(id)));
 }
 
 // Paints a run of block characters over `band`, the width the font gives them; it is shared

@@ -2,6 +2,7 @@
 
 #include "core/ReadingHost.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "reading/MainWindow.h"
 #include "ui/Help.h"
@@ -76,7 +77,7 @@ void MessageListDialog::SortByTitle(int column) {
     }
 }
 
-MsgParam MessageListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
+MsgParam MessageListDialog::HandleListMessage(std::uint32_t msg, MsgParam, MsgParam) {
     switch (msg) {
     case UM_REFILLMESSAGES:
         RefillMessages();
@@ -88,13 +89,14 @@ MsgParam MessageListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgPa
     case UM_SELECTCURRENTMESSAGE:
         SelectCurrentMessage();
         return 0;
-    case UM_FOCUSCONTROL:
-        FocusControl(mp1);
-        m_list->SelectRow(-1);
-        return 0;
     default:
         return 0;
     }
+}
+
+void MessageListDialog::FocusControl(MsgParam id) {
+    ListDialog::FocusControl(id);
+    m_list->SelectRow(-1);
 }
 
 void MessageListDialog::RefillMessages() {
@@ -160,7 +162,7 @@ void MessageListDialog::Goto() {
 }
 
 void MessageListDialog::ShowStatus(const char* text) const {
-    SendMsg(m_owner, UM_STATUSTEXT, reinterpret_cast<MsgParam>(text));
+    SendStatusText(m_owner, StatusWords(text));
 }
 
 } // namespace zor

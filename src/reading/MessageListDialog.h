@@ -15,12 +15,13 @@ public:
     // Also saves "MsgDlg VBar" of a list that was shown.
     ~MessageListDialog() override;
 
-    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
-
     // The conference the list shows, -1 for none.
     int ShownConference() const { return m_shownConference; }
 
 private:
+    MsgParam HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) override;
+    // Also leaves no row selected.
+    void FocusControl(MsgParam id) override;
     void RefillMessages();
     void FillMessages(const Packet& packet, int conference, std::int32_t count);
     void SelectCurrentMessage();

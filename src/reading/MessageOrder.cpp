@@ -1,7 +1,7 @@
 #include "reading/MessageOrder.h"
 
+#include "core/StatusText.h"
 #include "core/TextUtil.h"
-#include "core/UserMessages.h"
 #include "packet/HeadersFile.h"
 #include "reading/MessageThreads.h"
 #include "reading/ReferenceChains.h"
@@ -386,7 +386,7 @@ int SortMessages(Packet& packet, int order, WindowHandle mainWindow) {
     if (rule == std::end(Rules)) {
         return -1;
     }
-    SendMsg(mainWindow, UM_STATUSTEXT, reinterpret_cast<MsgParam>("Sorting..."));
+    SendStatusText(mainWindow, StatusWords("Sorting..."));
     // Sounded here, on the caller's thread, not on the sorting ones.
     for (int broken = SortConferences(packet, *rule); broken > 0; --broken) {
         if (const ToneHook hook = g_toneHook.load()) {

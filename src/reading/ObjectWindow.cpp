@@ -49,7 +49,7 @@ void ObjectWindow::Tick() {
 
 MsgParam ObjectWindow::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) {
     if (msg == UM_LOADPACKET) {
-        LoadCurrentPacket(m_mainWindow, *reinterpret_cast<const std::string*>(mp1));
+        LoadCurrentPacket(m_mainWindow, TakePostedText(mp1));
         // As before: the thread rests a while before it takes further requests.
         for (int rested = 0; rested < 3000 && !m_thread.isInterruptionRequested(); rested += 50) {
             QThread::msleep(50);
@@ -63,9 +63,11 @@ void LoadCurrentPacket(WindowHandle mainWindow, const std::string& path) {
     const int result = OpenPacket(mainWindow, path, packet);
     // The main window owns the packet from here on; nothing else touched it meanwhile. A
     // packet it never took (the window was gone) is freed here.
-    const MsgParam key = KeepPosted(std::move(packet));
-    SendMsg(mainWindow, UM_LOADFINISHED, result, key);
-    TakePosted<std::unique_ptr<Packet>>(key);
+    SendOwned(mainWindow, UM_LOADFINISHED, std::move(packet), result);
+}
+
+bool PostLoadPacket(WindowHandle window, std::string path) {
+    return PostOwned(window, UM_LOADPACKET, std::move(path));
 }
 
 } // namespace zor

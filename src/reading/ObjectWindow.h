@@ -16,7 +16,8 @@ namespace zor {
 // Private messages of the main window that the object window sends it; our own numbers.
 constexpr std::uint32_t UM_CLOCK = WM_USER + 130; // first: hours, second: minutes
 // Sent at the end of a load by the thread that loads: the main window takes over the packet
-// (first: OpenPacket's result, second: the Packet* or 0) and enables its items.
+// (first: the sent std::unique_ptr<Packet>, possibly empty; second: OpenPacket's result) and
+// enables its items.
 constexpr std::uint32_t UM_LOADFINISHED = WM_USER + 132;
 
 class ObjectWindow : public QObject, public MessageWindow {
@@ -41,8 +42,10 @@ private:
 };
 
 // Unpacks and reads the packet at `path` (empty: the packet left in the work directory) on
-// the calling thread; the main window takes the packet at the end. UM_LOADPACKET carries
-// the path as its first parameter (a const std::string* that stays unchanged while loading).
+// the calling thread; the main window takes the packet at the end.
 void LoadCurrentPacket(WindowHandle mainWindow, const std::string& path);
+// Posts UM_LOADPACKET: `window` (the object window, or the main window itself) loads the
+// packet at `path` with LoadCurrentPacket. The path goes as an owned text (TakePostedText).
+bool PostLoadPacket(WindowHandle window, std::string path);
 
 } // namespace zor

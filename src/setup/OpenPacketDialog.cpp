@@ -392,8 +392,7 @@ void OpenPacketDialog::DeleteSelected() {
         return;
     }
     const std::string path = m_directory + m_model->FileName(row);
-    if (ShowPathMessage(m_handle, Text::DeletePacketFile, MB_YESNO | MB_QUERY, {path}) !=
-        MBID_YES) {
+    if (ShowPathMessage(m_handle, Text::DeletePacketFile, QuestionStyle, {path}) != MBID_YES) {
         return;
     }
     // A failed delete is not reported: the list shows what the directory holds.

@@ -43,8 +43,8 @@ QLineEdit* OptionPage::AddField(QWidget* parent, int id, const UnitRect& units) 
 
 bool OptionPage::Accepted(QLineEdit* field, PathKind kind, Text message, const std::string& base) {
     const std::string text = FieldValue(field->text(), TextForm::FileName);
-    if (CheckPath(kind, text, base) || ShowMessage(m_handle, message, MB_YESNO | MB_QUERY,
-                                                   Utf8ToCp437(text).c_str()) != MBID_YES) {
+    if (CheckPath(kind, text, base) ||
+        ShowMessage(m_handle, message, QuestionStyle, Utf8ToCp437(text).c_str()) != MBID_YES) {
         return true;
     }
     field->setFocus();

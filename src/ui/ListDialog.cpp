@@ -58,6 +58,34 @@ void ListDialog::FinishSetup(QCheckBox* check) {
     RestoreWindowSettings(this, m_design.listId, m_design.windowName);
 }
 
+MsgParam ListDialog::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
+    MessageRowModel* rows = m_list->Messages();
+    switch (msg) {
+    case UM_FOCUSCONTROL:
+        FocusControl(mp1);
+        return 0;
+    case UM_REPLYKILLED:
+        // Reply positions shift when one goes.
+        if (rows != nullptr) {
+            rows->RemoveConferenceRows(RepliesConference);
+        }
+        return 0;
+    case UM_MESSAGESMOVED:
+        if (const auto moved = TakePosted<const PositionMap*>(mp1)) {
+            MessagesMoved(**moved);
+        }
+        return 0;
+    default:
+        return HandleListMessage(msg, mp1, mp2);
+    }
+}
+
+void ListDialog::MessagesMoved(const PositionMap& moved) {
+    if (MessageRowModel* rows = m_list->Messages()) {
+        rows->FollowMoves(moved);
+    }
+}
+
 Packet* ListDialog::QueryPacket() const {
     return zor::QueryPacket();
 }
@@ -100,6 +128,10 @@ void ListDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         PostFocusList();
     }
+}
+
+void SendMessagesMoved(WindowHandle dialog, const PositionMap& moved) {
+    SendOwned(dialog, UM_MESSAGESMOVED, &moved);
 }
 
 } // namespace zor

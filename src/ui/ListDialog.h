@@ -4,6 +4,7 @@
 #pragma once
 
 #include "packet/Packet.h"
+#include "packet/SortOrder.h"
 #include "platform/QtWindowMessage.h"
 #include "ui/DialogLayout.h"
 #include "ui/DialogUtil.h"
@@ -68,6 +69,10 @@ constexpr ListDialogDesign MessageRowsDesign(const char* title, std::string_view
 class ListDialog : public QDialog, public MessageWindow {
     Q_OBJECT
 public:
+    // Answers what every list dialog shares: UM_FOCUSCONTROL, and for lists of message rows
+    // UM_REPLYKILLED and UM_MESSAGESMOVED; the rest go to HandleListMessage.
+    MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) final;
+
     WindowHandle Handle() const { return m_handle; }
     ListView* List() const { return m_list; }
     // The list control as a window of its own, for its font and colour.
@@ -86,11 +91,16 @@ protected:
     // and "Keep Dialog Open" (into `keepOpen`).
     QPushButton* AddMessageRowsButtons(QCheckBox*& keepOpen);
 
+    // The messages of the dialog itself.
+    virtual MsgParam HandleListMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) = 0;
+    // The packet has a new order: the message rows follow their messages.
+    virtual void MessagesMoved(const PositionMap& moved);
+    virtual void FocusControl(MsgParam id);
+
     // The owner's open packet, or nullptr.
     Packet* QueryPacket() const;
     // Hides the dialog (unless told not to) and gives the main window the focus.
     void ReturnToOwner(bool hide = true);
-    void FocusControl(MsgParam id);
     static void SoundErrorAlarm();
 
     // Cancel, Escape and the title bar's close button hide the dialog.
@@ -110,5 +120,8 @@ private:
     QCheckBox* m_check = nullptr;
     std::unique_ptr<DialogLayout> m_layout;
 };
+
+// Sends UM_MESSAGESMOVED: the list dialog `dialog` follows the new order of ResortMessages.
+void SendMessagesMoved(WindowHandle dialog, const PositionMap& moved);
 
 } // namespace zor

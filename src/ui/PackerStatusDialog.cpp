@@ -12,6 +12,7 @@
 #include <QThread>
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace zor {
 
@@ -36,8 +37,10 @@ constexpr int kDialogHeight = 137;
 constexpr UnitRect kListRect{4, 3, 312, 108};
 constexpr UnitRect kCloseRect{4, 115, 60, 17};
 
-QString ToScreen(MsgParam text) {
-    return Cp437ToScreen(reinterpret_cast<const char*>(text));
+// The text of a line message; a NUL in the program's output ends it.
+QString ToScreen(MsgParam key) {
+    const std::string text = TakePostedText(key);
+    return Cp437ToScreen(text.c_str());
 }
 
 QWidget* OwnerWidget(const ArchiverJob& job) {

@@ -1,7 +1,7 @@
 #include "viewer/TerminalView.h"
 
 #include "core/Paths.h"
-#include "core/UserMessages.h"
+#include "core/StatusText.h"
 #include "packet/ColourCodes.h"
 #include "platform/StandardMessages.h"
 #include "platform/WindowMessage.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr qint64 kStepMs = 8;
 
 void SendStatus(const char* text) {
-    SendMsg(GetMainWindow(), UM_STATUSTEXT, reinterpret_cast<MsgParam>(text));
+    SendStatusText(GetMainWindow(), StatusWords(text));
 }
 
 } // namespace
@@ -65,7 +65,7 @@ TerminalView::~TerminalView() {
 MsgParam TerminalView::HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam mp2) {
     switch (msg) {
     case UM_VIEWERLOAD:
-        Load(reinterpret_cast<const char*>(mp1), mp2 == 1);
+        Load(TakePostedText(mp1), mp2 == 1);
         return 0;
     case UM_VIEWERHSCROLL:
     case WM_HSCROLL:

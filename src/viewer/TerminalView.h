@@ -16,8 +16,8 @@
 namespace zor {
 
 // The viewer window's messages, sent by its dialog. Load: first parameter the path
-// (const char*), second 1 for a UTF-8 file (else code page 437). Scrolls: second parameter
-// MakeParam(slider position, scroll code), handled as WM_HSCROLL and WM_VSCROLL are.
+// (a sent std::string, SendOwned), second 1 for a UTF-8 file (else code page 437). Scrolls: second
+// parameter MakeParam(slider position, scroll code), handled as WM_HSCROLL and WM_VSCROLL are.
 constexpr std::uint32_t UM_VIEWERLOAD = WM_USER + 211;
 constexpr std::uint32_t UM_VIEWERHSCROLL = WM_USER + 212;
 constexpr std::uint32_t UM_VIEWERVSCROLL = WM_USER + 213;

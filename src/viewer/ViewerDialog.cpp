@@ -84,8 +84,7 @@ ViewerDialog::ViewerDialog(QWidget* owner, const QString& title, const std::stri
         Arrange();
         placeholder->hide();
         m_view->setFocus();
-        SendMsg(m_view->Handle(), UM_VIEWERLOAD, reinterpret_cast<MsgParam>(path.c_str()),
-                utf8 ? 1 : 0);
+        SendOwned(m_view->Handle(), UM_VIEWERLOAD, path, utf8 ? 1 : 0);
     } catch (const std::bad_alloc&) {
         delete m_view;
         m_view = nullptr;

@@ -201,7 +201,7 @@ private slots:
         auto* packet = window.QueryPacket();
         QCOMPARE(SelectConference(*packet, 2), 0);
         SendMsg(window.Handle(), UM_CONFERENCECHANGED);
-        SendMsg(window.Handle(), WM_COMMAND, 452);
+        SendMsg(window.Handle(), WM_COMMAND, Command::ChooseMessage);
         const auto messageRows = [&window] {
             QStringList rows;
             for (QWidget* top : QApplication::topLevelWidgets()) {

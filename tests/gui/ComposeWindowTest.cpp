@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/RawSettings.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
@@ -227,7 +228,7 @@ private slots:
 
         // Where the replies went outlasts a passing text until the next command.
         const QString packed = status->text();
-        SendMsg(window->Handle(), UM_STATUSTEXT, reinterpret_cast<MsgParam>("Sorting..."));
+        SendStatusText(window->Handle(), StatusWords("Sorting..."));
         QCOMPARE(status->text(), QStringLiteral("Sorting..."));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), packed, 10000);
         SendMsg(window->Handle(), WM_COMMAND, Command::NextMessage);

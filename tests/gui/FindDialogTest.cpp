@@ -9,6 +9,7 @@
 #include "core/UserMessages.h"
 #include "find/FindHistory.h"
 #include "find/FoundListDialog.h"
+#include "packet/SortOrder.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
@@ -55,14 +56,14 @@ QAction* ActionOf(const MainWindow& window, int id) {
     return window.findChild<QAction*>(QStringLiteral("id%1").arg(id));
 }
 
-// Runs command 481 with these options and text, answering the Find dialog with Find.
+// Runs Find (Command::StartFind) with these options and text, answering the Find dialog with Find.
 void RunFind(const MainWindow& window, const QString& text, unsigned flags) {
     WriteIntOption("Find Toggles", std::int32_t(flags));
     const test::OnModalDialog<FindDialog> find([text](FindDialog* dialog) {
         Control<QComboBox>(dialog, 290)->setEditText(text);
         Control<QPushButton>(dialog, 291)->click();
     });
-    SendMsg(window.Handle(), WM_COMMAND, 481);
+    SendMsg(window.Handle(), WM_COMMAND, Command::StartFind);
     QVERIFY(find.Done());
 }
 
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(m_home->shown.empty());
 
         // Ctrl+F shows the list again with its entries.
-        SendMsg(window->Handle(), WM_COMMAND, 482);
+        SendMsg(window->Handle(), WM_COMMAND, Command::FoundList);
         QVERIFY(list->isVisible());
         QCOMPARE(list->List()->CountRows(), 3);
     }
@@ -154,19 +155,19 @@ private slots:
         const auto window = OpenDemo();
         FoundListDialog* list = Found(*window, QStringLiteral("Taglines"),
                                       FoldWord | FindFlag::AllConferences | FindFlag::Message, 3);
-        SendMsg(window->Handle(), WM_COMMAND, 484);
+        SendMsg(window->Handle(), WM_COMMAND, Command::FindPrevious);
         QCOMPARE(m_home->shown, std::vector<Text>{Text::NoMatchBefore});
         QCOMPARE(list->List()->SelectedRowIndex(), 0);
-        SendMsg(window->Handle(), WM_COMMAND, 483);
-        SendMsg(window->Handle(), WM_COMMAND, 483);
+        SendMsg(window->Handle(), WM_COMMAND, Command::FindNext);
+        SendMsg(window->Handle(), WM_COMMAND, Command::FindNext);
         QCOMPARE(list->List()->SelectedRowIndex(), 2);
         QCOMPARE(window->CurrentPacket()->m_currentPosition, 2);
         QVERIFY(!list->isVisible());
-        SendMsg(window->Handle(), WM_COMMAND, 483);
+        SendMsg(window->Handle(), WM_COMMAND, Command::FindNext);
         QCOMPARE(m_home->shown, (std::vector<Text>{Text::NoMatchBefore, Text::NoMatchAfter}));
         QCOMPARE(list->List()->SelectedRowIndex(), 2);
         // The list's own buttons keep it shown.
-        SendMsg(window->Handle(), WM_COMMAND, 482);
+        SendMsg(window->Handle(), WM_COMMAND, Command::FoundList);
         Control<QPushButton>(list, 242)->click();
         QCOMPARE(list->List()->SelectedRowIndex(), 1);
         QVERIFY(list->isVisible());
@@ -180,6 +181,31 @@ private slots:
             Found(*window, QStringLiteral("OFFLINE READ"),
                   FindFlag::CaseInsensitive | FindFlag::AllConferences | FindFlag::Subject, 4);
         QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("offline read"));
+    }
+
+    void FoundMessagesStayOnTheirMessagesInEveryOrder() {
+        const auto window = OpenDemo();
+        FoundListDialog* list = Found(*window, QStringLiteral("offline"),
+                                      FoldWord | FindFlag::AllConferences | FindFlag::Any, 4);
+        QTRY_VERIFY(!list->Searching());
+        const Packet& packet = *window->CurrentPacket();
+        const auto foundNumbers = [&] {
+            std::vector<std::string> numbers;
+            for (int row = 0; row < list->List()->CountRows(); ++row) {
+                const MessageRow* found = list->List()->Messages()->RowAt(row);
+                const MessageHeader* header = nullptr;
+                if (GetHeader(packet, found->conference, found->position, header) == 0) {
+                    numbers.emplace_back(header->m_number, sizeof header->m_number);
+                }
+            }
+            return numbers;
+        };
+        const std::vector<std::string> before = foundNumbers();
+        QCOMPARE(before.size(), std::size_t{4});
+        for (const int order : SortOrders) {
+            SendMsg(window->Handle(), WM_COMMAND, order);
+            QCOMPARE(foundNumbers(), before);
+        }
     }
 
     void NoHitsAndClosingThePacketClearTheList() {
@@ -196,7 +222,7 @@ private slots:
             .m_text = "readers", .m_flags = FoldWord | FindFlag::AllConferences | FindFlag::Any});
         SendMsg(list->Handle(), UM_STARTFIND, KeepPosted(std::move(criteria)));
         QVERIFY(list->Searching());
-        SendMsg(window->Handle(), WM_COMMAND, 402);
+        SendMsg(window->Handle(), WM_COMMAND, Command::Close);
         QVERIFY(!list->Searching());
         QCOMPARE(list->List()->CountRows(), 0);
         QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("None"));

@@ -230,13 +230,8 @@ std::string NumberAt(const Packet& packet, int conference, std::int32_t position
                                                                 : std::string();
 }
 
-std::vector<MsgParam> Bookmarks() {
-    std::vector<MsgParam> values;
-    const WindowHandle list = TopLevel<BookmarkDialog>()->Handle();
-    for (MsgParam i = 0; i < SendMsg(list, UM_QUERYBOOKMARKCOUNT); ++i) {
-        values.push_back(SendMsg(list, UM_QUERYBOOKMARK, i));
-    }
-    return values;
+std::vector<std::uint32_t> Bookmarks() {
+    return TopLevel<BookmarkDialog>()->Bookmarks();
 }
 
 // Chooses `path` in the open-packet dialog as soon as it opens.
@@ -735,7 +730,7 @@ private slots:
             QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
             SendCommand(window, Command::AddBookmark);
             QTRY_COMPARE(Bookmarks(),
-                         (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
+                         (std::vector<std::uint32_t>{QwkReaders << 16 | 1, MainBoard << 16}));
             QCOMPARE(StatusField(window, 210), QStringLiteral("Bookmark Dropped."));
             QVERIFY(ActionOf(window, Command::SaveBookmarks)->isEnabled());
             marks = ReadMarks(*window.CurrentPacket());
@@ -751,7 +746,8 @@ private slots:
         QCOMPARE(window.CurrentPacket()->m_currentPosition, 0);
         QCOMPARE(window.CurrentPacket()->m_conferences[QwkReaders].m_currentPosition, 1);
         QCOMPARE(ReadMarks(*window.CurrentPacket()), marks);
-        QTRY_COMPARE(Bookmarks(), (std::vector<MsgParam>{QwkReaders << 16 | 1, MainBoard << 16}));
+        QTRY_COMPARE(Bookmarks(),
+                     (std::vector<std::uint32_t>{QwkReaders << 16 | 1, MainBoard << 16}));
         QTRY_COMPARE(Subject(window), std::string("Welcome to the demo board"));
     }
 
@@ -768,7 +764,7 @@ private slots:
         m_home->answer = MBID_YES;
         MainWindow resumed("");
         QTRY_VERIFY(resumed.CurrentPacket() != nullptr);
-        QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{Programming << 16});
+        QTRY_COMPARE(Bookmarks(), std::vector<std::uint32_t>{Programming << 16});
         QCOMPARE(
             m_home->shown,
             std::vector<Text>{Text::ContinueWithOldPacket}); // not Text::RestoreReadingPosition
@@ -794,7 +790,7 @@ private slots:
             SendCommand(window, order);
             moved = moved || packet.m_currentPosition != before;
             QCOMPARE(NumberAt(packet, QwkReaders, packet.m_currentPosition), number);
-            const MsgParam bookmark = Bookmarks().front();
+            const std::uint32_t bookmark = Bookmarks().front();
             QCOMPARE(NumberAt(packet, int(bookmark >> 16), std::int32_t(bookmark & 0xFFFF)),
                      number);
         }
@@ -1008,7 +1004,7 @@ private slots:
             MainWindow window(m_demo);
             QTRY_VERIFY(window.CurrentPacket() != nullptr);
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            designed = ToolButton(window, 150)->iconSize();
+            designed = ToolButton(window, Command::NextMessage)->iconSize();
             ApplyFontAsTheFontsPage(window, {"16", "Helv", "Bold"});
             followed = faces(window);
         }
@@ -1041,38 +1037,40 @@ private slots:
         const Packet& packet = *window.CurrentPacket();
         CancelModalDialogs modal;
 
-        ClickTool(window, 150);
+        ClickTool(window, Command::NextMessage);
         QTRY_COMPARE(packet.m_currentPosition, 1);
-        ClickTool(window, 151);
+        ClickTool(window, Command::PreviousMessage);
         QTRY_COMPARE(packet.m_currentPosition, 0);
-        ClickTool(window, 157); // from the first message past the thread's last: its end
+        ClickTool(
+            window,
+            Command::NextSubjectButton); // from the first message past the thread's last: its end
         QTRY_VERIFY(ConferenceListShown());
         QCOMPARE(packet.m_currentPosition, 2);
         HideConferenceList();
-        ClickTool(window, 158);
+        ClickTool(window, Command::PreviousSubjectButton);
         QTRY_COMPARE(packet.m_currentPosition, 0);
         HideConferenceList();
 
-        ClickTool(window, 152);
+        ClickTool(window, Command::MessageListButton);
         QTRY_VERIFY(TopLevel<MessageListDialog>()->isVisible());
         TopLevel<MessageListDialog>()->hide();
-        ClickTool(window, 153);
+        ClickTool(window, Command::ConferenceListButton);
         QTRY_VERIFY(ConferenceListShown());
         HideConferenceList();
 
-        ClickTool(window, 154);
-        ClickTool(window, 155);
-        ClickTool(window, 161);
+        ClickTool(window, Command::OpenButton);
+        ClickTool(window, Command::SaveButton);
+        ClickTool(window, Command::FindButton);
         QCOMPARE(modal.Titles(), (QStringList{QStringLiteral("Open QWK Mail Packet"),
                                               QStringLiteral("Save QWK Mail Message"),
                                               QStringLiteral("Find Message")}));
-        ClickTool(window, 162);
-        QTRY_COMPARE(Bookmarks(), std::vector<MsgParam>{QwkReaders << 16});
-        ClickTool(window, 163);
+        ClickTool(window, Command::BookmarkButton);
+        QTRY_COMPARE(Bookmarks(), std::vector<std::uint32_t>{QwkReaders << 16});
+        ClickTool(window, Command::StealTaglineButton);
         QCOMPARE(m_home->shown,
                  std::vector<Text>{Text::NoTaglineFileToSteal}); // no tagline file to steal into
-        ClickTool(window, 159);
-        ClickTool(window, 160);
+        ClickTool(window, Command::WriteNewButton);
+        ClickTool(window, Command::ReplyButton);
         QCOMPARE(EditorTitles(window), (QStringList{QStringLiteral("Enter New Message"),
                                                     QStringLiteral("Reply To Message")}));
         m_home->answer = MBID_YES;
@@ -1081,10 +1079,10 @@ private slots:
         // A text longer than the window pages down and up again.
         auto* display = window.findChild<MessageDisplay*>();
         display->LayoutMessageText(longText.data(), longText.size());
-        ClickTool(window, 164);
+        ClickTool(window, Command::PageDownOrNext);
         QVERIFY(display->View().m_topLine > 0);
         QCOMPARE(packet.m_currentPosition, 0);
-        ClickTool(window, 165);
+        ClickTool(window, Command::PageUpButton);
         QCOMPARE(display->View().m_topLine, 0);
     }
 
@@ -1094,7 +1092,8 @@ private slots:
         GoToConference(window, QwkReaders);
         HideConferenceList();
         auto* list = TopLevel<MessageListDialog>();
-        QTest::mouseClick(ToolButton(window, 153), Qt::RightButton); // only its hint
+        QTest::mouseClick(ToolButton(window, Command::ConferenceListButton),
+                          Qt::RightButton); // only its hint
         QCoreApplication::processEvents();
         QVERIFY(!list->isVisible() && !ConferenceListShown());
         QCOMPARE(StatusField(window, 210), QStringLiteral("Conference List"));
@@ -1106,7 +1105,7 @@ private slots:
             {client, QPoint(client->width() - 4, 4)}, // right of the tool bar
         };
         for (const auto& [widget, at] : places) {
-            QTest::mouseClick(ToolButton(window, 153), Qt::RightButton);
+            QTest::mouseClick(ToolButton(window, Command::ConferenceListButton), Qt::RightButton);
             QTest::mouseClick(widget, Qt::RightButton, {}, at);
             QTRY_VERIFY2(list->isVisible(), qPrintable(widget->objectName()));
             QCOMPARE(StatusField(window, 210), QString()); // the hint went with the release

@@ -2,6 +2,7 @@
 
 #include "core/RawSettings.h"
 #include "core/Settings.h"
+#include "core/StatusText.h"
 #include "logic/PacketTestSupport.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
@@ -33,7 +34,7 @@ public:
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) override {
         m_messages.push_back(msg);
         if (msg == UM_STATUSTEXT) {
-            m_statusTexts.emplace_back(reinterpret_cast<const char*>(mp1));
+            m_statusTexts.emplace_back(TakeStatusText(mp1).m_utf8);
         }
         return 0;
     }

@@ -267,11 +267,11 @@ private slots:
         PackerStatusDialog dialog(job, nullptr);
         QVERIFY(job.dialog != nullptr);
         dialog.show();
-        QVERIFY(SendMsg(job.dialog, UM_ADDLINE, reinterpret_cast<MsgParam>("first"), 1) == 0);
-        SendMsg(job.dialog, UM_ADDLINE, reinterpret_cast<MsgParam>("Packing A.MSG "), 1);
+        QVERIFY(SendOwned(job.dialog, UM_ADDLINE, std::string("first"), 1) == 0);
+        SendOwned(job.dialog, UM_ADDLINE, std::string("Packing A.MSG "), 1);
         // A standard error line between the two parts of the line does not get replaced.
-        SendMsg(job.dialog, UM_ADDLINE, reinterpret_cast<MsgParam>("warning"), 2);
-        SendMsg(job.dialog, UM_REPLACELINE, reinterpret_cast<MsgParam>("Packing A.MSG done"), 1);
+        SendOwned(job.dialog, UM_ADDLINE, std::string("warning"), 2);
+        SendOwned(job.dialog, UM_REPLACELINE, std::string("Packing A.MSG done"), 1);
         QCOMPARE(Items(&dialog), (QStringList{"first", "Packing A.MSG done", "warning"}));
 
         auto* list = dialog.findChild<QListWidget*>("id430");

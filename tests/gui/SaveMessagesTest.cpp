@@ -222,15 +222,15 @@ private slots:
         const auto window = OpenDemo();
         QVERIFY(window);
         std::string expected = SavedText(*window);
-        SendMsg(window->Handle(), WM_COMMAND, 491);
+        SendMsg(window->Handle(), WM_COMMAND, Command::AddBookmark);
         GoToConference(*window, QwkReaders);
         expected += SavedText(*window);
-        SendMsg(window->Handle(), WM_COMMAND, 491);
+        SendMsg(window->Handle(), WM_COMMAND, Command::AddBookmark);
         const std::string path = m_home->Dir() + "bookmarks.txt";
         SaveDialogSeen seen;
         {
             const auto save = SaveInto(path, seen);
-            SendMsg(window->Handle(), WM_COMMAND, 494);
+            SendMsg(window->Handle(), WM_COMMAND, Command::SaveBookmarks);
             QTRY_VERIFY(save.Done());
         }
         QCOMPARE(ReadAll(path), expected);
@@ -270,7 +270,7 @@ private slots:
             QTRY_VERIFY(QApplication::activeModalWidget() == dialog);
             QCoreApplication::processEvents();
         });
-        SendMsg(window->Handle(), WM_COMMAND, 403);
+        SendMsg(window->Handle(), WM_COMMAND, Command::SaveMessage);
         QVERIFY(help.Done());
         QTextBrowser* browser = nullptr;
         QTRY_VERIFY((browser = [] {

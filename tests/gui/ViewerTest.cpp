@@ -1,5 +1,6 @@
 #include "viewer/Viewer.h"
 
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "logic/PacketTestSupport.h"
 #include "platform/QtWindowMessage.h"
@@ -73,7 +74,7 @@ QString ShownHelpAnchor() {
 struct MainWindowStandIn : QWidget, MessageWindow {
     MsgParam HandleMessage(std::uint32_t msg, MsgParam mp1, MsgParam) override {
         if (msg == UM_STATUSTEXT) {
-            status << QString::fromLatin1(reinterpret_cast<const char*>(mp1));
+            status << QString::fromStdString(TakeStatusText(mp1).m_utf8);
         }
         return 0;
     }

@@ -115,6 +115,19 @@ private slots:
         QCOMPARE(*live, 0);
     }
 
+    void SentOwnedValueIsTakenByItsWindowOrFreedWhenTheSendReturns() {
+        auto live = std::make_shared<int>(0);
+        Taker taker;
+        SendOwned(RegisterWindow(&taker, &taker), WM_USER + 10, std::make_unique<Counted>(live));
+        QVERIFY(taker.m_taken);
+        QCOMPARE(*live, 0);
+        Receiver ignoring;
+        SendOwned(RegisterWindow(&ignoring, &ignoring), WM_USER + 11,
+                  std::make_unique<Counted>(live));
+        QCOMPARE(ignoring.m_messages.size(), std::size_t{1});
+        QCOMPARE(*live, 0);
+    }
+
     void MessageBoxShowsTheTextAndReturnsTheButton() {
         MessageBoxRequest request{nullptr, Text::ContinueWithOldPacket,
                                   "First line\rSecond line\r\r", "ZOR Mail/2", MB_YESNO | MB_QUERY};

@@ -354,7 +354,7 @@ public:
     FakeDialog() {
         m_messages.SetResponder([this](const RecordedMessage& m) -> MsgParam {
             if (m.msg == UM_ADDLINE || m.msg == UM_REPLACELINE) {
-                const std::string line = reinterpret_cast<const char*>(m.mp1);
+                const std::string line = TakePostedText(m.mp1);
                 {
                     std::lock_guard lock(m_mutex);
                     std::size_t& last = m_last[m.mp2 == 2 ? 1 : 0];

@@ -1,5 +1,6 @@
 #include "reading/MessageOrder.h"
 
+#include "core/StatusText.h"
 #include "core/UserMessages.h"
 #include "packet/HeadersFile.h"
 #include "platform/RecordingMessages.h"
@@ -201,7 +202,7 @@ TEST(SortMessages, ReportsSortingToTheMainWindow) {
     std::string text;
     messages.SetResponder([&text](const RecordedMessage& m) {
         if (m.msg == UM_STATUSTEXT) {
-            text = reinterpret_cast<const char*>(m.mp1);
+            text = TakeStatusText(m.mp1).m_utf8;
         }
         return MsgParam(0);
     });

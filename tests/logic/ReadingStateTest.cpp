@@ -62,8 +62,8 @@ std::vector<bool> Marks(const Packet& packet) {
     return marks;
 }
 
-// A packet file of five messages on disk (conference 10 with three, 11 with two); its
-// bookmark list answers from `m_bookmarks`, and what is posted to it is recorded.
+// A packet file of five messages on disk (conference 10 with three, 11 with two); the
+// bookmarks saved are `m_bookmarks`, and what is posted to the bookmark list is recorded.
 class ReadingStateTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -71,15 +71,6 @@ protected:
         m_packetFile = m_home.Dir() + "TEST.QWK";
         std::ofstream(m_packetFile) << "packet";
         SetModified(m_packetFile, kWritten);
-        m_messages.SetResponder([this](const RecordedMessage& message) -> MsgParam {
-            if (message.msg == UM_QUERYBOOKMARKCOUNT) {
-                return MsgParam(m_bookmarks.size());
-            }
-            if (message.msg == UM_QUERYBOOKMARK) {
-                return MsgParam(m_bookmarks.at(std::size_t(message.mp1)));
-            }
-            return 0;
-        });
     }
     void TearDown() override {
         SetStateAttributeWriterForTest(nullptr);
@@ -106,7 +97,7 @@ protected:
     // Saves the state with the packet's current conference `conference`.
     void SaveAt(Packet& packet, int conference) const {
         ASSERT_EQ(SelectConference(packet, conference), 0);
-        ASSERT_EQ(SaveReadingState(packet, kBookmarks), 0);
+        ASSERT_EQ(SaveReadingState(packet, m_bookmarks), 0);
     }
 
     std::vector<std::uint32_t> PostedBookmarks() const {
@@ -148,7 +139,7 @@ TEST_F(ReadingStateTest, ReopenedPacketGetsBackReadMarksPositionsAndBookmarks) {
     ASSERT_EQ(MarkRead(*packet, -1, -1, 1), 0);
     ASSERT_EQ(SelectMessage(*packet, 2), 0);
     m_bookmarks = {std::uint32_t(Other << 16 | 1), std::uint32_t(Main << 16 | 2)};
-    ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    ASSERT_EQ(SaveReadingState(*packet, m_bookmarks), 0);
     const std::string stored = Slurp(m_packetFile);
     EXPECT_EQ(stored, "packet") << "the state goes beside the contents";
     EXPECT_FALSE(fs::exists(StateSidePath(m_packetFile)));
@@ -172,7 +163,7 @@ TEST_F(ReadingStateTest, ReopenedPacketGetsBackReadMarksPositionsAndBookmarks) {
 TEST_F(ReadingStateTest, DeclinedStateChangesNothingAndResumedPacketIsNotAsked) {
     auto packet = FreshPacket();
     ASSERT_EQ(SelectConference(*packet, Other), 0);
-    ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    ASSERT_EQ(SaveReadingState(*packet, m_bookmarks), 0);
 
     m_boxes.SetAnswer(MBID_NO);
     auto declined = FreshPacket();
@@ -188,10 +179,10 @@ TEST_F(ReadingStateTest, DeclinedStateChangesNothingAndResumedPacketIsNotAsked) 
 TEST_F(ReadingStateTest, SwitchedOffSavesNothingButAnEarlierStateIsStillOffered) {
     auto packet = FreshPacket();
     ASSERT_EQ(SelectConference(*packet, Other), 0);
-    ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    ASSERT_EQ(SaveReadingState(*packet, m_bookmarks), 0);
     WriteIntOption("Toggles", Toggle::Fallbacks & ~Toggle::SaveBookmarks);
     ASSERT_EQ(SelectConference(*packet, Main), 0);
-    ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    ASSERT_EQ(SaveReadingState(*packet, m_bookmarks), 0);
 
     auto reopened = FreshPacket();
     ASSERT_EQ(RestoreReadingState(*reopened, kBookmarks), 0);
@@ -202,17 +193,17 @@ TEST_F(ReadingStateTest, PacketWithoutStateOrPathIsLeftAlone) {
     auto packet = FreshPacket();
     EXPECT_EQ(RestoreReadingState(*packet, kBookmarks), 0);
     packet->m_path.clear();
-    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    EXPECT_EQ(SaveReadingState(*packet, m_bookmarks), 0);
     EXPECT_EQ(RestoreReadingState(*packet, kBookmarks), 0);
     EXPECT_THAT(m_boxes.Texts(), IsEmpty());
 }
 
 TEST_F(ReadingStateTest, StateTooLargeIsNotSavedAndTheEarlierOneGoes) {
     auto packet = FreshPacket();
-    ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    ASSERT_EQ(SaveReadingState(*packet, m_bookmarks), 0);
     // 2,100 bookmarks of 8 bytes do not fit into 16,384 bytes.
     m_bookmarks.assign(2100, std::uint32_t(Main << 16));
-    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), StateTooLarge);
+    EXPECT_EQ(SaveReadingState(*packet, m_bookmarks), StateTooLarge);
     std::vector<char> value;
     ASSERT_EQ(ReadStateValue(m_packetFile, value), 0);
     EXPECT_THAT(value, IsEmpty());
@@ -238,7 +229,7 @@ TEST_F(ReadingStateTest, BigPacketStateIsSavedWhereTheFileSystemHasRoom) {
     for (const int position : {0, 31999, count - 1}) {
         ASSERT_EQ(MarkRead(*packet, Main, position, 1), 0);
     }
-    ASSERT_EQ(SaveReadingState(*packet, kBookmarks), 0);
+    ASSERT_EQ(SaveReadingState(*packet, m_bookmarks), 0);
     EXPECT_THAT(m_boxes.Texts(), IsEmpty());
     if (fs::exists(StateSidePath(m_packetFile))) {
         char byte;
@@ -297,10 +288,10 @@ TEST_F(ReadingStateTest, StateThatNoStoreTakesIsTold) {
         "' cannot hold it.  The next time you open this mail packet, your current reading "
         "position cannot be restored.\r";
     // The attribute taken, but the side file would win over it.
-    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), -1);
+    EXPECT_EQ(SaveReadingState(*packet, m_bookmarks), -1);
     // The attribute refused, and the side file cannot be written.
     SetStateAttributeWriterForTest(RefuseWithNoSpace);
-    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), -1);
+    EXPECT_EQ(SaveReadingState(*packet, m_bookmarks), -1);
     ASSERT_THAT(m_boxes.Texts(),
                 ElementsAre(Text::ReadingStateWriteFailed, Text::ReadingStateWriteFailed));
     EXPECT_EQ(m_boxes.Requests()[0].text, expected);
@@ -357,9 +348,9 @@ TEST_F(ReadingStateTest, PacketFileReplacedWhileReadGetsNoState) {
     ASSERT_EQ(SelectConference(*packet, Other), 0);
     std::ofstream(m_packetFile + ".part") << "newer packet";
     fs::rename(m_packetFile + ".part", m_packetFile);
-    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), StateOtherPacket);
+    EXPECT_EQ(SaveReadingState(*packet, m_bookmarks), StateOtherPacket);
     fs::remove(m_packetFile);
-    EXPECT_EQ(SaveReadingState(*packet, kBookmarks), StateOtherPacket);
+    EXPECT_EQ(SaveReadingState(*packet, m_bookmarks), StateOtherPacket);
     EXPECT_FALSE(fs::exists(StateSidePath(m_packetFile)));
     EXPECT_THAT(m_boxes.Texts(), IsEmpty());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace zor;
 
@@ -48,6 +50,18 @@ TEST(RecoveryFilesTest, MergeAddsOnlyTheRepliesNotHeldAlready) {
     };
     for (const MergeCase& c : cases) {
         EXPECT_EQ(Merge(c.into, c.from), c.merged) << c.name;
+    }
+}
+
+TEST(BbsIdTest, RefusesIdsThatAreNoPlainFileName) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"VISION3", true}, {"MY BBS", true},   {"a-b_c", true},  {"", false},
+        {".", false},      {"..", false},      {"../X", false},  {"A..B", false},
+        {"a/b", false},    {"a\\b", false},    {"\x01X", false}, {std::string("A\0B", 3), false},
+        {"X\x7F", false},  {"TAB\tID", false}, {"reply", false}, {"REPLYS", true},
+    };
+    for (const auto& [id, usable] : cases) {
+        EXPECT_EQ(IsUsableBbsId(id), usable) << PrintableBbsId(id);
     }
 }
 

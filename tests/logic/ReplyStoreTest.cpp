@@ -4,6 +4,7 @@
 #include "compose/Compose.h"
 #include "core/RawSettings.h"
 #include "core/RecoveryFiles.h"
+#include "core/StatusText.h"
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "packet/MessageFile.h"
@@ -541,18 +542,6 @@ TEST_F(ReplyStoreTest, UnwritableRecoveryFileKeepsTheReplyAndSaysSo) {
     EXPECT_EQ(packet->m_replyCount, 1);
 }
 
-TEST(BbsIdTest, RefusesIdsThatAreNoPlainFileName) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"VISION3", true}, {"MY BBS", true},   {"a-b_c", true},  {"", false},
-        {".", false},      {"..", false},      {"../X", false},  {"A..B", false},
-        {"a/b", false},    {"a\\b", false},    {"\x01X", false}, {std::string("A\0B", 3), false},
-        {"X\x7F", false},  {"TAB\tID", false}, {"reply", false}, {"REPLYS", true},
-    };
-    for (const auto& [id, usable] : cases) {
-        EXPECT_EQ(IsUsableBbsId(id), usable) << PrintableBbsId(id);
-    }
-}
-
 TEST_F(ReplyStoreTest, RefusedBbsIdWritesNothingAnywhere) {
     std::unique_ptr<Packet> packet;
     OpenSample(packet);
@@ -805,8 +794,8 @@ TEST_F(ReplyStoreTest, ReplyPacketGoesBesideThePacketWhereverTheProgramStarts) {
         RecordingMessages messages;
         std::vector<std::string> status;
         messages.SetResponder([&](const RecordedMessage& message) -> MsgParam {
-            if (message.msg == UM_STATUSPATHTEXT) {
-                status.push_back(reinterpret_cast<const StatusText*>(message.mp1)->m_utf8);
+            if (message.msg == UM_STATUSTEXT) {
+                status.push_back(TakeStatusText(message.mp1).m_utf8);
             }
             return 0;
         });

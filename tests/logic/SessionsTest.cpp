@@ -178,9 +178,6 @@ protected:
     }
     void TearDown() override {
         SetMainWindow(nullptr);
-        for (const RecordedMessage& message : m_messages.Messages()) {
-            TakePostedText(message.mp2);
-        }
         SessionsTest::TearDown();
     }
     // Waits until the thread has posted, or until a second has passed.
@@ -200,9 +197,9 @@ TEST_F(EditFileTest, EditorThatCannotRunShowsMessage120WithThePath) {
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
-    EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::EditFileFailed);
-    EXPECT_EQ(HighWord(posted[0].mp1), MB_OK | MB_WARNING);
-    EXPECT_EQ(TakePostedText(posted[0].mp2), "/some/twits.txt");
+    EXPECT_EQ(Text(LowWord(posted[0].mp2)), Text::EditFileFailed);
+    EXPECT_EQ(HighWord(posted[0].mp2), MB_OK | MB_WARNING);
+    EXPECT_EQ(TakePostedText(posted[0].mp1), "/some/twits.txt");
 }
 
 TEST_F(EditFileTest, EditorEndingAtOnceShowsMessage222AndLoadsNothing) {
@@ -213,8 +210,8 @@ TEST_F(EditFileTest, EditorEndingAtOnceShowsMessage222AndLoadsNothing) {
     EditFileExternally(twits, [&loaded] { loaded = true; });
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::EditorReturnedAtOnce);
-    EXPECT_EQ(TakePostedText(posted[0].mp2), twits);
+    EXPECT_EQ(Text(LowWord(posted[0].mp2)), Text::EditorReturnedAtOnce);
+    EXPECT_EQ(TakePostedText(posted[0].mp1), twits);
     EXPECT_FALSE(loaded);
 }
 

@@ -79,12 +79,12 @@ TEST_F(TaglinesTest, AMissingFileIsReportedToTheMainWindow) {
 
     const std::vector<RecordedMessage> posted = m_messages.Messages();
     ASSERT_EQ(posted.size(), 1u);
-    const std::string path = TakePostedText(posted[0].mp2);
+    const std::string path = TakePostedText(posted[0].mp1);
     EXPECT_TRUE(posted[0].posted);
     EXPECT_EQ(posted[0].window, kMainWindow);
     EXPECT_EQ(posted[0].msg, UM_MESSAGEBOX);
-    EXPECT_EQ(Text(LowWord(posted[0].mp1)), Text::TaglineFileUnavailable);
-    EXPECT_EQ(HighWord(posted[0].mp1) & MB_ICONMASK, unsigned(MB_WARNING));
+    EXPECT_EQ(Text(LowWord(posted[0].mp2)), Text::TaglineFileUnavailable);
+    EXPECT_EQ(HighWord(posted[0].mp2) & MB_ICONMASK, unsigned(MB_WARNING));
     EXPECT_EQ(path, m_home.Dir() + "MISSING.ZOR");
 
     // Started before the main window existed, the loader reports to the one there is now.
@@ -93,7 +93,6 @@ TEST_F(TaglinesTest, AMissingFileIsReportedToTheMainWindow) {
     SetMainWindow(nullptr);
     ASSERT_EQ(m_messages.Messages().size(), 2u);
     EXPECT_EQ(m_messages.Messages()[1].window, RecordingMessages::FakeWindow(2));
-    TakePostedText(m_messages.Messages()[1].mp2);
 }
 
 TEST_F(TaglinesTest, NothingLoadsWhenDisabledOrUnnamed) {

@@ -15,7 +15,7 @@ class PostedNotices {
 public:
     PostedNotices() {
         m_messages.SetResponder([](const RecordedMessage& message) -> MsgParam {
-            TakePostedText(message.mp2); // as the main window takes it
+            TakePostedText(message.mp1); // as the main window takes it
             return 0;
         });
     }
@@ -23,7 +23,7 @@ public:
         std::vector<Text> texts;
         for (const RecordedMessage& message : m_messages.Messages()) {
             if (message.msg == UM_MESSAGEBOX && message.posted) {
-                texts.push_back(Text(LowWord(message.mp1)));
+                texts.push_back(Text(LowWord(message.mp2)));
             }
         }
         return texts;

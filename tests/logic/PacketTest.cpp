@@ -1,6 +1,7 @@
+#include "packet/Packet.h"
+
 #include "PacketTestSupport.h"
 #include "core/RawSettings.h"
-#include "packet/Packet.h"
 
 #include <cstring>
 #include <filesystem>
