@@ -4,16 +4,17 @@
 #include "core/Settings.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeaderFields.h"
+#include "packet/ReplyVotes.h"
 #include "packet/TextEncoding.h"
 #include "packet/VotingFile.h"
 #include "platform/Cp437.h"
 #include "platform/QtCp437.h"
 #include "platform/Threads.h"
 #include "reading/HeaderBox.h"
-#include "ui/MessageFont.h"
 #include "reading/MouseForwarding.h"
 #include "resources/StringTable.h"
 #include "ui/BlockCharacters.h"
+#include "ui/MessageFont.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -214,8 +215,8 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
     }
     const std::string_view text = GetShownMessageText(packet, header);
     const Poll* poll = FindPoll(packet, header);
-    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header),
-                      poll ? std::string_view(poll->m_shown) : "");
+    const std::string pollText = poll ? ShownPollText(packet, *poll) : std::string();
+    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header), pollText);
 }
 
 int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool utf8,
