@@ -264,6 +264,9 @@ constexpr MessageText kTexts[] = {
     {Text::PollNeedsAnswers,
      "A poll needs a question and from 2 to 16 answers, one answer to a line."},
     {Text::VoteNotPoll, "This message is no poll.  Use Up-vote or Down-vote to vote on it."},
+    {Text::VotePollMissing,
+     "The poll this vote answers is not in this mail packet, so the vote cannot be changed "
+     "here.  You may kill it, and vote again when the poll is in a packet."},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},

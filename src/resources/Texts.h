@@ -141,6 +141,7 @@ enum class Text : int {
     VotedAlready = 178,
     PollNeedsAnswers = 179,
     VoteNotPoll = 180,
+    VotePollMissing = 181,
 
     // Texts of our own, for failures the older texts do not name.
     PacketUnreadable = 200,
