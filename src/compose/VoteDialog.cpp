@@ -94,8 +94,8 @@ VoteDialog::VoteDialog(const VoteChoices& choices, QWidget* owner)
         layout->addWidget(
             new QLabel(QStringLiteral("Tick up to %1 answers.").arg(choices.m_maxVotes), this));
     }
-    auto* group = new QButtonGroup(this);
-    group->setExclusive(one);
+    // Radio buttons share a group, where the arrow keys move; Tab walks the check boxes.
+    auto* group = one ? new QButtonGroup(this) : nullptr;
     for (std::size_t n = 0; n < choices.m_answers.size(); ++n) {
         if (choices.m_answers[n].empty()) {
             continue;
@@ -106,7 +106,9 @@ VoteDialog::VoteDialog(const VoteChoices& choices, QWidget* owner)
                                       : new QCheckBox(text, this);
         button->setObjectName(QStringLiteral("answer%1").arg(n));
         button->setChecked((choices.m_picked >> n & 1u) != 0);
-        group->addButton(button);
+        if (group != nullptr) {
+            group->addButton(button);
+        }
         layout->addWidget(button);
         m_answers.emplace_back(int(n), button);
     }

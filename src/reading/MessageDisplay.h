@@ -105,6 +105,7 @@ private:
     DisplayView m_view;
     std::array<QColor, ColourCount> m_colours;
     const MessageHeader* m_shown = nullptr;
+    std::string m_pollText; // shown under a poll message: its tally and the user's vote
     TextMatcher m_matcher;
     bool m_textHighlight = false;
     unsigned m_searchFlags = 0;
