@@ -117,6 +117,7 @@ VoteDialog::VoteDialog(const VoteChoices& choices, QWidget* owner)
     }
     QDialogButtonBox* buttons = AddButtons(this, layout, QStringLiteral("&Vote"));
     connect(buttons, &QDialogButtonBox::accepted, this, &VoteDialog::Vote);
+    adjustSize(); // centred at the size it opens with
     CentreOnOwner(this);
 }
 
@@ -191,6 +192,7 @@ PollDialog::PollDialog(Packet& packet, const MessageHeader* edited, QWidget* own
     QDialogButtonBox* buttons = AddButtons(this, layout, QStringLiteral("&Post"));
     connect(buttons, &QDialogButtonBox::accepted, this, &PollDialog::Post);
     m_question->setFocus();
+    adjustSize();
     CentreOnOwner(this);
 }
 

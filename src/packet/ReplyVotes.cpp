@@ -107,8 +107,13 @@ const Conference& RepliesOf(const Packet& packet) {
     return packet.m_conferences[RepliesConference];
 }
 
-// The position in the replies conference of the stored vote on `target`, or -1.
-std::int32_t StoredVotePosition(const Packet& packet, std::string_view target) {
+bool IsMessageVote(VoteKind kind) {
+    return kind == VoteKind::UpVote || kind == VoteKind::DownVote;
+}
+
+// The position in the replies conference of the stored vote on `target`, an up- or down-vote
+// (`messageVote`) or a vote in a poll; -1 when there is none.
+std::int32_t StoredVotePosition(const Packet& packet, std::string_view target, bool messageVote) {
     if (packet.m_conferences.size() <= std::size_t(RepliesConference) || target.empty()) {
         return -1;
     }
@@ -119,8 +124,9 @@ std::int32_t StoredVotePosition(const Packet& packet, std::string_view target) {
             continue;
         }
         const StoredVote vote = StoredVoteOf(packet, *header);
-        if (vote.m_kind != VoteKind::None && vote.m_kind != VoteKind::NewPoll &&
-            vote.m_replyTo == target) {
+        const bool family =
+            messageVote ? IsMessageVote(vote.m_kind) : vote.m_kind == VoteKind::PollVote;
+        if (family && vote.m_replyTo == target) {
             return position;
         }
     }
@@ -221,7 +227,7 @@ int StoreVote(Packet& packet, const VoteTarget& target, VoteKind kind, std::uint
                                     : kind == VoteKind::UpVote ? "Up-vote: "
                                                                : "Down-vote: ";
     return StoreVoteRecord(packet, target, prefix, std::move(text),
-                           StoredVotePosition(packet, target.m_id));
+                           StoredVotePosition(packet, target.m_id, IsMessageVote(kind)));
 }
 
 // The message of the image at `block`, or nullptr.
@@ -332,8 +338,7 @@ int VoteInPoll(Packet& packet, const Poll& poll, std::uint32_t mask) {
 
 int VoteOnMessage(Packet& packet, const MessageHeader& message, bool up) {
     const VoteKind kind = up ? VoteKind::UpVote : VoteKind::DownVote;
-    if (const StoredVote stored = StoredVoteOf(packet, message);
-        stored.m_kind == VoteKind::UpVote || stored.m_kind == VoteKind::DownVote) {
+    if (const StoredVote stored = StoredVoteOf(packet, message); IsMessageVote(stored.m_kind)) {
         const VoteTarget target{stored.m_replyTo, stored.m_conference,
                                 std::string(FieldText(message.m_to)),
                                 std::string(WithoutVotePrefix(FieldText(message.m_subject)))};
@@ -394,7 +399,7 @@ const Poll* FindPollById(const Packet& packet, std::string_view id) {
 }
 
 std::uint32_t OwnPollVote(const Packet& packet, const Poll& poll) {
-    const std::int32_t position = StoredVotePosition(packet, poll.m_id);
+    const std::int32_t position = StoredVotePosition(packet, poll.m_id, false);
     const MessageHeader* header = nullptr;
     if (position >= 0 && GetHeader(packet, RepliesConference, position, header) == 0) {
         return StoredVoteOf(packet, *header).m_mask;
@@ -426,7 +431,7 @@ std::string MessageVotesText(const Packet& packet, const MessageHeader& header) 
     const std::string id(fields->m_messageId);
     const auto found = packet.m_messageVotes.find(id);
     MessageVotes votes = found != packet.m_messageVotes.end() ? found->second : MessageVotes{};
-    const std::int32_t position = StoredVotePosition(packet, id);
+    const std::int32_t position = StoredVotePosition(packet, id, true);
     const MessageHeader* stored = nullptr;
     if (position >= 0 && GetHeader(packet, RepliesConference, position, stored) == 0) {
         votes.m_own = StoredVoteOf(packet, *stored).m_kind == VoteKind::UpVote ? +1 : -1;

@@ -185,7 +185,9 @@ void CountMessageVote(const Vote& vote, std::string_view user, MessageVoteTable&
 void Count(VotingRecords& records, std::string_view user, MessageVoteTable& messageVotes) {
     for (const Vote& vote : records.m_votes) {
         if (vote.m_updown != 0) {
-            CountMessageVote(vote, user, messageVotes);
+            if (!vote.m_poll.empty()) {
+                CountMessageVote(vote, user, messageVotes);
+            }
             continue;
         }
         const auto found = records.m_pollById.find(vote.m_poll);

@@ -255,9 +255,9 @@ constexpr MessageText kTexts[] = {
      "This message cannot be voted on: the mail packet gives it no Message-ID, by which "
      "the bulletin board would find it."},
     {Text::YouVoted, "You voted: %s"},
-    {Text::MessageVotes, "%d up, %d down"},
-    {Text::YouVotedUp, ", you voted up"},
-    {Text::YouVotedDown, ", you voted down"},
+    {Text::MessageVotes, "votes +%d -%d"},
+    {Text::YouVotedUp, ", yours +"},
+    {Text::YouVotedDown, ", yours -"},
     {Text::VotedAlready,
      "The bulletin board has counted your vote here already, and it takes one vote from "
      "each user."},

@@ -168,11 +168,9 @@ private slots:
         ShowGeneral(window, "Hello");
         QTest::keyClick(&window, Qt::Key_U);
         auto* header = window.findChild<HeaderBox*>();
-        QTRY_COMPARE(header->FieldText(FieldNumber),
-                     std::string("2  (0 up, 0 down, you voted up)"));
+        QTRY_COMPARE(header->FieldText(FieldNumber), std::string("2  (votes +0 -0, yours +)"));
         QTest::keyClick(&window, Qt::Key_D);
-        QTRY_COMPARE(header->FieldText(FieldNumber),
-                     std::string("2  (0 up, 0 down, you voted down)"));
+        QTRY_COMPARE(header->FieldText(FieldNumber), std::string("2  (votes +0 -0, yours -)"));
         QCOMPARE(OpenedPacket(window).m_replyCount, 1);
         QCOMPARE(Subject(OpenedPacket(window), RepliesConference, 0),
                  QStringLiteral("Down-vote: Hello"));

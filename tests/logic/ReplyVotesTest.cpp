@@ -263,7 +263,7 @@ TEST_F(ReplyVotesTest, VotesComeBackFromTheReplyPacketAndTheRecoveryFile) {
     same(StoredVotes());
     EXPECT_EQ(OwnPollVote(*m_packet, ThePoll()), 0x5u);
     EXPECT_NE(ShownPollText(*m_packet, ThePoll()).find("You voted: vi, nano"), std::string::npos);
-    EXPECT_EQ(MessageVotesText(*m_packet, Message(0)), "0 up, 0 down, you voted up");
+    EXPECT_EQ(MessageVotesText(*m_packet, Message(0)), "votes +0 -0, yours +");
 
     // A recovery file holds them as the store does.
     ASSERT_EQ(ClosePacket(m_packet), 0);
@@ -339,9 +339,12 @@ TEST_F(ReplyVotesTest, TheHeaderCountsTheUpAndDownVotesOfThePacket) {
                                  MessageVote(5, "Upvote", "B") + MessageVote(6, "Downvote", "C") +
                                  MessageVote(6, "Upvote", "D")); // an id repeated counts once
     Open();
-    EXPECT_EQ(MessageVotesText(*m_packet, Message(0)), "2 up, 1 down");
+    EXPECT_EQ(MessageVotesText(*m_packet, Message(0)), "votes +2 -1");
     ASSERT_EQ(VoteOnMessage(*m_packet, Message(0), false), 0);
-    EXPECT_EQ(MessageVotesText(*m_packet, Message(0)), "2 up, 1 down, you voted down");
+    EXPECT_EQ(MessageVotesText(*m_packet, Message(0)), "votes +2 -1, yours -");
+    // A vote in the poll is no down-vote of the poll's message.
+    ASSERT_EQ(VoteInPoll(*m_packet, ThePoll(), 0x1), 0);
+    EXPECT_EQ(MessageVotesText(*m_packet, Message(1)), "");
 }
 
 TEST_F(ReplyVotesTest, APollNeedsAQuestionAndTwoAnswers) {
