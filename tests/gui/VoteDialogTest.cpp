@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstdlib>
@@ -158,6 +159,21 @@ private slots:
         QTRY_VERIFY(window.CurrentPacket() != nullptr);
         ShowGeneral(window, "Editors");
         QTRY_VERIFY(ShownLines(window).contains(QStringLiteral("You voted: vi, nano")));
+    }
+
+    // A poll that takes one answer offers round buttons, one answer with text each: the arrow
+    // keys move the pick.
+    void OneAnswerPollOffersRadioButtons() {
+        const VoteChoices choices{"Editors?", {"vi", "", "nano"}, 1, 0x1, {}};
+        VoteDialog dialog(choices, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(dialog.findChildren<QRadioButton*>().size(), 2);
+        QVERIFY(dialog.findChildren<QCheckBox*>().isEmpty());
+        QCOMPARE(dialog.Picked(), 0x1u);
+        QTRY_COMPARE(dialog.focusWidget()->objectName(), QStringLiteral("answer0"));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Down);
+        QCOMPARE(dialog.Picked(), 0x4u);
     }
 
     // U up-votes the message shown; the header box says so beside its number, and a second
