@@ -500,6 +500,7 @@ void AppendRebuiltReply(std::vector<char>& out, RawMessageHeader raw, std::strin
 // not read it either.
 void TakeReplyHeaders(std::vector<char>& data, std::string_view headers, std::string_view voting) {
     const auto sections = ReadReplyHeaders(headers);
+    StoredVoteTexts votes = ReadStoredVoteTexts(voting);
     std::vector<char> out(data.begin(),
                           data.begin() + std::ptrdiff_t(std::min(data.size(), BlockSize)));
     const auto blocks = std::int32_t(data.size() / BlockSize);
@@ -515,9 +516,8 @@ void TakeReplyHeaders(std::vector<char>& data, std::string_view headers, std::st
         const auto section = std::find_if(sections.begin(), sections.end(),
                                           [at](const auto& s) { return s.first == at; });
         if (raw.m_status == VoteStatus && count == 1) {
-            if (std::string vote = StoredVoteText(voting, std::size_t(at) * BlockSize);
-                !vote.empty()) {
-                AppendRebuiltReply(out, raw, std::move(vote));
+            if (const auto vote = votes.find(std::size_t(at) * BlockSize); vote != votes.end()) {
+                AppendRebuiltReply(out, raw, std::move(vote->second));
             }
         } else if (section == sections.end()) {
             out.insert(out.end(), block, block + std::size_t(count) * BlockSize);

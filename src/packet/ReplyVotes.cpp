@@ -463,28 +463,37 @@ std::string BoardVotingSections(std::size_t offset, std::string_view storedText)
     return out;
 }
 
-std::string StoredVoteText(std::string_view voting, std::size_t offset) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%zx", offset);
-    std::string out;
-    bool named = false; // the line before was the offset's own section
+StoredVoteTexts ReadStoredVoteTexts(std::string_view voting) {
+    StoredVoteTexts texts;
+    std::optional<std::size_t> named; // the offset the section before named
+    std::string* text = nullptr;      // the section of interest being read
     for (std::size_t at = 0; at < voting.size();) {
         const std::size_t end = std::min(voting.find('\n', at), voting.size());
         const std::string_view line = TrimLineBlanks(voting.substr(at, end - at));
         at = end + 1;
-        const bool section = line.size() >= 2 && line.front() == '[' && line.back() == ']';
-        if (section && !out.empty()) {
-            break; // the section of interest ends at the next one
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
+            if (text != nullptr && !line.empty()) {
+                text->append(line) += QwkLineEnd;
+            }
+            continue;
         }
-        if (section && named) {
-            out.append(line) += QwkLineEnd;
-        } else if (section) {
-            named = EqualsNoCase(line.substr(1, line.size() - 2), name);
-        } else if (!out.empty() && !line.empty()) {
-            out.append(line) += QwkLineEnd;
+        const std::string_view name = line.substr(1, line.size() - 2);
+        std::size_t offset = 0;
+        const auto [stop, error] =
+            std::from_chars(name.data(), name.data() + name.size(), offset, 16);
+        text = nullptr;
+        if (error == std::errc{} && stop == name.data() + name.size()) {
+            named = offset;
+            continue;
         }
+        // The section right after the empty offset section is the one of interest.
+        if (named && texts.try_emplace(*named).second) {
+            text = &texts[*named];
+            text->append(line) += QwkLineEnd;
+        }
+        named.reset();
     }
-    return out;
+    return texts;
 }
 
 } // namespace zor

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zor {
@@ -79,8 +80,9 @@ std::string MessageVotesText(const Packet& packet, const MessageHeader& header);
 // The VOTING.DAT sections of a vote record whose header is at `offset` of the reply file,
 // with CRLF line ends; empty when its text holds no section.
 std::string BoardVotingSections(std::size_t offset, std::string_view storedText);
-// The stored text of the vote whose header is at `offset` of a reply file, from that reply
-// packet's VOTING.DAT; empty when the file names none.
-std::string StoredVoteText(std::string_view voting, std::size_t offset);
+// A reply packet's VOTING.DAT as the store keeps its votes: the text of each vote or poll by
+// the offset of its header in the reply file.
+using StoredVoteTexts = std::unordered_map<std::size_t, std::string>;
+StoredVoteTexts ReadStoredVoteTexts(std::string_view voting);
 
 } // namespace zor

@@ -276,6 +276,34 @@ TEST_F(ReplyVotesTest, VotesComeBackFromTheReplyPacketAndTheRecoveryFile) {
     same(StoredVotes());
 }
 
+// The board could not read a vote whose section the reply packet lacks: nor does the take-over,
+// and the replies after it are taken all the same.
+TEST_F(ReplyVotesTest, AVoteWhoseSectionIsMissingIsLeftOutOnTakeOver) {
+    Open();
+    StoreTheSet();
+    const fs::path rep = Rep();
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    std::string voting = test::UnzippedMember(rep, "VOTING.DAT");
+    const std::size_t upvote = voting.find("Upvote");
+    ASSERT_NE(upvote, std::string::npos);
+    const std::size_t section = voting.rfind("[vote:", upvote);
+    voting.erase(section, voting.find("[", upvote) - section); // the up-vote's section
+    const fs::path edited = fs::path(m_home.WorkDir()).parent_path() / "VOTING.DAT";
+    test::WriteFile(edited, voting);
+    ASSERT_EQ(std::system(("zip -q -j '" + rep.string() + "' '" + edited.string() + "'").c_str()),
+              0);
+
+    SetUp();
+    Open();
+    std::vector<VoteKind> kinds;
+    for (const StoredVote& vote : StoredVotes()) {
+        kinds.push_back(vote.m_kind);
+    }
+    EXPECT_EQ(kinds,
+              (std::vector<VoteKind>{VoteKind::None, VoteKind::PollVote, VoteKind::NewPoll}));
+}
+
 TEST_F(ReplyVotesTest, AVoteReplacesTheOneStoredForTheSameMessage) {
     Open();
     ASSERT_EQ(VoteInPoll(*m_packet, ThePoll(), 0x1), 0);
