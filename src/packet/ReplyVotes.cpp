@@ -251,6 +251,27 @@ std::string_view WithoutVotePrefix(std::string_view subject) {
     return colon == std::string_view::npos ? subject : subject.substr(colon + 2);
 }
 
+// The answers of `mask`: their texts where the poll is known, else their numbers.
+std::string PickedAnswers(const Poll* poll, std::uint32_t mask) {
+    std::string picked;
+    for (std::size_t n = 0; n < std::size_t(MaxPollAnswers); ++n) {
+        if ((mask >> n & 1u) == 0) {
+            continue;
+        }
+        const bool known =
+            poll != nullptr && n < poll->m_answers.size() && !poll->m_answers[n].m_text.empty();
+        picked += (picked.empty() ? "" : ", ") +
+                  (known ? poll->m_answers[n].m_text : std::to_string(n + 1));
+    }
+    return picked;
+}
+
+std::string YouVotedLine(const std::string& what) {
+    std::string line = LoadMessageString(Text::YouVoted);
+    line.replace(line.find("%s"), 2, what);
+    return line + QwkLineEnd;
+}
+
 } // namespace
 
 bool IsVoteRecord(const MessageHeader& header) {
@@ -409,18 +430,34 @@ std::uint32_t OwnPollVote(const Packet& packet, const Poll& poll) {
 
 std::string ShownPollText(const Packet& packet, const Poll& poll) {
     const std::uint32_t mask = OwnPollVote(packet, poll);
-    if (mask == 0) {
-        return poll.m_shown;
-    }
-    std::string picked;
-    for (std::size_t n = 0; n < poll.m_answers.size(); ++n) {
-        if ((mask >> n & 1u) != 0 && !poll.m_answers[n].m_text.empty()) {
-            picked += (picked.empty() ? "" : ", ") + poll.m_answers[n].m_text;
+    return mask == 0 ? poll.m_shown : poll.m_shown + YouVotedLine(PickedAnswers(&poll, mask));
+}
+
+std::string StoredVoteSummary(const Packet& packet, const MessageHeader& header) {
+    const StoredVote vote = StoredVoteOf(packet, header);
+    std::string text(1, QwkLineEnd);
+    switch (vote.m_kind) {
+    case VoteKind::PollVote:
+        return text +
+               YouVotedLine(PickedAnswers(FindPollById(packet, vote.m_replyTo), vote.m_mask));
+    case VoteKind::UpVote:
+    case VoteKind::DownVote:
+        return text + YouVotedLine(vote.m_kind == VoteKind::UpVote ? "up" : "down");
+    case VoteKind::NewPoll:
+        for (std::size_t n = 0; n < vote.m_answers.size(); ++n) {
+            text += "  " + std::to_string(n + 1) + ". " + vote.m_answers[n] + QwkLineEnd;
         }
+        if (vote.m_maxVotes > 1) {
+            char line[128];
+            std::snprintf(line, sizeof line, LoadMessageString(Text::PollMaxAnswers).c_str(),
+                          int(vote.m_maxVotes));
+            text += std::string(line) + QwkLineEnd;
+        }
+        return text;
+    case VoteKind::None:
+        break;
     }
-    std::string line = LoadMessageString(Text::YouVoted);
-    line.replace(line.find("%s"), 2, picked);
-    return poll.m_shown + line + QwkLineEnd;
+    return {};
 }
 
 std::string MessageVotesText(const Packet& packet, const MessageHeader& header) {

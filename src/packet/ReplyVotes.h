@@ -74,6 +74,9 @@ std::uint32_t OwnPollVote(const Packet& packet, const Poll& poll);
 // What is shown under the poll message's text: the tally, then "You voted: ..." when the
 // user has.
 std::string ShownPollText(const Packet& packet, const Poll& poll);
+// What is shown under a stored vote or poll (whose text is its section): "You voted: ..." with
+// the answers, or the new poll's answers; empty for any other message.
+std::string StoredVoteSummary(const Packet& packet, const MessageHeader& header);
 // "3 up, 1 down" with the user's own vote, for a message that has votes; else empty.
 std::string MessageVotesText(const Packet& packet, const MessageHeader& header);
 

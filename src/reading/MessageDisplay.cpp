@@ -216,8 +216,8 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
     const std::string_view text = GetShownMessageText(packet, header);
     const Poll* poll = FindPoll(packet, header);
     // The layout's lines point into it.
-    m_pollText = poll ? ShownPollText(packet, *poll) : std::string();
-    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header), m_pollText);
+    m_addedText = poll ? ShownPollText(packet, *poll) : StoredVoteSummary(packet, header);
+    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header), m_addedText);
 }
 
 int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool utf8,

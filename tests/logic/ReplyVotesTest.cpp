@@ -304,6 +304,24 @@ TEST_F(ReplyVotesTest, AVoteWhoseSectionIsMissingIsLeftOutOnTakeOver) {
               (std::vector<VoteKind>{VoteKind::None, VoteKind::PollVote, VoteKind::NewPoll}));
 }
 
+TEST_F(ReplyVotesTest, AStoredVoteShowsWhatItPicked) {
+    Open();
+    StoreTheSet();
+    ASSERT_EQ(VoteOnMessage(*m_packet, Message(0), false), 0); // takes the up-vote's place
+    std::vector<std::string> shown;
+    for (std::int32_t i = 0; i < m_packet->m_replyCount; ++i) {
+        const MessageHeader* header = nullptr;
+        ASSERT_EQ(GetHeader(*m_packet, RepliesConference, i, header), 0);
+        shown.push_back(StoredVoteSummary(*m_packet, *header));
+    }
+    const std::string end(1, QwkLineEnd);
+    EXPECT_EQ(shown, (std::vector<std::string>{"", end + "You voted: vi, nano" + end,
+                                               end + "  1. tabs" + end + "  2. spaces" + end +
+                                                   "  3. both" + end +
+                                                   "A vote may pick up to 2 answers." + end,
+                                               end + "You voted: down" + end}));
+}
+
 TEST_F(ReplyVotesTest, AVoteReplacesTheOneStoredForTheSameMessage) {
     Open();
     ASSERT_EQ(VoteInPoll(*m_packet, ThePoll(), 0x1), 0);
