@@ -79,30 +79,10 @@ std::int32_t FindReply(const Packet& packet, const std::vector<char>& record) {
     return -1;
 }
 
-// Kills the reply with these blocks wherever the reader stands; the reading position stays
-// on the same message.
+// Kills the reply with these blocks wherever the reader stands.
 void RemoveEditedReply(Packet& packet, const std::vector<char>& record) {
-    const std::int32_t position = FindReply(packet, record);
-    if (position < 0) {
-        return;
-    }
-    // Positions after the killed reply move up by one.
-    const auto after = [position](std::int32_t at) { return at > position ? at - 1 : at; };
-    Conference& replies = packet.m_conferences[RepliesConference];
-    const std::int16_t conference = packet.m_currentConference;
-    const std::int32_t current = packet.m_currentPosition;
-    const std::int32_t remembered = replies.m_currentPosition;
-    packet.m_currentConference = RepliesConference;
-    packet.m_currentPosition = position;
-    const bool killed = KillReply(packet) == 0;
-    packet.m_currentConference = conference;
-    packet.m_currentPosition = current;
-    if (killed) {
-        const std::int32_t left = std::int32_t(replies.m_index.size());
-        replies.m_currentPosition = std::min(after(remembered), left - 1);
-        if (conference == RepliesConference) {
-            packet.m_currentPosition = std::min(after(current), left - 1);
-        }
+    if (const std::int32_t position = FindReply(packet, record); position >= 0) {
+        KillReplyAt(packet, position);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/TextUtil.h"
 #include "packet/HeadersFile.h"
 #include "packet/ReplyStore.h"
+#include "packet/ReplyVotes.h"
 
 #include <cstring>
 #include <strings.h>
@@ -32,7 +33,7 @@ int FillHeaderFields(const Packet& packet, const MessageHeader& header, HeaderFi
     LongFields shown = GetLongFields(packet, header);
     fields.m_toYou = strncasecmp(header.m_to, bbs.m_userName.c_str(), kNameCompare) == 0;
     fields.m_to = std::move(shown.m_to);
-    fields.m_private = !IsPublic(header.m_status);
+    fields.m_private = !IsPublic(header.m_status) && !IsVoteRecord(header);
     fields.m_read = header.IsMarkedRead();
     fields.m_from = std::move(shown.m_from);
     fields.m_subject = std::move(shown.m_subject);
@@ -45,6 +46,9 @@ int FillHeaderFields(const Packet& packet, const MessageHeader& header, HeaderFi
     fields.m_number = InReplyStore(packet, &header)
                           ? std::string()
                           : std::string(TrimLineBlanks(FieldText(header.m_number)));
+    if (const std::string votes = MessageVotesText(packet, header); !votes.empty()) {
+        fields.m_number += "  (" + votes + ")";
+    }
     fields.m_received = header.m_status == '-' ? "Yes" : "No";
     fields.m_conference = conference;
     return 0;

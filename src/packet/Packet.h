@@ -143,7 +143,8 @@ struct Packet {
     LongHeaderStore m_longHeaders; // from HEADERS.DAT, for messages of the image
     // Start and length of each record of another kind that the walk passed over.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_otherRecords;
-    std::vector<Poll> m_polls; // from VOTING.DAT, by header block
+    std::vector<Poll> m_polls;       // from VOTING.DAT, by header block
+    MessageVoteTable m_messageVotes; // from VOTING.DAT
     ToReaderInfo m_toReader;
     MessageImage m_replies; // the reply store: header and body blocks
     std::int32_t m_replyCount = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zor {
@@ -24,7 +25,19 @@ struct Poll {
     std::int32_t m_maxVotes = 0;       // 0: not given
     std::int32_t m_ballots = 0;        // votes counted
     bool m_closed = false;
-    std::string m_shown; // the lines shown under the message's text, in QWK text
+    std::int32_t m_results = 0;  // who sees the tally, as the board's "Results" gives it
+    std::uint32_t m_ownVote = 0; // the answers of the user's vote counted here, 0: none
+    std::string m_shown;         // the lines shown under the message's text, in QWK text
 };
+
+// The up- and down-votes VOTING.DAT gives one message.
+struct MessageVotes {
+    std::int32_t m_up = 0;
+    std::int32_t m_down = 0;
+    int m_own = 0; // +1 or -1: the user's vote is among them
+};
+
+// By the Message-ID of the message voted on.
+using MessageVoteTable = std::unordered_map<std::string, MessageVotes>;
 
 } // namespace zor

@@ -10,6 +10,7 @@
 #include "packet/BodyKludges.h"
 #include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
+#include "packet/ReplyVotes.h"
 #include "packet/ShownText.h"
 #include "platform/Cp437.h"
 #include "platform/MessageBox.h"
@@ -259,12 +260,22 @@ std::vector<char> BuildReplyFile(const Packet& packet) {
 struct BoardReplies {
     std::vector<char> m_file;
     std::string m_headers;
+    std::string m_voting; // VOTING.DAT, where votes or polls are among the replies
 };
+
+// A vote or poll as the board reads it: a header alone, whose offset names its section.
+void AppendBoardVote(std::string_view text, MessageHeader header, BoardReplies& out) {
+    out.m_voting += BoardVotingSections(out.m_file.size(), text);
+    WriteBlockCount(header, 1);
+    const RawMessageHeader raw = ToRawHeader(header);
+    const auto* bytes = reinterpret_cast<const char*>(&raw);
+    out.m_file.insert(out.m_file.end(), bytes, bytes + BlockSize);
+}
 
 BoardReplies BuildBoardReplies(const Packet& packet) {
     const BoardForm form = BoardFormOf(packet);
     const std::string first = ReplyFileFirstBlock(packet.m_bbs.m_bbsId);
-    BoardReplies out{std::vector<char>(first.begin(), first.end()), {}};
+    BoardReplies out{std::vector<char>(first.begin(), first.end()), {}, {}};
     out.m_file.reserve(std::size_t(packet.m_replyBlockCount + 1) * BlockSize);
     const std::vector<std::int32_t>& index = Replies(packet).m_index;
     for (std::size_t i = 0; i < index.size(); ++i) {
@@ -276,6 +287,10 @@ BoardReplies BuildBoardReplies(const Packet& packet) {
         header.m_last = ' ';
         header.m_active = ActiveFlag;
         const std::string_view text = MessageTextIn(packet.m_replies, stored);
+        if (IsVoteRecord(stored)) {
+            AppendBoardVote(text, header, out);
+            continue;
+        }
         const BodyKludges kludges = ReadBodyKludges(text);
         if (form.m_headersFile) {
             out.m_headers +=
@@ -296,6 +311,7 @@ BoardReplies BuildBoardReplies(const Packet& packet) {
 }
 
 constexpr const char* ReplyHeadersFile = "HEADERS.DAT";
+constexpr const char* ReplyVotingFile = "VOTING.DAT";
 
 // BBSID.MSG in the reply directory: written by packing, and left there only by a pack that
 // did not finish.
@@ -468,17 +484,30 @@ std::string StoredBody(std::string_view body, const TakenFields& taken) {
     return out;
 }
 
+// A reply with its header `raw` and a new body, padded to whole blocks.
+void AppendRebuiltReply(std::vector<char>& out, RawMessageHeader raw, std::string body) {
+    const std::string counted = std::to_string(PadToBlocks(body));
+    std::memset(raw.m_blocks, ' ', sizeof raw.m_blocks);
+    std::memcpy(raw.m_blocks, counted.data(), std::min(counted.size(), sizeof raw.m_blocks));
+    const auto* bytes = reinterpret_cast<const char*>(&raw);
+    out.insert(out.end(), bytes, bytes + BlockSize);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
 // The replies of a reply file (first block included) that its HEADERS.DAT gave fields or a
-// UTF-8 mark, turned into the form of the store; the others as they are.
-void TakeReplyHeaders(std::vector<char>& data, std::string_view headers) {
+// UTF-8 mark, and its votes with their VOTING.DAT sections, turned into the form of the
+// store; the others as they are. A vote whose section is missing is left out: the board could
+// not read it either.
+void TakeReplyHeaders(std::vector<char>& data, std::string_view headers, std::string_view voting) {
     const auto sections = ReadReplyHeaders(headers);
+    StoredVoteTexts votes = ReadStoredVoteTexts(voting);
     std::vector<char> out(data.begin(),
                           data.begin() + std::ptrdiff_t(std::min(data.size(), BlockSize)));
     const auto blocks = std::int32_t(data.size() / BlockSize);
     std::int32_t at = 1;
     while (at < blocks) {
         const char* block = data.data() + std::size_t(at) * BlockSize;
-        auto raw = *reinterpret_cast<const RawMessageHeader*>(block);
+        const auto raw = *reinterpret_cast<const RawMessageHeader*>(block);
         std::int32_t count = ParseDecimal(std::string_view(raw.m_blocks, sizeof raw.m_blocks));
         if (count <= 0) {
             break; // the loading stops here too
@@ -486,19 +515,17 @@ void TakeReplyHeaders(std::vector<char>& data, std::string_view headers) {
         count = std::min(count, blocks - at);
         const auto section = std::find_if(sections.begin(), sections.end(),
                                           [at](const auto& s) { return s.first == at; });
-        if (section == sections.end()) {
+        if (raw.m_status == VoteStatus && count == 1) {
+            if (const auto vote = votes.find(std::size_t(at) * BlockSize); vote != votes.end()) {
+                AppendRebuiltReply(out, raw, std::move(vote->second));
+            }
+        } else if (section == sections.end()) {
             out.insert(out.end(), block, block + std::size_t(count) * BlockSize);
         } else {
-            std::string body =
+            AppendRebuiltReply(
+                out, raw,
                 StoredBody(std::string_view(block + BlockSize, std::size_t(count - 1) * BlockSize),
-                           section->second);
-            const std::string counted = std::to_string(PadToBlocks(body));
-            std::memset(raw.m_blocks, ' ', sizeof raw.m_blocks);
-            std::memcpy(raw.m_blocks, counted.data(),
-                        std::min(counted.size(), sizeof raw.m_blocks));
-            const auto* bytes = reinterpret_cast<const char*>(&raw);
-            out.insert(out.end(), bytes, bytes + BlockSize);
-            out.insert(out.end(), body.begin(), body.end());
+                           section->second));
         }
         at += count;
     }
@@ -591,6 +618,15 @@ void NoteTakenOver(Packet& packet, std::int32_t count, const std::string& from) 
     AppendStatus(packet.m_openingNote, StatusWithPath(words, from), "; ");
 }
 
+// A file that an unpacked reply packet may hold (any letter case); empty when it has none.
+std::vector<char> ReadOptionalMember(const std::string& dir, const char* name) {
+    std::vector<char> text;
+    if (const std::string path = FindPacketFile(dir, name); !path.empty()) {
+        ReadWholeFile(path, false, text);
+    }
+    return text;
+}
+
 // Takes over the replies of the reply packet at `repPath`, or deletes it when the user says it
 // was uploaded; 0 then, -1 when it stays where it is unread.
 int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
@@ -615,15 +651,13 @@ int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
         packet.m_replyType = static_cast<std::uint16_t>(type);
         Write(Key::LastReplyType, type);
         const std::string msg = FindPacketFile(dir, id + ".MSG");
-        const std::string headers = FindPacketFile(dir, ReplyHeadersFile);
+        const std::vector<char> headers = ReadOptionalMember(dir, ReplyHeadersFile);
+        const std::vector<char> voting = ReadOptionalMember(dir, ReplyVotingFile);
         std::vector<char> data;
-        std::vector<char> headersText;
-        if (!headers.empty()) {
-            ReadWholeFile(headers, false, headersText);
-        }
         result = msg.empty() || ReadWholeFile(msg, false, data) != 0 ? -1 : 0;
         if (result == 0) {
-            TakeReplyHeaders(data, std::string_view(headersText.data(), headersText.size()));
+            TakeReplyHeaders(data, std::string_view(headers.data(), headers.size()),
+                             std::string_view(voting.data(), voting.size()));
             std::int32_t taken = 0;
             result = LoadReplyBlocks(packet, data, taken);
         }
@@ -773,6 +807,32 @@ int KillReply(Packet& packet) {
     return 0;
 }
 
+int KillReplyAt(Packet& packet, std::int32_t position) {
+    if (!HasRepliesConference(packet)) {
+        return -1;
+    }
+    // Positions after the killed reply move up by one.
+    const auto after = [position](std::int32_t at) { return at > position ? at - 1 : at; };
+    Conference& replies = Replies(packet);
+    const std::int16_t conference = packet.m_currentConference;
+    const std::int32_t current = packet.m_currentPosition;
+    const std::int32_t remembered = replies.m_currentPosition;
+    packet.m_currentConference = RepliesConference;
+    packet.m_currentPosition = position;
+    const bool killed = KillReply(packet) == 0;
+    packet.m_currentConference = conference;
+    packet.m_currentPosition = current;
+    if (!killed) {
+        return -1;
+    }
+    const std::int32_t left = std::int32_t(replies.m_index.size());
+    replies.m_currentPosition = std::min(after(remembered), left - 1);
+    if (conference == RepliesConference) {
+        packet.m_currentPosition = std::min(after(current), left - 1);
+    }
+    return 0;
+}
+
 int PackRepliesNow(Packet& packet) {
     if (!HasRepliesConference(packet) || !CanNameReplyFiles(packet)) {
         return -1;
@@ -822,24 +882,29 @@ int PackRepliesNow(Packet& packet) {
     int result = -1;
     std::string failedFile = msgPath;
     std::vector<std::string> salvage;
-    // Beside BBSID.MSG only while packing, where the packet came with a HEADERS.DAT.
-    const std::string& headers = board.m_headers;
-    const std::string headersPath = dir + ReplyHeadersFile;
+    // Beside BBSID.MSG only while packing: HEADERS.DAT where the packet came with one,
+    // VOTING.DAT where votes or polls are among the replies.
     std::vector<std::string> extraMembers;
-    if (writeError == 0 && !headers.empty()) {
-        writeError =
-            ReplaceFile(headersPath, std::span<const char>(headers.data(), headers.size()));
+    for (const auto& [name, text] : {std::pair{ReplyHeadersFile, &board.m_headers},
+                                     std::pair{ReplyVotingFile, &board.m_voting}}) {
+        if (writeError != 0 || text->empty()) {
+            continue;
+        }
+        writeError = ReplaceFile(dir + name, std::span<const char>(text->data(), text->size()));
         if (writeError != 0) {
-            failedFile = headersPath;
+            failedFile = dir + name;
         } else {
-            extraMembers.push_back(ReplyHeadersFile);
+            extraMembers.push_back(name);
         }
     }
-    if (writeError == 0) {
+    const bool written = writeError == 0;
+    if (written) {
         result = PackIntoPlace(packet, dir, msgPath, extraMembers, writeError);
-        if (!extraMembers.empty()) {
-            ::unlink(headersPath.c_str());
-        }
+    }
+    for (const std::string& member : extraMembers) {
+        ::unlink((dir + member).c_str());
+    }
+    if (written) {
         if (result == 0) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());

@@ -25,6 +25,9 @@ int AddReply(Packet& packet, std::span<const char> record);
 // Removes the current reply of the replies conference and rewrites the recovery file without
 // it; -1 unless one is current.
 int KillReply(Packet& packet);
+// Removes the reply at `position` of the replies conference as KillReply does, wherever the
+// reader stands; the reading position stays on the same message. -1 when there is none.
+int KillReplyAt(Packet& packet, std::int32_t position);
 // Writes the reply file and packs it into a new reply packet, which replaces the old one only
 // when whole, and tells the main window where it went; 0 when the packet was made. A failed
 // pack leaves the old reply packet, the reply file and the recovery file.

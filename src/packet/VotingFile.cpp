@@ -53,8 +53,10 @@ std::uint32_t ParseMask(std::string_view text) {
 enum class Kind { None, Poll, Vote, Close };
 
 struct Vote {
-    std::string_view m_poll;
+    std::string_view m_poll; // or the message voted on
+    std::string_view m_sender;
     std::uint32_t m_mask = 0;
+    int m_updown = 0; // +1 "Upvote = true", -1 "Downvote = true"
 };
 
 // What the walk over the text collects before the votes are counted.
@@ -122,15 +124,28 @@ private:
             } else if (EqualsNoCase(key, "Utf8")) {
                 m_utf8 = EqualsNoCase(value, "true");
             } else if (EqualsNoCase(key, "MaxVotes")) {
-                int votes = 0;
-                std::from_chars(value.data(), value.data() + value.size(), votes);
-                m_poll.m_maxVotes = std::clamp(votes, 0, MaxPollAnswers);
+                m_poll.m_maxVotes = std::clamp(NumberOf(value), 0, MaxPollAnswers);
+            } else if (EqualsNoCase(key, "Results")) {
+                m_poll.m_results = std::clamp(NumberOf(value), 0, 3);
             }
         } else if (EqualsNoCase(key, "In-Reply-To")) {
             m_vote.m_poll = value;
-        } else if (m_kind == Kind::Vote && EqualsNoCase(key, "Votes")) {
+        } else if (m_kind != Kind::Vote) {
+            return;
+        } else if (EqualsNoCase(key, "Votes")) {
             m_vote.m_mask = ParseMask(value);
+        } else if (EqualsNoCase(key, "Sender")) {
+            m_vote.m_sender = value;
+        } else if (EqualsNoCase(value, "true") &&
+                   (EqualsNoCase(key, "Upvote") || EqualsNoCase(key, "Downvote"))) {
+            m_vote.m_updown = EqualsNoCase(key, "Upvote") ? +1 : -1;
         }
+    }
+
+    static int NumberOf(std::string_view value) {
+        int number = 0;
+        std::from_chars(value.data(), value.data() + value.size(), number);
+        return number;
     }
 
     void Close() {
@@ -158,8 +173,23 @@ private:
     Vote m_vote;
 };
 
-void Count(VotingRecords& records) {
+// An up- or down-vote of a message.
+void CountMessageVote(const Vote& vote, std::string_view user, MessageVoteTable& table) {
+    MessageVotes& votes = table[std::string(vote.m_poll)];
+    (vote.m_updown > 0 ? votes.m_up : votes.m_down) += 1;
+    if (!user.empty() && EqualsNoCase(vote.m_sender, user)) {
+        votes.m_own = vote.m_updown;
+    }
+}
+
+void Count(VotingRecords& records, std::string_view user, MessageVoteTable& messageVotes) {
     for (const Vote& vote : records.m_votes) {
+        if (vote.m_updown != 0) {
+            if (!vote.m_poll.empty()) {
+                CountMessageVote(vote, user, messageVotes);
+            }
+            continue;
+        }
         const auto found = records.m_pollById.find(vote.m_poll);
         if (found == records.m_pollById.end()) {
             continue;
@@ -179,6 +209,9 @@ void Count(VotingRecords& records) {
             poll.m_answers[std::size_t(n)].m_votes += int(picked >> n & 1u);
         }
         ++poll.m_ballots;
+        if (!user.empty() && EqualsNoCase(vote.m_sender, user)) {
+            poll.m_ownVote = picked;
+        }
     }
     for (const std::string_view closed : records.m_closes) {
         if (const auto found = records.m_pollById.find(closed); found != records.m_pollById.end()) {
@@ -189,7 +222,7 @@ void Count(VotingRecords& records) {
 
 } // namespace
 
-std::vector<Poll> ParseVotingText(std::string_view text) {
+VotingTally ParseVotingFile(std::string_view text, std::string_view user) {
     VotingRecords records;
     VotingReader reader(records);
     for (std::size_t at = 0; at < text.size();) {
@@ -198,8 +231,14 @@ std::vector<Poll> ParseVotingText(std::string_view text) {
         at = end + 1;
     }
     reader.Finish();
-    Count(records);
-    return std::move(records.m_polls);
+    VotingTally tally;
+    Count(records, user, tally.m_messageVotes);
+    tally.m_polls = std::move(records.m_polls);
+    return tally;
+}
+
+std::vector<Poll> ParseVotingText(std::string_view text) {
+    return ParseVotingFile(text, {}).m_polls;
 }
 
 int ReadVotingFileIn(Packet& packet, const std::string& dir) {
@@ -217,8 +256,11 @@ int ReadVotingFileIn(Packet& packet, const std::string& dir) {
 
 void LoadVotingText(Packet& packet, std::string_view text) {
     packet.m_polls.clear();
+    packet.m_messageVotes.clear();
     try {
-        std::vector<Poll> polls = ParseVotingText(text);
+        VotingTally tally = ParseVotingFile(text, packet.m_bbs.m_userName);
+        packet.m_messageVotes = std::move(tally.m_messageVotes);
+        std::vector<Poll>& polls = tally.m_polls;
         std::vector<std::int32_t> blocks;
         for (const Poll& poll : polls) {
             if (poll.m_block > 0 && std::size_t(poll.m_block) < packet.m_headerBlocks.size()) {
@@ -243,6 +285,7 @@ void LoadVotingText(Packet& packet, std::string_view text) {
         packet.m_polls = std::move(polls);
     } catch (const std::bad_alloc&) {
         packet.m_polls.clear(); // the polls show as they came, without their answers
+        packet.m_messageVotes.clear();
     }
 }
 

@@ -14,6 +14,14 @@
 
 namespace zor {
 
+// What the file's text gives: the polls in file order, and the up- and down-votes of
+// messages. A vote whose Sender is `user` (letter case aside) is the user's own.
+struct VotingTally {
+    std::vector<Poll> m_polls;
+    MessageVoteTable m_messageVotes;
+};
+VotingTally ParseVotingFile(std::string_view text, std::string_view user);
+
 // Parses the file's text: polls in file order with the votes of the text counted. A vote
 // for an unknown poll, with no answer the poll has, or with more answers than MaxVotes is
 // not counted, nor is a vote id the text repeats; a poll id repeated keeps its first section.

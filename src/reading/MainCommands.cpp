@@ -78,6 +78,11 @@ constexpr MenuEntry MessageMenu[] = {
     {454, "~Edit Reply...\tE"},
     {456, "~Kill Reply...\tK"},
     {455, "~Write New...\tW"},
+    {479, "Wr~ite New Poll..."},
+    Separator,
+    {476, "~Vote...\tV"},
+    {477, "U~p-vote\tU"},
+    {478, "Dow~n-vote\tD"},
     Separator,
     {457, "C~opy To Clipboard\tCtrl-Ins"},
     {458, "S~teal Tagline\tCtrl-T"},
@@ -122,8 +127,8 @@ constexpr std::pair<int, int> ToolCommands[] = {
     {158, 460}, {159, 455}, {161, 481}, {162, 491}, {163, 458},
 };
 
-constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
-                                    457, 458, 471, 472, 481, 482, 483, 484, 491, 492, 493, 494};
+constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456, 457,
+                                    458, 471, 472, 479, 481, 482, 483, 484, 491, 492, 493, 494};
 
 bool Contains(std::span<const int> ids, int id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -155,7 +160,7 @@ bool IsItemEnabled(int id, const MenuState& state) {
     }
     // New Reply answers a message of the packet; Edit and Kill act on a reply.
     const bool inReplies = state.conference == RepliesConference;
-    if (id == Command::NewReply) {
+    if (id == Command::NewReply || (id >= Command::Vote && id <= Command::DownVote)) {
         return enable && state.message && !inReplies;
     }
     if (id == Command::EditReply) {

@@ -3,6 +3,7 @@
 #include "compose/MessageEditor.h"
 #include "compose/StealTaglineDialog.h"
 #include "compose/Taglines.h"
+#include "compose/VoteDialog.h"
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
@@ -103,6 +104,9 @@ const CommandKeys kKeys[] = {
     {454, {"E", "Shift+E"}},
     {456, {"K", "Shift+K"}},
     {455, {"W", "Shift+W"}},
+    {476, {"V", "Shift+V"}},
+    {477, {"U", "Shift+U"}},
+    {478, {"D", "Shift+D"}},
     {457, {"Ctrl+Ins"}},
     {458, {"Ctrl+T"}},
     {471, {"Ctrl+V"}},
@@ -509,6 +513,16 @@ void MainWindow::Command(int id) {
         break;
     case Command::KillReply:
         KillReplyCommand();
+        break;
+    case Command::Vote:
+        VotesChanged(VoteCommand(*m_state.packet, this));
+        break;
+    case Command::UpVote:
+    case Command::DownVote:
+        VotesChanged(MessageVoteCommand(*m_state.packet, id == Command::UpVote));
+        break;
+    case Command::WriteNewPoll:
+        VotesChanged(WriteNewPollCommand(*m_state.packet, this));
         break;
     case Command::StealTagline:
         StealTagline(*m_state.packet, m_state.mainWindow);
@@ -1127,6 +1141,9 @@ void MainWindow::Compose(int id) {
     MessageHeader* current = nullptr;
     if (id == Command::WriteNew) {
         ComposeMessage(m_state.mainWindow, packet, nullptr, "Enter New Message", ComposeNewOrReply);
+    } else if (GetCurrentHeader(packet, current) == 0 && id == Command::EditReply &&
+               IsVoteRecord(*current)) {
+        VotesChanged(EditVoteCommand(packet, *current, this));
     } else if (GetCurrentHeader(packet, current) == 0) {
         const bool edit = id == Command::EditReply;
         ComposeMessage(m_state.mainWindow, packet, current,
@@ -1157,6 +1174,16 @@ void MainWindow::RepliesChanged() {
     }
     activateWindow();
     setFocus();
+}
+
+// A vote changes the replies and what the current message shows of its poll or votes.
+void MainWindow::VotesChanged(bool stored) {
+    if (!stored) {
+        return;
+    }
+    RepliesChanged();
+    m_display->ShowCurrentMessage(nullptr);
+    ShowCurrentMessage();
 }
 
 void MainWindow::PrintCurrentMessage() {

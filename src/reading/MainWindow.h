@@ -141,6 +141,7 @@ private:
     void ExternalEditDone(std::unique_ptr<ComposeRequest> request);
     // A reply was stored or killed: the lists and, in the replies, the display follow.
     void RepliesChanged();
+    void VotesChanged(bool stored);
     void KillReplyCommand();
     void PrintCurrentMessage();
     void EditListFile(const TextSetting& setting, Text missingMessage,

@@ -5,6 +5,7 @@
 #include "core/StatusText.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeaderFields.h"
+#include "packet/ReplyVotes.h"
 #include "packet/TextEncoding.h"
 #include "packet/VotingFile.h"
 #include "platform/Cp437.h"
@@ -214,8 +215,9 @@ void MessageDisplay::FillHeader(Packet& packet, const MessageHeader& header) {
     }
     const std::string_view text = GetShownMessageText(packet, header);
     const Poll* poll = FindPoll(packet, header);
-    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header),
-                      poll ? std::string_view(poll->m_shown) : "");
+    // The layout's lines point into it.
+    m_addedText = poll ? ShownPollText(packet, *poll) : StoredVoteSummary(packet, header);
+    LayoutMessageText(text.data(), text.size(), IsUtf8Message(packet, header), m_addedText);
 }
 
 int MessageDisplay::LayoutMessageText(const char* text, std::size_t length, bool utf8,

@@ -105,6 +105,8 @@ private:
     DisplayView m_view;
     std::array<QColor, ColourCount> m_colours;
     const MessageHeader* m_shown = nullptr;
+    // Shown under the text: a poll's tally and the user's vote, or what a stored vote picked.
+    std::string m_addedText;
     TextMatcher m_matcher;
     bool m_textHighlight = false;
     unsigned m_searchFlags = 0;

@@ -246,6 +246,27 @@ constexpr MessageText kTexts[] = {
     // Unpack diagnostics with ZORDEBUG.
     {Text::DebugSetDisk, "Debug: DosSetDefaultDisk( '%c' ) returned %d before unpack."},
     {Text::DebugChangeDir, "Debug: chdir( '%s' ) returned %d before unpack."},
+    // Votes and polls.
+    {Text::VotePollClosed, "This poll is closed: it takes no more votes."},
+    {Text::VoteTooManyAnswers, "This poll takes at most %d answers in one vote.  Clear the "
+                               "answers you want least, then vote again."},
+    {Text::VoteNoAnswer, "Pick at least one answer before you vote."},
+    {Text::VoteNoMessageId,
+     "This message cannot be voted on: the mail packet gives it no Message-ID, by which "
+     "the bulletin board would find it."},
+    {Text::YouVoted, "You voted: %s"},
+    {Text::MessageVotes, "votes +%d -%d"},
+    {Text::YouVotedUp, ", yours +"},
+    {Text::YouVotedDown, ", yours -"},
+    {Text::VotedAlready,
+     "The bulletin board has counted your vote here already, and it takes one vote from "
+     "each user."},
+    {Text::PollNeedsAnswers,
+     "A poll needs a question and from 2 to 16 answers, one answer to a line."},
+    {Text::VoteNotPoll, "This message is no poll.  Use Up-vote or Down-vote to vote on it."},
+    {Text::VotePollMissing,
+     "The poll this vote answers is not in this mail packet, so the vote cannot be changed "
+     "here.  You may kill it, and vote again when the poll is in a packet."},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},

@@ -129,6 +129,20 @@ enum class Text : int {
     DebugSetDisk = 126,
     DebugChangeDir = 127,
 
+    // Votes, up- and down-votes and new polls among the replies.
+    VotePollClosed = 170,
+    VoteTooManyAnswers = 171,
+    VoteNoAnswer = 172,
+    VoteNoMessageId = 173,
+    YouVoted = 174,
+    MessageVotes = 175,
+    YouVotedUp = 176,
+    YouVotedDown = 177,
+    VotedAlready = 178,
+    PollNeedsAnswers = 179,
+    VoteNotPoll = 180,
+    VotePollMissing = 181,
+
     // Texts of our own, for failures the older texts do not name.
     PacketUnreadable = 200,
     SettingsWriteFailed = 201,

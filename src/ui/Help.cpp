@@ -90,7 +90,8 @@ constexpr PanelPage Pages[] = {
     {614, "setup.html"},   {615, "setup.html"},    {616, "setup.html"},    {621, "setup.html"},
     {622, "setup.html"},   {623, "setup.html"},    {630, "setup.html"},    {640, "setup.html"},
     {650, "setup.html"},   {660, "setup.html"},    {1000, "find.html"},    {1001, "find.html"},
-    {1002, "find.html"},   {1100, "replies.html"}, {1101, "replies.html"}, {2000, nullptr},
+    {1002, "find.html"},   {1100, "replies.html"}, {1101, "replies.html"}, {1102, "replies.html"},
+    {2000, nullptr},
 };
 
 constexpr auto PanelNumbers = [] {

@@ -56,7 +56,9 @@ TEST(StringTable, NumbersAreUniqueAndInRange) {
         const int number = int(entry.id);
         EXPECT_TRUE(seen.insert(number).second) << "text " << number << " twice";
         EXPECT_GE(number, 1);
-        EXPECT_TRUE(number <= 127 || number >= 200) << number;
+        // 170 to 184: the texts of votes and polls.
+        EXPECT_TRUE(number <= 127 || (number >= 170 && number <= 184) || number >= 200)
+            << number;
         EXPECT_LE(number, 319);
         EXPECT_EQ(zor::LoadMessageString(entry.id), entry.text);
     }
@@ -112,6 +114,9 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::EditFileFailed, "%s"},
         {Text::DebugSetDisk, "%c%d"},
         {Text::DebugChangeDir, "%s%d"},
+        {Text::VoteTooManyAnswers, "%d"},
+        {Text::YouVoted, "%s"},
+        {Text::MessageVotes, "%d%d"},
         {Text::PacketUnreadable, "%s%s"},
         {Text::SettingsWriteFailed, "%s%s"},
         {Text::SettingsReadFailed, "%s%s"},
