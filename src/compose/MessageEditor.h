@@ -37,7 +37,7 @@ constexpr int Import = 465;
 constexpr int Cut = 462;
 constexpr int Copy = 463;
 constexpr int Paste = 464;
-constexpr int DeleteLine = 510; // Alt+D
+constexpr int DeleteLine = 510;    // Alt+D
 constexpr int CheckSpelling = 466; // F7, and the reply pane's menu
 constexpr int Frame = 601;
 constexpr int MessagePane = 456;
@@ -106,7 +106,7 @@ private:
     QPlainTextEdit* m_message = nullptr;
     QPlainTextEdit* m_reply = nullptr;
     SpellHighlighter* m_spelling = nullptr; // none while checking is off
-    QWidget* m_outline = nullptr; // the split bar while it is dragged
+    QWidget* m_outline = nullptr;           // the split bar while it is dragged
     std::unique_ptr<DialogLayout> m_layout;
     bool m_bothPanes = false;
     bool m_dragging = false;

@@ -79,7 +79,8 @@ void SpellHighlighter::RedrawWaitingBlocks() {
         std::string line;
         bool waits = false;
         bool redraw = false;
-        for (const WordSpan& span : block.isValid() ? WordsOf(block, line) : std::vector<WordSpan>()) {
+        for (const WordSpan& span :
+             block.isValid() ? WordsOf(block, line) : std::vector<WordSpan>()) {
             const auto known = m_known.find(WordText(line, span));
             // A word never met: the line changed since, and is drawn and queued afresh.
             redraw = redraw || known == m_known.end() || known->second == Known::Wrong;

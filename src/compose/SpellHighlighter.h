@@ -53,8 +53,8 @@ private:
     SpellChecker& m_checker;
     QTextCharFormat m_mark;
     std::unordered_map<std::string, Known> m_known; // Unknown: waiting in the queue
-    std::deque<std::string> m_queue;                 // unknown words, in the order met
-    std::deque<QTextBlock> m_waiting;                // lines drawn while their words waited
+    std::deque<std::string> m_queue;                // unknown words, in the order met
+    std::deque<QTextBlock> m_waiting;               // lines drawn while their words waited
     QTimer m_piece;
 };
 

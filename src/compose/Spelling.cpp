@@ -71,9 +71,9 @@ void AppendWords(std::string_view line, std::size_t from, std::size_t to,
         }
         const std::size_t begin = at;
         // An apostrophe belongs to the word only between two of its letters: "don't", "O'Brien".
-        while (at < to && (IsWordCharacter(line[at]) ||
-                           (line[at] == '\'' && at + 1 < to && IsWordCharacter(line[at + 1]) &&
-                            at > begin))) {
+        while (at < to &&
+               (IsWordCharacter(line[at]) ||
+                (line[at] == '\'' && at + 1 < to && IsWordCharacter(line[at + 1]) && at > begin))) {
             ++at;
         }
         const std::string_view word = line.substr(begin, at - begin);
@@ -84,15 +84,13 @@ void AppendWords(std::string_view line, std::size_t from, std::size_t to,
 }
 
 bool IsTearLine(std::string_view line) {
-    return line.starts_with("---") &&
-           (line.size() == 3 || line[3] == ' ' || line[3] == '\xE3');
+    return line.starts_with("---") && (line.size() == 3 || line[3] == ' ' || line[3] == '\xE3');
 }
 
 std::string ToLower(std::string_view text) {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return lower;
 }
 
@@ -229,8 +227,7 @@ int AddPersonalWord(const std::string& path, std::string_view word) {
     return written != 0 ? written : closed;
 }
 
-std::unique_ptr<SpellChecker> SpellChecker::Open(const std::string& folder,
-                                                 const std::string& name,
+std::unique_ptr<SpellChecker> SpellChecker::Open(const std::string& folder, const std::string& name,
                                                  const std::string& personalPath) {
     const std::string base = WithSlash(folder) + name;
     std::string reason;

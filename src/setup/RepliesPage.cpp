@@ -131,7 +131,8 @@ void RepliesPage::AddSpelling() {
         m_spelling->addItem(QString::fromStdString(name), QString::fromStdString(name));
     }
     const std::string chosen = ChosenDictionary(SystemDictionaryFolder);
-    const QString shown = QString::fromStdString(chosen.empty() ? std::string(SpellingOff) : chosen);
+    const QString shown =
+        QString::fromStdString(chosen.empty() ? std::string(SpellingOff) : chosen);
     if (m_spelling->findData(shown) < 0) {
         m_spelling->addItem(shown + QStringLiteral(" (not installed)"), shown);
     }

@@ -36,7 +36,12 @@ TEST(SpellingTest, CheckedWordsLeaveOutAddressesNumbersAndAbbreviations) {
         {"QWK and BBS, mp3 2nd A", {"and", "A"}},
         {"well-known and/or (so)", {"well", "known", "and", "or", "so"}},
         // Code page 437's letters: é, ï, ß, and Ä at a word's start.
-        {"caf\x82 na\x8Bve Stra\xE1" "e \x8Erger", {"caf\x82", "na\x8Bve", "Stra\xE1" "e", "\x8Erger"}},
+        {"caf\x82 na\x8Bve Stra\xE1"
+         "e \x8Erger",
+         {"caf\x82", "na\x8Bve",
+          "Stra\xE1"
+          "e",
+          "\x8Erger"}},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -133,13 +138,16 @@ TEST_F(SpellingFiles, PersonalWordsAreAddedAndReadBack) {
     ASSERT_NE(checker, nullptr) << "install hunspell-en-us";
     EXPECT_FALSE(checker->IsCorrect("Zormail"));
     EXPECT_EQ(checker->AddToDictionary("Zormail"), 0);
-    EXPECT_EQ(checker->AddToDictionary("Gr\xC3\xBC\xC3\x9F" "chen"), 0);
+    EXPECT_EQ(checker->AddToDictionary("Gr\xC3\xBC\xC3\x9F"
+                                       "chen"),
+              0);
     EXPECT_TRUE(checker->IsCorrect("Zormail"));
-    EXPECT_EQ(ReadPersonalWords(words),
-              (std::vector<std::string>{"Zormail", "Gr\xC3\xBC\xC3\x9F" "chen"}));
+    EXPECT_EQ(ReadPersonalWords(words), (std::vector<std::string>{"Zormail", "Gr\xC3\xBC\xC3\x9F"
+                                                                             "chen"}));
     const auto later = SpellChecker::Open(SystemDictionaryFolder, "en_US", words);
     EXPECT_TRUE(later->IsCorrect("Zormail"));
-    EXPECT_TRUE(later->IsCorrect("Gr\xC3\xBC\xC3\x9F" "chen"));
+    EXPECT_TRUE(later->IsCorrect("Gr\xC3\xBC\xC3\x9F"
+                                 "chen"));
 }
 
 TEST_F(SpellingFiles, AWordListThatCannotBeWrittenStillTakesTheWordForTheRun) {
@@ -156,7 +164,7 @@ TEST_F(SpellingFiles, WordsReachALatinOneDictionaryInItsEncoding) {
     const auto checker = SpellChecker::Open(m_root.string(), "xx_LATIN", Path("words"));
     ASSERT_NE(checker, nullptr);
     EXPECT_TRUE(checker->IsCorrect("caf\xC3\xA9"));
-    EXPECT_FALSE(checker->IsCorrect("caf\xE9")); // not UTF-8
+    EXPECT_FALSE(checker->IsCorrect("caf\xE9"));         // not UTF-8
     EXPECT_FALSE(checker->IsCorrect("caf\xE2\x82\xAC")); // € has no Latin-1 form
     EXPECT_EQ(checker->Suggestions("cafe"), std::vector<std::string>{"caf\xC3\xA9"});
 }
