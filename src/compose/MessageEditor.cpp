@@ -112,8 +112,8 @@ EditorTexts PrepareTexts(const Packet& packet, const MessageHeader* message, int
     return texts;
 }
 
-QPlainTextEdit* CreatePane(QWidget* editor, int id, const UnitRect& place) {
-    auto* pane = PlaceControl(editor, new QPlainTextEdit(editor), id, place);
+template <class Pane> Pane* CreatePane(QWidget* editor, int id, const UnitRect& place) {
+    auto* pane = PlaceControl(editor, new Pane(editor), id, place);
     // Lines as they will be sent: a quoted line broken across two rows would look like two.
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane->installEventFilter(editor);
@@ -197,9 +197,9 @@ void MessageEditor::BuildControls() {
         PlaceControl(this, new QLabel(QString::fromLatin1(label.text), this), label.id,
                      {kLabelX, Row(label.row) + 1, kLabelWidth, kRowHeight - 2});
     }
-    m_message = CreatePane(this, E::MessagePane, kMessagePane);
+    m_message = CreatePane<QPlainTextEdit>(this, E::MessagePane, kMessagePane);
     m_message->setReadOnly(true);
-    m_reply = CreatePane(this, E::ReplyPane, kReplyPane);
+    m_reply = CreatePane<MarkedReplyPane>(this, E::ReplyPane, kReplyPane);
     KeepToCp437(m_reply);
     m_reply->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_reply, &QWidget::customContextMenuRequested, this, &MessageEditor::ShowReplyMenu);
@@ -296,6 +296,7 @@ void MessageEditor::FillPanes() {
 void MessageEditor::StartSpelling() {
     if (SpellChecker* checker = ReplySpellChecker(m_handle)) {
         m_spelling = new SpellHighlighter(m_reply->document(), *checker);
+        m_reply->SetSpelling(m_spelling);
     }
 }
 
@@ -578,7 +579,7 @@ void MessageEditor::UseMessageFont() {
         return;
     }
     const QFont font = MessageFont();
-    for (QPlainTextEdit* pane : {m_message, m_reply}) {
+    for (QPlainTextEdit* pane : {m_message, static_cast<QPlainTextEdit*>(m_reply)}) {
         if (!pane->testAttribute(Qt::WA_SetFont)) {
             pane->setFont(font);
         }

@@ -20,6 +20,7 @@ class QPoint;
 
 namespace zor {
 
+class MarkedReplyPane;
 class SpellHighlighter;
 
 // Posted to itself once created: puts the prepared texts into the panes.
@@ -104,7 +105,7 @@ private:
     HeaderFieldControls m_fields;
     QGroupBox* m_frame = nullptr;
     QPlainTextEdit* m_message = nullptr;
-    QPlainTextEdit* m_reply = nullptr;
+    MarkedReplyPane* m_reply = nullptr;
     SpellHighlighter* m_spelling = nullptr; // none while checking is off
     QWidget* m_outline = nullptr;           // the split bar while it is dragged
     std::unique_ptr<DialogLayout> m_layout;

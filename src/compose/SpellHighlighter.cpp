@@ -3,7 +3,10 @@
 #include "platform/Cp437.h"
 #include "platform/QtCp437.h"
 
+#include <QPainter>
+#include <QTextBlockUserData>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace zor {
 
@@ -11,6 +14,24 @@ namespace {
 
 // Words looked up in one pass of the event loop: a few hundred microseconds.
 constexpr int kPieceWords = 64;
+
+struct BlockMarks : QTextBlockUserData {
+    explicit BlockMarks(std::vector<WordSpan> spans) : spans(std::move(spans)) {}
+    std::vector<WordSpan> spans;
+};
+
+// A wave under the text from x to x + width, its lowest points at y.
+void DrawWave(QPainter& painter, qreal x, qreal width, qreal y) {
+    constexpr qreal kHalfPeriod = 2, kHeight = 2;
+    QPolygonF wave;
+    wave.reserve(int(width / kHalfPeriod) + 2);
+    bool up = false;
+    for (qreal at = x; at < x + width + kHalfPeriod; at += kHalfPeriod) {
+        wave << QPointF(std::min(at, x + width), up ? y - kHeight : y);
+        up = !up;
+    }
+    painter.drawPolyline(wave);
+}
 
 std::string WordText(std::string_view line, const WordSpan& span) {
     return Cp437ToUtf8(line.substr(span.begin, span.length));
@@ -20,8 +41,6 @@ std::string WordText(std::string_view line, const WordSpan& span) {
 
 SpellHighlighter::SpellHighlighter(QTextDocument* document, SpellChecker& checker)
     : QSyntaxHighlighter(document), m_checker(checker) {
-    m_mark.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    m_mark.setUnderlineColor(Qt::red);
     m_piece.setSingleShot(true);
     m_piece.setInterval(0);
     connect(&m_piece, &QTimer::timeout, this, &SpellHighlighter::CheckPiece);
@@ -33,19 +52,22 @@ void SpellHighlighter::highlightBlock(const QString& text) {
         previousBlockState() == PastTearLine ? SpellLine::TearLine : ClassifySpellLine(line);
     setCurrentBlockState(kind == SpellLine::TearLine ? PastTearLine : BeforeTearLine);
     if (kind != SpellLine::Checked) {
+        setCurrentBlockUserData(nullptr);
         return;
     }
     bool waits = false;
+    std::vector<WordSpan> marks;
     for (const WordSpan& span : CheckedWords(line)) {
         const auto [known, fresh] = m_known.try_emplace(WordText(line, span), Known::Unknown);
         if (fresh) {
             m_queue.push_back(known->first);
         }
         if (known->second == Known::Wrong) {
-            setFormat(int(span.begin), int(span.length), m_mark);
+            marks.push_back(span);
         }
         waits = waits || known->second == Known::Unknown;
     }
+    setCurrentBlockUserData(marks.empty() ? nullptr : new BlockMarks(std::move(marks)));
     if (!waits) {
         return;
     }
@@ -74,6 +96,7 @@ void SpellHighlighter::CheckPiece() {
 // The lines wait in the order their words were queued, so the first one still waiting ends
 // the pass. Lines whose words are all right need no new drawing.
 void SpellHighlighter::RedrawWaitingBlocks() {
+    bool changed = false;
     while (!m_waiting.empty()) {
         const QTextBlock block = m_waiting.front();
         std::string line;
@@ -87,12 +110,16 @@ void SpellHighlighter::RedrawWaitingBlocks() {
             waits = waits || (known != m_known.end() && known->second == Known::Unknown);
         }
         if (waits) {
-            return;
+            break;
         }
         m_waiting.pop_front();
         if (redraw) {
             rehighlightBlock(block);
+            changed = true;
         }
+    }
+    if (changed) {
+        emit MarksChanged();
     }
 }
 
@@ -152,6 +179,45 @@ std::optional<Misspelling> SpellHighlighter::NextMisspelt(int position) {
 void SpellHighlighter::Accept(const std::string& word) {
     m_known[word] = Known::Right;
     rehighlight();
+    emit MarksChanged();
+}
+
+std::vector<WordSpan> SpellHighlighter::Marks(const QTextBlock& block) {
+    const auto* marks = dynamic_cast<const BlockMarks*>(block.userData());
+    return marks != nullptr ? marks->spans : std::vector<WordSpan>();
+}
+
+void MarkedReplyPane::SetSpelling(SpellHighlighter* spelling) {
+    m_spelling = spelling;
+    connect(spelling, &SpellHighlighter::MarksChanged, viewport(), qOverload<>(&QWidget::update));
+    viewport()->update();
+}
+
+void MarkedReplyPane::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (m_spelling == nullptr) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setPen(QPen(Qt::red, 1));
+    const qreal bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF shape = blockBoundingGeometry(block).translated(contentOffset());
+        if (shape.top() > bottom) {
+            break;
+        }
+        const QTextLayout* layout = block.layout();
+        for (const WordSpan& span : SpellHighlighter::Marks(block)) {
+            const QTextLine line = layout->lineForTextPosition(int(span.begin));
+            if (!line.isValid()) {
+                continue;
+            }
+            const qreal x = line.cursorToX(int(span.begin));
+            const qreal end = line.cursorToX(int(span.begin + span.length));
+            const qreal y = std::min(line.y() + line.ascent() + 2, line.y() + line.height() - 1);
+            DrawWave(painter, shape.left() + x, end - x, shape.top() + y);
+        }
+    }
 }
 
 } // namespace zor

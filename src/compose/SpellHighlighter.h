@@ -1,11 +1,14 @@
-// Underlines the misspelt words of the reply pane with a wavy red line, leaving out quoted
-// lines, the tear line and the tagline. Highlighting a line only looks words up in what is
-// known already; unknown words go to the dictionary in pieces from the event loop, never
-// on the keystroke's way, and the lines that hold misspelt ones are drawn again after.
+// Finds the misspelt words of the reply pane, leaving out quoted lines, the tear line and the
+// tagline; the pane underlines them with a wavy red line. Looking at a changed line only
+// looks its words up in what is known already; unknown words go to the dictionary in pieces
+// from the event loop, never on the keystroke's way, and the marks follow after. The marks
+// are drawn over the text, not given as text formats, which would make every repaint of the
+// pane lay its lines out again.
 #pragma once
 
 #include "compose/Spelling.h"
 
+#include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTimer>
@@ -36,6 +39,12 @@ public:
     void Accept(const std::string& word);
     // True while words wait for the dictionary.
     bool IsChecking() const { return !m_queue.empty(); }
+    // The misspelt words of the line, as known so far.
+    static std::vector<WordSpan> Marks(const QTextBlock& block);
+
+signals:
+    // Marks changed without a change of the text: the pane draws them again.
+    void MarksChanged();
 
 protected:
     void highlightBlock(const QString& text) override;
@@ -51,11 +60,25 @@ private:
     void RedrawWaitingBlocks();
 
     SpellChecker& m_checker;
-    QTextCharFormat m_mark;
     std::unordered_map<std::string, Known> m_known; // Unknown: waiting in the queue
     std::deque<std::string> m_queue;                // unknown words, in the order met
     std::deque<QTextBlock> m_waiting;               // lines drawn while their words waited
     QTimer m_piece;
+};
+
+// The reply pane: a plain text pane that draws the marks of its highlighter over the text.
+class MarkedReplyPane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    void SetSpelling(SpellHighlighter* spelling);
+    SpellHighlighter* Spelling() const { return m_spelling; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SpellHighlighter* m_spelling = nullptr;
 };
 
 } // namespace zor

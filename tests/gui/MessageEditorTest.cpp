@@ -121,12 +121,10 @@ SpellHighlighter* Spelling(QWidget* editor) {
 // True when the first `word` of the line carries the wavy line.
 bool IsMarked(QPlainTextEdit* pane, int line, const QString& word) {
     const QTextBlock block = pane->document()->findBlockByNumber(line);
-    const int at = int(block.text().indexOf(word));
-    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
-    return at >= 0 && std::any_of(formats.begin(), formats.end(), [&](const auto& range) {
-               return range.start <= at && range.start + range.length >= at + word.size() &&
-                      range.format.underlineStyle() == QTextCharFormat::WaveUnderline;
-           });
+    const auto at = std::size_t(block.text().indexOf(word));
+    const std::vector<WordSpan> marks = SpellHighlighter::Marks(block);
+    return std::find(marks.begin(), marks.end(), WordSpan{at, std::size_t(word.size())}) !=
+           marks.end();
 }
 
 // Opens the reply pane's menu over the first `word` of the line, as a right click does.
