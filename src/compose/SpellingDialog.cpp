@@ -63,7 +63,7 @@ SpellingDialog::SpellingDialog(QPlainTextEdit* pane, SpellHighlighter& highlight
     m_change = buttons->addButton(QStringLiteral("&Change"), QDialogButtonBox::ActionRole);
     m_ignore = buttons->addButton(QStringLiteral("&Ignore"), QDialogButtonBox::ActionRole);
     m_add = buttons->addButton(QStringLiteral("&Add to Dictionary"), QDialogButtonBox::ActionRole);
-    buttons->addButton(QDialogButtonBox::Close);
+    m_close = buttons->addButton(QDialogButtonBox::Close);
     grid->addWidget(m_state, 0, 0);
     grid->addWidget(m_word, 1, 0);
     grid->addWidget(changeLabel, 2, 0);
@@ -77,7 +77,6 @@ SpellingDialog::SpellingDialog(QPlainTextEdit* pane, SpellHighlighter& highlight
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_suggestions, &QListWidget::currentTextChanged, m_changeTo, &QLineEdit::setText);
     connect(m_suggestions, &QListWidget::itemActivated, this, &SpellingDialog::Change);
-    m_change->setDefault(true);
     Next();
 }
 
@@ -94,8 +93,11 @@ void SpellingDialog::Next() {
     if (!found) {
         m_state->setText(QStringLiteral("The spelling check is complete."));
         m_word->clear();
+        m_close->setDefault(true);
+        m_close->setFocus();
         return;
     }
+    m_change->setDefault(true);
     m_state->setText(QStringLiteral("Not in the dictionary:"));
     m_word->setText(QString::fromStdString(m_current->word));
     QTextCursor cursor = m_pane->textCursor();

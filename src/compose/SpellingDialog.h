@@ -48,6 +48,7 @@ private:
     QPushButton* m_change = nullptr;
     QPushButton* m_ignore = nullptr;
     QPushButton* m_add = nullptr;
+    QPushButton* m_close = nullptr;
 };
 
 } // namespace zor

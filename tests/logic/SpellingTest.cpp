@@ -1,7 +1,9 @@
 // Which words and lines of a reply are checked, the dictionaries, the user's word list.
 #include "compose/Spelling.h"
 
+#include "core/Paths.h"
 #include "core/Settings.h"
+#include "support/MessageRecorder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -115,6 +117,28 @@ TEST_F(SpellingFiles, SettingChoosesTheDictionaryOrTurnsCheckingOff) {
     EXPECT_EQ(ChosenDictionary(m_root.string()), "");
     ::unsetenv("LC_ALL");
     CloseSettings();
+}
+
+TEST_F(SpellingFiles, AMissingDictionaryIsToldOnceWithItsPackage) {
+    const std::string programDir = GetProgramDir();
+    SetProgramDir(m_root.string());
+    ASSERT_EQ(OpenSettings(Path("ZORMAIL.INI")), 0);
+    test::MessageRecorder messages;
+    Write(Key::Spelling, "xx_MISSING");
+    EXPECT_EQ(ReplySpellChecker(nullptr), nullptr);
+    EXPECT_EQ(ReplySpellChecker(nullptr), nullptr);
+    ASSERT_EQ(messages.Texts(), std::vector<Text>{Text::SpellingDictionaryMissing});
+    EXPECT_NE(Utf8TextOf(messages.Requests()[0]).find("Install the package hunspell-xx-missing"),
+              std::string::npos)
+        << Utf8TextOf(messages.Requests()[0]);
+    Write(Key::Spelling, "en_US");
+    ASSERT_NE(ReplySpellChecker(nullptr), nullptr) << "install hunspell-en-us";
+    EXPECT_EQ(ReplySpellChecker(nullptr)->Name(), "en_US");
+    Write(Key::Spelling, SpellingOff);
+    EXPECT_EQ(ReplySpellChecker(nullptr), nullptr);
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    CloseSettings();
+    SetProgramDir(programDir);
 }
 
 TEST_F(SpellingFiles, EnglishWordsAreCheckedAndMended) {
