@@ -63,7 +63,8 @@ double Type(QPlainTextEdit& pane, QChar c, const zor::SpellHighlighter* spelling
 }
 
 void BM_KeystrokeInLongReply(benchmark::State& state) {
-    auto checker = zor::SpellChecker::Open(zor::SystemDictionaryFolder, "en_US", "/dev/null");
+    std::shared_ptr<zor::SpellChecker> checker =
+        zor::SpellChecker::Open(zor::SystemDictionaryFolder, "en_US", "/dev/null");
     if (!checker) {
         state.SkipWithError("install hunspell-en-us");
         return;
@@ -71,7 +72,7 @@ void BM_KeystrokeInLongReply(benchmark::State& state) {
     const QString text = LongReply();
     const auto off = ShownPane(text);
     const auto checked = ShownPane(text);
-    auto* spelling = new zor::SpellHighlighter(checked->document(), *checker);
+    auto* spelling = new zor::SpellHighlighter(checked->document(), checker);
     checked->SetSpelling(spelling);
     Idle(nullptr);
     Idle(spelling); // the first check of the whole reply

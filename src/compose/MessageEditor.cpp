@@ -294,8 +294,8 @@ void MessageEditor::FillPanes() {
 
 // After the panes are filled, so that a missing dictionary is told over the whole editor.
 void MessageEditor::StartSpelling() {
-    if (SpellChecker* checker = ReplySpellChecker(m_handle)) {
-        m_spelling = new SpellHighlighter(m_reply->document(), *checker);
+    if (std::shared_ptr<SpellChecker> checker = ReplySpellChecker(m_handle)) {
+        m_spelling = new SpellHighlighter(m_reply->document(), std::move(checker));
         m_reply->SetSpelling(m_spelling);
     }
 }

@@ -39,8 +39,8 @@ std::string WordText(std::string_view line, const WordSpan& span) {
 
 } // namespace
 
-SpellHighlighter::SpellHighlighter(QTextDocument* document, SpellChecker& checker)
-    : QSyntaxHighlighter(document), m_checker(checker) {
+SpellHighlighter::SpellHighlighter(QTextDocument* document, std::shared_ptr<SpellChecker> checker)
+    : QSyntaxHighlighter(document), m_checker(std::move(checker)) {
     m_piece.setSingleShot(true);
     m_piece.setInterval(0);
     connect(&m_piece, &QTimer::timeout, this, &SpellHighlighter::CheckPiece);
@@ -83,7 +83,7 @@ void SpellHighlighter::CheckPiece() {
     for (int n = 0; n < kPieceWords && !m_queue.empty(); ++n) {
         const auto known = m_known.find(m_queue.front());
         if (known != m_known.end() && known->second == Known::Unknown) {
-            known->second = m_checker.IsCorrect(known->first) ? Known::Right : Known::Wrong;
+            known->second = m_checker->IsCorrect(known->first) ? Known::Right : Known::Wrong;
         }
         m_queue.pop_front();
     }
@@ -136,7 +136,7 @@ std::vector<WordSpan> SpellHighlighter::WordsOf(const QTextBlock& block, std::st
 bool SpellHighlighter::IsCorrectNow(const std::string& word) {
     Known& known = m_known.try_emplace(word, Known::Unknown).first->second;
     if (known == Known::Unknown) {
-        known = m_checker.IsCorrect(word) ? Known::Right : Known::Wrong;
+        known = m_checker->IsCorrect(word) ? Known::Right : Known::Wrong;
     }
     return known == Known::Right;
 }

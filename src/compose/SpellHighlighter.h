@@ -28,9 +28,9 @@ struct Misspelling {
 class SpellHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
-    SpellHighlighter(QTextDocument* document, SpellChecker& checker);
+    SpellHighlighter(QTextDocument* document, std::shared_ptr<SpellChecker> checker);
 
-    SpellChecker& Checker() { return m_checker; }
+    SpellChecker& Checker() { return *m_checker; }
     // The misspelt word at or just before `position`.
     std::optional<Misspelling> MisspeltAt(int position);
     // The first misspelt word that starts at `position` or after it.
@@ -59,7 +59,7 @@ private:
     void CheckPiece();
     void RedrawWaitingBlocks();
 
-    SpellChecker& m_checker;
+    std::shared_ptr<SpellChecker> m_checker;
     std::unordered_map<std::string, Known> m_known; // Unknown: waiting in the queue
     std::deque<std::string> m_queue;                // unknown words, in the order met
     std::deque<QTextBlock> m_waiting;               // lines drawn while their words waited

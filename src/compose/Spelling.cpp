@@ -310,12 +310,12 @@ void SpellChecker::Ignore(std::string_view word) {
     m_ignored.emplace(word);
 }
 
-SpellChecker* ReplySpellChecker(WindowHandle owner) {
-    static std::unique_ptr<SpellChecker> checker;
+std::shared_ptr<SpellChecker> ReplySpellChecker(WindowHandle owner) {
+    static std::shared_ptr<SpellChecker> checker;
     static std::set<std::string> told;
     const std::string name = ChosenDictionary(SystemDictionaryFolder);
     if (checker && checker->Name() == name) {
-        return checker.get();
+        return checker;
     }
     checker = SpellChecker::Open(SystemDictionaryFolder, name, PersonalWordListPath());
     if (!checker && !name.empty() && told.insert(name).second) {
@@ -323,7 +323,7 @@ SpellChecker* ReplySpellChecker(WindowHandle owner) {
         ShowPathMessage(owner, Text::SpellingDictionaryMissing, WarningStyle,
                         {name, SystemDictionaryFolder, package});
     }
-    return checker.get();
+    return checker;
 }
 
 } // namespace zor

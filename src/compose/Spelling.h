@@ -95,7 +95,8 @@ private:
 
 // The run's checker of replies, as the "Spelling" setting chooses it; nullptr while checking is
 // off or its dictionary is missing, which is told to `owner` once a run
-// (Text::SpellingDictionaryMissing). Main thread only.
-SpellChecker* ReplySpellChecker(WindowHandle owner);
+// (Text::SpellingDictionaryMissing). Shared: an editor keeps its checker when the setting
+// changes while it is open. Main thread only.
+std::shared_ptr<SpellChecker> ReplySpellChecker(WindowHandle owner);
 
 } // namespace zor

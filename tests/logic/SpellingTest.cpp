@@ -119,7 +119,7 @@ TEST_F(SpellingFiles, SettingChoosesTheDictionaryOrTurnsCheckingOff) {
     CloseSettings();
 }
 
-TEST_F(SpellingFiles, AMissingDictionaryIsToldOnceWithItsPackage) {
+TEST_F(SpellingFiles, TheSettingChoosesTheRunsCheckerAndAMissingOneIsToldOnce) {
     const std::string programDir = GetProgramDir();
     SetProgramDir(m_root.string());
     ASSERT_EQ(OpenSettings(Path("ZORMAIL.INI")), 0);
@@ -132,10 +132,14 @@ TEST_F(SpellingFiles, AMissingDictionaryIsToldOnceWithItsPackage) {
               std::string::npos)
         << Utf8TextOf(messages.Requests()[0]);
     Write(Key::Spelling, "en_US");
-    ASSERT_NE(ReplySpellChecker(nullptr), nullptr) << "install hunspell-en-us";
-    EXPECT_EQ(ReplySpellChecker(nullptr)->Name(), "en_US");
+    const std::shared_ptr<SpellChecker> open = ReplySpellChecker(nullptr);
+    ASSERT_NE(open, nullptr) << "install hunspell-en-us";
+    EXPECT_EQ(open->Name(), "en_US");
+    EXPECT_EQ(ReplySpellChecker(nullptr), open);
+    // Turned off while an editor checks with it: that editor keeps checking.
     Write(Key::Spelling, SpellingOff);
     EXPECT_EQ(ReplySpellChecker(nullptr), nullptr);
+    EXPECT_FALSE(open->IsCorrect("wrold"));
     EXPECT_EQ(messages.Texts().size(), 1u);
     CloseSettings();
     SetProgramDir(programDir);
