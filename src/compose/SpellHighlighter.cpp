@@ -190,6 +190,9 @@ std::vector<WordSpan> SpellHighlighter::Marks(const QTextBlock& block) {
 void MarkedReplyPane::SetSpelling(SpellHighlighter* spelling) {
     m_spelling = spelling;
     connect(spelling, &SpellHighlighter::MarksChanged, viewport(), qOverload<>(&QWidget::update));
+    // The word being typed gets its mark once the cursor leaves it.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, viewport(),
+            qOverload<>(&QWidget::update));
     viewport()->update();
 }
 
@@ -198,6 +201,8 @@ void MarkedReplyPane::paintEvent(QPaintEvent* event) {
     if (m_spelling == nullptr) {
         return;
     }
+    const QTextCursor cursor = textCursor();
+    const bool typing = hasFocus() && !cursor.hasSelection();
     QPainter painter(viewport());
     painter.setPen(QPen(Qt::red, 1));
     const qreal bottom = viewport()->height();
@@ -208,6 +213,10 @@ void MarkedReplyPane::paintEvent(QPaintEvent* event) {
         }
         const QTextLayout* layout = block.layout();
         for (const WordSpan& span : SpellHighlighter::Marks(block)) {
+            if (typing && block == cursor.block() &&
+                span.begin + span.length == std::size_t(cursor.positionInBlock())) {
+                continue;
+            }
             const QTextLine line = layout->lineForTextPosition(int(span.begin));
             if (!line.isValid()) {
                 continue;
