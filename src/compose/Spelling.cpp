@@ -185,7 +185,7 @@ std::string ChosenDictionary(const std::string& folder) {
         return *stored == SpellingOff ? std::string() : *stored;
     }
     const std::string found = LocaleDictionary(InstalledDictionaries(folder), UserLocale());
-    return found.empty() ? std::string("en_US") : found;
+    return found.empty() ? std::string(FallbackDictionary) : found;
 }
 
 std::string DictionaryPackage(std::string_view name) {

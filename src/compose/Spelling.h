@@ -19,6 +19,8 @@ namespace zor {
 
 // Where Debian's hunspell-* packages put their dictionaries.
 inline constexpr const char* SystemDictionaryFolder = "/usr/share/hunspell/";
+// The dictionary while the setting is absent and none fits the locale.
+inline constexpr std::string_view FallbackDictionary = "en_US";
 // The "Spelling" setting that turns checking off.
 inline constexpr std::string_view SpellingOff = "Off";
 
@@ -50,7 +52,7 @@ std::string LocaleDictionary(const std::vector<std::string>& installed, std::str
 // The user's locale as the C library takes it: $LC_ALL, $LC_MESSAGES, else $LANG.
 std::string UserLocale();
 // The dictionary the "Spelling" setting chooses: empty when checking is off; while the key is
-// absent, the one of the user's locale ("en_US" when nothing fits).
+// absent, the one of the user's locale (FallbackDictionary when nothing fits).
 std::string ChosenDictionary(const std::string& folder);
 // The Debian package that installs the dictionary: "en_US" comes with "hunspell-en-us".
 std::string DictionaryPackage(std::string_view name);
