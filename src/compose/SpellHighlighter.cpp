@@ -191,9 +191,21 @@ void MarkedReplyPane::SetSpelling(SpellHighlighter* spelling) {
     m_spelling = spelling;
     connect(spelling, &SpellHighlighter::MarksChanged, viewport(), qOverload<>(&QWidget::update));
     // The word being typed gets its mark once the cursor leaves it.
-    connect(this, &QPlainTextEdit::cursorPositionChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &MarkedReplyPane::RedrawCursorLines);
     viewport()->update();
+}
+
+// The line the cursor left and the one it is in: only they can gain or lose a mark.
+void MarkedReplyPane::RedrawCursorLines() {
+    const QTextBlock now = textCursor().block();
+    for (const QTextBlock& block : {m_cursorBlock, now}) {
+        if (block.isValid()) {
+            viewport()->update(
+                blockBoundingGeometry(block).translated(contentOffset()).toAlignedRect());
+        }
+    }
+    m_cursorBlock = now;
 }
 
 void MarkedReplyPane::paintEvent(QPaintEvent* event) {

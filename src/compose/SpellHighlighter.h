@@ -78,7 +78,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void RedrawCursorLines();
+
     SpellHighlighter* m_spelling = nullptr;
+    QTextBlock m_cursorBlock;
 };
 
 } // namespace zor
