@@ -3,6 +3,7 @@
 #include "compose/Cp437Input.h"
 #include "compose/ReplyTemplate.h"
 #include "compose/ReplyText.h"
+#include "compose/SpellingDialog.h"
 #include "core/Paths.h"
 #include "core/ReadingHost.h"
 #include "core/Settings.h"
@@ -23,6 +24,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,8 +112,8 @@ EditorTexts PrepareTexts(const Packet& packet, const MessageHeader* message, int
     return texts;
 }
 
-QPlainTextEdit* CreatePane(QWidget* editor, int id, const UnitRect& place) {
-    auto* pane = PlaceControl(editor, new QPlainTextEdit(editor), id, place);
+template <class Pane> Pane* CreatePane(QWidget* editor, int id, const UnitRect& place) {
+    auto* pane = PlaceControl(editor, new Pane(editor), id, place);
     // Lines as they will be sent: a quoted line broken across two rows would look like two.
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane->installEventFilter(editor);
@@ -141,6 +143,8 @@ MessageEditor::MessageEditor(ComposeRequest request, EditorTexts texts, bool sub
     BuildControls();
     auto* deleteLine = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), this);
     connect(deleteLine, &QShortcut::activated, this, [this] { Command(E::DeleteLine); });
+    auto* spelling = new QShortcut(QKeySequence(Qt::Key_F7), this);
+    connect(spelling, &QShortcut::activated, this, [this] { Command(E::CheckSpelling); });
     m_layout = CreateDialogLayout(this, kRules, 0);
     // Filled here on the window thread: the values come from memory at once.
     FillHeaderFields(m_fields, ComputeHeaderFields(*m_request.packet, m_request, subjectOrder));
@@ -193,10 +197,12 @@ void MessageEditor::BuildControls() {
         PlaceControl(this, new QLabel(QString::fromLatin1(label.text), this), label.id,
                      {kLabelX, Row(label.row) + 1, kLabelWidth, kRowHeight - 2});
     }
-    m_message = CreatePane(this, E::MessagePane, kMessagePane);
+    m_message = CreatePane<QPlainTextEdit>(this, E::MessagePane, kMessagePane);
     m_message->setReadOnly(true);
-    m_reply = CreatePane(this, E::ReplyPane, kReplyPane);
+    m_reply = CreatePane<MarkedReplyPane>(this, E::ReplyPane, kReplyPane);
     KeepToCp437(m_reply);
+    m_reply->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_reply, &QWidget::customContextMenuRequested, this, &MessageEditor::ShowReplyMenu);
     m_outline = new QWidget(this);
     m_outline->setAutoFillBackground(true);
     m_outline->setBackgroundRole(QPalette::WindowText);
@@ -257,6 +263,9 @@ void MessageEditor::Command(int id) {
     case E::DeleteLine:
         this->DeleteLine();
         break;
+    case E::CheckSpelling:
+        this->CheckSpelling();
+        break;
     default:
         break;
     }
@@ -280,6 +289,69 @@ void MessageEditor::FillPanes() {
     } else {
         m_fields.to->setFocus();
     }
+    StartSpelling();
+}
+
+// After the panes are filled, so that a missing dictionary is told over the whole editor.
+void MessageEditor::StartSpelling() {
+    if (std::shared_ptr<SpellChecker> checker = ReplySpellChecker(m_handle)) {
+        m_spelling = new SpellHighlighter(m_reply->document(), std::move(checker));
+        m_reply->SetSpelling(m_spelling);
+    }
+}
+
+void MessageEditor::CheckSpelling() {
+    if (m_spelling == nullptr) {
+        return;
+    }
+    auto* dialog = new SpellingDialog(m_reply, *m_spelling, m_handle);
+    dialog->open();
+}
+
+void MessageEditor::ShowReplyMenu(const QPoint& at) {
+    QMenu* menu = m_reply->createStandardContextMenu(at);
+    menu->setObjectName(QStringLiteral("replyMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_spelling != nullptr) {
+        AddSpellingActions(menu, at);
+    }
+    menu->addSeparator();
+    QAction* check = menu->addAction(QStringLiteral("Check &Spelling..."), this,
+                                     [this] { Command(E::CheckSpelling); });
+    check->setShortcut(QKeySequence(Qt::Key_F7));
+    check->setEnabled(m_spelling != nullptr);
+    menu->popup(m_reply->viewport()->mapToGlobal(at));
+}
+
+// A marked word under the pointer: its suggestions, Add to Dictionary and Ignore go first.
+void MessageEditor::AddSpellingActions(QMenu* menu, const QPoint& at) {
+    const std::optional<Misspelling> misspelt =
+        m_spelling->MisspeltAt(m_reply->cursorForPosition(at).position());
+    if (!misspelt) {
+        return;
+    }
+    QAction* first = menu->actions().value(0);
+    const std::vector<std::string> suggestions = m_spelling->Checker().Suggestions(misspelt->word);
+    for (const std::string& suggestion : suggestions) {
+        auto* action = new QAction(QString::fromStdString(suggestion), menu);
+        connect(action, &QAction::triggered, this,
+                [this, misspelt, suggestion] { ReplaceMisspelt(m_reply, *misspelt, suggestion); });
+        menu->insertAction(first, action);
+    }
+    if (suggestions.empty()) {
+        auto* none = new QAction(QStringLiteral("(No Suggestions)"), menu);
+        none->setEnabled(false);
+        menu->insertAction(first, none);
+    }
+    menu->insertSeparator(first);
+    auto* add = new QAction(QStringLiteral("&Add to Dictionary"), menu);
+    connect(add, &QAction::triggered, this,
+            [this, word = misspelt->word] { AddToDictionary(*m_spelling, word, m_handle); });
+    auto* ignore = new QAction(QStringLiteral("&Ignore"), menu);
+    connect(ignore, &QAction::triggered, this,
+            [this, word = misspelt->word] { IgnoreWord(*m_spelling, word); });
+    menu->insertActions(first, {add, ignore});
+    menu->insertSeparator(first);
 }
 
 void MessageEditor::Save() {
@@ -507,7 +579,7 @@ void MessageEditor::UseMessageFont() {
         return;
     }
     const QFont font = MessageFont();
-    for (QPlainTextEdit* pane : {m_message, m_reply}) {
+    for (QPlainTextEdit* pane : {m_message, static_cast<QPlainTextEdit*>(m_reply)}) {
         if (!pane->testAttribute(Qt::WA_SetFont)) {
             pane->setFont(font);
         }

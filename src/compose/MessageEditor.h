@@ -14,9 +14,14 @@
 #include <string>
 
 class QGroupBox;
+class QMenu;
 class QPlainTextEdit;
+class QPoint;
 
 namespace zor {
+
+class MarkedReplyPane;
+class SpellHighlighter;
 
 // Posted to itself once created: puts the prepared texts into the panes.
 constexpr std::uint32_t UM_FILLPANES = WM_USER + 201;
@@ -33,7 +38,8 @@ constexpr int Import = 465;
 constexpr int Cut = 462;
 constexpr int Copy = 463;
 constexpr int Paste = 464;
-constexpr int DeleteLine = 510; // Alt+D
+constexpr int DeleteLine = 510;    // Alt+D
+constexpr int CheckSpelling = 466; // F7, and the reply pane's menu
 constexpr int Frame = 601;
 constexpr int MessagePane = 456;
 constexpr int ReplyPane = 457;
@@ -76,6 +82,10 @@ private:
     void Quote();
     void Import();
     void DeleteLine();
+    void StartSpelling();
+    void CheckSpelling();
+    void ShowReplyMenu(const QPoint& at);
+    void AddSpellingActions(QMenu* menu, const QPoint& at);
     void InsertIntoReply(const QString& text);
     bool OnSplitBar(const QPoint& at) const;
     SplitBarLimits DragLimits() const;
@@ -95,8 +105,9 @@ private:
     HeaderFieldControls m_fields;
     QGroupBox* m_frame = nullptr;
     QPlainTextEdit* m_message = nullptr;
-    QPlainTextEdit* m_reply = nullptr;
-    QWidget* m_outline = nullptr; // the split bar while it is dragged
+    MarkedReplyPane* m_reply = nullptr;
+    SpellHighlighter* m_spelling = nullptr; // none while checking is off
+    QWidget* m_outline = nullptr;           // the split bar while it is dragged
     std::unique_ptr<DialogLayout> m_layout;
     bool m_bothPanes = false;
     bool m_dragging = false;

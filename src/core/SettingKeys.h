@@ -149,6 +149,8 @@ inline constexpr IntSetting ReplyLineLength{"Reply Line Length", 72, 70};
 inline constexpr IntSetting Utf8Replies{"UTF-8 Replies", 0};
 inline constexpr TextSetting ReplyHeader{"RepHeader", "", MaxPathText};
 inline constexpr TextSetting ReplyFooter{"RepFooter", "", MaxPathText};
+// The dictionary replies are checked with ("en_US"), or "Off"; absent: the locale's.
+inline constexpr TextSetting Spelling{"Spelling", "", 64};
 // As long as the longest tagline appended to a reply.
 inline constexpr TextSetting LastTagline{"Last Tagline", "", 65};
 

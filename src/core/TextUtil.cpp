@@ -120,6 +120,14 @@ bool IsQuoteMark(char c) {
     }
 }
 
+bool IsQuotedLine(std::string_view line) {
+    if ((!line.empty() && line[0] == ':') || (line.size() > 1 && line[1] == ':')) {
+        return true;
+    }
+    const std::string_view head = line.substr(0, QuoteMarkColumns);
+    return std::any_of(head.begin(), head.end(), IsQuoteMark);
+}
+
 bool ScanDecimal(std::string_view text, std::size_t& pos, std::int32_t& value) {
     std::size_t i = pos;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {

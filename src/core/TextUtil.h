@@ -58,6 +58,11 @@ int CountChar(std::string_view text, char c, std::size_t maxLength);
 // A mark that makes a line quoted (or drawn) when it stands among its first columns:
 // > } ] | and code page 437's vertical bars, shades and full block.
 bool IsQuoteMark(char c);
+// Quote marks count only in the first columns, so that a '>' inside a sentence does not.
+constexpr std::size_t QuoteMarkColumns = 8;
+// True when the line is quoted: a quote mark among its first columns, or a colon in its first
+// two ("AB: ").
+bool IsQuotedLine(std::string_view line);
 // The quote prefix for a reply to `author` by the "Quoting" style (at most 16 characters).
 std::string BuildQuotePrefix(std::string_view author);
 

@@ -15,8 +15,7 @@ namespace {
 
 // Lines this far from the last line end may start the tagline.
 constexpr int kTaglineZone = 8;
-// Quote marks count only in the first columns, so that a '>' inside a sentence does not.
-constexpr std::size_t kQuoteColumns = 8;
+constexpr std::size_t kQuoteColumns = QuoteMarkColumns;
 constexpr int kPageColumns = 16;
 
 // How tear lines and signatures begin; a trailing 0xE3 means the line is exactly that.
@@ -36,14 +35,6 @@ bool StartsTagline(std::string_view line) {
 std::string_view TrimTrailingBlanks(std::string_view piece) {
     const std::size_t end = piece.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view() : piece.substr(0, end + 1);
-}
-
-bool IsQuoteLine(std::string_view line) {
-    if ((!line.empty() && line[0] == ':') || (line.size() > 1 && line[1] == ':')) {
-        return true;
-    }
-    const std::string_view head = line.substr(0, kQuoteColumns);
-    return std::any_of(head.begin(), head.end(), IsQuoteMark);
 }
 
 } // namespace
@@ -73,7 +64,7 @@ int SplitMessageText(MessageLayout& layout, const char* text, std::size_t length
             tagline = StartsTagline(line);
         }
         const std::uint16_t lineClass =
-            tagline ? LineTagline : (IsQuoteLine(line) ? LineQuote : LineNormal);
+            tagline ? LineTagline : (IsQuotedLine(line) ? LineQuote : LineNormal);
         layout.m_lines.push_back({line.data(), static_cast<std::uint32_t>(line.size()), lineClass});
         layout.m_longest = std::max(layout.m_longest, static_cast<std::uint32_t>(line.size()));
         at = found.m_next;

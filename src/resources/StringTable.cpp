@@ -390,6 +390,14 @@ constexpr MessageText kTexts[] = {
     {Text::ReaderEndedBeforePacket,
      "The running ZOR Mail ended before it took the packet '%s': the packet was not "
      "opened.\r"},
+    // Spell checking of replies.
+    {Text::SpellingDictionaryMissing,
+     "The spelling dictionary %s is not installed in %s, so your replies are not checked for "
+     "spelling.\r\rInstall the package %s to check them, or choose another dictionary (or Off) "
+     "under Spelling on the Replies page of Setup. Writing replies works as before.\r"},
+    {Text::PersonalWordNotSaved,
+     "The word '%s' could not be added to your word list %s: %s.\r\rIt counts as right until "
+     "ZOR Mail ends.\r"},
     // Polls: the tally shown under a poll message.
     {Text::PollVotes, "Votes in this packet: %d"},
     {Text::PollMaxAnswers, "A vote may pick up to %d answers."},

@@ -178,6 +178,10 @@ enum class Text : int {
     ReaderSilent = 283,
     ReaderEndedBeforePacket = 284,
 
+    // Spell checking of replies.
+    SpellingDictionaryMissing = 300,
+    PersonalWordNotSaved = 301,
+
     // Polls: the tally shown under a poll message.
     PollVotes = 310,
     PollMaxAnswers = 311,

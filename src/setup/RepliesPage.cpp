@@ -1,10 +1,12 @@
 // The Replies page: taglines, reformatting and how quoted lines are marked.
+#include "compose/Spelling.h"
 #include "compose/Taglines.h"
 #include "core/Settings.h"
 #include "setup/OptionPage.h"
 #include "setup/SetupPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -54,6 +56,7 @@ protected:
 
 private:
     QLineEdit* AddNumber(const NumberField& field, int x, int y);
+    void AddSpelling();
     void SaveQuoting();
 
     ToggleBoxes m_toggles;
@@ -64,6 +67,8 @@ private:
     QLineEdit* m_tabs = nullptr;
     QLineEdit* m_lineLength = nullptr;
     QLineEdit* m_mask = nullptr;
+    QComboBox* m_spelling = nullptr;
+    int m_shownSpelling = 0; // the choice as the page opened
     bool m_taglinesClicked = false;
 };
 
@@ -77,6 +82,7 @@ RepliesPage::RepliesPage(QWidget* notebook)
     m_utf8->setChecked(IsOn(Key::Utf8Replies));
     m_tabs = AddNumber(kTabField, 154, 54);
     m_lineLength = AddNumber(kLineField, 154, 68);
+    AddSpelling();
 
     auto* group = new QGroupBox(QStringLiteral(" Quoting: "), this);
     group->setGeometry(DialogRect(this, {4, 84, 292, 98}));
@@ -112,6 +118,28 @@ QLineEdit* RepliesPage::AddNumber(const NumberField& field, int x, int y) {
     return edit;
 }
 
+// Off or an installed dictionary; a chosen one that is gone stays in the list, so that the
+// page keeps it. While the key is absent the locale's dictionary shows, and stays unstored.
+void RepliesPage::AddSpelling() {
+    AddLabel(this, QStringLiteral("Spelling"), {6, 69, 40, 10});
+    m_spelling = new QComboBox(this);
+    m_spelling->setObjectName(QStringLiteral("Spelling"));
+    m_spelling->setAccessibleName(QStringLiteral("Spelling"));
+    m_spelling->setGeometry(DialogRect(this, {48, 67, 98, 13}));
+    m_spelling->addItem(QString::fromUtf8(SpellingOff), QString::fromUtf8(SpellingOff));
+    for (const std::string& name : InstalledDictionaries(SystemDictionaryFolder)) {
+        m_spelling->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    }
+    const std::string chosen = ChosenDictionary(SystemDictionaryFolder);
+    const QString shown =
+        QString::fromStdString(chosen.empty() ? std::string(SpellingOff) : chosen);
+    if (m_spelling->findData(shown) < 0) {
+        m_spelling->addItem(shown + QStringLiteral(" (not installed)"), shown);
+    }
+    m_shownSpelling = m_spelling->findData(shown);
+    m_spelling->setCurrentIndex(m_shownSpelling);
+}
+
 bool RepliesPage::Save() {
     m_toggles.Save();
     Write(kTabField.setting,
@@ -121,6 +149,9 @@ bool RepliesPage::Save() {
     Write(kLineField.setting,
           ClampedNumber(m_lineLength->text().toStdString(), kLineField.low, kLineField.high));
     Write(Key::Utf8Replies, m_utf8->isChecked() ? 1 : 0);
+    if (m_spelling->currentIndex() != m_shownSpelling) {
+        Write(Key::Spelling, m_spelling->currentData().toString().toStdString());
+    }
     return true;
 }
 

@@ -1,10 +1,12 @@
 // The internal message editor driven as a user drives it on the demo packet: quoting,
 // Alt+D, Import, the split bar, the refusals of Save and Cancel, the limit of four editors,
-// editing a stored reply, and a quoted reply with a tagline all the way into the REP packet.
+// editing a stored reply, a quoted reply with a tagline all the way into the REP packet, and
+// the spelling check: the marks, the pane's menu and the F7 dialog.
 #include "compose/MessageEditor.h"
 
 #include "compose/Cp437Input.h"
 #include "compose/ReplyText.h"
+#include "compose/SpellHighlighter.h"
 #include "core/Paths.h"
 #include "core/RawSettings.h"
 #include "core/Settings.h"
@@ -28,6 +30,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -108,6 +112,39 @@ void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons butto
     QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+SpellHighlighter* Spelling(QWidget* editor) {
+    return ReplyPane(editor)->document()->findChild<SpellHighlighter*>();
+}
+
+// True when the first `word` of the line carries the wavy line.
+bool IsMarked(QPlainTextEdit* pane, int line, const QString& word) {
+    const QTextBlock block = pane->document()->findBlockByNumber(line);
+    const auto at = std::size_t(block.text().indexOf(word));
+    const std::vector<WordSpan> marks = SpellHighlighter::Marks(block);
+    return std::find(marks.begin(), marks.end(), WordSpan{at, std::size_t(word.size())}) !=
+           marks.end();
+}
+
+// Opens the reply pane's menu over the first `word` of the line, as a right click does.
+QMenu* OpenMenuOver(QPlainTextEdit* pane, int line, const QString& word) {
+    const QTextBlock block = pane->document()->findBlockByNumber(line);
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + int(block.text().indexOf(word)) + 1);
+    const QPoint at = pane->cursorRect(cursor).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(pane->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr && menu->objectName() == QStringLiteral("replyMenu") ? menu : nullptr;
+}
+
+QStringList ActionTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        texts << action->text();
+    }
+    return texts;
 }
 
 std::string StoredBody(const Packet& packet, std::int32_t position) {
@@ -649,6 +686,93 @@ private slots:
         QCOMPARE(field(116, 6), QByteArray::number(blocks).leftJustified(6));
         QCOMPARE(field(123, 2), QByteArray("\0\0", 2)); // conference 0
         QCOMPARE(all.mid(256), body.leftJustified(int(blocks - 1) * 128, ' '));
+    }
+
+    // A word typed wrong gets its wavy line and is mended from its menu; the same word in the
+    // quoted line above is never marked, and the reply is stored as mended.
+    void MisspeltWordIsMarkedAndMendedFromItsMenu() {
+        QVERIFY(Write(Key::Spelling, "en_US"));
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        Field<QComboBox>(editor, 450)->setEditText(QStringLiteral("Sam Sysop"));
+        Field<QLineEdit>(editor, 452)->setText(QStringLiteral("Spelling"));
+        QPlainTextEdit* pane = ReplyPane(editor);
+        QVERIFY(Spelling(editor) != nullptr);
+        pane->setPlainText(QStringLiteral("SS> the wrold is quoted\n"));
+        MoveCursor(pane, int(pane->toPlainText().size()));
+        pane->setFocus();
+        QTest::keyClicks(pane, QStringLiteral("Hello wrold and all"));
+        QTRY_VERIFY(IsMarked(pane, 1, QStringLiteral("wrold")));
+        QTRY_VERIFY(!Spelling(editor)->IsChecking());
+        QVERIFY(!IsMarked(pane, 0, QStringLiteral("wrold")));
+        QVERIFY(!IsMarked(pane, 1, QStringLiteral("Hello")));
+
+        QMenu* menu = OpenMenuOver(pane, 0, QStringLiteral("wrold"));
+        QVERIFY(menu != nullptr);
+        QVERIFY(!ActionTexts(menu).contains(QStringLiteral("world")));
+        menu->close();
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+
+        menu = OpenMenuOver(pane, 1, QStringLiteral("wrold"));
+        QVERIFY(menu != nullptr);
+        const QStringList texts = ActionTexts(menu);
+        QCOMPARE(texts.first(), QStringLiteral("world"));
+        QVERIFY(texts.contains(QStringLiteral("&Add to Dictionary")));
+        QVERIFY(texts.contains(QStringLiteral("&Ignore")));
+        menu->actions().first()->trigger();
+        menu->close();
+        QCOMPARE(pane->document()->findBlockByNumber(1).text(),
+                 QStringLiteral("Hello world and all"));
+        QVERIFY(!IsMarked(pane, 1, QStringLiteral("world")));
+
+        Click(editor, EditorControl::Save);
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
+        QVERIFY(StoredBody(OpenedPacket(*window), 0)
+                    .starts_with("SS> the wrold is quoted\xE3Hello world and all"));
+        QVERIFY(m_home->shown.empty());
+    }
+
+    // F7 offers the misspelt words one by one, never those of the quote or the tagline.
+    void F7WalksTheMisspeltWordsOneByOne() {
+        QVERIFY(Write(Key::Spelling, "en_US"));
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        QPlainTextEdit* pane = ReplyPane(editor);
+        pane->setPlainText(QStringLiteral("SS> quoted speling\nMy speling of teh words\n"
+                                          "---\u03C0 \u25A0 ZOR/2 \u25A0 A taglien\n"));
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_F7);
+        QDialog* dialog = editor->findChild<QDialog*>(QStringLiteral("spellingDialog"));
+        QVERIFY(dialog != nullptr);
+        QTRY_VERIFY(dialog->isVisible());
+        auto* word = dialog->findChild<QLineEdit*>(QStringLiteral("misspeltWord"));
+        const auto button = [dialog](const QString& text) {
+            for (QPushButton* push : dialog->findChildren<QPushButton*>()) {
+                if (push->text() == text) {
+                    return push;
+                }
+            }
+            return static_cast<QPushButton*>(nullptr);
+        };
+        QCOMPARE(word->text(), QStringLiteral("speling"));
+        QCOMPARE(pane->textCursor().selectedText(), QStringLiteral("speling"));
+        QCOMPARE(pane->textCursor().blockNumber(), 1);
+        button(QStringLiteral("&Ignore"))->click();
+        QCOMPARE(word->text(), QStringLiteral("teh"));
+        QCOMPARE(dialog->findChild<QListWidget*>(QStringLiteral("suggestions"))->item(0)->text(),
+                 QStringLiteral("the"));
+        button(QStringLiteral("&Change"))->click();
+        QVERIFY(word->text().isEmpty());
+        QVERIFY(!button(QStringLiteral("&Change"))->isEnabled());
+        QCOMPARE(pane->document()->findBlockByNumber(1).text(),
+                 QStringLiteral("My speling of the words"));
+        QTRY_VERIFY(!Spelling(editor)->IsChecking());
+        QVERIFY(!IsMarked(pane, 1, QStringLiteral("speling")));
+        dialog->close();
     }
 
     void FitsItsFontAndIsPictured_data() {

@@ -1,6 +1,7 @@
 // The declared keys against the sources that use them and the pages that document them.
 #include "core/SettingKeys.h"
 
+#include "compose/Spelling.h"
 #include "find/FindCriteria.h"
 #include "packet/SortOrder.h"
 
@@ -98,6 +99,8 @@ TEST(SettingKeysTest, DefaultsAreWhatTheHelpSays) {
         {"setup.html", "Wrap Long Lines", switchText(Key::WrapLongLines)},
         {"setup.html", "Save Raw CP437", switchText(Key::RawCp437Output)},
         {"setup.html", "UTF-8 Replies To UTF-8 Messages", switchText(Key::Utf8Replies)},
+        {"setup.html", "Spelling", "else " + std::string(FallbackDictionary) + "."},
+        {"setup.html", "Spelling", std::string("<tt>") + SystemDictionaryFolder},
         {"setup.html", "Characters Per Line",
          std::to_string(Key::ReplyLineLength.shown) + " is proposed"},
         {"setup.html", "Expand Tabs", std::to_string(Key::ExpandTabsTo.shown) + " is proposed"},

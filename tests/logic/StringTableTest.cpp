@@ -145,6 +145,8 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::ReaderSilentPacketKept, "%s%s"},
         {Text::ReaderSilent, "%s"},
         {Text::ReaderEndedBeforePacket, "%s"},
+        {Text::SpellingDictionaryMissing, "%s%s%s"},
+        {Text::PersonalWordNotSaved, "%s%s%s"},
         {Text::PollVotes, "%d"},
         {Text::PollMaxAnswers, "%d"},
     };
