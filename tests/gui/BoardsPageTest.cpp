@@ -217,18 +217,19 @@ private slots:
         list->setCurrentRow(1);
         Click(Page(notebook), RemoveId);
         QCOMPARE(recorder.Texts(), std::vector{Text::RemoveBoard});
-        // A new board under the removed one's name starts with its own password.
+        // A new board under the renamed one's old name starts with its own password, which
+        // the move of the old one must not overtake.
         InBoardDialog(notebook, AddId, [](BoardDialog* dialog) {
-            Retype(dialog, NameId, QStringLiteral("second"));
+            Retype(dialog, NameId, QStringLiteral("FIRST"));
             Retype(dialog, BbsIdId, QStringLiteral("AGAIN"));
             Retype(dialog, HostId, QStringLiteral("again.example.org"));
             Retype(dialog, PasswordId, kNewPassword);
             Click(dialog, 1);
         });
         SaveNotebook();
-        QTRY_COMPARE_WITH_TIMEOUT(Stored("Second").second, kNewPassword, 30000);
-        QCOMPARE(Stored("Renamed").second, kPassword);
-        QCOMPARE(Stored("First").first, PasswordLookup::NoneStored);
+        QTRY_COMPARE_WITH_TIMEOUT(Stored("Renamed").second, kPassword, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Stored("First").second, kNewPassword, 30000);
+        QCOMPARE(Stored("Second").first, PasswordLookup::NoneStored);
         const std::vector<Board> boards = LoadBoards();
         QCOMPARE(boards.size(), std::size_t(2));
         QCOMPARE(boards[0].name, std::string("Renamed"));
