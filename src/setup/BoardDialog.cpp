@@ -156,6 +156,9 @@ QLineEdit* BoardDialog::AddField(int id, const char* label, int row, std::size_t
 void BoardDialog::ShowRemoteDefaults() {
     Board shown;
     shown.bbsId = Typed(m_bbsId);
+    if (shown.bbsId.empty()) {
+        shown.bbsId = "bbsid";
+    }
     m_remotePacket->setPlaceholderText(Shown(RemotePacketOf(shown)));
     m_remoteReply->setPlaceholderText(Shown(RemoteReplyOf(shown)));
 }

@@ -261,6 +261,30 @@ private slots:
         QCOMPARE(qobject_cast<QListWidget*>(FindControl(Page(notebook), ListId))->count(), 0);
     }
 
+    void DoubleClickEditsAndEnterSaves() {
+        Board board;
+        board.name = "Only";
+        board.bbsId = "ONLY";
+        board.host = "only.example.org";
+        QVERIFY(SaveBoards(std::vector{board}));
+        SetupNotebook& notebook = Open();
+        auto* list = qobject_cast<QListWidget*>(FindControl(Page(notebook), ListId));
+        {
+            const OnModalDialog<BoardDialog> dialog([](BoardDialog* opened) { opened->reject(); });
+            const QPoint item = list->visualItemRect(list->item(0)).center();
+            // A double click is a press and release, then a second press that comes as one.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
+            QVERIFY(dialog.Done());
+        }
+        list->setFocus();
+        const OnModalDialog<BoardDialog> unexpected([](BoardDialog* opened) { opened->reject(); });
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!notebook.isVisible());
+        QVERIFY(!unexpected.Done());
+        QCOMPARE(notebook.result(), int(QDialog::Accepted));
+    }
+
     void TimeoutIsSavedWithinItsBounds() {
         SetupNotebook& notebook = Open();
         auto* timeout = qobject_cast<QLineEdit*>(FindControl(Page(notebook), TimeoutId));
