@@ -285,6 +285,27 @@ private slots:
         QCOMPARE(notebook.result(), int(QDialog::Accepted));
     }
 
+    void ForgetDropsTheTrustedCertificate() {
+        Board board;
+        board.name = "Trusted";
+        board.bbsId = "TRUST";
+        board.host = "trusted.example.org";
+        board.certificate = "AB:CD:EF";
+        QVERIFY(SaveBoards(std::vector{board}));
+        SetupNotebook& notebook = Open();
+        InBoardDialog(notebook, EditId, [](BoardDialog* dialog) {
+            auto* shown = qobject_cast<QLineEdit*>(FindControl(dialog, CertificateId));
+            QCOMPARE(shown->text(), QStringLiteral("AB:CD:EF"));
+            QVERIFY(shown->isReadOnly());
+            Click(dialog, ForgetCertificateId);
+            QVERIFY(shown->text().isEmpty());
+            QVERIFY(!FindControl(dialog, ForgetCertificateId)->isEnabled());
+            Click(dialog, 1);
+        });
+        SaveNotebook();
+        QCOMPARE(LoadBoards()[0].certificate, std::string());
+    }
+
     void TimeoutIsSavedWithinItsBounds() {
         SetupNotebook& notebook = Open();
         auto* timeout = qobject_cast<QLineEdit*>(FindControl(Page(notebook), TimeoutId));
