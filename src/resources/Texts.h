@@ -129,6 +129,17 @@ enum class Text : int {
     DebugSetDisk = 126,
     DebugChangeDir = 127,
 
+    // The boards of the setup notebook and their passwords.
+    BoardNameMissing = 150,
+    BoardNameTaken = 151,
+    BoardBbsIdUnfit = 152,
+    BoardHostUnfit = 153,
+    BoardRemoteNameUnfit = 154,
+    BoardFolderUnfit = 155,
+    BoardFieldHasControls = 156,
+    BoardPasswordKeptForRun = 157,
+    RemoveBoard = 158,
+
     // Votes, up- and down-votes and new polls among the replies.
     VotePollClosed = 170,
     VoteTooManyAnswers = 171,

@@ -56,9 +56,9 @@ TEST(StringTable, NumbersAreUniqueAndInRange) {
         const int number = int(entry.id);
         EXPECT_TRUE(seen.insert(number).second) << "text " << number << " twice";
         EXPECT_GE(number, 1);
-        // 170 to 184: the texts of votes and polls.
-        EXPECT_TRUE(number <= 127 || (number >= 170 && number <= 184) || number >= 200)
-            << number;
+        // 128 and 129 stay free; 130 to 199 hold the texts of the connections, the votes and
+        // the archive.
+        EXPECT_TRUE(number <= 127 || number >= 130) << number;
         EXPECT_LE(number, 319);
         EXPECT_EQ(zor::LoadMessageString(entry.id), entry.text);
     }
@@ -114,6 +114,13 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::EditFileFailed, "%s"},
         {Text::DebugSetDisk, "%c%d"},
         {Text::DebugChangeDir, "%s%d"},
+        {Text::BoardNameTaken, "%s"},
+        {Text::BoardBbsIdUnfit, "%s"},
+        {Text::BoardHostUnfit, "%s"},
+        {Text::BoardRemoteNameUnfit, "%s"},
+        {Text::BoardFolderUnfit, "%s"},
+        {Text::BoardPasswordKeptForRun, "%s"},
+        {Text::RemoveBoard, "%s"},
         {Text::VoteTooManyAnswers, "%d"},
         {Text::YouVoted, "%s"},
         {Text::MessageVotes, "%d%d"},
