@@ -19,7 +19,7 @@ cmake -S "$top" -B "$top/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SAN
 cmake --build "$top/build-test" -j "$jobs"
 (cd "$top/build-test" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
-cmake -S "$top" -B "$top/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_WERROR=ON
+cmake -S "$top" -B "$top/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_WERROR=ON -DZOR_BUILD_BENCH=ON
 cmake --build "$top/build-rel" -j "$jobs"
 (cd "$top/build-rel" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
