@@ -140,6 +140,13 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::ReaderSilentPacketKept, "%s%s"},
         {Text::ReaderSilent, "%s"},
         {Text::ReaderEndedBeforePacket, "%s"},
+        {Text::BlueWaveDamaged, "%s"},
+        {Text::BlueWaveCutRecords, "%d"},
+        {Text::BlueWaveMissingMessages, "%d"},
+        {Text::BlueWaveTextsOutside, "%d"},
+        {Text::BlueWaveUnknownAreas, "%d"},
+        {Text::BlueWaveInfDamaged, "%s%s"},
+        {Text::BlueWaveReplyPacket, "%s%s"},
         {Text::PollVotes, "%d"},
         {Text::PollMaxAnswers, "%d"},
     };
