@@ -3,6 +3,7 @@
 // packed, and readers that take whole records only and say what a damaged file lost.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -173,6 +174,12 @@ template <std::size_t N> std::string RecordText(const char (&field)[N]) {
 template <std::size_t N> void PutRecordText(char (&field)[N], std::string_view text) {
     std::fill(field, field + N, '\0');
     text.copy(field, std::min(text.size(), N - 1));
+}
+
+// `text` into a blank-padded field without terminator (a QWK header's), cut to fit.
+template <std::size_t N> void PutBlankPadded(char (&field)[N], std::string_view text) {
+    std::fill(field, field + N, ' ');
+    text.copy(field, std::min(text.size(), N));
 }
 
 struct BwArea {

@@ -23,11 +23,6 @@ constexpr std::uint8_t ActiveMessage = 0xE1;
 // The block count field holds six digits.
 constexpr std::size_t MaxBodyBlocks = 999998;
 
-template <std::size_t N> void PutBlankPadded(char (&field)[N], std::string_view text) {
-    std::memset(field, ' ', N);
-    text.copy(field, std::min(text.size(), N));
-}
-
 std::string_view AsView(const std::vector<char>& data) {
     return {data.data(), data.size()};
 }

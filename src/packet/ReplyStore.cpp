@@ -6,6 +6,7 @@
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Archivers.h"
+#include "packet/BlueWaveReplies.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
@@ -297,6 +298,30 @@ BoardReplies BuildBoardReplies(const Packet& packet) {
 
 constexpr const char* ReplyHeadersFile = "HEADERS.DAT";
 
+// What a pack writes beside each other in the reply directory: the reply file that names the
+// replies (BBSID.MSG, or BBSID.UPL for a Blue Wave packet) and the files packed with it.
+struct ReplyFiles {
+    std::string m_main;
+    std::vector<char> m_mainBytes;
+    std::vector<ReplyPacketFile> m_extras;
+};
+
+ReplyFiles BuildReplyFiles(const Packet& packet) {
+    if (packet.m_blueWave.m_present) {
+        std::vector<ReplyPacketFile> files = BuildBlueWaveReplyFiles(packet);
+        const std::string& upl = files.front().m_bytes;
+        return ReplyFiles{files.front().m_name, std::vector<char>(upl.begin(), upl.end()),
+                          std::vector<ReplyPacketFile>(files.begin() + 1, files.end())};
+    }
+    BoardReplies board = BuildBoardReplies(packet);
+    ReplyFiles files{packet.m_bbs.m_bbsId + ".MSG", std::move(board.m_file), {}};
+    // Where the packet came with a HEADERS.DAT.
+    if (!board.m_headers.empty()) {
+        files.m_extras.push_back({ReplyHeadersFile, std::move(board.m_headers)});
+    }
+    return files;
+}
+
 // BBSID.MSG in the reply directory: written by packing, and left there only by a pack that
 // did not finish.
 std::string LeftReplyFilePath(const Packet& packet) {
@@ -321,7 +346,7 @@ int RewriteRecoveryFile(const Packet& packet) {
 // packer's code; or -1 with `error` when the new packet could not be put in place.
 int PackIntoPlace(const Packet& packet, const std::string& dir, const std::string& msgPath,
                   const std::vector<std::string>& extraMembers, int& error) {
-    const std::string name = packet.m_bbs.m_bbsId + ".REP";
+    const std::string name = ReplyPacketName(packet);
     const std::string staging = dir + name + ".$$$";
     std::error_code ec;
     fs::remove_all(staging, ec);
@@ -549,7 +574,7 @@ bool TakeRecoveredReplies(Packet& packet, const std::string& outside) {
 // Where reply packets of this packet may lie: the reply directory, and the home folder a pack
 // falls back to when that directory refuses the reply file.
 std::vector<std::string> ReplyPacketPaths(const Packet& packet) {
-    const std::string name = packet.m_bbs.m_bbsId + ".REP";
+    const std::string name = ReplyPacketName(packet);
     std::vector<std::string> paths{GetReplyDirectory(packet) + name};
     const std::string home = HomeDirectory() + name;
     std::error_code ec;
@@ -591,6 +616,21 @@ void NoteTakenOver(Packet& packet, std::int32_t count, const std::string& from) 
     AppendStatus(packet.m_openingNote, StatusWithPath(words, from), "; ");
 }
 
+// The reply file of an unpacked QWK reply packet in `dir`, its HEADERS.DAT fields taken in;
+// -1 when it holds none.
+int ReadQwkReplies(const Packet& packet, const std::string& dir, std::vector<char>& data) {
+    const std::string msg = FindPacketFile(dir, packet.m_bbs.m_bbsId + ".MSG");
+    if (msg.empty() || ReadWholeFile(msg, false, data) != 0) {
+        return -1;
+    }
+    std::vector<char> headersText;
+    if (const std::string headers = FindPacketFile(dir, ReplyHeadersFile); !headers.empty()) {
+        ReadWholeFile(headers, false, headersText);
+    }
+    TakeReplyHeaders(data, std::string_view(headersText.data(), headersText.size()));
+    return 0;
+}
+
 // Takes over the replies of the reply packet at `repPath`, or deletes it when the user says it
 // was uploaded; 0 then, -1 when it stays where it is unread.
 int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
@@ -614,16 +654,10 @@ int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
     if (result == 0) {
         packet.m_replyType = static_cast<std::uint16_t>(type);
         Write(Key::LastReplyType, type);
-        const std::string msg = FindPacketFile(dir, id + ".MSG");
-        const std::string headers = FindPacketFile(dir, ReplyHeadersFile);
         std::vector<char> data;
-        std::vector<char> headersText;
-        if (!headers.empty()) {
-            ReadWholeFile(headers, false, headersText);
-        }
-        result = msg.empty() || ReadWholeFile(msg, false, data) != 0 ? -1 : 0;
+        result = packet.m_blueWave.m_present ? ReadBlueWaveReplies(packet, dir, data)
+                                             : ReadQwkReplies(packet, dir, data);
         if (result == 0) {
-            TakeReplyHeaders(data, std::string_view(headersText.data(), headersText.size()));
             std::int32_t taken = 0;
             result = LoadReplyBlocks(packet, data, taken);
         }
@@ -780,7 +814,7 @@ int PackRepliesNow(Packet& packet) {
     const std::string& id = packet.m_bbs.m_bbsId;
     std::string dir = GetReplyDirectory(packet);
     if (Replies(packet).m_index.empty()) {
-        const std::string repPath = dir + id + ".REP";
+        const std::string repPath = dir + ReplyPacketName(packet);
         if (FileExists(repPath) &&
             ShowMessage(packet.m_owner, Text::DeleteEmptiedReplyPacket,
                         QuestionStyle | MB_DEFBUTTON2, repPath.c_str()) == MBID_YES) {
@@ -789,9 +823,9 @@ int PackRepliesNow(Packet& packet) {
         RewriteRecoveryFile(packet); // every reply was killed: nothing to keep
         return -1;
     }
-    BoardReplies board = BuildBoardReplies(packet);
+    ReplyFiles files = BuildReplyFiles(packet);
     bool created = false;
-    int writeError = ReplaceFile(dir + id + ".MSG", board.m_file, &created);
+    int writeError = ReplaceFile(dir + files.m_main, files.m_mainBytes, &created);
     if (!created) {
         // Said once a session: a second pack falls back the same way.
         if (packet.m_refusedReplyDir != dir) {
@@ -800,10 +834,10 @@ int PackRepliesNow(Packet& packet) {
             packet.m_refusedReplyDir = dir;
         }
         dir = HomeDirectory();
-        writeError = ReplaceFile(dir + id + ".MSG", board.m_file);
+        writeError = ReplaceFile(dir + files.m_main, files.m_mainBytes);
     }
-    const std::string msgPath = dir + id + ".MSG";
-    const std::string repPath = dir + id + ".REP";
+    const std::string msgPath = dir + files.m_main;
+    const std::string repPath = dir + ReplyPacketName(packet);
     if (writeError == 0 && FileExists(repPath) && !IsHeld(packet, repPath)) {
         // Its replies join the new packet; one that cannot be read is never replaced.
         if (TakeOverReplyPacketAt(packet, repPath) != 0) {
@@ -816,30 +850,34 @@ int PackRepliesNow(Packet& packet) {
                         SalvageText(id, {}).c_str());
             return -1;
         }
-        board = BuildBoardReplies(packet);
-        writeError = ReplaceFile(msgPath, board.m_file);
+        files = BuildReplyFiles(packet);
+        writeError = ReplaceFile(msgPath, files.m_mainBytes);
     }
     int result = -1;
     std::string failedFile = msgPath;
     std::vector<std::string> salvage;
-    // Beside BBSID.MSG only while packing, where the packet came with a HEADERS.DAT.
-    const std::string& headers = board.m_headers;
-    const std::string headersPath = dir + ReplyHeadersFile;
+    // Beside the reply file only while packing.
     std::vector<std::string> extraMembers;
-    if (writeError == 0 && !headers.empty()) {
-        writeError =
-            ReplaceFile(headersPath, std::span<const char>(headers.data(), headers.size()));
+    for (const ReplyPacketFile& extra : files.m_extras) {
         if (writeError != 0) {
-            failedFile = headersPath;
-        } else {
-            extraMembers.push_back(ReplyHeadersFile);
+            break;
         }
+        const std::string path = dir + extra.m_name;
+        writeError =
+            ReplaceFile(path, std::span<const char>(extra.m_bytes.data(), extra.m_bytes.size()));
+        if (writeError != 0) {
+            failedFile = path;
+        }
+        extraMembers.push_back(extra.m_name);
     }
-    if (writeError == 0) {
+    const bool written = writeError == 0;
+    if (written) {
         result = PackIntoPlace(packet, dir, msgPath, extraMembers, writeError);
-        if (!extraMembers.empty()) {
-            ::unlink(headersPath.c_str());
-        }
+    }
+    for (const std::string& name : extraMembers) {
+        ::unlink((dir + name).c_str());
+    }
+    if (written) {
         if (result == 0) {
             ::unlink(msgPath.c_str());
             ::unlink(RecoveryFilePath(id).c_str());
@@ -854,7 +892,7 @@ int PackRepliesNow(Packet& packet) {
             failedFile = repPath;
         }
         salvage.push_back(msgPath);
-        const std::string homeCopy = HomeDirectory() + id + ".MSG";
+        const std::string homeCopy = HomeDirectory() + files.m_main;
         if (CopyWithoutReplacing(msgPath, homeCopy)) {
             salvage.push_back(homeCopy);
         }
@@ -985,7 +1023,8 @@ int PackPendingReplies(Packet& packet) {
     if (!changed && !packet.m_membershipChanged) {
         return 0;
     }
-    if (packet.m_membershipChanged) {
+    // A Blue Wave packet's area changes go out in its offline configuration file.
+    if (packet.m_membershipChanged && !packet.m_blueWave.m_present) {
         AddControlMessages(packet);
     }
     return PackRepliesNow(packet);
