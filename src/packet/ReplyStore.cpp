@@ -813,7 +813,10 @@ int PackRepliesNow(Packet& packet) {
     }
     const std::string& id = packet.m_bbs.m_bbsId;
     std::string dir = GetReplyDirectory(packet);
-    if (Replies(packet).m_index.empty()) {
+    // Area changes of a Blue Wave packet go out without any reply.
+    const bool configurationOnly =
+        packet.m_membershipChanged && packet.m_blueWave.m_info.TakesConfiguration();
+    if (Replies(packet).m_index.empty() && !configurationOnly) {
         const std::string repPath = dir + ReplyPacketName(packet);
         if (FileExists(repPath) &&
             ShowMessage(packet.m_owner, Text::DeleteEmptiedReplyPacket,

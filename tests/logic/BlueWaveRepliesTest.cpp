@@ -182,6 +182,15 @@ TEST_F(BlueWaveRepliesTest, AreaChangesGoOutAsOfflineConfigurationWhereTheBoardT
     // No control message goes out as a reply.
     EXPECT_EQ(Member("WAVETEST.UPL").size(), sizeof(BwUplHeader) + sizeof(BwUplRecord));
 
+    // Without any reply, the area changes still go out.
+    fs::remove(m_replyDir / "WAVETEST.NEW");
+    ASSERT_EQ(OpenZipped(test::BuildBlueWave(test::SampleAreas())), 0);
+    ASSERT_EQ(RequestDrop(*m_packet, Netmail), 0);
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    EXPECT_EQ(Member("WAVETEST.UPL").size(), sizeof(BwUplHeader));
+    EXPECT_EQ(Member("WAVETEST.OLC"), "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n\r\n"
+                                      "[GENERAL]\r\nScan = All\r\n\r\n");
+
     ASSERT_EQ(OpenZipped(test::BuildBlueWave(test::SampleAreas(), "Demo User", "Demo",
                                              BwInfHeader::NoConfiguration)),
               0);
