@@ -417,8 +417,9 @@ int LoadReplyBlocks(Packet& packet, const std::vector<char>& data, std::int32_t&
         packet.m_replies.resize(std::size_t(base) * BlockSize);
         return -1;
     }
-    std::memcpy(packet.m_replies.data() + std::size_t(base) * BlockSize, data.data() + BlockSize,
-                std::size_t(blocks) * BlockSize);
+    // A reply file of its first block alone leaves the store empty, its buffer null.
+    std::copy_n(data.data() + BlockSize, std::size_t(blocks) * BlockSize,
+                packet.m_replies.data() + std::size_t(base) * BlockSize);
     const ConferenceLookup lookup(packet);
     int result = 0;
     while (taken < blocks) {
