@@ -200,5 +200,59 @@ TEST_F(BlueWaveRepliesTest, AreaChangesGoOutAsOfflineConfigurationWhereTheBoardT
     EXPECT_EQ(Member("WAVETEST.OLC"), "");
 }
 
+// A damaged or foreign BBSID.UPL: the whole records of known areas with their texts are taken,
+// the rest passed over.
+TEST_F(BlueWaveRepliesTest, DamagedUplRecordsArePassedOver) {
+    ASSERT_EQ(OpenZipped(test::BuildBlueWave(test::SampleAreas())), 0);
+    const auto record = [](const char* tag, const char* file, std::uint16_t attributes) {
+        auto upl = test::ZeroRecord<BwUplRecord>();
+        PutRecordText(upl.m_from, "Demo User");
+        PutRecordText(upl.m_to, "All");
+        PutRecordText(upl.m_subject, "Taken");
+        PutRecordText(upl.m_echoTag, tag);
+        PutRecordText(upl.m_fileName, file);
+        PutWord(upl.m_attributes, attributes);
+        return test::RecordBytes(upl);
+    };
+    auto header = test::ZeroRecord<BwUplHeader>();
+    PutWord(header.m_headerLength, sizeof header);
+    PutWord(header.m_recordLength, sizeof(BwUplRecord));
+    const std::string sound = record("general", "ONE.TXT", 0); // tags match in any case
+    const struct {
+        const char* name;
+        std::string upl;
+        int result;
+        std::size_t replies;
+    } cases[] = {
+        {"sound", test::RecordBytes(header) + sound, 0, 1},
+        {"shorter than its header", test::RecordBytes(header).substr(0, 255), -1, 0},
+        {"last record cut", test::RecordBytes(header) + sound + sound.substr(0, 100), 0, 1},
+        {"unknown area", test::RecordBytes(header) + record("NOSUCH", "ONE.TXT", 0), 0, 0},
+        {"inactive", test::RecordBytes(header) + record("GENERAL", "ONE.TXT", 1), 0, 0},
+        {"text file missing", test::RecordBytes(header) + record("GENERAL", "TWO.TXT", 0), 0, 0},
+        {"text file names a path", test::RecordBytes(header) + record("GENERAL", "../ONE.TXT", 0),
+         0, 0},
+    };
+    const fs::path dir = m_home.WorkDir().parent_path() / "upl";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        test::WriteFile(dir / "WAVETEST.UPL", c.upl);
+        test::WriteFile(dir / "ONE.TXT", "Line one\r\nLine two\r\n");
+        std::vector<char> replies;
+        ASSERT_EQ(ReadBlueWaveReplies(*m_packet, dir.string(), replies), c.result);
+        if (c.result != 0) {
+            continue;
+        }
+        // The first block, then a header and one body block for each reply taken.
+        EXPECT_EQ(replies.size(), (1 + 2 * c.replies) * BlockSize);
+        if (c.replies != 0) {
+            const std::string body(replies.data() + 2 * BlockSize, BlockSize);
+            EXPECT_TRUE(body.starts_with("Line one\xE3Line two\xE3")) << body;
+        }
+    }
+}
+
 } // namespace
 } // namespace zor
