@@ -200,6 +200,28 @@ TEST_F(BlueWaveRepliesTest, AreaChangesGoOutAsOfflineConfigurationWhereTheBoardT
     EXPECT_EQ(Member("WAVETEST.OLC"), "");
 }
 
+TEST_F(BlueWaveRepliesTest, RepliesOfASessionThatEndedUnpackedAreRecoveredIntoNew) {
+    fs::create_directories(m_replyDir);
+    ASSERT_EQ(OpenZipped(test::BuildBlueWave(test::SampleAreas())), 0);
+    const std::string longName = "Christopher Alexander Longname-Smit";
+    ASSERT_EQ(AddReply(*m_packet, Span(Reply({.to = longName}))), 0);
+    m_packet.reset(); // the session ends without packing, as a crash ends it
+    EXPECT_FALSE(fs::exists(m_replyDir / "WAVETEST.NEW"));
+
+    m_home.Answer(MBID_YES);
+    ASSERT_EQ(OpenPacket(nullptr, m_packetPath, m_packet), 0);
+    std::vector<Text> shown;
+    for (const MessageBoxRequest& request : m_home.Messages()) {
+        shown.push_back(request.id);
+    }
+    EXPECT_EQ(shown, (std::vector<Text>{Text::RepliesKeptUnsent, Text::RecoverReplies,
+                                        Text::PackRestoredReplies}));
+    EXPECT_EQ(m_packet->m_replyCount, 1);
+    const std::string upl = Member("WAVETEST.UPL");
+    ASSERT_EQ(upl.size(), sizeof(BwUplHeader) + sizeof(BwUplRecord));
+    EXPECT_EQ(RecordText(RecordIn<BwUplRecord>(upl, sizeof(BwUplHeader)).m_to), longName);
+}
+
 // A damaged or foreign BBSID.UPL: the whole records of known areas with their texts are taken,
 // the rest passed over.
 TEST_F(BlueWaveRepliesTest, DamagedUplRecordsArePassedOver) {
