@@ -1027,9 +1027,13 @@ int PackPendingReplies(Packet& packet) {
     if (!changed && !packet.m_membershipChanged) {
         return 0;
     }
-    // A Blue Wave packet's area changes go out in its offline configuration file.
+    // A Blue Wave packet's area changes go out in its offline configuration file, where the
+    // board takes one.
     if (packet.m_membershipChanged && !packet.m_blueWave.m_present) {
         AddControlMessages(packet);
+    } else if (packet.m_membershipChanged && !packet.m_blueWave.m_info.TakesConfiguration()) {
+        ShowMessage(packet.m_owner, Text::BlueWaveNoConfiguration, WarningStyle,
+                    packet.m_bbs.m_bbsId.c_str());
     }
     return PackRepliesNow(packet);
 }

@@ -385,6 +385,9 @@ constexpr MessageText kTexts[] = {
      "Unable to 'unpack' this mail packet.\r\rThis is a Blue Wave reply packet: it holds "
      "the replies (%s) to the mail packet of the board with the packet id '%s', ready to be "
      "uploaded there, and no mail to read.\r\r"},
+    {Text::BlueWaveNoConfiguration,
+     "The board of the Blue Wave packet '%s' takes no offline configuration, so the areas "
+     "added or dropped here are not sent.\r\rAdd or drop them at the board itself.\r"},
     // Polls: the tally shown under a poll message.
     {Text::PollVotes, "Votes in this packet: %d"},
     {Text::PollMaxAnswers, "A vote may pick up to %d answers."},

@@ -170,6 +170,7 @@ enum class Text : int {
     BlueWaveUnknownAreas = 289,
     BlueWaveInfDamaged = 290,
     BlueWaveReplyPacket = 291,
+    BlueWaveNoConfiguration = 292,
 
     // Polls: the tally shown under a poll message.
     PollVotes = 310,

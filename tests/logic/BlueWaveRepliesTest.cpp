@@ -198,6 +198,8 @@ TEST_F(BlueWaveRepliesTest, AreaChangesGoOutAsOfflineConfigurationWhereTheBoardT
     ASSERT_EQ(AddReply(*m_packet, Span(Reply({.text = "Again"}))), 0);
     ASSERT_EQ(ClosePacket(m_packet), 0);
     EXPECT_EQ(Member("WAVETEST.OLC"), "");
+    ASSERT_FALSE(m_home.Messages().empty());
+    EXPECT_EQ(m_home.Messages().back().id, Text::BlueWaveNoConfiguration);
 }
 
 TEST_F(BlueWaveRepliesTest, RepliesOfASessionThatEndedUnpackedAreRecoveredIntoNew) {

@@ -147,6 +147,7 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::BlueWaveUnknownAreas, "%d"},
         {Text::BlueWaveInfDamaged, "%s%s"},
         {Text::BlueWaveReplyPacket, "%s%s"},
+        {Text::BlueWaveNoConfiguration, "%s"},
         {Text::PollVotes, "%d"},
         {Text::PollMaxAnswers, "%d"},
     };
