@@ -93,6 +93,11 @@ int ParseInfFile(std::string_view data, BwInfo& info, BwDamage& damage) {
     info.m_sysop = RecordText(header.m_sysop);
     info.m_systemName = RecordText(header.m_systemName);
     info.m_packetId = RecordText(header.m_packetId);
+    for (const auto& name : header.m_readerFiles) {
+        if (const std::string file = RecordText(name); !file.empty()) {
+            info.m_readerFiles.push_back(file);
+        }
+    }
     info.m_controlFlags = ReadWord(header.m_controlFlags);
     info.m_usesUpl = header.m_usesUplFile != 0;
     // The reply records hold at most 35 and 71 characters.

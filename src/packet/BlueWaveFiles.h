@@ -198,6 +198,7 @@ struct BwInfo {
     std::string m_sysop;
     std::string m_systemName;
     std::string m_packetId;
+    std::vector<std::string> m_readerFiles; // the screens the board sends, in its order
     std::uint16_t m_controlFlags = 0;
     bool m_usesUpl = false;
     std::size_t m_fromToLength = 35;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -238,6 +239,11 @@ int LoadBlueWaveFiles(Packet& packet, const std::string& packetId, std::string_v
     const std::string ownId = UpperCase(info.m_packetId);
     bbs.m_bbsId = IsUsableBbsId(ownId) ? ownId : packetId;
     bbs.m_userName = FitField(info.m_loginName, BbsInfo::UserSize);
+    // The board's screens show as the welcome, news and goodbye screens of a QWK packet.
+    std::string* screens[] = {&bbs.m_welcomeFile, &bbs.m_newsFile, &bbs.m_goodbyeFile};
+    for (std::size_t i = 0; i < std::size(screens) && i < info.m_readerFiles.size(); ++i) {
+        *screens[i] = FitField(info.m_readerFiles[i], BbsInfo::FileNameSize);
+    }
     bbs.m_conferenceCount = static_cast<std::int16_t>(
         std::min<std::size_t>(info.m_areas.size(), std::size_t(INT16_MAX)));
     if (info.m_areas.size() >= Conference::RepliesNumber) {

@@ -54,6 +54,9 @@ TEST_F(BlueWavePacketTest, AreasBecomeConferencesAndNetmailIsMarked) {
     EXPECT_EQ(m_packet->m_bbs.m_bbsName, "Wave Test BBS");
     EXPECT_EQ(m_packet->m_bbs.m_bbsId, "WAVETEST");
     EXPECT_EQ(m_packet->m_bbs.m_userName, "Demo User");
+    EXPECT_EQ(m_packet->m_bbs.m_welcomeFile, "WELCOME.BW");
+    EXPECT_EQ(m_packet->m_bbs.m_newsFile, "NEWS.BW");
+    EXPECT_EQ(m_packet->m_bbs.m_goodbyeFile, "");
     EXPECT_TRUE(AreaOfConference(*m_packet, Netmail)->IsNetmail());
     EXPECT_EQ(AreaOfConference(*m_packet, PersonalConference), nullptr);
     ASSERT_EQ(m_packet->m_blueWave.m_origins.size(), 1u);

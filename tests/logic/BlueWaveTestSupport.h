@@ -56,6 +56,8 @@ inline BwTestFiles BuildBlueWave(const std::vector<BwTestArea>& areas,
     PutRecordText(header.m_sysop, "The Sysop");
     PutRecordText(header.m_systemName, "Wave Test BBS");
     PutRecordText(header.m_packetId, "WAVETEST");
+    PutRecordText(header.m_readerFiles[0], "WELCOME.BW");
+    PutRecordText(header.m_readerFiles[1], "NEWS.BW");
     PutWord(header.m_controlFlags, controlFlags);
     header.m_usesUplFile = 1;
     files.inf = RecordBytes(header);
