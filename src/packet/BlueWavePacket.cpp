@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <new>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -101,6 +102,17 @@ public:
         return true;
     }
 
+    // Room for the texts of `bytes` in `messages` messages, each with its header and fill, so
+    // that a large packet is not copied as it grows.
+    void Reserve(std::size_t bytes, std::size_t messages) {
+        const std::size_t blocks = bytes / BlockSize + 2 * messages + 1;
+        try {
+            m_image.reserve(std::min(blocks, MaxImageBlocks) * BlockSize);
+            m_fields.reserve(messages);
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the image then grows as it is built.
+        }
+    }
     std::size_t NextBlock() const { return m_image.size() / BlockSize; }
     MessageImage TakeImage() { return std::move(m_image); }
 
@@ -251,6 +263,7 @@ int LoadBlueWaveFiles(Packet& packet, const std::string& packetId, std::string_v
     }
     BuildConferenceTable(packet);
     ImageBuilder builder;
+    builder.Reserve(dat.size(), fti.size() / info.m_ftiLength);
     bool full = false;
     for (const BwMixEntry& entry : ParseMixFile(mix, info.m_mixLength, side.m_damage)) {
         const std::int32_t area = AreaIndex(info, entry.m_areaNumber);
