@@ -251,6 +251,11 @@ int LoadBlueWaveFiles(Packet& packet, const std::string& packetId, std::string_v
     const std::string ownId = UpperCase(info.m_packetId);
     bbs.m_bbsId = IsUsableBbsId(ownId) ? ownId : packetId;
     bbs.m_userName = FitField(info.m_loginName, BbsInfo::UserSize);
+    // The user's other name is offered as a From, as a QWKE door's alias is.
+    packet.m_toReader = ToReaderInfo{};
+    if (strcasecmp(info.m_aliasName.c_str(), info.m_loginName.c_str()) != 0) {
+        packet.m_toReader.m_alias = info.m_aliasName.substr(0, info.m_fromToLength);
+    }
     // The board's screens show as the welcome, news and goodbye screens of a QWK packet.
     std::string* screens[] = {&bbs.m_welcomeFile, &bbs.m_newsFile, &bbs.m_goodbyeFile};
     for (std::size_t i = 0; i < std::size(screens) && i < info.m_readerFiles.size(); ++i) {

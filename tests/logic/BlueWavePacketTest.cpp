@@ -57,6 +57,7 @@ TEST_F(BlueWavePacketTest, AreasBecomeConferencesAndNetmailIsMarked) {
     EXPECT_EQ(m_packet->m_bbs.m_welcomeFile, "WELCOME.BW");
     EXPECT_EQ(m_packet->m_bbs.m_newsFile, "NEWS.BW");
     EXPECT_EQ(m_packet->m_bbs.m_goodbyeFile, "");
+    EXPECT_EQ(m_packet->m_toReader.m_alias, "Demo"); // offered as a From
     EXPECT_TRUE(AreaOfConference(*m_packet, Netmail)->IsNetmail());
     EXPECT_EQ(AreaOfConference(*m_packet, PersonalConference), nullptr);
     ASSERT_EQ(m_packet->m_blueWave.m_origins.size(), 1u);
