@@ -5,6 +5,7 @@
 #include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "external/Archivers.h"
+#include "packet/BlueWavePacket.h"
 #include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
 #include "packet/ReadingState.h"
@@ -84,12 +85,22 @@ std::size_t MessagesFileSize(const std::string& dir) {
     return ec ? 0 : std::size_t(size);
 }
 
+// What opening a Blue Wave packet does after its files are read, as for a QWK packet.
+int LoadedBlueWavePacket(Packet& packet) {
+    UpdateReadPercents(packet);
+    TakeOverEarlierReplies(packet);
+    return 0;
+}
+
 int LoadUnpackedFiles(Packet& packet) {
     const std::string dir = GetWorkDir();
     std::string control = FindPacketFile(dir, "CONTROL.DAT");
     if (control.empty()) {
         if (RefuseReplyPacket(packet, dir)) {
             return -1;
+        }
+        if (const int r = OpenBlueWavePacket(packet, dir); r != NoBlueWavePacket) {
+            return r != 0 ? r : LoadedBlueWavePacket(packet);
         }
         control = dir + "/CONTROL.DAT";
     }

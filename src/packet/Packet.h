@@ -6,6 +6,7 @@
 
 #include "core/PacketFiles.h"
 #include "core/StatusText.h"
+#include "packet/BlueWaveFiles.h"
 #include "packet/ControlFile.h"
 #include "packet/LongHeader.h"
 #include "packet/MessageImage.h"
@@ -157,6 +158,7 @@ struct Packet {
     std::string m_refusedReplyDir; // the reply directory Text::ReplyPacketToHome named here
     StatusText m_openingNote;      // what opening took over, for the status line
     bool m_resumed = false;        // taken over from the work directory, not unpacked
+    BwPacketInfo m_blueWave;       // a Blue Wave mail packet's own
 };
 
 // For the packet information dialog. Counts are 32-bit: packets hold more than 32767

@@ -7,6 +7,7 @@
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Archivers.h"
+#include "packet/BlueWaveReplies.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeadersFile.h"
 #include "packet/MessageFile.h"
@@ -313,6 +314,34 @@ BoardReplies BuildBoardReplies(const Packet& packet) {
 constexpr const char* ReplyHeadersFile = "HEADERS.DAT";
 constexpr const char* ReplyVotingFile = "VOTING.DAT";
 
+// What a pack writes beside each other in the reply directory: the reply file that names the
+// replies (BBSID.MSG, or BBSID.UPL for a Blue Wave packet) and the files packed with it.
+struct ReplyFiles {
+    std::string m_main;
+    std::vector<char> m_mainBytes;
+    std::vector<ReplyPacketFile> m_extras;
+};
+
+ReplyFiles BuildReplyFiles(const Packet& packet) {
+    if (packet.m_blueWave.m_present) {
+        std::vector<ReplyPacketFile> files = BuildBlueWaveReplyFiles(packet);
+        const std::string& upl = files.front().m_bytes;
+        return ReplyFiles{files.front().m_name, std::vector<char>(upl.begin(), upl.end()),
+                          std::vector<ReplyPacketFile>(files.begin() + 1, files.end())};
+    }
+    BoardReplies board = BuildBoardReplies(packet);
+    ReplyFiles files{packet.m_bbs.m_bbsId + ".MSG", std::move(board.m_file), {}};
+    // HEADERS.DAT where the packet came with one, VOTING.DAT where votes or polls are among
+    // the replies.
+    if (!board.m_headers.empty()) {
+        files.m_extras.push_back({ReplyHeadersFile, std::move(board.m_headers)});
+    }
+    if (!board.m_voting.empty()) {
+        files.m_extras.push_back({ReplyVotingFile, std::move(board.m_voting)});
+    }
+    return files;
+}
+
 // BBSID.MSG in the reply directory: written by packing, and left there only by a pack that
 // did not finish.
 std::string LeftReplyFilePath(const Packet& packet) {
@@ -337,7 +366,7 @@ int RewriteRecoveryFile(const Packet& packet) {
 // packer's code; or -1 with `error` when the new packet could not be put in place.
 int PackIntoPlace(const Packet& packet, const std::string& dir, const std::string& msgPath,
                   const std::vector<std::string>& extraMembers, int& error) {
-    const std::string name = packet.m_bbs.m_bbsId + ".REP";
+    const std::string name = ReplyPacketName(packet);
     const std::string staging = dir + name + ".$$$";
     std::error_code ec;
     fs::remove_all(staging, ec);
@@ -408,8 +437,9 @@ int LoadReplyBlocks(Packet& packet, const std::vector<char>& data, std::int32_t&
         packet.m_replies.resize(std::size_t(base) * BlockSize);
         return -1;
     }
-    std::memcpy(packet.m_replies.data() + std::size_t(base) * BlockSize, data.data() + BlockSize,
-                std::size_t(blocks) * BlockSize);
+    // A reply file of its first block alone leaves the store empty, its buffer null.
+    std::copy_n(data.data() + BlockSize, std::size_t(blocks) * BlockSize,
+                packet.m_replies.data() + std::size_t(base) * BlockSize);
     const ConferenceLookup lookup(packet);
     int result = 0;
     while (taken < blocks) {
@@ -576,7 +606,7 @@ bool TakeRecoveredReplies(Packet& packet, const std::string& outside) {
 // Where reply packets of this packet may lie: the reply directory, and the home folder a pack
 // falls back to when that directory refuses the reply file.
 std::vector<std::string> ReplyPacketPaths(const Packet& packet) {
-    const std::string name = packet.m_bbs.m_bbsId + ".REP";
+    const std::string name = ReplyPacketName(packet);
     std::vector<std::string> paths{GetReplyDirectory(packet) + name};
     const std::string home = HomeDirectory() + name;
     std::error_code ec;
@@ -627,6 +657,20 @@ std::vector<char> ReadOptionalMember(const std::string& dir, const char* name) {
     return text;
 }
 
+// The reply file of an unpacked QWK reply packet in `dir`, its HEADERS.DAT fields and
+// VOTING.DAT sections taken in; -1 when it holds none.
+int ReadQwkReplies(const Packet& packet, const std::string& dir, std::vector<char>& data) {
+    const std::string msg = FindPacketFile(dir, packet.m_bbs.m_bbsId + ".MSG");
+    if (msg.empty() || ReadWholeFile(msg, false, data) != 0) {
+        return -1;
+    }
+    const std::vector<char> headers = ReadOptionalMember(dir, ReplyHeadersFile);
+    const std::vector<char> voting = ReadOptionalMember(dir, ReplyVotingFile);
+    TakeReplyHeaders(data, std::string_view(headers.data(), headers.size()),
+                     std::string_view(voting.data(), voting.size()));
+    return 0;
+}
+
 // Takes over the replies of the reply packet at `repPath`, or deletes it when the user says it
 // was uploaded; 0 then, -1 when it stays where it is unread.
 int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
@@ -650,14 +694,10 @@ int TakeOverReplyPacketAt(Packet& packet, const std::string& repPath) {
     if (result == 0) {
         packet.m_replyType = static_cast<std::uint16_t>(type);
         Write(Key::LastReplyType, type);
-        const std::string msg = FindPacketFile(dir, id + ".MSG");
-        const std::vector<char> headers = ReadOptionalMember(dir, ReplyHeadersFile);
-        const std::vector<char> voting = ReadOptionalMember(dir, ReplyVotingFile);
         std::vector<char> data;
-        result = msg.empty() || ReadWholeFile(msg, false, data) != 0 ? -1 : 0;
+        result = packet.m_blueWave.m_present ? ReadBlueWaveReplies(packet, dir, data)
+                                             : ReadQwkReplies(packet, dir, data);
         if (result == 0) {
-            TakeReplyHeaders(data, std::string_view(headers.data(), headers.size()),
-                             std::string_view(voting.data(), voting.size()));
             std::int32_t taken = 0;
             result = LoadReplyBlocks(packet, data, taken);
         }
@@ -839,8 +879,11 @@ int PackRepliesNow(Packet& packet) {
     }
     const std::string& id = packet.m_bbs.m_bbsId;
     std::string dir = GetReplyDirectory(packet);
-    if (Replies(packet).m_index.empty()) {
-        const std::string repPath = dir + id + ".REP";
+    // Area changes of a Blue Wave packet go out without any reply.
+    const bool configurationOnly =
+        packet.m_membershipChanged && packet.m_blueWave.m_info.TakesConfiguration();
+    if (Replies(packet).m_index.empty() && !configurationOnly) {
+        const std::string repPath = dir + ReplyPacketName(packet);
         if (FileExists(repPath) &&
             ShowMessage(packet.m_owner, Text::DeleteEmptiedReplyPacket,
                         QuestionStyle | MB_DEFBUTTON2, repPath.c_str()) == MBID_YES) {
@@ -849,9 +892,9 @@ int PackRepliesNow(Packet& packet) {
         RewriteRecoveryFile(packet); // every reply was killed: nothing to keep
         return -1;
     }
-    BoardReplies board = BuildBoardReplies(packet);
+    ReplyFiles files = BuildReplyFiles(packet);
     bool created = false;
-    int writeError = ReplaceFile(dir + id + ".MSG", board.m_file, &created);
+    int writeError = ReplaceFile(dir + files.m_main, files.m_mainBytes, &created);
     if (!created) {
         // Said once a session: a second pack falls back the same way.
         if (packet.m_refusedReplyDir != dir) {
@@ -860,10 +903,10 @@ int PackRepliesNow(Packet& packet) {
             packet.m_refusedReplyDir = dir;
         }
         dir = HomeDirectory();
-        writeError = ReplaceFile(dir + id + ".MSG", board.m_file);
+        writeError = ReplaceFile(dir + files.m_main, files.m_mainBytes);
     }
-    const std::string msgPath = dir + id + ".MSG";
-    const std::string repPath = dir + id + ".REP";
+    const std::string msgPath = dir + files.m_main;
+    const std::string repPath = dir + ReplyPacketName(packet);
     if (writeError == 0 && FileExists(repPath) && !IsHeld(packet, repPath)) {
         // Its replies join the new packet; one that cannot be read is never replaced.
         if (TakeOverReplyPacketAt(packet, repPath) != 0) {
@@ -876,33 +919,32 @@ int PackRepliesNow(Packet& packet) {
                         SalvageText(id, {}).c_str());
             return -1;
         }
-        board = BuildBoardReplies(packet);
-        writeError = ReplaceFile(msgPath, board.m_file);
+        files = BuildReplyFiles(packet);
+        writeError = ReplaceFile(msgPath, files.m_mainBytes);
     }
     int result = -1;
     std::string failedFile = msgPath;
     std::vector<std::string> salvage;
-    // Beside BBSID.MSG only while packing: HEADERS.DAT where the packet came with one,
-    // VOTING.DAT where votes or polls are among the replies.
+    // Beside the reply file only while packing.
     std::vector<std::string> extraMembers;
-    for (const auto& [name, text] : {std::pair{ReplyHeadersFile, &board.m_headers},
-                                     std::pair{ReplyVotingFile, &board.m_voting}}) {
-        if (writeError != 0 || text->empty()) {
-            continue;
-        }
-        writeError = ReplaceFile(dir + name, std::span<const char>(text->data(), text->size()));
+    for (const ReplyPacketFile& extra : files.m_extras) {
         if (writeError != 0) {
-            failedFile = dir + name;
-        } else {
-            extraMembers.push_back(name);
+            break;
         }
+        const std::string path = dir + extra.m_name;
+        writeError =
+            ReplaceFile(path, std::span<const char>(extra.m_bytes.data(), extra.m_bytes.size()));
+        if (writeError != 0) {
+            failedFile = path;
+        }
+        extraMembers.push_back(extra.m_name);
     }
     const bool written = writeError == 0;
     if (written) {
         result = PackIntoPlace(packet, dir, msgPath, extraMembers, writeError);
     }
-    for (const std::string& member : extraMembers) {
-        ::unlink((dir + member).c_str());
+    for (const std::string& name : extraMembers) {
+        ::unlink((dir + name).c_str());
     }
     if (written) {
         if (result == 0) {
@@ -918,7 +960,7 @@ int PackRepliesNow(Packet& packet) {
             failedFile = repPath;
         }
         salvage.push_back(msgPath);
-        const std::string homeCopy = HomeDirectory() + id + ".MSG";
+        const std::string homeCopy = HomeDirectory() + files.m_main;
         if (CopyWithoutReplacing(msgPath, homeCopy)) {
             salvage.push_back(homeCopy);
         }
@@ -1049,8 +1091,13 @@ int PackPendingReplies(Packet& packet) {
     if (!changed && !packet.m_membershipChanged) {
         return 0;
     }
-    if (packet.m_membershipChanged) {
+    // A Blue Wave packet's area changes go out in its offline configuration file, where the
+    // board takes one.
+    if (packet.m_membershipChanged && !packet.m_blueWave.m_present) {
         AddControlMessages(packet);
+    } else if (packet.m_membershipChanged && !packet.m_blueWave.m_info.TakesConfiguration()) {
+        ShowMessage(packet.m_owner, Text::BlueWaveNoConfiguration, WarningStyle,
+                    packet.m_bbs.m_bbsId.c_str());
     }
     return PackRepliesNow(packet);
 }

@@ -55,7 +55,8 @@ std::string PacketStatusText(const Packet* packet) {
     std::string text = bbs.m_bbsName + " " + bbs.m_bbsCity + ".  [" +
                        bbs.m_packetDate.substr(0, 19) + ", " + bbs.m_packetTime.substr(0, 19) + "]";
     for (const std::string& note :
-         {MessagesDamageText(packet->m_damage), ControlRepairText(packet->m_controlReport)}) {
+         {MessagesDamageText(packet->m_damage), ControlRepairText(packet->m_controlReport),
+          BwDamageText(packet->m_blueWave.m_damage)}) {
         if (!note.empty()) {
             text += "  " + note;
         }

@@ -283,7 +283,8 @@ int ListPacket(const ListOptions& options, const std::string& packetPath, std::o
     if (result == 0) {
         // The packet opened, if only in part: a damaged one is said so and still listed.
         for (const std::string& note :
-             {MessagesDamageText(packet->m_damage), ControlRepairText(packet->m_controlReport)}) {
+             {MessagesDamageText(packet->m_damage), ControlRepairText(packet->m_controlReport),
+              BwDamageText(packet->m_blueWave.m_damage)}) {
             if (!note.empty()) {
                 err << "zormail: " << note << '\n';
             }

@@ -416,6 +416,25 @@ constexpr MessageText kTexts[] = {
     {Text::ReaderEndedBeforePacket,
      "The running ZOR Mail ended before it took the packet '%s': the packet was not "
      "opened.\r"},
+    // A damaged Blue Wave packet, on the status line and in the listing.
+    {Text::BlueWaveDamaged, "This Blue Wave packet is damaged: %s."},
+    {Text::BlueWaveCutRecords, "%d of its files end inside a record, which was left out"},
+    {Text::BlueWaveMissingMessages,
+     "%d messages that the MIX file counts are past the end of the FTI file, and missing"},
+    {Text::BlueWaveTextsOutside,
+     "the texts of %d messages lie outside the DAT file, and are cut short"},
+    {Text::BlueWaveUnknownAreas,
+     "the messages of %d areas that the INF file does not list were left out"},
+    {Text::BlueWaveInfDamaged,
+     "Unable to 'unpack' this mail packet.\r\rIts '%s' Blue Wave component file is %s "
+     "bytes, too short to hold the description of the board.\r\r"},
+    {Text::BlueWaveReplyPacket,
+     "Unable to 'unpack' this mail packet.\r\rThis is a Blue Wave reply packet: it holds "
+     "the replies (%s) to the mail packet of the board with the packet id '%s', ready to be "
+     "uploaded there, and no mail to read.\r\r"},
+    {Text::BlueWaveNoConfiguration,
+     "The board of the Blue Wave packet '%s' takes no offline configuration, so the areas "
+     "added or dropped here are not sent.\r\rAdd or drop them at the board itself.\r"},
     // Spell checking of replies.
     {Text::SpellingDictionaryMissing,
      "The spelling dictionary %s is not installed in %s, so your replies are not checked for "

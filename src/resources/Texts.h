@@ -188,6 +188,14 @@ enum class Text : int {
     ReaderSilentPacketKept = 282,
     ReaderSilent = 283,
     ReaderEndedBeforePacket = 284,
+    BlueWaveDamaged = 285,
+    BlueWaveCutRecords = 286,
+    BlueWaveMissingMessages = 287,
+    BlueWaveTextsOutside = 288,
+    BlueWaveUnknownAreas = 289,
+    BlueWaveInfDamaged = 290,
+    BlueWaveReplyPacket = 291,
+    BlueWaveNoConfiguration = 292,
 
     // Spell checking of replies.
     SpellingDictionaryMissing = 300,

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,8 +118,19 @@ bool IsPacketFileAvailable(const std::string& path) {
 
 std::vector<PacketFileInfo> ListPacketDirectory(const std::string& dir,
                                                 const std::string& pattern) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= pattern.size();) {
+        const std::size_t end = std::min(pattern.find(';', at), pattern.size());
+        if (end > at) {
+            std::ranges::move(ListPacketFiles(dir, pattern.substr(at, end - at)),
+                              std::back_inserter(names));
+        }
+        at = end + 1;
+    }
+    std::ranges::sort(names);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<PacketFileInfo> files;
-    for (std::string& name : ListPacketFiles(dir, pattern)) {
+    for (std::string& name : names) {
         struct stat info {};
         if (::stat((fs::path(dir) / name).c_str(), &info) != 0) {
             continue;

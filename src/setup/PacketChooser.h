@@ -35,8 +35,9 @@ struct PacketFileInfo {
     std::int64_t modified = 0; // last write, seconds since the epoch
 };
 
-// The plain files of `dir` matching `pattern` without regard to letter case; a file whose
-// information cannot be read is left out.
+// The plain files of `dir` matching `pattern` without regard to letter case, each once; the
+// pattern may be a list separated by ';' ("*.Q??;*.SU?"). A file whose information cannot
+// be read is left out.
 std::vector<PacketFileInfo> ListPacketDirectory(const std::string& dir, const std::string& pattern);
 // byDate: newest first (equal times by name); otherwise by name in ascending byte order.
 void SortPacketFiles(std::vector<PacketFileInfo>& files, bool byDate);

@@ -9,6 +9,7 @@
 #include "core/RecoveryFiles.h"
 #include "core/Settings.h"
 #include "core/UserMessages.h"
+#include "logic/BlueWaveTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/BookmarkDialog.h"
@@ -575,6 +576,40 @@ private slots:
         SendCommand(window, Command::PreviousMessage);
         QCOMPARE(int(window.CurrentPacket()->m_currentConference), MainBoard);
         QTRY_COMPARE(Subject(window), std::string("Your new reader")); // its last message
+    }
+
+    // A Blue Wave packet opens as a QWK packet does: its areas in the conference list, its
+    // messages with their long fields in the header box.
+    void OpensABlueWavePacketWithItsAreasAndLongFields() {
+        const test::BwTestFiles files = test::BuildBlueWave(test::SampleAreas());
+        const std::string dir = m_home->Dir();
+        for (const auto& [name, bytes] :
+             {std::pair{"WAVETEST.INF", &files.inf}, std::pair{"WAVETEST.MIX", &files.mix},
+              std::pair{"WAVETEST.FTI", &files.fti}, std::pair{"WAVETEST.DAT", &files.dat}}) {
+            std::ofstream(dir + name, std::ios::binary) << *bytes;
+        }
+        const std::string packet = dir + "WAVETEST.SU0";
+        QCOMPARE(std::system(("cd '" + dir +
+                              "' && zip -q -m WAVETEST.SU0 WAVETEST.INF "
+                              "WAVETEST.MIX WAVETEST.FTI WAVETEST.DAT")
+                                 .c_str()),
+                 0);
+        MainWindow window(packet);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+        QTRY_VERIFY(ConferenceListShown());
+        const auto* list = TopLevel<ConferenceListDialog>();
+        QCOMPARE(list->List()->Conferences()->rowCount(), 3); // Personal and the two with mail
+        HideConferenceList();
+        constexpr int General = 2;
+        GoToConference(window, General);
+        QTRY_VERIFY(!Subject(window).empty());
+        const auto* header = window.findChild<HeaderBox*>();
+        QTRY_COMPARE(header->FieldText(FieldNumber), std::string("102"));
+        SendCommand(window, Command::NextMessage);
+        QTRY_COMPARE(header->FieldText(FieldFrom),
+                     std::string("Christopher Alexander Longname-Smit"));
+        QCOMPARE(Subject(window), test::SampleAreas()[0].messages[0].subject.substr(0, 71));
+        QVERIFY(m_home->shown.empty());
     }
 
     void AfterALoadEnterOpensTheSelectedConference() {

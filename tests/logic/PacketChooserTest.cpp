@@ -109,6 +109,22 @@ TEST_F(PacketChooserTest, ListingTakesMatchingPlainFilesWithSizeAndTime) {
     EXPECT_TRUE(zor::ListPacketDirectory(Dir("missing/"), "*").empty());
 }
 
+// Blue Wave packets carry the day in their name: one pattern list takes both kinds.
+TEST_F(PacketChooserTest, PatternListTakesEveryMatchOnce) {
+    const std::string dir = Dir("DOWNLOAD/");
+    Write(dir + "TWO.QWK", 2048, 2000);
+    Write(dir + "WAVE.SU0", 100, 3000);
+    Write(dir + "WAVE.MO1", 100, 4000);
+    Write(dir + "notes.txt", 10);
+    std::vector<zor::PacketFileInfo> files =
+        zor::ListPacketDirectory(dir, "*.Q??;*.SU?;;*.MO?;*.QWK");
+    zor::SortPacketFiles(files, false);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "TWO.QWK");
+    EXPECT_EQ(files[1].name, "WAVE.MO1");
+    EXPECT_EQ(files[2].name, "WAVE.SU0");
+}
+
 TEST(PacketFileOrder, ByDateNewestFirstElseByNameInByteOrder) {
     const std::int64_t day = 1700000000;
     std::vector<zor::PacketFileInfo> files = {{"b.qwk", 0, day + 60},

@@ -1,5 +1,6 @@
 #include "reading/PacketListing.h"
 
+#include "BlueWaveTestSupport.h"
 #include "PacketTestSupport.h"
 #include "ZipWriter.h"
 #include "core/Paths.h"
@@ -154,6 +155,40 @@ TEST_F(PacketListingTest, DamagedPacketIsListedAndItsLossPrinted) {
         EXPECT_EQ(messages, c.messages) << c.folder << listing.out;
         EXPECT_EQ(listing.err, c.said) << c.folder;
     }
+}
+
+// A Blue Wave packet (.SU0) lists as a QWK packet does; a damaged one says what it lost.
+TEST_F(PacketListingTest, ListsBlueWavePacketsAndTheirLosses) {
+    const test::BwTestFiles sound = test::BuildBlueWave(test::SampleAreas());
+    const auto zip = [this](const test::BwTestFiles& files) {
+        const std::string packet = m_home.Dir() + "WAVETEST.SU0";
+        std::ofstream(packet, std::ios::binary | std::ios::trunc)
+            << test::ZipBytes({{"WAVETEST.INF", files.inf},
+                               {"WAVETEST.MIX", files.mix},
+                               {"WAVETEST.FTI", files.fti},
+                               {"WAVETEST.DAT", files.dat}});
+        return packet;
+    };
+    Listing listing = List({zip(sound), "--bodies"});
+    EXPECT_EQ(listing.code, 0) << listing.err;
+    EXPECT_EQ(listing.err, "");
+    EXPECT_EQ(listing.out.substr(0, listing.out.find("MSG")),
+              "BBS\tWave Test BBS\tWAVETEST\tDemo User\n"
+              "CONF\t0\t65535\tPersonal\t2\n"
+              "CONF\t1\t65534\tReplies\t0\n"
+              "CONF\t2\t0\tGeneral chat [GENERAL]\t2\n"
+              "CONF\t3\t1\tNothing here [EMPTY]\t0\n"
+              "CONF\t4\t2\tNetmail [NETMAIL, netmail]\t1\n");
+    EXPECT_NE(listing.out.find("MSG\t2\t1\t101\t01-01-26\t21:05\tChristopher Alexander Lon\tAll"),
+              std::string::npos)
+        << listing.out;
+    EXPECT_NE(listing.out.find("TXT\tFirst line\nTXT\tSecond line\n"), std::string::npos);
+    test::BwTestFiles cut = sound;
+    cut.fti.resize(sizeof(BwFtiRecord));
+    listing = List({zip(cut)});
+    EXPECT_EQ(listing.code, 0);
+    EXPECT_EQ(listing.err, "zormail: This Blue Wave packet is damaged: 2 messages that the MIX "
+                           "file counts are past the end of the FTI file, and missing.\n");
 }
 
 // One block over what the reader holds: said with its size before anything is unpacked,

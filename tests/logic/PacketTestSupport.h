@@ -155,6 +155,8 @@ public:
         return OpenPacket(nullptr, "", packet);
     }
 
+    // What every later message box answers (0: its default answer).
+    void Answer(int answer) { m_recorder.SetAnswer(answer); }
     // The message boxes shown so far.
     std::vector<MessageBoxRequest> Messages() const { return m_recorder.Requests(); }
 

@@ -43,6 +43,13 @@ for name in PACKET.qwk PACKET.QWK BOARD.QW1 board.qw2; do
   type="$(xdg-mime query filetype "$work/$name")"
   [ "$type" = application/x-qwk ] || { echo "FAIL: $name is '$type'"; exit 1; }
 done
+for name in WAVE.SU0 wave.mo1 WAVE.SA9; do
+  cp "$demo" "$work/$name"
+  type="$(xdg-mime query filetype "$work/$name")"
+  [ "$type" = application/x-bluewave ] || { echo "FAIL: $name is '$type'"; exit 1; }
+done
+default="$(xdg-mime query default application/x-bluewave)"
+[ "$default" = org.zormail.ZORMail.desktop ] || { echo "FAIL: Blue Wave's default is '$default'"; exit 1; }
 cp "$demo" "$work/BOARD.REP"
 type="$(xdg-mime query filetype "$work/BOARD.REP")"
 [ "$type" = application/x-qwk-reply ] || { echo "FAIL: BOARD.REP is '$type'"; exit 1; }
