@@ -56,7 +56,9 @@ TEST(StringTable, NumbersAreUniqueAndInRange) {
         const int number = int(entry.id);
         EXPECT_TRUE(seen.insert(number).second) << "text " << number << " twice";
         EXPECT_GE(number, 1);
-        EXPECT_TRUE(number <= 127 || number >= 200) << number;
+        // The numbered texts up to 127, the boards' texts from 130 to 169, our own from 200.
+        EXPECT_TRUE(number <= 127 || (number >= 130 && number <= 169) || number >= 200)
+            << number;
         EXPECT_LE(number, 319);
         EXPECT_EQ(zor::LoadMessageString(entry.id), entry.text);
     }
@@ -140,6 +142,23 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::ReaderSilentPacketKept, "%s%s"},
         {Text::ReaderSilent, "%s"},
         {Text::ReaderEndedBeforePacket, "%s"},
+        {Text::GetMailFetched, "%s%s"},
+        {Text::GetMailNoNewMail, "%s"},
+        {Text::GetMailRepliesSentNoNewMail, "%s%s"},
+        {Text::GetMailCancelled, "%s"},
+        {Text::GetMailWrongPassword, "%s%s"},
+        {Text::GetMailRefused, "%s%s"},
+        {Text::GetMailTimedOut, "%s%s"},
+        {Text::GetMailDiskFull, "%s%s"},
+        {Text::GetMailCertificateNotTrusted, "%s%s"},
+        {Text::GetMailCertificateChanged, "%s%s"},
+        {Text::GetMailTlsFailure, "%s%s"},
+        {Text::GetMailUnusableBoard, "%s%s"},
+        {Text::GetMailFailed, "%s%s"},
+        {Text::GetMailReplyNotMoved, "%s%s"},
+        {Text::GetMailUnknownBoard, "%s%s"},
+        {Text::GetMailNoPassword, "%s"},
+        {Text::GetMailRepliesSent, "%s%s"},
         {Text::PollVotes, "%d"},
         {Text::PollMaxAnswers, "%d"},
     };
