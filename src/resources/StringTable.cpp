@@ -286,6 +286,33 @@ constexpr MessageText kTexts[] = {
      "No password for %s: no secret store answers, and none can be asked for here."},
     {Text::GetMailRepliesSent, "Your replies were sent to %s; the reply packet is now '%s'."},
     {Text::HintGetNewMail, "Get New Mail"},
+
+    // The boards of the setup notebook.
+    {Text::BoardNameMissing, "Please give the board a name.\r"},
+    {Text::BoardNameTaken,
+     "Another board is already named '%s'.\r\rPlease choose another name for this one.\r"},
+    {Text::BoardBbsIdUnfit,
+     "The BBS id '%s' cannot name a mail packet.\r\rGive the id the board puts in the "
+     "names of its packets (BBSID.QWK): up to 8 letters or digits.\r"},
+    {Text::BoardHostUnfit,
+     "'%s' is no host name.\r\rGive the board's host name or address alone, such as "
+     "bbs.example.org, without 'ftp://' or a path.\r"},
+    {Text::BoardRemoteNameUnfit,
+     "The remote file name '%s' cannot be used.\r\rGive a file name alone, as the board "
+     "serves it at the top of its FTP or web server, without '/' or '..'.\r"},
+    {Text::BoardFolderUnfit,
+     "The packet folder '%s' is not an existing directory.\r\rPlease choose the folder "
+     "where this board's packets are to land.\r"},
+    {Text::BoardFieldHasControls,
+     "The fields of a board cannot hold control characters, such as a tab or a line "
+     "break.\r"},
+    {Text::BoardPasswordKeptForRun,
+     "No secret store answers, so the password of the board '%s' is kept only until ZOR "
+     "Mail/2 ends; after that it is asked for at the next connection.\r\rA desktop "
+     "keyring (GNOME Keyring or KWallet) keeps it for good.\r"},
+    {Text::RemoveBoard,
+     "Do you want to remove the board '%s'?\r\rIts password is removed from the secret "
+     "store too.\r"},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},

@@ -150,6 +150,17 @@ enum class Text : int {
     GetMailRepliesSent = 147,
     HintGetNewMail = 148,
 
+    // The boards of the setup notebook and their passwords.
+    BoardNameMissing = 150,
+    BoardNameTaken = 151,
+    BoardBbsIdUnfit = 152,
+    BoardHostUnfit = 153,
+    BoardRemoteNameUnfit = 154,
+    BoardFolderUnfit = 155,
+    BoardFieldHasControls = 156,
+    BoardPasswordKeptForRun = 157,
+    RemoveBoard = 158,
+
     // Texts of our own, for failures the older texts do not name.
     PacketUnreadable = 200,
     SettingsWriteFailed = 201,

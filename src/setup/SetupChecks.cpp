@@ -1,5 +1,7 @@
 #include "setup/SetupChecks.h"
 
+#include "core/Boards.h"
+#include "core/RecoveryFiles.h"
 #include "core/TextUtil.h"
 #include "external/ChildProcess.h"
 
@@ -90,6 +92,64 @@ std::int32_t ShownQuotingStyle(std::int32_t quoting) {
     return style == Quoting::Initials || style == Quoting::Arrow || style == Quoting::Custom
                ? style
                : Quoting::None;
+}
+
+bool HasControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+bool IsUsableHost(std::string_view host) {
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view(".-_:[]").find(c) != std::string_view::npos;
+    });
+}
+
+bool IsUsableRemoteName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacters(name);
+}
+
+std::optional<BoardProblem> CheckBoard(const Board& board,
+                                       std::span<const std::string> otherNames) {
+    const std::pair<BoardField, const std::string*> fields[] = {
+        {BoardField::Name, &board.name},
+        {BoardField::BbsId, &board.bbsId},
+        {BoardField::Host, &board.host},
+        {BoardField::User, &board.user},
+        {BoardField::RemotePacket, &board.remotePacket},
+        {BoardField::RemoteReply, &board.remoteReply},
+        {BoardField::PacketFolder, &board.packetFolder},
+    };
+    for (const auto& [field, text] : fields) {
+        if (HasControlCharacters(*text)) {
+            return BoardProblem{Text::BoardFieldHasControls, field};
+        }
+    }
+    if (board.name.empty()) {
+        return BoardProblem{Text::BoardNameMissing, BoardField::Name};
+    }
+    if (std::any_of(otherNames.begin(), otherNames.end(),
+                    [&](const std::string& other) { return EqualsNoCase(other, board.name); })) {
+        return BoardProblem{Text::BoardNameTaken, BoardField::Name};
+    }
+    if (!IsUsableBbsId(board.bbsId) || board.bbsId.size() > Key::BoardBbsId.maxLength) {
+        return BoardProblem{Text::BoardBbsIdUnfit, BoardField::BbsId};
+    }
+    if (!IsUsableHost(board.host)) {
+        return BoardProblem{Text::BoardHostUnfit, BoardField::Host};
+    }
+    for (const auto& [field, name] : {std::pair{BoardField::RemotePacket, &board.remotePacket},
+                                      std::pair{BoardField::RemoteReply, &board.remoteReply}}) {
+        if (!name->empty() && !IsUsableRemoteName(*name)) {
+            return BoardProblem{Text::BoardRemoteNameUnfit, field};
+        }
+    }
+    if (!board.packetFolder.empty() && !CheckPath(PathKind::Directory, board.packetFolder)) {
+        return BoardProblem{Text::BoardFolderUnfit, BoardField::PacketFolder};
+    }
+    return std::nullopt;
 }
 
 } // namespace zor

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "core/SettingKeys.h"
+#include "resources/Texts.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,5 +42,27 @@ constexpr std::uint32_t ReplaceBits(std::uint32_t stored, std::uint32_t mask, st
 
 // The style a page shows for a stored "Quoting": 1, 2 and 4 as stored, anything else None.
 std::int32_t ShownQuotingStyle(std::int32_t quoting);
+
+struct Board;
+
+// The fields of a board, as the checks name the one at fault.
+enum class BoardField { Name, BbsId, Host, User, RemotePacket, RemoteReply, PacketFolder };
+
+struct BoardProblem {
+    Text text; // tells the user, with the field's text for its "%s" where it has one
+    BoardField field;
+};
+
+// What keeps a board from being stored, checked field by field in the order above; nullopt
+// when nothing does. A name may not be one of `otherNames` (without case); an empty remote
+// name or packet folder stands for the default. Every field is refused with a control
+// character in it: a line break would end a command on the server's control connection.
+std::optional<BoardProblem> CheckBoard(const Board& board, std::span<const std::string> otherNames);
+
+// A host name or address alone: letters, digits and ".-_:[]", no scheme, user or path.
+bool IsUsableHost(std::string_view host);
+// A file name at the top of the board's server: not empty, no "/" or "\\", not "." or "..".
+bool IsUsableRemoteName(std::string_view name);
+bool HasControlCharacters(std::string_view text);
 
 } // namespace zor

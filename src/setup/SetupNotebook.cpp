@@ -27,7 +27,7 @@ struct PageRow {
     OptionPage* (*create)(QWidget*, const QString&);
 };
 // Tab order, which is also the order of saving.
-constexpr std::array<PageRow, 7> kPageTable{{
+constexpr std::array<PageRow, 8> kPageTable{{
     {"General", CreateGeneralPage},
     {"Replies", CreateRepliesPage},
     {"Archiver", CreateArchiverPage},
@@ -35,6 +35,7 @@ constexpr std::array<PageRow, 7> kPageTable{{
     {"Footer", CreateFooterPage},
     {"Colors", CreateColorsPage},
     {"Fonts", CreateFontsPage},
+    {"Boards", CreateBoardsPage},
 }};
 
 class WaitPointer {

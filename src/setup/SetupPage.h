@@ -26,5 +26,6 @@ OptionPage* CreateHeaderPage(QWidget* notebook, const QString& tabText);
 OptionPage* CreateFooterPage(QWidget* notebook, const QString& tabText);
 OptionPage* CreateColorsPage(QWidget* notebook, const QString& tabText);
 OptionPage* CreateFontsPage(QWidget* notebook, const QString& tabText);
+OptionPage* CreateBoardsPage(QWidget* notebook, const QString& tabText);
 
 } // namespace zor

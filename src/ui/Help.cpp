@@ -49,7 +49,7 @@ constexpr HelpItem NotebookItems[] = {
     {277, 279, 610}, {250, 250, 611}, {251, 251, 612}, {252, 252, 613}, {253, 253, 614},
     {255, 255, 615}, {256, 256, 616}, {265, 265, 621}, {270, 270, 621}, {272, 273, 621},
     {275, 276, 621}, {260, 264, 622}, {257, 259, 623}, {330, 339, 630}, {400, 400, 640},
-    {380, 390, 650}, {470, 480, 660},
+    {380, 390, 650}, {470, 480, 660}, {340, 344, 670},
 };
 
 // The close buttons of the packer status (11), packet information (12) and viewer (15) show
@@ -82,15 +82,16 @@ struct PanelPage {
     const char* file; // nullptr: the index file
 };
 constexpr PanelPage Pages[] = {
-    {100, "dialogs.html"}, {200, "keys.html"},     {400, "reading.html"},  {402, "reading.html"},
-    {403, "reading.html"}, {404, "reading.html"},  {405, "reading.html"},  {406, "reading.html"},
-    {407, "reading.html"}, {408, "reading.html"},  {410, "reading.html"},  {510, "lists.html"},
-    {520, "lists.html"},   {530, "files.html"},    {540, "files.html"},    {600, "setup.html"},
-    {610, "setup.html"},   {611, "setup.html"},    {612, "setup.html"},    {613, "setup.html"},
-    {614, "setup.html"},   {615, "setup.html"},    {616, "setup.html"},    {621, "setup.html"},
-    {622, "setup.html"},   {623, "setup.html"},    {630, "setup.html"},    {640, "setup.html"},
-    {650, "setup.html"},   {660, "setup.html"},    {1000, "find.html"},    {1001, "find.html"},
-    {1002, "find.html"},   {1100, "replies.html"}, {1101, "replies.html"}, {2000, nullptr},
+    {100, "dialogs.html"}, {200, "keys.html"},    {400, "reading.html"},  {402, "reading.html"},
+    {403, "reading.html"}, {404, "reading.html"}, {405, "reading.html"},  {406, "reading.html"},
+    {407, "reading.html"}, {408, "reading.html"}, {410, "reading.html"},  {510, "lists.html"},
+    {520, "lists.html"},   {530, "files.html"},   {540, "files.html"},    {600, "setup.html"},
+    {610, "setup.html"},   {611, "setup.html"},   {612, "setup.html"},    {613, "setup.html"},
+    {614, "setup.html"},   {615, "setup.html"},   {616, "setup.html"},    {621, "setup.html"},
+    {622, "setup.html"},   {623, "setup.html"},   {630, "setup.html"},    {640, "setup.html"},
+    {650, "setup.html"},   {660, "setup.html"},   {670, "setup.html"},    {1000, "find.html"},
+    {1001, "find.html"},   {1002, "find.html"},   {1100, "replies.html"}, {1101, "replies.html"},
+    {2000, nullptr},
 };
 
 constexpr auto PanelNumbers = [] {

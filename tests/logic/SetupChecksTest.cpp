@@ -1,12 +1,15 @@
 #include "setup/SetupChecks.h"
 
+#include "core/Boards.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using zor::PathKind;
@@ -138,3 +141,80 @@ TEST(SetupText, ATildeAtTheStartIsTheHomeFolder) {
         EXPECT_EQ(zor::ExpandHome(c.text), c.expanded) << c.text;
     }
 }
+
+namespace {
+
+zor::Board GoodBoard(const std::string& folder) {
+    zor::Board board;
+    board.name = "Vertrauen";
+    board.bbsId = "VERT";
+    board.host = "vert.synchro.net";
+    board.user = "sysop";
+    board.packetFolder = folder;
+    return board;
+}
+
+TEST(BoardChecks, EachFieldRefusesWhatCannotReachTheServerOrTheDisk) {
+    const zor::test::TempHome home;
+    using zor::BoardField;
+    using zor::Text;
+    struct Case {
+        void (*change)(zor::Board&);
+        std::optional<std::pair<Text, BoardField>> problem;
+    };
+    const Case cases[] = {
+        {[](zor::Board&) {}, std::nullopt},
+        {[](zor::Board& b) {
+             b.remotePacket = "VERT.QWK";
+             b.remoteReply = "vert.rep";
+         },
+         std::nullopt},
+        {[](zor::Board& b) { b.host = "[::1]"; }, std::nullopt},
+        {[](zor::Board& b) { b.packetFolder.clear(); }, std::nullopt},
+        {[](zor::Board& b) { b.name.clear(); },
+         std::pair{Text::BoardNameMissing, BoardField::Name}},
+        {[](zor::Board& b) { b.name = "OTHER board"; },
+         std::pair{Text::BoardNameTaken, BoardField::Name}},
+        {[](zor::Board& b) { b.bbsId.clear(); },
+         std::pair{Text::BoardBbsIdUnfit, BoardField::BbsId}},
+        {[](zor::Board& b) { b.bbsId = "../VERT"; },
+         std::pair{Text::BoardBbsIdUnfit, BoardField::BbsId}},
+        {[](zor::Board& b) { b.bbsId = "NINECHARS"; },
+         std::pair{Text::BoardBbsIdUnfit, BoardField::BbsId}},
+        {[](zor::Board& b) { b.host.clear(); }, std::pair{Text::BoardHostUnfit, BoardField::Host}},
+        {[](zor::Board& b) { b.host = "ftp://vert.synchro.net"; },
+         std::pair{Text::BoardHostUnfit, BoardField::Host}},
+        {[](zor::Board& b) { b.host = "me@vert.synchro.net"; },
+         std::pair{Text::BoardHostUnfit, BoardField::Host}},
+        {[](zor::Board& b) { b.host = "vert synchro"; },
+         std::pair{Text::BoardHostUnfit, BoardField::Host}},
+        // A line break would end the USER command and start another on the control connection.
+        {[](zor::Board& b) { b.user = "sysop\r\nDELE vert.qwk"; },
+         std::pair{Text::BoardFieldHasControls, BoardField::User}},
+        {[](zor::Board& b) { b.remoteReply = "vert.rep\n"; },
+         std::pair{Text::BoardFieldHasControls, BoardField::RemoteReply}},
+        {[](zor::Board& b) { b.name = "Vert\t"; },
+         std::pair{Text::BoardFieldHasControls, BoardField::Name}},
+        {[](zor::Board& b) { b.remotePacket = "../etc/vert.qwk"; },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemotePacket}},
+        {[](zor::Board& b) { b.remotePacket = ".."; },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemotePacket}},
+        {[](zor::Board& b) { b.remoteReply = "qwk\\vert.rep"; },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemoteReply}},
+        {[](zor::Board& b) { b.packetFolder += "missing"; },
+         std::pair{Text::BoardFolderUnfit, BoardField::PacketFolder}},
+    };
+    const std::vector<std::string> others{"Other Board"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        zor::Board board = GoodBoard(home.Dir());
+        cases[i].change(board);
+        const auto problem = zor::CheckBoard(board, others);
+        ASSERT_EQ(problem.has_value(), cases[i].problem.has_value()) << "case " << i;
+        if (problem) {
+            EXPECT_EQ(problem->text, cases[i].problem->first) << "case " << i;
+            EXPECT_EQ(problem->field, cases[i].problem->second) << "case " << i;
+        }
+    }
+}
+
+} // namespace

@@ -56,9 +56,8 @@ TEST(StringTable, NumbersAreUniqueAndInRange) {
         const int number = int(entry.id);
         EXPECT_TRUE(seen.insert(number).second) << "text " << number << " twice";
         EXPECT_GE(number, 1);
-        // The numbered texts up to 127, the boards' texts from 130 to 169, our own from 200.
-        EXPECT_TRUE(number <= 127 || (number >= 130 && number <= 169) || number >= 200)
-            << number;
+        // 128 to 129 and 170 to 199 stay free; 130 to 169 hold the texts of the connections.
+        EXPECT_TRUE(number <= 127 || (number >= 130 && number <= 169) || number >= 200) << number;
         EXPECT_LE(number, 319);
         EXPECT_EQ(zor::LoadMessageString(entry.id), entry.text);
     }
@@ -114,6 +113,13 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::EditFileFailed, "%s"},
         {Text::DebugSetDisk, "%c%d"},
         {Text::DebugChangeDir, "%s%d"},
+        {Text::BoardNameTaken, "%s"},
+        {Text::BoardBbsIdUnfit, "%s"},
+        {Text::BoardHostUnfit, "%s"},
+        {Text::BoardRemoteNameUnfit, "%s"},
+        {Text::BoardFolderUnfit, "%s"},
+        {Text::BoardPasswordKeptForRun, "%s"},
+        {Text::RemoveBoard, "%s"},
         {Text::PacketUnreadable, "%s%s"},
         {Text::SettingsWriteFailed, "%s%s"},
         {Text::SettingsReadFailed, "%s%s"},
