@@ -64,6 +64,10 @@ void GetMailDialog::ShowConnecting() {
 }
 
 void GetMailDialog::ShowProgress(const TransferProgress& progress) {
+    // Nothing moves while the connection is made and the user logged in.
+    if (progress.step == TransferStep::SendingReply && progress.bytes == 0 && progress.total == 0) {
+        return;
+    }
     m_step->setText(progress.step == TransferStep::SendingReply
                         ? QStringLiteral("Sending your replies to %1…").arg(m_board)
                         : QStringLiteral("Fetching the new packet from %1…").arg(m_board));

@@ -82,6 +82,9 @@ public:
             });
     }
 
+    // The packet closed for the run, opened again when no new one comes.
+    void ReopenUnlessFetched(const std::string& path) { m_closedPacket = path; }
+
     void ShowLatestProgress() {
         TransferProgress progress;
         {
@@ -147,14 +150,16 @@ private:
         }
         delete m_dialog;
         TellGetMailOutcome(m_window.handle, m_board, outcome, m_options, false);
-        if (outcome.result == GetMailResult::Fetched && m_window.openPacket) {
-            m_window.openPacket(outcome.packetPath);
+        const bool fetched = outcome.result == GetMailResult::Fetched;
+        if (fetched || !m_closedPacket.empty()) {
+            m_window.openPacket(fetched ? outcome.packetPath : m_closedPacket);
         }
         deleteLater();
     }
 
     GetMailWindow m_window;
     Board m_board;
+    std::string m_closedPacket;
     TransferOptions m_options;
     QPointer<GetMailDialog> m_dialog;
     std::shared_ptr<SharedRun> m_shared;
@@ -235,11 +240,16 @@ void GetNewMailCommand(const GetMailWindow& window) {
     }
     // Its replies are packed into the REP that goes out, and none stays in a store that would
     // pack them again.
-    if (!window.openBbsId.empty() && EqualsNoCase(window.openBbsId, board->bbsId) &&
-        window.closePacket && !window.closePacket()) {
+    const bool boardsOwn =
+        !window.openBbsId.empty() && EqualsNoCase(window.openBbsId, board->bbsId);
+    if (boardsOwn && !window.closePacket()) {
         return;
     }
-    (new GetMailRun(window, *board))->Start(PasswordNeed::First);
+    auto* run = new GetMailRun(window, *board);
+    if (boardsOwn) {
+        run->ReopenUnlessFetched(window.openPath);
+    }
+    run->Start(PasswordNeed::First);
 }
 
 } // namespace zor

@@ -21,8 +21,10 @@ struct GetMailWindow {
     QWidget* owner = nullptr;
     WindowHandle handle = nullptr;
     std::string openBbsId; // the open packet's BBS id; empty when none is open
+    std::string openPath;  // its file
     // Closes the open packet, packing its replies into the REP that is then sent; false when
-    // it cannot close now (a reply is being written).
+    // it cannot close now (a reply is being written). Where no new packet comes, it is opened
+    // again.
     std::function<bool()> closePacket;
     std::function<void(const std::string& path)> openPacket;
 };

@@ -941,6 +941,7 @@ void MainWindow::GetNewMailFromBoard() {
     window.handle = m_state.mainWindow;
     if (m_state.packet) {
         window.openBbsId = m_state.packet->m_bbs.m_bbsId;
+        window.openPath = m_state.packet->m_path;
     }
     window.closePacket = [this] {
         if (m_state.loading || ComposeBlocksClose()) {

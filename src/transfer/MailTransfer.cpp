@@ -347,6 +347,19 @@ std::string FreePacketName(const std::string& dir, const std::string& bbsId,
     return {};
 }
 
+// A new file `prefix`N, with the mode the umask gives (mkstemp's would be 0600); its
+// descriptor, or -1 with errno.
+int CreateTemporary(const std::string& prefix, std::string& path) {
+    for (int n = 0; n < 1000; ++n) {
+        path = prefix + std::to_string(::getpid()) + "-" + std::to_string(n);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
 // A name in `dir`/sent/ for the sent REP that keeps every earlier one.
 std::string SentReplyName(const std::string& dir, const std::string& name) {
     const fs::path stem = fs::path(name).stem();
@@ -389,8 +402,9 @@ GetMailOutcome RunOnce(const Board& board, const std::string& password, Transfer
     }
     const std::string dir = PacketFolderOf(board);
     const std::string target = FreePacketName(dir, board.bbsId, options);
-    std::string temp = dir + "." + board.bbsId + ".QWK.part-XXXXXX";
-    UniqueFd file(target.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC));
+    std::string temp;
+    UniqueFd file(target.empty() ? -1
+                                 : CreateTemporary(dir + "." + board.bbsId + ".QWK.part-", temp));
     if (file.fd < 0) {
         outcome.result = IsDiskFullError(errno) ? GetMailResult::DiskFull : GetMailResult::Other;
         outcome.detail = target.empty() ? "no free packet name is left in " + dir

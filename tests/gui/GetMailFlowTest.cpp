@@ -117,7 +117,9 @@ private slots:
         SendCommand(window, Command::GetMailButton);
         QTRY_VERIFY_WITH_TIMEOUT(Shown(*m_home, Text::GetMailNoNewMail), TransferDeadlineMs);
         QVERIFY(VisibleTopLevel("TrustCertificateDialog") == nullptr);
-        QVERIFY(fs::exists(m_packets + "ZORDEMO.QWK"));
+        // Nothing new came: the packet closed for the run is open again.
+        QTRY_VERIFY(window.CurrentPacket() != nullptr &&
+                    window.CurrentPacket()->m_path == m_packets + "ZORDEMO.QWK");
         // The password went nowhere near the settings.
         CloseSettings();
         QVERIFY(ReadFile(m_home->Dir() + "ZORMAIL.INI").find(Password) == std::string::npos);

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -177,6 +178,7 @@ TEST_P(EveryProtocolTest, AWrongPasswordIsToldAndTheReplyStays) {
 }
 
 TEST_F(MailTransferTest, AnUnopenedPacketIsKeptAndTheNewOneTakesANumberedName) {
+    const mode_t umask = ::umask(022);
     const auto server = Start(MailServer::Kind::Ftp);
     WriteFile(server->Root() + "dove.qwk", "new packet");
     WriteFile(m_packets + "DOVE.QWK", "unread packet");
@@ -188,6 +190,11 @@ TEST_F(MailTransferTest, AnUnopenedPacketIsKeptAndTheNewOneTakesANumberedName) {
     EXPECT_EQ(ReadFile(m_packets + "DOVE.QW1"), "new packet");
     EXPECT_EQ(ReadFile(m_packets + "DOVE.QWK"), "unread packet");
     EXPECT_FALSE(outcome.replySent);
+    // A file of the user's like any other, not one only the owner may read.
+    EXPECT_EQ(fs::status(outcome.packetPath).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    ::umask(umask);
 }
 
 TEST_F(MailTransferTest, APacketTheCallerMayReplaceIsReplaced) {
