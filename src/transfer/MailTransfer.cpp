@@ -236,11 +236,10 @@ public:
         : m_board(board), m_password(password), m_host(host), m_options(options),
           m_multi(curl_multi_init(), curl_multi_cleanup) {}
 
-    // Sends the file at `path` as the board's REP.
-    Attempt Send(const std::string& path) {
+    // Sends the file at `path` as the board's REP; `info` tells which file went.
+    Attempt Send(const std::string& path, struct stat& info) {
         std::string reason;
         UniqueFd file(OpenRegularFile(path, reason));
-        struct stat info {};
         if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
             return Failed(GetMailResult::Other, reason);
         }
@@ -374,8 +373,18 @@ std::string SentReplyName(const std::string& dir, const std::string& name) {
     }
 }
 
-// Moves the sent REP into "sent/" beside it; the new path, or empty when it stayed.
-std::string SetAsideSentReply(const std::string& path) {
+bool IsSameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Moves the sent REP into "sent/" beside it; the new path, or empty when it stayed. A REP
+// packed anew while it went out holds replies the board has not had: it stays.
+std::string SetAsideSentReply(const std::string& path, const struct stat& sent) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0 || !IsSameFile(now, sent)) {
+        return {};
+    }
     const fs::path file(path);
     const std::string dir = WithSlash(file.parent_path().string());
     std::error_code ec;
@@ -390,7 +399,8 @@ GetMailOutcome RunOnce(const Board& board, const std::string& password, Transfer
     GetMailOutcome outcome;
     Session session(board, password, host, options);
     if (!reply.empty()) {
-        const Attempt sent = session.Send(reply);
+        struct stat info {};
+        const Attempt sent = session.Send(reply, info);
         if (!sent.ok) {
             outcome.result = sent.result;
             outcome.detail = sent.detail;
@@ -398,7 +408,7 @@ GetMailOutcome RunOnce(const Board& board, const std::string& password, Transfer
             return outcome;
         }
         outcome.replySent = true;
-        outcome.sentReplyPath = SetAsideSentReply(reply);
+        outcome.sentReplyPath = SetAsideSentReply(reply, info);
     }
     const std::string dir = PacketFolderOf(board);
     const std::string target = FreePacketName(dir, board.bbsId, options);

@@ -6,12 +6,15 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <netinet/in.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -61,9 +64,14 @@ public:
             fetched = std::max(fetched.load(), progress.bytes);
         } else {
             sent = std::max(sent.load(), progress.bytes);
+            if (progress.bytes > 0 && whileSending) {
+                std::exchange(whileSending, nullptr)();
+            }
         }
     }
     bool Cancelled() override { return cancelOnceFetching && fetched > 0; }
+    // Called once when the first bytes of the reply have gone.
+    std::function<void()> whileSending;
     bool TrustCertificate(const zor::Board&, const std::string& fingerprint) override {
         asked.push_back(fingerprint);
         return trust;
@@ -209,6 +217,45 @@ TEST_F(MailTransferTest, APacketTheCallerMayReplaceIsReplaced) {
     ASSERT_EQ(outcome.result, GetMailResult::Fetched) << outcome.detail;
     EXPECT_EQ(outcome.packetPath, m_packets + "DOVE.QWK");
     EXPECT_EQ(ReadFile(m_packets + "DOVE.QWK"), "new packet");
+}
+
+TEST_F(MailTransferTest, AReplyPacketPackedAnewWhileItWentOutStaysWhereItIs) {
+    const auto server = Start(MailServer::Kind::Ftp);
+    WriteFile(m_packets + "DOVE.REP", Bytes(2'000'000, 5));
+    const std::string newer = Bytes(3000, 6);
+    m_host.whileSending = [&] {
+        // As the packer does: the new packet is renamed over the old one.
+        WriteFile(m_packets + "new.rep", newer);
+        fs::rename(m_packets + "new.rep", m_packets + "DOVE.REP");
+    };
+
+    const zor::GetMailOutcome outcome =
+        zor::GetNewMail(BoardOf(*server, MailServer::Kind::Ftp), Password, m_host);
+    EXPECT_EQ(outcome.result, GetMailResult::NoNewMail) << outcome.detail;
+    EXPECT_TRUE(outcome.replySent);
+    EXPECT_TRUE(outcome.sentReplyPath.empty());
+    EXPECT_EQ(ReadFile(m_packets + "DOVE.REP"), newer);
+    EXPECT_FALSE(fs::exists(m_packets + "sent"));
+}
+
+TEST_F(MailTransferTest, AFullDiskKeepsNoPartOfThePacket) {
+    const auto server = Start(MailServer::Kind::Ftp);
+    WriteFile(server->Root() + "dove.qwk", Bytes(300'000, 7));
+    // The file size limit fails the writes as a full disk does.
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const zor::GetMailOutcome outcome =
+        zor::GetNewMail(BoardOf(*server, MailServer::Kind::Ftp), Password, m_host);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(outcome.result, GetMailResult::DiskFull) << outcome.detail;
+    EXPECT_TRUE(NamesIn(m_packets).empty());
+    EXPECT_TRUE(fs::exists(server->Root() + "dove.qwk")) << "the board keeps it for next time";
 }
 
 TEST_F(MailTransferTest, AStalledServerTimesOutAndLeavesNothingHalfWritten) {
