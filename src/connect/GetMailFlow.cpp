@@ -33,6 +33,13 @@ struct SharedRun {
     std::optional<bool> trust;   // the answer to the certificate question
     TransferProgress latest;     // the newest progress not shown yet
     bool progressPosted = false; // a call to show it is on its way
+
+    // Under the lock, so that a question waiting for its answer cannot miss it.
+    void Cancel() {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        answered.notify_all();
+    }
 };
 
 class GetMailRun;
@@ -111,10 +118,8 @@ private:
         m_shared = std::make_shared<SharedRun>();
         if (!m_dialog) {
             m_dialog = new GetMailDialog(m_window.owner, m_board.name);
-            QObject::connect(m_dialog, &GetMailDialog::CancelRequested, this, [this] {
-                m_shared->cancelled = true;
-                m_shared->answered.notify_all();
-            });
+            QObject::connect(m_dialog, &GetMailDialog::CancelRequested, this,
+                             [this] { m_shared->Cancel(); });
         }
         m_dialog->ShowConnecting();
         m_dialog->show();
@@ -131,8 +136,7 @@ private:
 
     void StopWorker() {
         if (m_worker.joinable()) {
-            m_shared->cancelled = true;
-            m_shared->answered.notify_all();
+            m_shared->Cancel();
             m_worker.join();
         }
     }

@@ -8,6 +8,7 @@
 #include "transfer/CertificatePin.h"
 
 #include <cerrno>
+#include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <filesystem>
