@@ -15,14 +15,15 @@ namespace zor {
 namespace {
 
 constexpr int Width = 240;
-constexpr int Height = 72;
+constexpr int Height = 80;
 constexpr int StepId = 130;
 constexpr int BarId = 131;
 constexpr int AmountId = 132;
 constexpr int CancelId = 2;
-constexpr UnitRect StepRect{6, 6, Width - 12, 10};
-constexpr UnitRect BarRect{6, 20, Width - 12, 10};
-constexpr UnitRect AmountRect{6, 34, Width - 12, 10};
+// Two lines: a board's name may be long.
+constexpr UnitRect StepRect{6, 6, Width - 12, 18};
+constexpr UnitRect BarRect{6, 28, Width - 12, 10};
+constexpr UnitRect AmountRect{6, 42, Width - 12, 10};
 constexpr UnitRect CancelRect{(Width - 50) / 2, Height - 20, 50, 14};
 
 QString SizeText(std::int64_t bytes) {
@@ -48,6 +49,8 @@ GetMailDialog::GetMailDialog(QWidget* owner, const std::string& boardName)
     setFixedSize(DialogSize(this, Width, Height));
     m_step = PlaceControl(this, new QLabel(this), StepId, StepRect);
     m_step->setTextFormat(Qt::PlainText);
+    m_step->setWordWrap(true);
+    m_step->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_bar = PlaceControl(this, new QProgressBar(this), BarId, BarRect);
     m_bar->setTextVisible(false);
     m_amount = PlaceControl(this, new QLabel(this), AmountId, AmountRect);
