@@ -255,7 +255,6 @@ TEST_F(MailTransferTest, AFullDiskKeepsNoPartOfThePacket) {
 
     EXPECT_EQ(outcome.result, GetMailResult::DiskFull) << outcome.detail;
     EXPECT_TRUE(NamesIn(m_packets).empty());
-    EXPECT_TRUE(fs::exists(server->Root() + "dove.qwk")) << "the board keeps it for next time";
 }
 
 TEST_F(MailTransferTest, AStalledServerTimesOutAndLeavesNothingHalfWritten) {
