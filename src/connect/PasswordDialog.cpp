@@ -15,12 +15,12 @@ namespace zor {
 namespace {
 
 constexpr int Width = 240;
-constexpr int Height = 84;
+constexpr int Height = 92;
 constexpr int PasswordId = 150;
 constexpr int OkId = 1;
 constexpr int CancelId = 2;
-constexpr UnitRect QuestionRect{6, 6, Width - 12, 36};
-constexpr UnitRect PasswordRect{6, 46, Width - 12, 12};
+constexpr UnitRect QuestionRect{6, 6, Width - 12, 42};
+constexpr UnitRect PasswordRect{6, 52, Width - 12, 12};
 constexpr UnitRect OkRect{6, Height - 20, 50, 14};
 constexpr UnitRect CancelRect{62, Height - 20, 50, 14};
 constexpr int PasswordMax = 255;
@@ -30,7 +30,7 @@ QString QuestionOf(const Board& board, bool refused, bool noStore) {
                            : QStringLiteral("The password of %2 at %1:");
     text = text.arg(QString::fromStdString(board.host), QString::fromStdString(board.user));
     if (noStore) {
-        text += QStringLiteral("\nNo secret store answers, so ZOR Mail/2 keeps it only until "
+        text += QStringLiteral("\n\nNo secret store answers, so ZOR Mail/2 keeps it only until "
                                "it ends.");
     }
     return text;

@@ -20,7 +20,7 @@ namespace zor {
 namespace {
 
 constexpr int Width = 300;
-constexpr int Height = 220;
+constexpr int Height = 196;
 constexpr int LabelWidth = 78;
 constexpr int FieldX = 6 + LabelWidth + 4;
 constexpr int FieldWidth = Width - FieldX - 6;
@@ -72,14 +72,15 @@ BoardDialog::BoardDialog(QWidget* owner, const Board& board, std::vector<std::st
     m_bbsId = AddField(BbsIdId, "&BBS ID:", 1, Key::BoardBbsId.maxLength);
     m_bbsId->setText(Shown(board.bbsId));
 
-    PlaceUnnamed(this, new QLabel(QStringLiteral("&Protocol:"), this),
-                 {6, 6 + 2 * RowStep + 2, LabelWidth, 10});
+    auto* protocolLabel = PlaceUnnamed(this, new QLabel(QStringLiteral("Protoco&l:"), this),
+                                       {6, 6 + 2 * RowStep + 2, LabelWidth, 10});
     m_protocol = PlaceControl(this, new QComboBox(this), ProtocolId,
                               {FieldX, 6 + 2 * RowStep, FieldWidth, 12});
     for (const char* protocol : kProtocols) {
         m_protocol->addItem(QString::fromLatin1(protocol));
     }
     m_protocol->setCurrentIndex(int(board.protocol));
+    protocolLabel->setBuddy(m_protocol);
     m_protocolNote =
         PlaceUnnamed(this, new QLabel(this), {FieldX, 6 + 3 * RowStep, FieldWidth, 10});
     connect(m_protocol, &QComboBox::currentIndexChanged, this, &BoardDialog::ShowProtocolNote);
@@ -155,6 +156,9 @@ QLineEdit* BoardDialog::AddField(int id, const char* label, int row, std::size_t
 void BoardDialog::ShowRemoteDefaults() {
     Board shown;
     shown.bbsId = Typed(m_bbsId);
+    if (shown.bbsId.empty()) {
+        shown.bbsId = "bbsid";
+    }
     m_remotePacket->setPlaceholderText(Shown(RemotePacketOf(shown)));
     m_remoteReply->setPlaceholderText(Shown(RemoteReplyOf(shown)));
 }

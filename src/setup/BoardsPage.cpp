@@ -82,7 +82,8 @@ BoardsPage::BoardsPage(QWidget* notebook) : OptionPage(notebook, 300, 186) {
     connect(add, &QPushButton::clicked, this, &BoardsPage::Add);
     connect(m_edit, &QPushButton::clicked, this, &BoardsPage::EditCurrent);
     connect(m_remove, &QPushButton::clicked, this, &BoardsPage::RemoveCurrent);
-    connect(m_list, &QListWidget::itemActivated, this, &BoardsPage::EditCurrent);
+    // Not on Enter, which saves the notebook.
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &BoardsPage::EditCurrent);
     AddLabel(this, QStringLiteral("Transfer Timeout (seconds):"), {6, 165, 130, 10});
     m_timeout = AddField(this, TimeoutId, {138, 164, 30, 12});
     LoadNumberField(m_timeout, Key::TransferTimeout);

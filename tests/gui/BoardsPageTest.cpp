@@ -217,18 +217,19 @@ private slots:
         list->setCurrentRow(1);
         Click(Page(notebook), RemoveId);
         QCOMPARE(recorder.Texts(), std::vector{Text::RemoveBoard});
-        // A new board under the removed one's name starts with its own password.
+        // A new board under the renamed one's old name starts with its own password, which
+        // the move of the old one must not overtake.
         InBoardDialog(notebook, AddId, [](BoardDialog* dialog) {
-            Retype(dialog, NameId, QStringLiteral("second"));
+            Retype(dialog, NameId, QStringLiteral("FIRST"));
             Retype(dialog, BbsIdId, QStringLiteral("AGAIN"));
             Retype(dialog, HostId, QStringLiteral("again.example.org"));
             Retype(dialog, PasswordId, kNewPassword);
             Click(dialog, 1);
         });
         SaveNotebook();
-        QTRY_COMPARE_WITH_TIMEOUT(Stored("Second").second, kNewPassword, 30000);
-        QCOMPARE(Stored("Renamed").second, kPassword);
-        QCOMPARE(Stored("First").first, PasswordLookup::NoneStored);
+        QTRY_COMPARE_WITH_TIMEOUT(Stored("Renamed").second, kPassword, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Stored("First").second, kNewPassword, 30000);
+        QCOMPARE(Stored("Second").first, PasswordLookup::NoneStored);
         const std::vector<Board> boards = LoadBoards();
         QCOMPARE(boards.size(), std::size_t(2));
         QCOMPARE(boards[0].name, std::string("Renamed"));
@@ -258,6 +259,51 @@ private slots:
             dialog->reject();
         });
         QCOMPARE(qobject_cast<QListWidget*>(FindControl(Page(notebook), ListId))->count(), 0);
+    }
+
+    void DoubleClickEditsAndEnterSaves() {
+        Board board;
+        board.name = "Only";
+        board.bbsId = "ONLY";
+        board.host = "only.example.org";
+        QVERIFY(SaveBoards(std::vector{board}));
+        SetupNotebook& notebook = Open();
+        auto* list = qobject_cast<QListWidget*>(FindControl(Page(notebook), ListId));
+        {
+            const OnModalDialog<BoardDialog> dialog([](BoardDialog* opened) { opened->reject(); });
+            const QPoint item = list->visualItemRect(list->item(0)).center();
+            // A double click is a press and release, then a second press that comes as one.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
+            QVERIFY(dialog.Done());
+        }
+        list->setFocus();
+        const OnModalDialog<BoardDialog> unexpected([](BoardDialog* opened) { opened->reject(); });
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!notebook.isVisible());
+        QVERIFY(!unexpected.Done());
+        QCOMPARE(notebook.result(), int(QDialog::Accepted));
+    }
+
+    void ForgetDropsTheTrustedCertificate() {
+        Board board;
+        board.name = "Trusted";
+        board.bbsId = "TRUST";
+        board.host = "trusted.example.org";
+        board.certificate = "AB:CD:EF";
+        QVERIFY(SaveBoards(std::vector{board}));
+        SetupNotebook& notebook = Open();
+        InBoardDialog(notebook, EditId, [](BoardDialog* dialog) {
+            auto* shown = qobject_cast<QLineEdit*>(FindControl(dialog, CertificateId));
+            QCOMPARE(shown->text(), QStringLiteral("AB:CD:EF"));
+            QVERIFY(shown->isReadOnly());
+            Click(dialog, ForgetCertificateId);
+            QVERIFY(shown->text().isEmpty());
+            QVERIFY(!FindControl(dialog, ForgetCertificateId)->isEnabled());
+            Click(dialog, 1);
+        });
+        SaveNotebook();
+        QCOMPARE(LoadBoards()[0].certificate, std::string());
     }
 
     void TimeoutIsSavedWithinItsBounds() {

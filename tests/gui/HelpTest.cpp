@@ -204,6 +204,8 @@ private slots:
         row("footer text", 30, 400, "setup.html#panel640");
         row("colour", 30, 387, "setup.html#panel650");
         row("font", 30, 480, "setup.html#panel660");
+        row("board list", 30, 340, "setup.html#panel670");
+        row("transfer timeout", 30, 344, "setup.html#panel670");
         row("unknown window", 99, 1, "#");
     }
 

@@ -858,7 +858,7 @@ private slots:
         QVERIFY(ActionOf(window, Command::Options)->isEnabled());
         ActionOf(window, Command::Options)->trigger();
         QVERIFY(edit.Done());
-        QCOMPARE(tabs, 7);
+        QCOMPARE(tabs, 8);
         QVERIFY(m_home->shown.empty());
         QCOMPARE(QueryStringOption("Reply Path", "", 260), std::string("./replies"));
     }

@@ -104,6 +104,8 @@ TEST(SettingKeysTest, DefaultsAreWhatTheHelpSays) {
         {"setup.html", "Custom", "the proposed <tt>" + HtmlEscaped(Key::QuoteMask.shown) + "</tt>"},
         {"setup.html", "Archivers", "own <tt>" + ProgramOf(Key::UnZipper.shown) + "</tt>"},
         {"setup.html", "Archivers", std::string("<tt>") + Key::Zipper.shown + "</tt>"},
+        {"setup.html", "Transfer Timeout",
+         std::to_string(Key::TransferTimeout.shown) + " when unset"},
     };
     for (const auto& c : cases) {
         const std::string item = HelpItem(c.page, c.item);
