@@ -269,7 +269,8 @@ constexpr MessageText kTexts[] = {
     {Text::GetMailCertificateChanged,
      "The certificate of %s is no longer the one you trusted: it is now SHA-256 %s.  "
      "Someone may be posing as the board, so nothing was sent or fetched.  If its sysop "
-     "has renewed the certificate, clear the board's certificate in the Boards setup."},
+     "has renewed the certificate, press Forget beside it in the board's setup (Options, "
+     "Boards page), then get new mail again to trust the new one."},
     {Text::GetMailTlsFailure, "No secure connection to %s could be made: %s."},
     {Text::GetMailUnusableBoard,
      "The board %s cannot be used: its BBS id '%s' or one of its remote file names cannot "
