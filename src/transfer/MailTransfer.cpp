@@ -8,6 +8,7 @@
 #include "transfer/CertificatePin.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -144,10 +145,21 @@ void SetCommonOptions(CURL* easy, const Board& board, const std::string& passwor
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &request.pin);
 }
 
-// Runs the request to its end; a cancel ends it at once.
-CURLcode Perform(CURLM* multi, CURL* easy, TransferHost& host) {
+std::int64_t BytesMoved(CURL* easy) {
+    curl_off_t down = 0, up = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+    return down + up;
+}
+
+// Runs the request to its end; a cancel ends it at once, and so does a server that moved no
+// byte for the timeout (libcurl's own timeouts would each wait for it again to close).
+CURLcode Perform(CURLM* multi, CURL* easy, TransferHost& host, int timeoutSeconds) {
+    using Clock = std::chrono::steady_clock;
     curl_multi_add_handle(multi, easy);
     CURLcode code = CURLE_OK;
+    std::int64_t moved = 0;
+    Clock::time_point lastMove = Clock::now();
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -165,6 +177,13 @@ CURLcode Perform(CURLM* multi, CURL* easy, TransferHost& host) {
         }
         if (host.Cancelled()) {
             code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (const std::int64_t now = BytesMoved(easy); now != moved) {
+            moved = now;
+            lastMove = Clock::now();
+        } else if (Clock::now() - lastMove >= std::chrono::seconds(timeoutSeconds)) {
+            code = CURLE_OPERATION_TIMEDOUT;
             break;
         }
         curl_multi_poll(multi, nullptr, 0, CancelPollMs, nullptr);
@@ -301,7 +320,8 @@ private:
     Attempt Finish(CURL* easy, Request& request) {
         char error[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
-        const CURLcode code = Perform(m_multi.get(), easy, m_host);
+        const CURLcode code =
+            Perform(m_multi.get(), easy, m_host, std::max(1, m_options.timeoutSeconds));
         long response = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response);
         const bool httpFailed = m_board.protocol == BoardProtocol::Https && response >= 300;
