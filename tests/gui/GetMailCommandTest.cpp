@@ -50,6 +50,17 @@ Run RunProgram(const test::TempHome& home, const QStringList& arguments) {
             process.readAll()};
 }
 
+// Reads the program's terminal until `text` shows; false when it ended first.
+bool WaitForOutput(QProcess& process, QByteArray& seen, const QByteArray& text) {
+    while (!seen.contains(text)) {
+        if (!process.waitForReadyRead(-1)) {
+            return false;
+        }
+        seen += process.readAll();
+    }
+    return true;
+}
+
 } // namespace
 
 class GetMailCommandTest : public QObject {
@@ -118,16 +129,52 @@ private slots:
         OpenSettings(m_home->Dir() + "ZORMAIL.INI");
     }
 
+    void OnATerminalItAsksForThePasswordUnechoedAndWhetherToTrust() {
+        test::MailServer server(test::MailServer::Kind::Ftps, m_home->Dir() + "server", User,
+                                Password);
+        QVERIFY2(server.Port() != 0, server.Log().c_str());
+        std::ofstream(server.Root() + "wren.qwk", std::ios::binary) << std::string(4000, 'W');
+        SaveBoard(server, "Wren", "WREN", "");
+        CloseSettings();
+
+        // script(1) gives the program a terminal of its own.
+        QProcess terminal;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZORHOME"), QString::fromStdString(m_home->Path()));
+        terminal.setProcessEnvironment(environment);
+        terminal.setProcessChannelMode(QProcess::MergedChannels);
+        terminal.start(QStringLiteral("script"),
+                       {QStringLiteral("-qefc"), QStringLiteral(ZOR_PROGRAM " --get Wren"),
+                        QStringLiteral("/dev/null")});
+        QByteArray seen;
+        QVERIFY2(WaitForOutput(terminal, seen, "Password for sysop at Wren: "), seen.constData());
+        terminal.write(QByteArray(Password) + "\n");
+        QVERIFY2(WaitForOutput(terminal, seen, "Trust it from now on? [y/N] "), seen.constData());
+        QVERIFY(seen.contains(server.Fingerprint().c_str()));
+        terminal.write("y\n");
+        terminal.closeWriteChannel();
+        QVERIFY(terminal.waitForFinished(-1));
+        seen += terminal.readAll();
+
+        QVERIFY2(terminal.exitCode() == GetExitFetched, seen.constData());
+        QVERIFY2(!seen.contains(Password), seen.constData());
+        QVERIFY2(seen.contains("Fetching from Wren: "), seen.constData());
+        QCOMPARE(ReadFile(m_packets + "WREN.QWK"), std::string(4000, 'W'));
+        OpenSettings(m_home->Dir() + "ZORMAIL.INI");
+        QCOMPARE(LoadBoards().front().certificate, server.Fingerprint());
+    }
+
 private:
-    void SaveBoard(const test::MailServer& server, const char* name) {
+    void SaveBoard(const test::MailServer& server, const char* name, const char* bbsId = "DOVE",
+                   const std::string& certificate = "trusted") {
         Board board;
         board.name = name;
-        board.bbsId = "DOVE";
+        board.bbsId = bbsId;
         board.host = "127.0.0.1";
         board.port = server.Port();
         board.user = User;
         board.packetFolder = m_packets;
-        board.certificate = server.Fingerprint();
+        board.certificate = certificate == "trusted" ? server.Fingerprint() : certificate;
         QVERIFY(SaveBoards(std::vector<Board>{board}));
     }
 
