@@ -4,6 +4,7 @@
 
 #include "external/ChildProcess.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@ public:
     MailServer(Kind kind, const std::string& dir, const std::string& user,
                const std::string& password, long stallAfter = -1)
         : m_root(dir + "/root") {
+        // The board is on the loopback: no proxy of the machine's stands between.
+        ::setenv("no_proxy", "127.0.0.1", 1);
         std::filesystem::create_directories(m_root);
         const std::string passwordFile = dir + "/password";
         std::ofstream(passwordFile) << password;
