@@ -287,6 +287,9 @@ constexpr MessageText kTexts[] = {
      "No password for %s: no secret store answers, and none can be asked for here."},
     {Text::GetMailRepliesSent, "Your replies were sent to %s; the reply packet is now '%s'."},
     {Text::HintGetNewMail, "Get New Mail"},
+    {Text::GetMailReplyNotWhole,
+     "The reply packet '%s' is not a whole archive (is it still being written?), so it "
+     "was not sent to %s; it stays for the next Get New Mail."},
 
     // The boards of the setup notebook.
     {Text::BoardNameMissing, "Please give the board a name.\r"},

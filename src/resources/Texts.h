@@ -149,6 +149,7 @@ enum class Text : int {
     GetMailNoPassword = 146,
     GetMailRepliesSent = 147,
     HintGetNewMail = 148,
+    GetMailReplyNotWhole = 149,
 
     // The boards of the setup notebook and their passwords.
     BoardNameMissing = 150,

@@ -56,6 +56,10 @@ void TellFailure(WindowHandle owner, const Board& board, const GetMailOutcome& o
 
 void TellGetMailOutcome(WindowHandle owner, const Board& board, const GetMailOutcome& outcome,
                         const TransferOptions& options, bool tellFetched) {
+    if (outcome.replyHeldBack) {
+        ShowPathMessage(owner, Text::GetMailReplyNotWhole, WarningStyle,
+                        {WaitingReplyPath(board), board.name});
+    }
     if (outcome.replySent && outcome.sentReplyPath.empty()) {
         ShowPathMessage(owner, Text::GetMailReplyNotMoved, WarningStyle,
                         {board.name, WaitingReplyPath(board)});

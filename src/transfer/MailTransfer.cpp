@@ -394,6 +394,31 @@ std::string SentReplyName(const std::string& dir, const std::string& name) {
     }
 }
 
+// A ZIP archive is whole once its end record is written; of other archives nothing is
+// known, and they count as whole.
+bool IsWholeArchive(const std::string& path) {
+    std::string reason;
+    UniqueFd file(OpenRegularFile(path, reason));
+    char head[4] = {};
+    if (file.fd < 0 || ReadFully(file.fd, head, sizeof head) != sizeof head) {
+        return false;
+    }
+    if (std::memcmp(head, "PK\x03\x04", 4) != 0) {
+        return true;
+    }
+    // The end record (22 bytes) and its comment of up to 65,535 bytes end the file.
+    constexpr off_t EndRoom = 22 + 65535;
+    const off_t size = ::lseek(file.fd, 0, SEEK_END);
+    const off_t from = std::max<off_t>(0, size - EndRoom);
+    std::string tail(std::size_t(size - from), '\0');
+    if (size < 22 || ::lseek(file.fd, from, SEEK_SET) != from ||
+        ReadFully(file.fd, tail.data(), tail.size()) != tail.size()) {
+        return false;
+    }
+    const std::size_t end = tail.rfind("PK\x05\x06");
+    return end != std::string::npos && end + 22 <= tail.size();
+}
+
 bool IsSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -419,7 +444,9 @@ GetMailOutcome RunOnce(const Board& board, const std::string& password, Transfer
                        const TransferOptions& options, const std::string& reply) {
     GetMailOutcome outcome;
     Session session(board, password, host, options);
-    if (!reply.empty()) {
+    if (!reply.empty() && !IsWholeArchive(reply)) {
+        outcome.replyHeldBack = true;
+    } else if (!reply.empty()) {
         struct stat info {};
         const Attempt sent = session.Send(reply, info);
         if (!sent.ok) {

@@ -52,6 +52,7 @@ struct GetMailOutcome {
     GetMailResult result = GetMailResult::Other;
     std::string packetPath;         // the fetched packet (Fetched)
     bool replySent = false;         // the server took every byte of the waiting REP
+    bool replyHeldBack = false;     // the waiting REP is no whole archive yet: it stayed
     std::string sentReplyPath;      // where the sent REP now lies; empty when it stayed put
     std::string trustedCertificate; // trusted during this run: the caller stores it
     std::string seenCertificate;    // the fingerprint shown (CertificateNotTrusted/Changed)

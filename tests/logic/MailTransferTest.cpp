@@ -219,6 +219,31 @@ TEST_F(MailTransferTest, APacketTheCallerMayReplaceIsReplaced) {
     EXPECT_EQ(ReadFile(m_packets + "DOVE.QWK"), "new packet");
 }
 
+// A ZIP archive's end record, for an archive of no members.
+std::string ZipEnd() {
+    return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+}
+
+TEST_F(MailTransferTest, OnlyAWholeZipReplyPacketIsSent) {
+    const auto server = Start(MailServer::Kind::Ftp);
+    const std::string head("PK\x03\x04 member bytes", 18);
+    WriteFile(m_packets + "DOVE.REP", head);
+    const zor::Board board = BoardOf(*server, MailServer::Kind::Ftp);
+
+    const zor::GetMailOutcome cut = zor::GetNewMail(board, Password, m_host);
+    EXPECT_EQ(cut.result, GetMailResult::NoNewMail) << cut.detail;
+    EXPECT_TRUE(cut.replyHeldBack);
+    EXPECT_FALSE(cut.replySent);
+    EXPECT_FALSE(fs::exists(server->Root() + "dove.rep"));
+    EXPECT_EQ(ReadFile(m_packets + "DOVE.REP"), head);
+
+    WriteFile(m_packets + "DOVE.REP", head + ZipEnd());
+    const zor::GetMailOutcome whole = zor::GetNewMail(board, Password, m_host);
+    EXPECT_FALSE(whole.replyHeldBack);
+    EXPECT_TRUE(whole.replySent);
+    EXPECT_EQ(ReadFile(server->Root() + "dove.rep"), head + ZipEnd());
+}
+
 TEST_F(MailTransferTest, AReplyPacketPackedAnewWhileItWentOutStaysWhereItIs) {
     const auto server = Start(MailServer::Kind::Ftp);
     WriteFile(m_packets + "DOVE.REP", Bytes(2'000'000, 5));

@@ -165,6 +165,7 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::GetMailUnknownBoard, "%s%s"},
         {Text::GetMailNoPassword, "%s"},
         {Text::GetMailRepliesSent, "%s%s"},
+        {Text::GetMailReplyNotWhole, "%s%s"},
         {Text::PollVotes, "%d"},
         {Text::PollMaxAnswers, "%d"},
     };
