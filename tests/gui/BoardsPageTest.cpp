@@ -256,6 +256,14 @@ private slots:
             QVERIFY(dialog->isVisible());
             QCOMPARE(recorder.Texts().back(), Text::BoardRemoteNameUnfit);
             QCOMPARE(QApplication::focusWidget(), FindControl(dialog, RemoteReplyId));
+            Retype(dialog, RemoteReplyId, QString());
+            // Pasted: a line break would end the PASS command and start another.
+            auto* password = qobject_cast<QLineEdit*>(FindControl(dialog, PasswordId));
+            password->setText(QStringLiteral("secret\r\nDELE brd.qwk"));
+            Click(dialog, 1);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(recorder.Texts().back(), Text::BoardFieldHasControls);
+            QCOMPARE(QApplication::focusWidget(), password);
             dialog->reject();
         });
         QCOMPARE(qobject_cast<QListWidget*>(FindControl(Page(notebook), ListId))->count(), 0);
