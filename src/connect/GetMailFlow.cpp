@@ -134,6 +134,7 @@ private:
         });
     }
 
+    // The window closes with a transfer running: it stops at once.
     void StopWorker() {
         if (m_worker.joinable()) {
             m_shared->Cancel();
@@ -142,11 +143,11 @@ private:
     }
 
     void Finished(const GetMailOutcome& outcome) {
-        StopWorker();
+        m_worker.join(); // it has posted its last call
         if (!outcome.trustedCertificate.empty()) {
             m_board.certificate = outcome.trustedCertificate;
         }
-        if (outcome.result == GetMailResult::WrongPassword && !outcome.replySent) {
+        if (outcome.result == GetMailResult::WrongPassword && !m_shared->cancelled) {
             // Asked again, saying the board refused it; the progress window waits for it.
             m_dialog->hide();
             Start(PasswordNeed::Refused);

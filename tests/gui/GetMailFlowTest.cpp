@@ -156,6 +156,30 @@ private slots:
         QCOMPARE(window.CurrentPacket()->m_path, m_open);
     }
 
+    void ARefusedPasswordIsAskedForAgainAndTheRunGoesOn() {
+        test::MailServer server(test::MailServer::Kind::Ftps, m_home->Dir() + "server", User,
+                                Password);
+        QVERIFY2(server.Port() != 0, server.Log().c_str());
+        fs::copy_file(ZOR_DEMO_PACKET, server.Root() + "zordemo.qwk");
+        Board board = AddBoard(server);
+        board.certificate = server.Fingerprint();
+        QVERIFY(SaveBoards(std::vector<Board>{board}));
+        KeepPasswordForRun(board.name, QStringLiteral("an old password"));
+        MainWindow window(m_open);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
+
+        SendCommand(window, Command::GetNewMail);
+        QWidget* asked = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((asked = VisibleTopLevel("BoardPasswordDialog")) != nullptr,
+                                 TransferDeadlineMs);
+        asked->findChild<QLineEdit*>(QStringLiteral("id150"))->setText(Password);
+        asked->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr &&
+                                     window.CurrentPacket()->m_path == m_packets + "ZORDEMO.QWK",
+                                 TransferDeadlineMs);
+        QVERIFY(!Shown(*m_home, Text::GetMailWrongPassword));
+    }
+
 private:
     Board AddBoard(const test::MailServer& server) {
         Board board;
