@@ -346,6 +346,21 @@ TEST_F(MailTransferTest, AnUntrustedCertificateTheUserDeclinesSendsNothing) {
     EXPECT_EQ(NamesIn(m_packets), std::vector<std::string>{"DOVE.REP"});
 }
 
+TEST_F(MailTransferTest, AServerWithoutTlsForAnFtpsBoardIsATlsFailureAndGetsNoPassword) {
+    const auto server = Start(MailServer::Kind::Ftp);
+    WriteFile(server->Root() + "dove.qwk", "packet");
+    WriteFile(m_packets + "DOVE.REP", "reply");
+    zor::Board board = BoardOf(*server, MailServer::Kind::Ftp);
+    board.protocol = zor::BoardProtocol::ExplicitFtps;
+
+    const zor::GetMailOutcome outcome = zor::GetNewMail(board, Password, m_host);
+    EXPECT_EQ(outcome.result, GetMailResult::TlsFailure) << outcome.detail;
+    EXPECT_FALSE(outcome.replySent);
+    EXPECT_EQ(NamesIn(m_packets), std::vector<std::string>{"DOVE.REP"});
+    // libcurl asks for TLS before it logs in: the password never crossed in the clear.
+    EXPECT_EQ(server->Log().find("logged in"), std::string::npos) << server->Log();
+}
+
 // A port that was free a moment ago: nothing listens there.
 int ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
