@@ -1,5 +1,6 @@
 // ZOR Mail: start-up and shutdown of the program.
 #include "compose/Taglines.h"
+#include "connect/GetMailCommand.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
 #include "output/Printing.h"
@@ -120,6 +121,8 @@ int RunWithoutWindow(const std::vector<std::string>& args) {
         // What is left (the packet) goes with the process.
         std::_Exit(result);
     }
+    case zor::StartMode::Get:
+        return zor::RunGetCommand(args);
     case zor::StartMode::Window:
         break;
     }

@@ -86,6 +86,9 @@ StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnviron
     if (has("--list")) {
         return StartMode::List;
     }
+    if (has("--get")) {
+        return StartMode::Get;
+    }
     std::string platform = environment.platform;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -128,6 +131,9 @@ std::string HelpText() {
                          "window\n"
                          "  --order ID      with --list: the sort order, 414 to 422 or 425\n"
                          "  --bodies        with --list: the message texts too\n"
+                         "  --get BOARD     send the board's replies and fetch its new packet, "
+                         "no window;\n"
+                         "                  exit 0 fetched, 3 no new mail, 1 otherwise\n"
                          "  --help          this text\n"
                          "  --version       the program's version\n\n"
                          "Files live in $ZORHOME, else $XDG_DATA_HOME/zormail. See zormail(1).\n";

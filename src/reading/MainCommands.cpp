@@ -16,6 +16,7 @@ constexpr MenuEntry Separator{0, nullptr};
 constexpr MenuEntry FileMenu[] = {
     {401, "~Open Mail Packet...\tCtrl+O"},
     {402, "~Close Mail Packet\tCtrl+Q"},
+    {412, "~Get New Mail..."},
     {409, "Pack ~Replies\tCtrl-Z"},
     Separator,
     {403, "~Save Message...\tCtrl+S"},
@@ -118,13 +119,13 @@ constexpr Menu Menus[] = {
     {"~Help", HelpMenu},
 };
 
-constexpr int ToolBar[] = {154, 155, 156, 0,   152, 153, 0,   161, 162, 163,
-                           159, 160, 0,   158, 157, 151, 150, 164, 165};
+constexpr int ToolBar[] = {154, 166, 155, 156, 0,   152, 153, 0,   161, 162,
+                           163, 159, 160, 0,   158, 157, 151, 150, 164, 165};
 
 // The tool buttons that act as a menu command, and that command.
 constexpr std::pair<int, int> ToolCommands[] = {
     {152, 452}, {153, 451}, {154, 401}, {155, 403}, {156, 404}, {157, 459},
-    {158, 460}, {159, 455}, {161, 481}, {162, 491}, {163, 458},
+    {166, 412}, {158, 460}, {159, 455}, {161, 481}, {162, 491}, {163, 458},
 };
 
 constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456, 457,
@@ -183,6 +184,7 @@ bool IsItemEnabled(int id, const MenuState& state) {
     }
     // Open, Open Packet Configuration and the tool buttons wait while a packet loads.
     if (id == Command::Open || id == Command::OpenPacketConfiguration ||
+        id == Command::GetNewMail || id == Command::GetMailButton ||
         (id >= Command::NextMessage && id <= Command::PageUpButton)) {
         return !state.loading;
     }

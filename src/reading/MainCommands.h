@@ -24,6 +24,7 @@ constexpr int StealTaglineButton = 163;
 constexpr int ReplyButton = 160;
 constexpr int PageDownOrNext = 164;
 constexpr int PageUpButton = 165;
+constexpr int GetMailButton = 166;
 constexpr int SpaceKey = 213;
 constexpr int Open = 401;
 constexpr int Close = 402;
@@ -35,6 +36,7 @@ constexpr int SavePacketConfiguration = 407;
 constexpr int PackReplies = 409;
 constexpr int OpenPacketConfiguration = 408;
 constexpr int Options = 411;
+constexpr int GetNewMail = 412;
 constexpr int EditTaglineFile = 423;
 constexpr int EditTwitFile = 424;
 constexpr int Information = 431;
@@ -99,7 +101,7 @@ struct Menu {
 // The menu bar, left to right.
 std::span<const Menu> MainMenu();
 
-// The tool buttons 150 to 165 in the order they stand on the tool bar; 0 marks a gap.
+// The tool buttons 150 to 166 in the order they stand on the tool bar; 0 marks a gap.
 std::span<const int> ToolBarOrder();
 
 // The menu command a tool button acts as, or 0 for a button that is a command of its own

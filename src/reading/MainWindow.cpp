@@ -5,6 +5,7 @@
 #include "compose/Taglines.h"
 #include "compose/VoteDialog.h"
 #include "compose/WriteNewDialog.h"
+#include "connect/GetMailFlow.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -329,8 +330,10 @@ void MainWindow::BuildToolBar() {
                                     {x, kToolTop, kToolWidth, kToolHeight});
         button->setIcon(QIcon(QStringLiteral(":/icons/tool%1.svg").arg(id)));
         button->setFocusPolicy(Qt::NoFocus);
-        const QString hint =
-            Cp437ToScreen(LoadMessageString(Text(int(Text::HintNextMessage) + (id - 150))));
+        const Text hintText = id == Command::GetMailButton
+                                  ? Text::HintGetNewMail
+                                  : Text(int(Text::HintNextMessage) + (id - 150));
+        const QString hint = Cp437ToScreen(LoadMessageString(hintText));
         button->setToolTip(hint);
         button->setProperty("hint", hint);
         button->installEventFilter(this);
@@ -456,6 +459,9 @@ void MainWindow::Command(int id) {
         break;
     case Command::QuickExit:
         QuickExit();
+        break;
+    case Command::GetNewMail:
+        GetNewMailFromBoard();
         break;
     case Command::PackReplies:
         PackRepliesNow(*m_state.packet);
@@ -933,6 +939,28 @@ void MainWindow::OpenMailPacket() {
     if (ChooseMailPacket(m_state.mainWindow, chosen) == 0) {
         OpenChosenPacket(chosen);
     }
+}
+
+void MainWindow::GetNewMailFromBoard() {
+    if (ExternalEditBlocks()) {
+        return;
+    }
+    GetMailWindow window;
+    window.owner = this;
+    window.handle = m_state.mainWindow;
+    if (m_state.packet) {
+        window.openBbsId = m_state.packet->m_bbs.m_bbsId;
+        window.openPath = m_state.packet->m_path;
+    }
+    window.closePacket = [this] {
+        if (m_state.loading || ComposeBlocksClose()) {
+            return false;
+        }
+        ClosePacketCommand();
+        return true;
+    };
+    window.openPacket = [this](const std::string& path) { OpenHandedPacket(path); };
+    GetNewMailCommand(window);
 }
 
 void MainWindow::OpenHandedPacket(const std::string& path) {

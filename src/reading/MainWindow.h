@@ -122,6 +122,8 @@ private:
     void ChooseSortOrder(int order);
     int CheckedSortOrder() const;
     void OpenMailPacket();
+    // File > Get New Mail: the transfer runs beside the window; the fetched packet opens.
+    void GetNewMailFromBoard();
     void OpenChosenPacket(const std::string& path);
     void ClosePacketCommand();
     // Saves the reading state of the open packet, then closes it.
@@ -157,7 +159,7 @@ private:
     std::unique_ptr<BookmarkDialog> m_bookmarks;
     std::unique_ptr<FoundListDialog> m_foundList;
     std::map<int, QAction*> m_actions;
-    std::array<QToolButton*, 16> m_tools{};
+    std::array<QToolButton*, 17> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};
     QTimer m_transientTimer;
     bool m_transientTimesOut = true;

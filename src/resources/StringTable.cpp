@@ -246,6 +246,51 @@ constexpr MessageText kTexts[] = {
     // Unpack diagnostics with ZORDEBUG.
     {Text::DebugSetDisk, "Debug: DosSetDefaultDisk( '%c' ) returned %d before unpack."},
     {Text::DebugChangeDir, "Debug: chdir( '%s' ) returned %d before unpack."},
+    // Get New Mail. Each names the board; nothing already on disk is lost in any of them.
+    {Text::GetMailFetched, "The new mail packet from %s was saved as '%s'."},
+    {Text::GetMailNoNewMail, "%s has no new messages for you."},
+    {Text::GetMailRepliesSentNoNewMail,
+     "Your replies were sent to %s (the reply packet is now '%s'); it has no new messages "
+     "for you."},
+    {Text::GetMailCancelled,
+     "Get New Mail from %s was cancelled; no part of a packet was kept."},
+    {Text::GetMailWrongPassword, "%s did not accept the user name '%s' with its password."},
+    {Text::GetMailRefused, "%s could not be reached at '%s': the connection was refused or "
+                           "the host is unknown."},
+    {Text::GetMailTimedOut,
+     "%s stopped answering for %s seconds, so the transfer was given up; nothing half "
+     "fetched was kept."},
+    {Text::GetMailDiskFull,
+     "The disk is full: the packet from %s could not be saved in '%s'; nothing half "
+     "fetched was kept."},
+    {Text::GetMailCertificateNotTrusted,
+     "%s shows a certificate that this computer does not trust (SHA-256 %s), so nothing "
+     "was sent or fetched."},
+    {Text::GetMailCertificateChanged,
+     "The certificate of %s is no longer the one you trusted: it is now SHA-256 %s.  "
+     "Someone may be posing as the board, so nothing was sent or fetched.  If its sysop "
+     "has renewed the certificate, press Forget beside it in the board's setup (Options, "
+     "Boards page), then get new mail again to trust the new one."},
+    {Text::GetMailTlsFailure, "No secure connection to %s could be made: %s."},
+    {Text::GetMailUnusableBoard,
+     "The board %s cannot be used: its BBS id '%s' or one of its remote file names cannot "
+     "name a file."},
+    {Text::GetMailFailed, "Get New Mail from %s failed: %s."},
+    {Text::GetMailReplyNotMoved,
+     "Your replies were sent to %s, but the reply packet '%s' could not be moved into its "
+     "'sent' folder.  Move or delete it yourself, or the next Get New Mail sends it "
+     "again."},
+    {Text::GetMailNoBoards,
+     "No board is set up to get new mail from.  Add one on the Boards page of the setup."},
+    {Text::GetMailUnknownBoard, "No board is named '%s'; the boards set up are: %s."},
+    {Text::GetMailNoPassword,
+     "No password for %s: no secret store answers, and none can be asked for here."},
+    {Text::GetMailRepliesSent, "Your replies were sent to %s; the reply packet is now '%s'."},
+    {Text::HintGetNewMail, "Get New Mail"},
+    {Text::GetMailReplyNotWhole,
+     "The reply packet '%s' is not a whole archive (is it still being written?), so it "
+     "was not sent to %s; it stays for the next Get New Mail."},
+
     // The boards of the setup notebook.
     {Text::BoardNameMissing, "Please give the board a name.\r"},
     {Text::BoardNameTaken,

@@ -129,6 +129,28 @@ enum class Text : int {
     DebugSetDisk = 126,
     DebugChangeDir = 127,
 
+    // Get New Mail: what became of a transfer with a board.
+    GetMailFetched = 130,
+    GetMailNoNewMail = 131,
+    GetMailRepliesSentNoNewMail = 132,
+    GetMailCancelled = 133,
+    GetMailWrongPassword = 134,
+    GetMailRefused = 135,
+    GetMailTimedOut = 136,
+    GetMailDiskFull = 137,
+    GetMailCertificateNotTrusted = 138,
+    GetMailCertificateChanged = 139,
+    GetMailTlsFailure = 140,
+    GetMailUnusableBoard = 141,
+    GetMailFailed = 142,
+    GetMailReplyNotMoved = 143,
+    GetMailNoBoards = 144,
+    GetMailUnknownBoard = 145,
+    GetMailNoPassword = 146,
+    GetMailRepliesSent = 147,
+    HintGetNewMail = 148,
+    GetMailReplyNotWhole = 149,
+
     // The boards of the setup notebook and their passwords.
     BoardNameMissing = 150,
     BoardNameTaken = 151,

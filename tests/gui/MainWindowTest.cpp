@@ -1236,9 +1236,12 @@ private slots:
         MainWindow window(m_vision3);
         QTRY_VERIFY(window.isVisible());
         const auto buttons = window.findChildren<QToolButton*>(QRegularExpression("^id1[56]\\d$"));
-        QCOMPARE(buttons.size(), 16);
+        QCOMPARE(buttons.size(), 17);
         const auto* next = window.findChild<QToolButton*>(QStringLiteral("id150"));
         QCOMPARE(next->toolTip(), QStringLiteral("Next Message"));
+        const auto* getMail = window.findChild<QToolButton*>(QStringLiteral("id166"));
+        QCOMPARE(getMail->toolTip(), QStringLiteral("Get New Mail"));
+        QVERIFY(!getMail->icon().isNull());
         QTest::mouseClick(const_cast<QToolButton*>(next), Qt::RightButton);
         QCOMPARE(StatusField(window, 210), QStringLiteral("Next Message"));
         QVERIFY(!next->icon().isNull());

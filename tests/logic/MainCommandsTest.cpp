@@ -60,9 +60,9 @@ TEST(MainCommandsTest, EveryMenuItemHasOneIdAndAText) {
             EXPECT_TRUE(buttons.insert(id).second);
         }
     }
-    EXPECT_EQ(buttons.size(), 16u);
+    EXPECT_EQ(buttons.size(), 17u);
     EXPECT_EQ(*buttons.begin(), 150);
-    EXPECT_EQ(*buttons.rbegin(), 165);
+    EXPECT_EQ(*buttons.rbegin(), 166);
 }
 
 TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
@@ -82,6 +82,7 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         {Command::WriteNew, false, false, true},     {Command::EditTwitFile, true, true, true},
         {Command::StartFind, false, false, true},    {Command::FindButton, false, false, true},
         {Command::FindNext, false, false, false}, // not before the first search
+        {Command::GetNewMail, true, false, true},    {Command::GetMailButton, true, false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsItemEnabled(c.id, none), c.none) << c.id;
