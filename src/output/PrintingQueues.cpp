@@ -62,7 +62,7 @@ int PrepareQueueChoice(WindowHandle owner, PrintSettings& settings) {
     const PrintSpooler spooler = Spooler();
     settings.m_queues = spooler.queues ? spooler.queues() : std::vector<PrintQueue>{};
     if (settings.m_queues.empty()) {
-        ShowMessage(owner, Text::NoPrintQueues, MB_OK | MB_ERROR);
+        ShowMessage(owner, Text::NoPrintQueues, ErrorStyle);
         return -1;
     }
     if (settings.m_queueName.empty() && spooler.defaultQueue) {

@@ -129,7 +129,7 @@ std::optional<std::string> ChooseSaveFile(WindowHandle owner, const std::string&
     const QString name = QFile::decodeName(QByteArray::fromStdString(proposed));
     dialog.setDirectory(QFileInfo(name).absolutePath());
     if (!AddHistoryBox(dialog, name)) {
-        ShowMessage(owner, Text::SaveHistoryFailed, MB_OK | MB_ERROR);
+        ShowMessage(owner, Text::SaveHistoryFailed, ErrorStyle);
     }
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         buttons->addButton(QDialogButtonBox::Help);

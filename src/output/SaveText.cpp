@@ -186,11 +186,11 @@ int WriteMessages(WindowHandle owner, const std::string& path, SaveMode mode, co
     off_t size = 0;
     const int fd = OpenSaveFile(path, mode, size);
     if (fd < 0) {
-        ShowMessage(owner, Text::SaveFileOpenFailed, MB_OK | MB_ERROR, path.c_str());
+        ShowMessage(owner, Text::SaveFileOpenFailed, ErrorStyle, path.c_str());
         return -1;
     }
     if (const int error = WriteSaveFile(fd, path, mode, size, text); error != 0) {
-        ShowMessage(owner, Text::SaveFileWriteFailed, MB_OK | MB_ERROR, path.c_str(),
+        ShowMessage(owner, Text::SaveFileWriteFailed, ErrorStyle, path.c_str(),
                     std::strerror(error));
         return -1;
     }

@@ -32,6 +32,8 @@ enum : unsigned {
 constexpr unsigned WarningStyle = MB_OK | MB_WARNING;
 // A notice: its text and an OK button.
 constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION;
+// A failure: its text, an error mark and an OK button.
+constexpr unsigned ErrorStyle = MB_OK | MB_ERROR;
 // A question answered Yes or No.
 constexpr unsigned QuestionStyle = MB_YESNO | MB_QUERY;
 

@@ -5,9 +5,6 @@
 namespace zor {
 namespace {
 
-constexpr unsigned NoticeStyle = MB_OK | MB_INFORMATION;
-constexpr unsigned FailureStyle = MB_OK | MB_ERROR;
-
 void TellFailure(WindowHandle owner, const Board& board, const GetMailOutcome& outcome,
                  const TransferOptions& options) {
     const std::string& name = board.name;
@@ -19,35 +16,35 @@ void TellFailure(WindowHandle owner, const Board& board, const GetMailOutcome& o
         ShowPathMessage(owner, Text::GetMailCancelled, NoticeStyle, {name});
         break;
     case GetMailResult::WrongPassword:
-        ShowPathMessage(owner, Text::GetMailWrongPassword, FailureStyle, {name, board.user});
+        ShowPathMessage(owner, Text::GetMailWrongPassword, ErrorStyle, {name, board.user});
         break;
     case GetMailResult::Refused:
-        ShowPathMessage(owner, Text::GetMailRefused, FailureStyle,
+        ShowPathMessage(owner, Text::GetMailRefused, ErrorStyle,
                         {name, board.host + ":" + std::to_string(PortOf(board))});
         break;
     case GetMailResult::TimedOut:
-        ShowPathMessage(owner, Text::GetMailTimedOut, FailureStyle,
+        ShowPathMessage(owner, Text::GetMailTimedOut, ErrorStyle,
                         {name, std::to_string(options.timeoutSeconds)});
         break;
     case GetMailResult::DiskFull:
-        ShowPathMessage(owner, Text::GetMailDiskFull, FailureStyle, {name, PacketFolderOf(board)});
+        ShowPathMessage(owner, Text::GetMailDiskFull, ErrorStyle, {name, PacketFolderOf(board)});
         break;
     case GetMailResult::CertificateNotTrusted:
-        ShowPathMessage(owner, Text::GetMailCertificateNotTrusted, FailureStyle,
+        ShowPathMessage(owner, Text::GetMailCertificateNotTrusted, ErrorStyle,
                         {name, outcome.seenCertificate});
         break;
     case GetMailResult::CertificateChanged:
-        ShowPathMessage(owner, Text::GetMailCertificateChanged, FailureStyle,
+        ShowPathMessage(owner, Text::GetMailCertificateChanged, ErrorStyle,
                         {name, outcome.seenCertificate});
         break;
     case GetMailResult::TlsFailure:
-        ShowPathMessage(owner, Text::GetMailTlsFailure, FailureStyle, {name, outcome.detail});
+        ShowPathMessage(owner, Text::GetMailTlsFailure, ErrorStyle, {name, outcome.detail});
         break;
     case GetMailResult::UnusableBoard:
-        ShowPathMessage(owner, Text::GetMailUnusableBoard, FailureStyle, {name, board.bbsId});
+        ShowPathMessage(owner, Text::GetMailUnusableBoard, ErrorStyle, {name, board.bbsId});
         break;
     case GetMailResult::Other:
-        ShowPathMessage(owner, Text::GetMailFailed, FailureStyle, {name, outcome.detail});
+        ShowPathMessage(owner, Text::GetMailFailed, ErrorStyle, {name, outcome.detail});
         break;
     }
 }
