@@ -1,0 +1,68 @@
+// The messages of an open packet as the archive keeps them, the background add that puts a
+// packet into the archive after its first screen shows, and an archived message as a packet
+// of its own for the windows that show, save, print and quote messages.
+#pragma once
+
+#include "archive/Archive.h"
+#include "packet/Packet.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zor {
+
+// What an add reads, taken on the window thread: the message image and the long fields stay
+// put while the packet is open; the indexes (which sorting reorders) and the reply store are
+// copies.
+struct ArchiveSource {
+    const Packet* m_packet = nullptr;
+    std::vector<std::vector<std::int32_t>> m_indexes; // of every conference
+    MessageImage m_replies;
+};
+ArchiveSource TakeArchiveSource(const Packet& packet);
+
+// Adds every message of the source once (a message in several conferences, the personal
+// one among them, counts once), its replies as the user's own, in one transaction.
+ArchiveStatus ArchivePacket(Archive& archive, const ArchiveSource& source,
+                            const std::atomic<bool>& stop, ArchiveAddResult& result,
+                            const ArchiveProgress& progress = {});
+
+// The archived message as the one message of `packet` (conference FirstPacketConference,
+// current), with its long fields as HEADERS.DAT would give them.
+void ArchivedMessagePacket(const ArchivedMessage& message, Packet& packet);
+
+// What a background add ended with.
+struct ArchiveFillResult {
+    ArchiveStatus m_status = ArchiveStatus::Ok;
+    ArchiveAddResult m_added;
+    std::string m_error; // SQLite's words when the status is not Ok
+};
+
+// One add at a time on a thread of its own, into the database at a path.
+class ArchiveFill {
+public:
+    ArchiveFill() = default;
+    ~ArchiveFill() { Stop(); }
+    ArchiveFill(const ArchiveFill&) = delete;
+    ArchiveFill& operator=(const ArchiveFill&) = delete;
+
+    // Waits for an add still running, then starts adding `packet` (pruning to `keepDays`
+    // first; 0 keeps all). `done` runs on the add's thread once at the end. False when no
+    // thread could be started.
+    bool Start(const Packet& packet, const std::string& path, int keepDays,
+               std::function<void(const ArchiveFillResult&)> done);
+    // Waits until a running add has ended: the packet can be closed after it.
+    void Wait();
+    // Asks a running add to stop (its transaction is rolled back) and waits for it.
+    void Stop();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace zor
