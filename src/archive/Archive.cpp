@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sqlite3.h>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zor {
@@ -76,6 +77,7 @@ public:
                     : std::string();
     }
     std::int64_t Int(int column) const { return sqlite3_column_int64(m_statement, column); }
+    sqlite3_stmt* Raw() const { return m_statement; }
 
 private:
     sqlite3_stmt* m_statement = nullptr;
@@ -225,6 +227,13 @@ ArchiveHit HitOf(const Statement& row) {
     return hit;
 }
 
+// zor_wanted(rowid): whether the row is one of the set the connection was given.
+void WantedFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* wanted =
+        static_cast<const std::unordered_set<std::int64_t>*>(sqlite3_user_data(context));
+    sqlite3_result_int(context, wanted->count(sqlite3_value_int64(values[0])) != 0);
+}
+
 } // namespace
 
 Archive::~Archive() {
@@ -284,6 +293,8 @@ ArchiveStatus Archive::Open(const std::string& path) {
         return status;
     }
     sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_create_function(m_db, "zor_wanted", 1, SQLITE_UTF8, &m_wanted, WantedFunction, nullptr,
+                            nullptr);
     ArchiveStatus status =
         Execute("PRAGMA page_size = 8192; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                 "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -131072");
@@ -371,55 +382,126 @@ ArchiveStatus Archive::Prune(int days, std::int64_t now) {
     return Execute("COMMIT");
 }
 
+namespace {
+
+// The filters of a query as SQL of fixed text with their values to bind.
+struct Filters {
+    std::string sql;
+    std::vector<std::string> values;
+};
+
+Filters FiltersOf(const ArchiveQuery& query) {
+    Filters filters;
+    for (const std::string& board : query.m_boards) {
+        filters.sql += " AND (m.board = ? COLLATE NOCASE OR m.board_name = ? COLLATE NOCASE)";
+        filters.values.insert(filters.values.end(), {board, board});
+    }
+    for (const std::string& conference : query.m_conferences) {
+        filters.sql += " AND (CAST(m.conference AS TEXT) = ? OR "
+                       "instr(lower(m.conference_name), lower(?)) > 0)";
+        filters.values.insert(filters.values.end(), {conference, conference});
+    }
+    if (!query.m_before.empty()) {
+        filters.sql += " AND m.written < ?";
+        filters.values.push_back(query.m_before);
+    }
+    if (!query.m_after.empty()) {
+        filters.sql += " AND m.written >= date(?, '+1 day')";
+        filters.values.push_back(query.m_after);
+    }
+    return filters;
+}
+
+// Binds the match, then the filters' values, from 1; the next place to bind.
+int BindQuery(Statement& statement, const std::string& match, const Filters& filters) {
+    int at = 1;
+    if (!match.empty()) {
+        statement.BindStatic(at++, match);
+    }
+    for (const std::string& value : filters.values) {
+        statement.BindStatic(at++, value);
+    }
+    return at;
+}
+
+} // namespace
+
 ArchiveStatus Archive::Search(const ArchiveQuery& query, int limit, std::vector<ArchiveHit>& hits) {
     hits.clear();
     if (query.Empty() || query.m_bad) {
         return ArchiveStatus::Ok;
     }
-    const bool match = !query.m_match.empty();
-    std::string sql =
-        match ? "SELECT m.id, m.board, m.conference, m.conference_name, m.written, m.sender, "
-                "highlight(message_text, 2, char(1), char(2)), "
-                "snippet(message_text, 3, char(1), char(2), '...', 12) "
-                "FROM message_text JOIN messages m ON m.id = message_text.rowid "
-                "WHERE message_text MATCH ?"
-              : "SELECT m.id, m.board, m.conference, m.conference_name, m.written, m.sender, "
-                "m.subject, '' FROM messages m WHERE 1";
-    std::vector<std::string> values;
-    if (match) {
-        values.push_back(query.m_match);
+    const Filters filters = FiltersOf(query);
+    if (query.m_match.empty()) {
+        Statement newest(m_db, "SELECT m.id, m.board, m.conference, m.conference_name, m.written, "
+                               "m.sender, m.subject, '' FROM messages m WHERE 1" +
+                                   filters.sql + " ORDER BY m.written DESC LIMIT ?");
+        if (newest.Code() != SQLITE_OK) {
+            return Fail(newest.Code());
+        }
+        newest.Bind(BindQuery(newest, {}, filters), std::int64_t(limit));
+        while (newest.Step() == SQLITE_ROW) {
+            hits.push_back(HitOf(newest));
+        }
+        return newest.Code() == SQLITE_DONE ? ArchiveStatus::Ok : Fail(newest.Code());
     }
-    for (const std::string& board : query.m_boards) {
-        sql += " AND (m.board = ? COLLATE NOCASE OR m.board_name = ? COLLATE NOCASE)";
-        values.insert(values.end(), {board, board});
+    // Ranking costs for every row it ranks: a word that nearly every message holds would
+    // take a second over a million messages. The newest matches are ranked, enough of them
+    // for any list a user reads.
+    const std::string from =
+        " FROM message_text JOIN messages m ON m.id = message_text.rowid WHERE message_text "
+        "MATCH ?" +
+        filters.sql;
+    Statement window(m_db, "SELECT message_text.rowid" + from +
+                               " ORDER BY message_text.rowid DESC LIMIT 1 OFFSET ?");
+    Statement ranked(m_db, "SELECT message_text.rowid, bm25(message_text)" + from +
+                               " AND message_text.rowid >= ?");
+    Statement details(m_db, "SELECT m.id, m.board, m.conference, m.conference_name, m.written, "
+                            "m.sender, highlight(message_text, 2, char(1), char(2)), "
+                            "snippet(message_text, 3, char(1), char(2), '...', 12)" +
+                                from + " AND message_text.rowid >= ? AND zor_wanted(m.id)");
+    for (const Statement* statement : {&window, &ranked, &details}) {
+        if (statement->Code() != SQLITE_OK) {
+            return Fail(statement->Code());
+        }
     }
-    for (const std::string& conference : query.m_conferences) {
-        sql += " AND (CAST(m.conference AS TEXT) = ? OR "
-               "instr(lower(m.conference_name), lower(?)) > 0)";
-        values.insert(values.end(), {conference, conference});
+    window.Bind(BindQuery(window, query.m_match, filters), std::int64_t(RankedMatches - 1));
+    const std::int64_t first = window.Step() == SQLITE_ROW ? window.Int(0) : 0;
+    if (window.Code() != SQLITE_ROW && window.Code() != SQLITE_DONE) {
+        return Fail(window.Code());
     }
-    if (!query.m_before.empty()) {
-        sql += " AND m.written < ?";
-        values.push_back(query.m_before);
+    ranked.Bind(BindQuery(ranked, query.m_match, filters), first);
+    std::vector<std::pair<double, std::int64_t>> scores;
+    while (ranked.Step() == SQLITE_ROW) {
+        scores.emplace_back(sqlite3_column_double(ranked.Raw(), 1), ranked.Int(0));
     }
-    if (!query.m_after.empty()) {
-        sql += " AND m.written >= date(?, '+1 day')";
-        values.push_back(query.m_after);
+    if (ranked.Code() != SQLITE_DONE) {
+        return Fail(ranked.Code());
     }
-    sql += match ? " ORDER BY rank LIMIT ?" : " ORDER BY m.written DESC LIMIT ?";
-    Statement statement(m_db, sql);
-    if (statement.Code() != SQLITE_OK) {
-        return Fail(statement.Code());
+    // bm25 is the more negative the better; equal scores keep the newer first.
+    const auto better = [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    };
+    const std::size_t kept = std::min(scores.size(), std::size_t(std::max(limit, 0)));
+    std::partial_sort(scores.begin(), scores.begin() + std::ptrdiff_t(kept), scores.end(), better);
+    scores.resize(kept);
+    m_wanted.clear();
+    std::unordered_map<std::int64_t, std::size_t> place;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        m_wanted.insert(scores[i].second);
+        place.emplace(scores[i].second, i);
     }
-    int at = 1;
-    for (const std::string& value : values) {
-        statement.BindStatic(at++, value);
+    hits.resize(scores.size());
+    details.Bind(BindQuery(details, query.m_match, filters), first);
+    while (!scores.empty() && details.Step() == SQLITE_ROW) {
+        hits[place.at(details.Int(0))] = HitOf(details);
     }
-    statement.Bind(at, std::int64_t(limit));
-    while (statement.Step() == SQLITE_ROW) {
-        hits.push_back(HitOf(statement));
+    m_wanted.clear();
+    if (!scores.empty() && details.Code() != SQLITE_DONE) {
+        hits.clear();
+        return Fail(details.Code());
     }
-    return statement.Code() == SQLITE_DONE ? ArchiveStatus::Ok : Fail(statement.Code());
+    return ArchiveStatus::Ok;
 }
 
 ArchiveStatus Archive::Message(std::int64_t id, ArchivedMessage& message) {

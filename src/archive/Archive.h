@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -66,6 +67,9 @@ using ArchiveProgress = std::function<void(std::int64_t)>;
 // Fills `message` with the next message to add; false when there is none.
 using ArchiveFeed = std::function<bool(ArchivedMessage& message)>;
 
+// How many of the newest matches a search ranks.
+inline constexpr std::int64_t RankedMatches = 5000;
+
 class Archive {
 public:
     Archive() = default;
@@ -94,7 +98,8 @@ public:
     // epoch); 0 days keeps all.
     ArchiveStatus Prune(int days, std::int64_t now);
 
-    // The best `limit` matches, best first (bm25); for a query of filters alone, the newest.
+    // The best `limit` matches, best first (bm25), of the newest RankedMatches that match;
+    // for a query of filters alone, the newest.
     ArchiveStatus Search(const ArchiveQuery& query, int limit, std::vector<ArchiveHit>& hits);
     ArchiveStatus Message(std::int64_t id, ArchivedMessage& message);
     // The thread of the message: by Message-ID and In-Reply-To across boards' packets, and by
@@ -115,6 +120,7 @@ private:
     sqlite3* m_db = nullptr;
     std::string m_path;
     std::string m_error;
+    std::unordered_set<std::int64_t> m_wanted; // the rows zor_wanted() names
 };
 
 } // namespace zor

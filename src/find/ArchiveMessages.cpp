@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <unordered_map>
 
 namespace zor {
@@ -155,6 +157,28 @@ ArchiveSource TakeArchiveSource(const Packet& packet) {
     return source;
 }
 
+ArchiveSource TakeRepliesSource(const Packet& packet) {
+    auto copy = std::make_shared<Packet>();
+    copy->m_path = packet.m_path;
+    copy->m_bbs = packet.m_bbs;
+    copy->m_conferences = packet.m_conferences;
+    for (Conference& conference : copy->m_conferences) {
+        if (&conference - copy->m_conferences.data() != RepliesConference) {
+            conference.m_index.clear();
+        }
+    }
+    copy->m_replies = packet.m_replies;
+    ArchiveSource source;
+    source.m_packet = copy.get();
+    source.m_indexes.resize(copy->m_conferences.size());
+    if (source.m_indexes.size() > RepliesConference) {
+        source.m_indexes[RepliesConference] = copy->m_conferences[RepliesConference].m_index;
+    }
+    source.m_replies = packet.m_replies;
+    source.m_owned = std::move(copy);
+    return source;
+}
+
 ArchiveStatus ArchivePacket(Archive& archive, const ArchiveSource& source,
                             const std::atomic<bool>& stop, ArchiveAddResult& result,
                             const ArchiveProgress& progress) {
@@ -236,25 +260,15 @@ struct ArchiveFill::State {
     bool finished = false;
 };
 
-bool ArchiveFill::Start(const Packet& packet, const std::string& path, int keepDays,
-                        std::function<void(const ArchiveFillResult&)> done) {
+bool ArchiveFill::Launch(std::function<void(const std::atomic<bool>&)> work) {
     Wait();
     auto state = std::make_shared<State>();
-    auto source = std::make_shared<const ArchiveSource>(TakeArchiveSource(packet));
     const int thread = StartThread(
-        [state, source, path, keepDays, done = std::move(done)] {
-            ArchiveFillResult result;
-            Archive archive;
-            result.m_status = archive.Open(path);
-            if (result.m_status == ArchiveStatus::Ok) {
-                result.m_status = archive.Prune(keepDays, std::int64_t(std::time(nullptr)));
-            }
-            if (result.m_status == ArchiveStatus::Ok) {
-                result.m_status = ArchivePacket(archive, *source, state->stop, result.m_added);
-            }
-            result.m_error = archive.LastError();
-            archive.Close();
-            done(result);
+        [state, work = std::move(work)] {
+            // Reading comes first: the archive takes only what the processors have left over.
+            const sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            work(state->stop);
             const std::lock_guard lock(state->mutex);
             state->finished = true;
             state->ended.notify_all();
@@ -265,6 +279,32 @@ bool ArchiveFill::Start(const Packet& packet, const std::string& path, int keepD
     }
     m_state = std::move(state);
     return true;
+}
+
+bool ArchiveFill::Start(ArchiveSource from, const std::string& path, int keepDays,
+                        std::function<void(const ArchiveFillResult&)> done) {
+    auto source = std::make_shared<const ArchiveSource>(std::move(from));
+    return Launch([source, path, keepDays, done = std::move(done)](const std::atomic<bool>& stop) {
+        ArchiveFillResult result;
+        Archive archive;
+        result.m_status = archive.Open(path);
+        if (result.m_status == ArchiveStatus::Ok) {
+            result.m_status = archive.Prune(keepDays, std::int64_t(std::time(nullptr)));
+        }
+        if (result.m_status == ArchiveStatus::Ok) {
+            result.m_status = ArchivePacket(archive, *source, stop, result.m_added);
+        }
+        result.m_error = archive.LastError();
+        archive.Close();
+        done(result);
+    });
+}
+
+bool ArchiveFill::StartRebuild(const std::string& path,
+                               std::function<void(std::int64_t kept)> done) {
+    return Launch([path, done = std::move(done)](const std::atomic<bool>&) {
+        done(Archive::Rebuild(path));
+    });
 }
 
 void ArchiveFill::Wait() {

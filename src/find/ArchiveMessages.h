@@ -20,10 +20,14 @@ namespace zor {
 // copies.
 struct ArchiveSource {
     const Packet* m_packet = nullptr;
+    std::shared_ptr<const Packet> m_owned; // what m_packet points to, when the source holds it
     std::vector<std::vector<std::int32_t>> m_indexes; // of every conference
     MessageImage m_replies;
 };
 ArchiveSource TakeArchiveSource(const Packet& packet);
+// The packet's replies alone, with a copy of what they need of it: the add may outlive the
+// packet (the replies are archived as it closes).
+ArchiveSource TakeRepliesSource(const Packet& packet);
 
 // Adds every message of the source once (a message in several conferences, the personal
 // one among them, counts once), its replies as the user's own, in one transaction.
@@ -50,11 +54,14 @@ public:
     ArchiveFill(const ArchiveFill&) = delete;
     ArchiveFill& operator=(const ArchiveFill&) = delete;
 
-    // Waits for an add still running, then starts adding `packet` (pruning to `keepDays`
-    // first; 0 keeps all). `done` runs on the add's thread once at the end. False when no
-    // thread could be started.
-    bool Start(const Packet& packet, const std::string& path, int keepDays,
+    // Waits for an add still running, then starts adding the source (pruning to `keepDays`
+    // first; 0 keeps all) on a thread that yields to every other. `done` runs on the add's
+    // thread once at the end. False when no thread could be started.
+    bool Start(ArchiveSource source, const std::string& path, int keepDays,
                std::function<void(const ArchiveFillResult&)> done);
+    // The same for a rebuild of the damaged database at `path` (Archive::Rebuild); `done`
+    // gets the count of messages kept, or -1.
+    bool StartRebuild(const std::string& path, std::function<void(std::int64_t kept)> done);
     // Waits until a running add has ended: the packet can be closed after it.
     void Wait();
     // Asks a running add to stop (its transaction is rolled back) and waits for it.
@@ -62,6 +69,7 @@ public:
 
 private:
     struct State;
+    bool Launch(std::function<void(const std::atomic<bool>& stop)> work);
     std::shared_ptr<State> m_state;
 };
 

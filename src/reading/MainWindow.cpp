@@ -169,6 +169,8 @@ MainWindow::MainWindow(std::string packetPath) {
     connect(&m_transientTimer, &QTimer::timeout, this, [this] { SetStatus("", STATUS_TRANSIENT); });
     SetTitle();
     InstallPacketDrop(this, [this](const std::string& path) { OpenChosenPacket(path); });
+    m_archiving = new PacketArchiving(
+        m_state.mainWindow, [this] { return CurrentPacket(); }, this);
     // The window shows itself once the object window reports (UM_STARTUP).
     m_objectWindow = std::make_unique<ObjectWindow>(m_state.mainWindow);
 }
@@ -696,6 +698,7 @@ void MainWindow::LoadFinished(int result, std::unique_ptr<Packet> loaded) {
         }
         SetStatus(nullptr, STATUS_PACKET);
         m_keptStatus = packet.m_openingNote;
+        m_archiving->PacketShown(packet);
     }
     PostMsg(m_state.mainWindow, UM_SETTITLE);
     m_transientTimesOut = true;
@@ -954,6 +957,7 @@ void MainWindow::SaveStateAndClose() {
     SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     // The search thread reads the packet too.
     SendMsg(m_state.foundDialog, UM_CLEARFOUND);
+    m_archiving->PacketClosing(*m_state.packet);
     ClosePacket(m_state.packet);
 }
 

@@ -9,6 +9,7 @@
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MainCommands.h"
+#include "reading/PacketArchiving.h"
 #include "ui/DialogLayout.h"
 
 #include <QMainWindow>
@@ -155,6 +156,7 @@ private:
     std::unique_ptr<ConferenceListDialog> m_conferenceList;
     std::unique_ptr<BookmarkDialog> m_bookmarks;
     std::unique_ptr<FoundListDialog> m_foundList;
+    PacketArchiving* m_archiving = nullptr;
     std::map<int, QAction*> m_actions;
     std::array<QToolButton*, 16> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};

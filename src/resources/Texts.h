@@ -129,6 +129,14 @@ enum class Text : int {
     DebugSetDisk = 126,
     DebugChangeDir = 127,
 
+    // The message archive.
+    ArchiveDamaged = 185,
+    ArchiveLocked = 186,
+    ArchiveFailed = 187,
+    ArchiveRebuilt = 188,
+    ArchiveRebuildFailed = 189,
+    ArchiveNoBoardPacket = 190,
+
     // Texts of our own, for failures the older texts do not name.
     PacketUnreadable = 200,
     SettingsWriteFailed = 201,
