@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <unordered_map>
@@ -302,9 +303,8 @@ bool ArchiveFill::Start(ArchiveSource from, const std::string& path, int keepDay
 
 bool ArchiveFill::StartRebuild(const std::string& path,
                                std::function<void(std::int64_t kept)> done) {
-    return Launch([path, done = std::move(done)](const std::atomic<bool>&) {
-        done(Archive::Rebuild(path));
-    });
+    return Launch(
+        [path, done = std::move(done)](const std::atomic<bool>&) { done(Archive::Rebuild(path)); });
 }
 
 void ArchiveFill::Wait() {
@@ -322,6 +322,48 @@ void ArchiveFill::Stop() {
         m_state->stop = true;
     }
     Wait();
+}
+
+ArchiveReader::ArchiveReader(std::string path)
+    : m_path(std::move(path)), m_thread([this] { Run(); }) {}
+
+ArchiveReader::~ArchiveReader() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ending = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void ArchiveReader::Post(Job job) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_all();
+}
+
+void ArchiveReader::Run() {
+    Archive archive;
+    std::optional<ArchiveStatus> opened;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_ending || !m_jobs.empty(); });
+            if (m_ending) {
+                return;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (!opened || *opened != ArchiveStatus::Ok) {
+            opened = archive.Open(m_path);
+        }
+        job(archive, *opened);
+    }
 }
 
 } // namespace zor

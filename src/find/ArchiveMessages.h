@@ -7,10 +7,14 @@
 #include "packet/Packet.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zor {
@@ -71,6 +75,32 @@ private:
     struct State;
     bool Launch(std::function<void(const std::atomic<bool>& stop)> work);
     std::shared_ptr<State> m_state;
+};
+
+// Reads the archive on a thread of its own, one job after the other in the order posted, so
+// that no query runs on the window's thread. The database is opened by the first job; each
+// job gets it with the status of that opening (it is not open unless Ok).
+class ArchiveReader {
+public:
+    using Job = std::function<void(Archive& archive, ArchiveStatus opened)>;
+
+    explicit ArchiveReader(std::string path);
+    // Ends after the job running; the jobs still waiting are dropped.
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    void Post(Job job);
+
+private:
+    void Run();
+
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_ending = false;
+    std::thread m_thread;
 };
 
 } // namespace zor

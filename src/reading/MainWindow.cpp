@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/StandardMessages.h"
+#include "reading/ArchiveWindow.h"
 #include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/HeaderBox.h"
@@ -48,6 +49,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -107,6 +109,7 @@ const CommandKeys kKeys[] = {
     {458, {"Ctrl+T"}},
     {471, {"Ctrl+V"}},
     {481, {"F", "Shift+F"}},
+    {486, {"Ctrl+Shift+F"}},
     {482, {"Ctrl+F"}},
     {483, {"Ctrl+N"}},
     {484, {"Ctrl+P"}},
@@ -474,6 +477,9 @@ void MainWindow::Command(int id) {
         break;
     case Command::CopyToClipboard:
         CopyToClipboard(*m_state.packet);
+        break;
+    case Command::FindInArchive:
+        ShowArchiveWindow();
         break;
     case Command::AddBookmark:
         AddBookmark();
@@ -967,6 +973,16 @@ void MainWindow::ClosePacketCommand() {
     UpdatePacketMenus();
     SetStatus(nullptr, STATUS_PACKET);
     PostMsg(m_state.mainWindow, UM_SETTITLE);
+}
+
+void MainWindow::ShowArchiveWindow() {
+    if (!m_archiveWindow) {
+        m_archiveWindow = std::make_unique<ArchiveWindow>(this);
+    }
+    m_archiveWindow->show();
+    m_archiveWindow->raise();
+    m_archiveWindow->activateWindow();
+    m_archiveWindow->QueryField()->setFocus();
 }
 
 void MainWindow::SaveCurrentMessage() {

@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace zor {
 
+class ArchiveWindow;
 class BookmarkDialog;
 class ConferenceListDialog;
 class FoundListDialog;
@@ -128,6 +129,7 @@ private:
     // Saves the reading state of the open packet, then closes it.
     void SaveStateAndClose();
     void SaveCurrentMessage();
+    void ShowArchiveWindow();
     void AddBookmark();
     void OpenPacketConfiguration();
     void QuickExit();
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<BookmarkDialog> m_bookmarks;
     std::unique_ptr<FoundListDialog> m_foundList;
     PacketArchiving* m_archiving = nullptr;
+    std::unique_ptr<ArchiveWindow> m_archiveWindow;
     std::map<int, QAction*> m_actions;
     std::array<QToolButton*, 16> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};

@@ -263,8 +263,6 @@ constexpr MessageText kTexts[] = {
     {Text::ArchiveRebuildFailed,
      "The message archive '%s' could not be rebuilt.  Move it away or delete it, and the next "
      "packet you open starts a new one.\r"},
-    {Text::ArchiveNoBoardPacket,
-     "To reply to this message, open a packet of its board, %s, first.\r"},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},

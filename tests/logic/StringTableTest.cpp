@@ -56,7 +56,7 @@ TEST(StringTable, NumbersAreUniqueAndInRange) {
         const int number = int(entry.id);
         EXPECT_TRUE(seen.insert(number).second) << "text " << number << " twice";
         EXPECT_GE(number, 1);
-        EXPECT_TRUE(number <= 127 || number >= 200) << number;
+        EXPECT_TRUE(number <= 127 || number >= 185) << number;
         EXPECT_LE(number, 319);
         EXPECT_EQ(zor::LoadMessageString(entry.id), entry.text);
     }
@@ -112,6 +112,11 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::EditFileFailed, "%s"},
         {Text::DebugSetDisk, "%c%d"},
         {Text::DebugChangeDir, "%s%d"},
+        {Text::ArchiveDamaged, "%s"},
+        {Text::ArchiveLocked, "%s"},
+        {Text::ArchiveFailed, "%s%s"},
+        {Text::ArchiveRebuilt, "%s%s"},
+        {Text::ArchiveRebuildFailed, "%s"},
         {Text::PacketUnreadable, "%s%s"},
         {Text::SettingsWriteFailed, "%s%s"},
         {Text::SettingsReadFailed, "%s%s"},

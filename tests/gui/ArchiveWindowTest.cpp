@@ -1,0 +1,163 @@
+// Find in Archive as a user meets it: two packets of two boards opened one after the other
+// go into the archive in the background; a word only the first had finds its message, shown
+// in its colours, and Show Thread lists its answer from the second packet.
+#include "reading/ArchiveWindow.h"
+
+#include "core/Paths.h"
+#include "platform/QtWindowMessage.h"
+#include "reading/MainWindow.h"
+#include "reading/MessageDisplay.h"
+#include "reading/PacketArchiving.h"
+#include "support/ReaderHome.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QtTest>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+using namespace zor;
+
+namespace {
+
+struct PacketMessage {
+    const char* number;
+    const char* from;
+    const char* subject;
+    std::string body; // lines end in 0xE3
+    const char* headers;
+};
+
+std::string Field(std::string_view text, std::size_t size) {
+    std::string field(text.substr(0, size));
+    field.resize(size, ' ');
+    return field;
+}
+
+// BBSID.QWK in `dir`: CONTROL.DAT with conference 1, MESSAGES.DAT and HEADERS.DAT, zipped.
+std::string WritePacket(const std::string& dir, const std::string& bbsId,
+                        const std::vector<PacketMessage>& messages) {
+    const std::string unpacked = dir + "/" + bbsId;
+    std::filesystem::create_directories(unpacked);
+    std::ofstream(unpacked + "/CONTROL.DAT", std::ios::binary)
+        << bbsId << " BBS\r\n\r\n000-000-0000\r\nSysop\r\n00000," << bbsId
+        << "\r\n01-05-2027,10:00\r\nTEST USER\r\n\r\n0\r\n0\r\n0\r\n1\r\nGeneral "
+           "Discussion\r\nHELLO\r\nNEWS\r\nGOODBYE\r\n";
+    std::string data = Field("Produced by the archive test", 128);
+    std::string headers;
+    for (const PacketMessage& message : messages) {
+        const std::size_t blocks = 1 + (message.body.size() + 127) / 128;
+        headers += "[" + QString::number(qulonglong(data.size()), 16).toStdString() + "]\n" +
+                   message.headers;
+        std::string header = " " + Field(message.number, 7) + "01-04-27" + "09:30" +
+                             Field("ALL", 25) + Field(message.from, 25) +
+                             Field(message.subject, 25) + Field("", 12) + Field("", 8) +
+                             Field(std::to_string(blocks), 6) + "\xE1\x01\x00\x00\x00 ";
+        header.resize(128, ' ');
+        header[123] = 1;
+        header[124] = header[125] = header[126] = 0;
+        data += header + message.body;
+        data.resize(blocks * 128 + data.size() - header.size() - message.body.size(), ' ');
+    }
+    std::ofstream(unpacked + "/MESSAGES.DAT", std::ios::binary) << data;
+    std::ofstream(unpacked + "/HEADERS.DAT", std::ios::binary) << headers;
+    const std::string packet = dir + "/" + bbsId + ".QWK";
+    QProcess zip;
+    zip.setWorkingDirectory(QString::fromStdString(unpacked));
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QString::fromStdString(packet),
+                                      "CONTROL.DAT", "MESSAGES.DAT", "HEADERS.DAT"});
+    return zip.waitForFinished(-1) && zip.exitCode() == 0 ? packet : std::string();
+}
+
+QAction* ActionOf(MainWindow& window, int id) {
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->data().toInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class ArchiveWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ReaderHome> m_home;
+
+private slots:
+    void initTestCase() { InstallQtMessageBackend(); }
+    void init() { m_home = std::make_unique<test::ReaderHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void FindsAMessageOfTheFirstPacketAndItsThreadAcrossBoth() {
+        const std::string first = WritePacket(
+            m_home->Path(), "ONEBBS",
+            {{"10", "Alice", "Jam recipe", "Orange \x1B[1;33mmarmalade\x1B[0m needs sugar.\xE3",
+              "Message-ID: <a@one>\n"},
+             {"11", "Bob", "Weather", "Rain again.\xE3", "Message-ID: <b@one>\n"}});
+        const std::string second =
+            WritePacket(m_home->Path(), "TWOBBS",
+                        {{"500", "Carol", "Re: Jam recipe", "Thanks, I will try it.\xE3",
+                          "Message-ID: <c@two>\nIn-Reply-To: <a@one>\n"}});
+        QVERIFY(!first.empty() && !second.empty());
+
+        MainWindow window(first);
+        auto* archiving = window.findChild<PacketArchiving*>();
+        QVERIFY(archiving != nullptr);
+        QSignalSpy added(archiving, &PacketArchiving::Finished);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 15000);
+        QCOMPARE(added.at(0).at(1).toLongLong(), 2);
+        window.OpenHandedPacket(second);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 15000);
+        QCOMPARE(added.at(1).at(1).toLongLong(), 1);
+        QCOMPARE(window.CurrentPacket()->m_bbs.m_bbsId, "TWOBBS");
+        QVERIFY(m_home->shown.empty());
+
+        ActionOf(window, Command::FindInArchive)->trigger();
+        auto* archive = window.findChild<ArchiveWindow*>();
+        QVERIFY(archive != nullptr);
+        QTRY_VERIFY(archive->isVisible());
+        QSignalSpy listed(archive, &ArchiveWindow::ResultsListed);
+        QTest::keyClicks(archive->QueryField(), QStringLiteral("marmalade"));
+        QTRY_COMPARE(archive->Results()->topLevelItemCount(), 1);
+        QTreeWidgetItem* found = archive->Results()->topLevelItem(0);
+        QCOMPARE(found->text(0), QStringLiteral("ONEBBS"));
+        QCOMPARE(found->text(3), QStringLiteral("Alice"));
+        QCOMPARE(found->text(4), QStringLiteral("Jam recipe"));
+        QVERIFY(found->data(5, Qt::UserRole + 1)
+                    .toString()
+                    .contains(QStringLiteral("\x01marmalade\x02")));
+
+        QSignalSpy shown(archive, &ArchiveWindow::MessageShown);
+        archive->Results()->setCurrentItem(found);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(archive->Shown()->m_subject, "Jam recipe");
+        QVERIFY(archive->Display()->ShowsCodeColours());
+        QVERIFY(archive->Display()->DecodedText().find("Orange marmalade needs sugar.") !=
+                std::string::npos);
+
+        const int before = listed.count();
+        archive->findChild<QPushButton*>(QStringLiteral("ShowThread"))->click();
+        QTRY_VERIFY(listed.count() > before);
+        QCOMPARE(archive->Results()->topLevelItemCount(), 2);
+        QCOMPARE(archive->Results()->topLevelItem(0)->text(4), QStringLiteral("Jam recipe"));
+        QCOMPARE(archive->Results()->topLevelItem(1)->text(0), QStringLiteral("TWOBBS"));
+        QCOMPARE(archive->Results()->topLevelItem(1)->text(4), QStringLiteral("Re: Jam recipe"));
+
+        // A word of the second packet alone finds none of the first.
+        QTest::keyClicks(archive->QueryField(), QStringLiteral(" board:twobbs"));
+        QTRY_COMPARE(archive->Results()->topLevelItemCount(), 0);
+        archive->QueryField()->setText(QStringLiteral("thanks"));
+        QTRY_COMPARE(archive->Results()->topLevelItemCount(), 1);
+        QCOMPARE(archive->Results()->topLevelItem(0)->text(0), QStringLiteral("TWOBBS"));
+    }
+};
+
+QTEST_MAIN(ArchiveWindowTest)
+#include "ArchiveWindowTest.moc"
