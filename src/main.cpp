@@ -2,6 +2,7 @@
 #include "compose/Taglines.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
+#include "find/ArchiveCommand.h"
 #include "output/Printing.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
@@ -122,6 +123,8 @@ int RunWithoutWindow(const std::vector<std::string>& args) {
         // What is left (the packet) goes with the process.
         std::_Exit(result);
     }
+    case zor::StartMode::Search:
+        return zor::RunSearchCommand(args, std::cout, std::cerr);
     case zor::StartMode::Window:
         break;
     }

@@ -86,6 +86,9 @@ StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnviron
     if (has("--list")) {
         return StartMode::List;
     }
+    if (has("--search")) {
+        return StartMode::Search;
+    }
     std::string platform = environment.platform;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -116,6 +119,7 @@ std::string UsageText(const std::string& refused) {
     const std::string named = refused.empty() ? "" : "zormail: bad option " + refused + "\n";
     return named + "usage: zormail [-iSETTINGS] [PACKET]\n"
                    "       zormail --list PACKET [-iSETTINGS] [--order ID] [--bodies]\n"
+                   "       zormail --search QUERY [--board ID]\n"
                    "       zormail --help | --version\n";
 }
 
@@ -128,6 +132,10 @@ std::string HelpText() {
                          "window\n"
                          "  --order ID      with --list: the sort order, 414 to 422 or 425\n"
                          "  --bodies        with --list: the message texts too\n"
+                         "  --search QUERY  print the archive's matches (board, conference, "
+                         "date,\n"
+                         "                  from, subject), no window\n"
+                         "  --board ID      with --search: that board's messages only\n"
                          "  --help          this text\n"
                          "  --version       the program's version\n\n"
                          "Files live in $ZORHOME, else $XDG_DATA_HOME/zormail. See zormail(1).\n";

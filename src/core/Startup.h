@@ -19,6 +19,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 enum class StartMode {
     Window,    // the reader's window
     List,      // the headless listing
+    Search,    // the archive's matches, headless
     Help,      // print HelpText, exit 0
     Version,   // print VersionText, exit 0
     BadOption, // print UsageText, exit 2
@@ -33,7 +34,7 @@ struct DisplayEnvironment {
     static DisplayEnvironment FromProcess();
 };
 
-// The arguments in any order: "--help" and "--version" first, then "--list" (whose own
+// The arguments in any order: "--help" and "--version" first, then "--list" and "--search" (whose own
 // options its parser checks), then the window's: "-i<path>", packets and Qt's own options.
 // Any other option is refused. The window needs X11 or Wayland unless a platform that needs
 // neither (offscreen, for one) is chosen. `refused` (when given) receives the refused option.
