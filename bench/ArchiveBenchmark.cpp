@@ -80,8 +80,9 @@ void BM_ArchiveAddPacket(benchmark::State& state) {
         zor::ArchiveAddResult result;
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
-        if (zor::ArchivePacket(archive, zor::TakeArchiveSource(packet), stop, result) !=
-                zor::ArchiveStatus::Ok ||
+        // As the reader adds a packet: from a copy, so that the packet may close meanwhile.
+        const zor::ArchiveSource source = zor::OwnedArchiveSource(zor::TakeArchiveSource(packet));
+        if (zor::ArchivePacket(archive, source, stop, result) != zor::ArchiveStatus::Ok ||
             result.m_added != AddMessages) {
             state.SkipWithError("the add failed");
         }

@@ -7,7 +7,6 @@
 #include "packet/ShownText.h"
 #include "packet/TextEncoding.h"
 #include "platform/Cp437.h"
-#include "platform/Threads.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -22,8 +21,6 @@
 namespace zor {
 
 namespace {
-
-constexpr unsigned kStackSize = 1024 * 1024;
 
 // The text as the index and the snippets hold it: codes left out, UTF-8, a line a line.
 std::string SearchText(std::string_view shown, bool utf8) {
@@ -180,6 +177,64 @@ ArchiveSource TakeRepliesSource(const Packet& packet) {
     return source;
 }
 
+namespace {
+
+// `view` as a view into `to`, where it is one into `from`.
+std::string_view Rebased(std::string_view view, const std::vector<char>& from,
+                         const std::vector<char>& to) {
+    return view.empty() ? view
+                        : std::string_view(to.data() + (view.data() - from.data()), view.size());
+}
+
+bool Within(std::string_view view, const std::vector<char>& text) {
+    return view.data() >= text.data() && view.data() + view.size() <= text.data() + text.size();
+}
+
+void CopyLongHeaders(const LongHeaderStore& from, LongHeaderStore& to) {
+    to.m_texts = from.m_texts;
+    to.m_blocks = from.m_blocks;
+    to.m_present = from.m_present;
+    to.m_headers.reserve(from.m_headers.size());
+    for (const LongHeader& header : from.m_headers) {
+        LongHeader& copy = to.m_headers.emplace_back(header);
+        for (std::string_view LongHeader::*field :
+             {&LongHeader::m_to, &LongHeader::m_from, &LongHeader::m_subject,
+              &LongHeader::m_messageId, &LongHeader::m_inReplyTo}) {
+            const std::string_view view = header.*field;
+            copy.*field = {};
+            for (std::size_t t = 0; t < from.m_texts.size() && !view.empty(); ++t) {
+                if (Within(view, from.m_texts[t])) {
+                    copy.*field = Rebased(view, from.m_texts[t], to.m_texts[t]);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+ArchiveSource OwnedArchiveSource(const ArchiveSource& source) {
+    const Packet& packet = *source.m_packet;
+    auto copy = std::make_shared<Packet>();
+    copy->m_path = packet.m_path;
+    copy->m_bbs = packet.m_bbs;
+    for (const Conference& conference : packet.m_conferences) {
+        Conference& named = copy->m_conferences.emplace_back();
+        named.m_number = conference.m_number;
+        named.m_name = conference.m_name;
+    }
+    copy->m_messages = packet.m_messages;
+    copy->m_headerBlocks = packet.m_headerBlocks;
+    CopyLongHeaders(packet.m_longHeaders, copy->m_longHeaders);
+    ArchiveSource owned;
+    owned.m_packet = copy.get();
+    owned.m_indexes = source.m_indexes;
+    owned.m_replies = source.m_replies;
+    owned.m_owned = std::move(copy);
+    return owned;
+}
+
 ArchiveStatus ArchivePacket(Archive& archive, const ArchiveSource& source,
                             const std::atomic<bool>& stop, ArchiveAddResult& result,
                             const ArchiveProgress& progress) {
@@ -254,74 +309,99 @@ void ArchivedMessagePacket(const ArchivedMessage& message, Packet& packet) {
     packet.m_currentPosition = 0;
 }
 
-struct ArchiveFill::State {
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
-};
+ArchiveFill::ArchiveFill(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
 
-bool ArchiveFill::Launch(std::function<void(const std::atomic<bool>&)> work) {
+ArchiveFill::~ArchiveFill() {
     Wait();
-    auto state = std::make_shared<State>();
-    const int thread = StartThread(
-        [state, work = std::move(work)] {
-            // Reading comes first: the archive takes only what the processors have left over.
-            const sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-            work(state->stop);
-            const std::lock_guard lock(state->mutex);
-            state->finished = true;
-            state->ended.notify_all();
-        },
-        kStackSize);
-    if (thread == -1) {
-        return false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ending = true;
     }
-    m_state = std::move(state);
-    return true;
+    m_changed.notify_all();
+    m_thread.join();
 }
 
-bool ArchiveFill::Start(ArchiveSource from, const std::string& path, int keepDays,
+void ArchiveFill::Post(Job job, bool borrowsPacket) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        m_borrowing += borrowsPacket;
+    }
+    m_changed.notify_all();
+}
+
+void ArchiveFill::Copied() {
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_borrowing;
+    }
+    m_changed.notify_all();
+}
+
+void ArchiveFill::Start(ArchiveSource from, int keepDays,
                         std::function<void(const ArchiveFillResult&)> done) {
-    auto source = std::make_shared<const ArchiveSource>(std::move(from));
-    return Launch([source, path, keepDays, done = std::move(done)](const std::atomic<bool>& stop) {
-        ArchiveFillResult result;
-        Archive archive;
-        result.m_status = archive.Open(path);
-        if (result.m_status == ArchiveStatus::Ok) {
-            result.m_status = archive.Prune(keepDays, std::int64_t(std::time(nullptr)));
-        }
-        if (result.m_status == ArchiveStatus::Ok) {
-            result.m_status = ArchivePacket(archive, *source, stop, result.m_added);
-        }
-        result.m_error = archive.LastError();
-        archive.Close();
-        done(result);
-    });
+    const bool borrows = !from.m_owned;
+    auto source = std::make_shared<ArchiveSource>(std::move(from));
+    Post(
+        [this, source, borrows, keepDays, done = std::move(done)] {
+            if (borrows) {
+                *source = OwnedArchiveSource(*source);
+                Copied();
+            }
+            ArchiveFillResult result;
+            Archive archive;
+            result.m_status = archive.Open(m_path);
+            if (result.m_status == ArchiveStatus::Ok) {
+                result.m_status = archive.Prune(keepDays, std::int64_t(std::time(nullptr)));
+            }
+            if (result.m_status == ArchiveStatus::Ok) {
+                const std::atomic<bool> never{false};
+                result.m_status = ArchivePacket(archive, *source, never, result.m_added);
+            }
+            result.m_error = archive.LastError();
+            archive.Close();
+            done(result);
+        },
+        borrows);
 }
 
-bool ArchiveFill::StartRebuild(const std::string& path,
-                               std::function<void(std::int64_t kept)> done) {
-    return Launch(
-        [path, done = std::move(done)](const std::atomic<bool>&) { done(Archive::Rebuild(path)); });
+void ArchiveFill::StartRebuild(std::function<void(std::int64_t kept)> done) {
+    Post([this, done = std::move(done)] { done(Archive::Rebuild(m_path)); }, false);
+}
+
+void ArchiveFill::ReleasePacket() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_borrowing == 0; });
 }
 
 void ArchiveFill::Wait() {
-    if (!m_state) {
-        return;
-    }
-    std::unique_lock lock(m_state->mutex);
-    m_state->ended.wait(lock, [this] { return m_state->finished; });
-    lock.unlock();
-    m_state.reset();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_jobs.empty() && !m_running; });
 }
 
-void ArchiveFill::Stop() {
-    if (m_state) {
-        m_state->stop = true;
+void ArchiveFill::Run() {
+    // Reading comes first: the archive takes only what the processors have left over.
+    const sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_ending || !m_jobs.empty(); });
+            if (m_jobs.empty()) {
+                return;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_running = true;
+        }
+        job();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_running = false;
+        }
+        m_changed.notify_all();
     }
-    Wait();
 }
 
 ArchiveReader::ArchiveReader(std::string path)

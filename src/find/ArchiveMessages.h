@@ -32,6 +32,9 @@ ArchiveSource TakeArchiveSource(const Packet& packet);
 // The packet's replies alone, with a copy of what they need of it: the add may outlive the
 // packet (the replies are archived as it closes).
 ArchiveSource TakeRepliesSource(const Packet& packet);
+// The same source reading a copy of its packet's messages, names and long fields: it no
+// longer needs the packet.
+ArchiveSource OwnedArchiveSource(const ArchiveSource& source);
 
 // Adds every message of the source once (a message in several conferences, the personal
 // one among them, counts once), its replies as the user's own, in one transaction.
@@ -50,31 +53,43 @@ struct ArchiveFillResult {
     std::string m_error; // SQLite's words when the status is not Ok
 };
 
-// One add at a time on a thread of its own, into the database at a path.
+// The adds and rebuilds of one database, one after the other on a thread of its own that
+// yields to every other. An add of an open packet first copies what it reads of it, so
+// that the packet may close while the add goes on: only that copy is waited for.
 class ArchiveFill {
 public:
-    ArchiveFill() = default;
-    ~ArchiveFill() { Stop(); }
+    explicit ArchiveFill(std::string path);
+    // Ends after the work queued (every add is whole or not at all).
+    ~ArchiveFill();
     ArchiveFill(const ArchiveFill&) = delete;
     ArchiveFill& operator=(const ArchiveFill&) = delete;
 
-    // Waits for an add still running, then starts adding the source (pruning to `keepDays`
-    // first; 0 keeps all) on a thread that yields to every other. `done` runs on the add's
-    // thread once at the end. False when no thread could be started.
-    bool Start(ArchiveSource source, const std::string& path, int keepDays,
+    // Queues an add of the source, pruning to `keepDays` first (0 keeps all). `done` runs on
+    // the add's thread once it has ended.
+    void Start(ArchiveSource source, int keepDays,
                std::function<void(const ArchiveFillResult&)> done);
-    // The same for a rebuild of the damaged database at `path` (Archive::Rebuild); `done`
-    // gets the count of messages kept, or -1.
-    bool StartRebuild(const std::string& path, std::function<void(std::int64_t kept)> done);
-    // Waits until a running add has ended: the packet can be closed after it.
+    // Queues a rebuild of the damaged database (Archive::Rebuild); `done` gets the count of
+    // messages kept, or -1.
+    void StartRebuild(std::function<void(std::int64_t kept)> done);
+    // Waits until no queued add reads an open packet any more: it can be closed.
+    void ReleasePacket();
+    // Waits until everything queued has ended.
     void Wait();
-    // Asks a running add to stop (its transaction is rolled back) and waits for it.
-    void Stop();
 
 private:
-    struct State;
-    bool Launch(std::function<void(const std::atomic<bool>& stop)> work);
-    std::shared_ptr<State> m_state;
+    using Job = std::function<void()>;
+    void Post(Job job, bool borrowsPacket);
+    void Run();
+    void Copied();
+
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    int m_borrowing = 0; // queued or running adds that read an open packet
+    bool m_running = false;
+    bool m_ending = false;
+    std::thread m_thread;
 };
 
 // Reads the archive on a thread of its own, one job after the other in the order posted, so

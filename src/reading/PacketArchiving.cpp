@@ -11,11 +11,10 @@ namespace zor {
 PacketArchiving::PacketArchiving(WindowHandle owner, std::function<const Packet*()> current,
                                  QObject* parent)
     : QObject(parent), m_owner(owner), m_current(std::move(current)),
-      m_path(Archive::DefaultPath()) {}
+      m_path(Archive::DefaultPath()), m_fill(m_path) {}
 
-PacketArchiving::~PacketArchiving() {
-    m_fill.Wait(); // the replies of the packet closed last are added whole
-}
+// The fill ends its queue first: the replies of the packet closed last are added whole.
+PacketArchiving::~PacketArchiving() = default;
 
 void PacketArchiving::PacketShown(const Packet& packet) {
     if (!IsOn(Key::ArchiveMessages)) {
@@ -33,14 +32,14 @@ void PacketArchiving::PacketShown(const Packet& packet) {
 }
 
 void PacketArchiving::PacketClosing(const Packet& packet) {
-    m_fill.Wait();
+    m_fill.ReleasePacket();
     if (IsOn(Key::ArchiveMessages) && packet.m_replyCount > 0) {
         Start(TakeRepliesSource(packet));
     }
 }
 
 void PacketArchiving::Start(ArchiveSource source) {
-    m_fill.Start(std::move(source), m_path, Query(Key::ArchiveDays),
+    m_fill.Start(std::move(source), Query(Key::ArchiveDays),
                  [this](const ArchiveFillResult& result) {
                      QMetaObject::invokeMethod(
                          this, [this, result] { Done(result); }, Qt::QueuedConnection);
@@ -56,7 +55,7 @@ void PacketArchiving::Done(const ArchiveFillResult& result) {
             m_askedRebuild = true;
             if (ShowPathMessage(m_owner, Text::ArchiveDamaged, MB_YESNO | MB_WARNING, {m_path}) ==
                 MBID_YES) {
-                m_fill.StartRebuild(m_path, [this](std::int64_t kept) {
+                m_fill.StartRebuild([this](std::int64_t kept) {
                     QMetaObject::invokeMethod(
                         this, [this, kept] { Rebuilt(kept); }, Qt::QueuedConnection);
                 });

@@ -23,8 +23,8 @@ public:
     // The packet's first screen is shown: it is added once the window has painted it, when
     // the "Archive" setting is on.
     void PacketShown(const Packet& packet);
-    // The packet is about to close (and pack its replies): its add ends first, and its
-    // replies are added as the user's own.
+    // The packet is about to close (and pack its replies): its add has copied what it
+    // needs of it first, and its replies are added as the user's own.
     void PacketClosing(const Packet& packet);
 
 signals:

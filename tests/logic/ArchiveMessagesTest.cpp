@@ -148,6 +148,40 @@ TEST_F(ArchiveMessagesTest, AThreadRunsAcrossPacketsByIdsAndByReferences) {
     EXPECT_EQ(subjects, (std::vector<std::string>{"Topic", "Re: Topic", "Re: Topic"}));
 }
 
+TEST_F(ArchiveMessagesTest, ABackgroundAddOutlivesThePacketItCopied) {
+    m_archive.Close();
+    std::vector<std::string> added;
+    {
+        ArchiveFill fill(Path());
+        auto packet = BuildArchivePacket(
+            "ONE", {Message("1", "Short", "gone soon\xE3",
+                            "Subject: A subject much longer than the header holds\n"
+                            "Message-ID: <x@one>\n")});
+        fill.Start(TakeArchiveSource(*packet), 0, [&](const ArchiveFillResult& result) {
+            added.push_back(result.m_status == ArchiveStatus::Ok
+                                ? std::to_string(result.m_added.m_added)
+                                : result.m_error);
+        });
+        fill.ReleasePacket();
+        // What the add read is overwritten, then freed, as a closed packet's memory is.
+        std::fill(packet->m_messages.begin(), packet->m_messages.end(), 'X');
+        for (auto& text : packet->m_longHeaders.m_texts) {
+            std::fill(text.begin(), text.end(), 'X');
+        }
+        packet.reset();
+        fill.Wait();
+    }
+    EXPECT_EQ(added, std::vector<std::string>{"1"});
+    ASSERT_EQ(m_archive.Open(Path()), ArchiveStatus::Ok);
+    EXPECT_EQ(Subjects("gone"),
+              std::vector<std::string>{"A subject much longer than the header holds"});
+    std::vector<ArchiveHit> hits;
+    ASSERT_EQ(m_archive.Search(ParseArchiveQuery("gone"), 10, hits), ArchiveStatus::Ok);
+    ArchivedMessage message;
+    ASSERT_EQ(m_archive.Message(hits.at(0).m_id, message), ArchiveStatus::Ok);
+    EXPECT_EQ(message.m_messageId, "<x@one>");
+}
+
 TEST_F(ArchiveMessagesTest, AKilledAddLeavesTheArchiveAsItWas) {
     Add(*BuildArchivePacket("ONE", {Message("1", "Before", "kept\xE3")}));
     m_archive.Close();
