@@ -1,6 +1,7 @@
 // The message list of a 100,000-message conference: listing it, and one step of scrolling
 // through it (the scroll and the repaint of both panes). A step must stay within a frame
 // (16 ms).
+#include "core/ReadingHost.h"
 #include "core/UserMessages.h"
 #include "reading/MessageListDialog.h"
 #include "reading/MessageOrder.h"
@@ -20,15 +21,12 @@ using namespace zor;
 constexpr int Messages = 100000;
 
 // Answers the list's questions as the main window does.
-class Owner : public QWidget, public MessageWindow {
+class Owner : public QWidget, public ReadingHost {
 public:
-    Owner() : m_handle(RegisterWindow(this, this)) {}
-    MsgParam HandleMessage(std::uint32_t msg, MsgParam, MsgParam) override {
-        if (msg == UM_QUERYPACKET) {
-            return reinterpret_cast<MsgParam>(m_packet.get());
-        }
-        return msg == UM_QUERYSORTORDER ? OrderSubjectNumber : 0;
-    }
+    Owner() : m_handle(RegisterPlainWindow(this)) { SetReadingHost(this); }
+    ~Owner() override { SetReadingHost(nullptr); }
+    Packet* QueryPacket() const override { return m_packet.get(); }
+    int QuerySortOrder() const override { return OrderSubjectNumber; }
 
     WindowHandle m_handle;
     std::unique_ptr<Packet> m_packet =
