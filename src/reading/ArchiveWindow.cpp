@@ -232,6 +232,7 @@ void ArchiveWindow::Listed(int serial, const std::vector<ArchiveHit>& hits, Arch
         return;
     }
     ListHits(hits);
+    ShowNothing();
     if (status != ArchiveStatus::Ok) {
         m_status->setText(StatusOf(status));
     } else if (ParseArchiveQuery(m_query->text().toStdString()).m_bad) {
@@ -240,7 +241,8 @@ void ArchiveWindow::Listed(int serial, const std::vector<ArchiveHit>& hits, Arch
     } else {
         m_status->setText(hits.size() == std::size_t(MostResults)
                               ? QStringLiteral("The best %1 matches.").arg(MostResults)
-                              : QStringLiteral("%1 matches.").arg(hits.size()));
+                          : hits.size() == 1 ? QStringLiteral("1 match.")
+                                             : QStringLiteral("%1 matches.").arg(hits.size()));
     }
     emit ResultsListed();
 }
@@ -288,6 +290,13 @@ void ArchiveWindow::ShowArchived(const ArchivedMessage& message) {
     m_display->ShowCurrentMessage(m_packet.get());
     UpdateButtons();
     emit MessageShown();
+}
+
+void ArchiveWindow::ShowNothing() {
+    m_display->ShowCurrentMessage(nullptr);
+    m_packet.reset();
+    m_chosen = 0;
+    UpdateButtons();
 }
 
 void ArchiveWindow::ShowThread() {

@@ -49,6 +49,8 @@ private:
     void Listed(int serial, const std::vector<ArchiveHit>& hits, ArchiveStatus status);
     void OpenChosen();
     void ShowArchived(const ArchivedMessage& message);
+    // A new list: no message of it is chosen yet.
+    void ShowNothing();
     void SaveShown();
     void CopyShown();
     void PrintShown();
