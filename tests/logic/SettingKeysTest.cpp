@@ -98,6 +98,7 @@ TEST(SettingKeysTest, DefaultsAreWhatTheHelpSays) {
         {"setup.html", "Wrap Long Lines", switchText(Key::WrapLongLines)},
         {"setup.html", "Save Raw CP437", switchText(Key::RawCp437Output)},
         {"setup.html", "UTF-8 Replies To UTF-8 Messages", switchText(Key::Utf8Replies)},
+        {"setup.html", "Keep Messages In Archive", switchText(Key::ArchiveMessages)},
         {"setup.html", "Characters Per Line",
          std::to_string(Key::ReplyLineLength.shown) + " is proposed"},
         {"setup.html", "Expand Tabs", std::to_string(Key::ExpandTabsTo.shown) + " is proposed"},
