@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 namespace zor {
 namespace {
@@ -140,6 +142,43 @@ TEST_F(ArchiveTest, MatchesAreMarkedAndRankedBestFirst) {
     EXPECT_EQ(hits[0].m_board, "TWO");
     EXPECT_EQ(hits[0].m_conferenceName, "Chat");
     EXPECT_EQ(hits[0].m_written, "2024-04-10 09:30");
+}
+
+TEST_F(ArchiveTest, TwoReadersAddingAtOnceBothLandWhole) {
+    const auto add = [this](const std::string& board, ArchiveStatus& status) {
+        std::vector<ArchivedMessage> messages;
+        for (int i = 0; i < 300; ++i) {
+            messages.push_back(Stored(
+                board, 1, "General", "Frank", "All", "Concurrent " + std::to_string(i),
+                "2024-08-01 10:00", "parallel text " + std::to_string(i) + std::string(400, 'y')));
+        }
+        Archive archive;
+        ArchiveAddResult result;
+        status = archive.Open(Path());
+        if (status == ArchiveStatus::Ok) {
+            status = archive.AddMessages(messages, result);
+        }
+    };
+    ArchiveStatus first = ArchiveStatus::Failed, second = ArchiveStatus::Failed;
+    std::thread a(add, "FIVE", std::ref(first));
+    std::thread b(add, "SIX", std::ref(second));
+    // A search meanwhile sees the archive as one add or the other left it, never half.
+    std::vector<ArchiveHit> hits;
+    EXPECT_EQ(m_archive.Search(ParseArchiveQuery("parallel"), 1000, hits), ArchiveStatus::Ok);
+    EXPECT_EQ(hits.size() % 300, 0u);
+    a.join();
+    b.join();
+    EXPECT_EQ(first, ArchiveStatus::Ok);
+    EXPECT_EQ(second, ArchiveStatus::Ok);
+    EXPECT_EQ(m_archive.MessageCount(), 604);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
 }
 
 TEST_F(ArchiveTest, PruningRemovesOnlyMessagesArchivedLongAgo) {
