@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -227,11 +228,111 @@ ArchiveHit HitOf(const Statement& row) {
     return hit;
 }
 
+// The connection's FTS5, to add a function of our own to it; nullptr without FTS5.
+fts5_api* Fts5Of(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    return api;
+}
+
+void TermsFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context,
+                   int count, sqlite3_value** values);
+
+void RegisterTermsFunction(sqlite3* db) {
+    if (fts5_api* api = Fts5Of(db)) {
+        api->xCreateFunction(api, "zor_terms", nullptr, TermsFunction, nullptr);
+    }
+}
+
 // zor_wanted(rowid): whether the row is one of the set the connection was given.
 void WantedFunction(sqlite3_context* context, int, sqlite3_value** values) {
     const auto* wanted =
         static_cast<const std::unordered_set<std::int64_t>*>(sqlite3_user_data(context));
     sqlite3_result_int(context, wanted->count(sqlite3_value_int64(values[0])) != 0);
+}
+
+// What bm25 needs of one matching row, from zor_terms(): the table's row count and tokens,
+// the row's tokens, and how often each phrase of the query occurs in it.
+struct TermCounts {
+    double rows = 0, tokens = 0, length = 0;
+    std::vector<double> hits; // by phrase
+};
+
+// zor_terms(message_text): TermCounts as doubles in a blob. FTS5's own bm25 counts the rows
+// of every phrase over the whole table, which for a common phrase of a million messages
+// takes longer than a keystroke may.
+void TermsFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int,
+                   sqlite3_value**) {
+    sqlite3_int64 rows = 0, tokens = 0;
+    int length = 0, instances = 0;
+    api->xRowCount(fts, &rows);
+    api->xColumnTotalSize(fts, -1, &tokens);
+    api->xColumnSize(fts, -1, &length);
+    std::vector<double> values{double(rows), double(tokens), double(length)};
+    values.resize(3 + std::size_t(std::max(api->xPhraseCount(fts), 0)));
+    api->xInstCount(fts, &instances);
+    for (int i = 0; i < instances; ++i) {
+        int phrase = 0, column = 0, offset = 0;
+        if (api->xInst(fts, i, &phrase, &column, &offset) == SQLITE_OK) {
+            values[3 + std::size_t(phrase)] += 1;
+        }
+    }
+    sqlite3_result_blob(context, values.data(), int(values.size() * sizeof(double)),
+                        SQLITE_TRANSIENT);
+}
+
+TermCounts TermCountsOf(sqlite3_stmt* statement, int column) {
+    TermCounts counts;
+    const auto* values = static_cast<const double*>(sqlite3_column_blob(statement, column));
+    const std::size_t n = std::size_t(sqlite3_column_bytes(statement, column)) / sizeof(double);
+    if (values != nullptr && n >= 3) {
+        counts.rows = values[0];
+        counts.tokens = values[1];
+        counts.length = values[2];
+        counts.hits.assign(values + 3, values + n);
+    }
+    return counts;
+}
+
+// FTS5's bm25 (k1 1.2, b 0.75, every column weighing 1, more negative is better) of the
+// ranked rows. A phrase's row count is the rows' own when they are every match; when they are
+// the newest matches alone, it is their share of the rowids they span, over the table.
+std::vector<double> Bm25Scores(const std::vector<TermCounts>& counts, bool windowed,
+                               const std::vector<std::int64_t>& rowids) {
+    std::vector<double> scores(counts.size(), 0.0);
+    if (counts.empty()) {
+        return scores;
+    }
+    constexpr double k1 = 1.2, b = 0.75;
+    const double total = std::max(counts.front().rows, 1.0);
+    const double average = std::max(counts.front().tokens / total, 1.0);
+    const auto [low, high] = std::minmax_element(rowids.begin(), rowids.end());
+    const double spanned = std::clamp(double(*high - *low + 1), 1.0, total);
+    const std::size_t phrases = counts.front().hits.size();
+    std::vector<double> idf(phrases);
+    for (std::size_t p = 0; p < phrases; ++p) {
+        double having = 0;
+        for (const TermCounts& row : counts) {
+            having += p < row.hits.size() && row.hits[p] > 0;
+        }
+        if (windowed) {
+            having = std::min(total, having * total / spanned);
+        }
+        idf[p] = std::max(std::log((total - having + 0.5) / (having + 0.5)), 1e-6);
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const TermCounts& row = counts[i];
+        for (std::size_t p = 0; p < phrases && p < row.hits.size(); ++p) {
+            const double f = row.hits[p];
+            scores[i] -= idf[p] * f * (k1 + 1) / (f + k1 * (1 - b + b * row.length / average));
+        }
+    }
+    return scores;
 }
 
 } // namespace
@@ -295,6 +396,7 @@ ArchiveStatus Archive::Open(const std::string& path) {
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_create_function(m_db, "zor_wanted", 1, SQLITE_UTF8, &m_wanted, WantedFunction, nullptr,
                             nullptr);
+    RegisterTermsFunction(m_db);
     ArchiveStatus status =
         Execute("PRAGMA page_size = 8192; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                 "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -131072");
@@ -452,31 +554,34 @@ ArchiveStatus Archive::Search(const ArchiveQuery& query, int limit, std::vector<
         " FROM message_text JOIN messages m ON m.id = message_text.rowid WHERE message_text "
         "MATCH ?" +
         filters.sql;
-    Statement window(m_db, "SELECT message_text.rowid" + from +
-                               " ORDER BY message_text.rowid DESC LIMIT 1 OFFSET ?");
-    Statement ranked(m_db, "SELECT message_text.rowid, bm25(message_text)" + from +
-                               " AND message_text.rowid >= ?");
+    Statement ranked(m_db, "SELECT message_text.rowid, zor_terms(message_text)" + from +
+                               " ORDER BY message_text.rowid DESC LIMIT ?");
     Statement details(m_db, "SELECT m.id, m.board, m.conference, m.conference_name, m.written, "
                             "m.sender, highlight(message_text, 2, char(1), char(2)), "
                             "snippet(message_text, 3, char(1), char(2), '...', 12)" +
-                                from + " AND message_text.rowid >= ? AND zor_wanted(m.id)");
-    for (const Statement* statement : {&window, &ranked, &details}) {
+                                from +
+                                " AND message_text.rowid >= ? AND zor_wanted(message_text.rowid)");
+    for (const Statement* statement : {&ranked, &details}) {
         if (statement->Code() != SQLITE_OK) {
             return Fail(statement->Code());
         }
     }
-    window.Bind(BindQuery(window, query.m_match, filters), std::int64_t(RankedMatches - 1));
-    const std::int64_t first = window.Step() == SQLITE_ROW ? window.Int(0) : 0;
-    if (window.Code() != SQLITE_ROW && window.Code() != SQLITE_DONE) {
-        return Fail(window.Code());
-    }
-    ranked.Bind(BindQuery(ranked, query.m_match, filters), first);
-    std::vector<std::pair<double, std::int64_t>> scores;
+    ranked.Bind(BindQuery(ranked, query.m_match, filters), RankedMatches);
+    std::vector<std::int64_t> rows;
+    std::vector<TermCounts> counts;
     while (ranked.Step() == SQLITE_ROW) {
-        scores.emplace_back(sqlite3_column_double(ranked.Raw(), 1), ranked.Int(0));
+        rows.push_back(ranked.Int(0));
+        counts.push_back(TermCountsOf(ranked.Raw(), 1));
     }
     if (ranked.Code() != SQLITE_DONE) {
         return Fail(ranked.Code());
+    }
+    const bool windowed = std::int64_t(rows.size()) == RankedMatches;
+    const std::int64_t first = rows.empty() ? 0 : rows.back();
+    const std::vector<double> bm25 = Bm25Scores(counts, windowed, rows);
+    std::vector<std::pair<double, std::int64_t>> scores;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        scores.emplace_back(bm25[i], rows[i]);
     }
     // bm25 is the more negative the better; equal scores keep the newer first.
     const auto better = [](const auto& a, const auto& b) {

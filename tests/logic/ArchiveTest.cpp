@@ -144,6 +144,46 @@ TEST_F(ArchiveTest, MatchesAreMarkedAndRankedBestFirst) {
     EXPECT_EQ(hits[0].m_written, "2024-04-10 09:30");
 }
 
+TEST_F(ArchiveTest, RanksAsFts5Bm25DoesWhenEveryMatchIsRanked) {
+    std::vector<ArchivedMessage> more;
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        for (int w = 0; w < 5 + i % 13; ++w) {
+            text += w % (1 + i % 4) == 0 ? "trail " : "forest ";
+        }
+        more.push_back(Stored("SEVEN", 1, "Walks", "Gil", "All",
+                              i % 5 == 0 ? "trail notes" : "notes", "2024-09-01 10:00", text));
+    }
+    ArchiveAddResult result;
+    ASSERT_EQ(m_archive.AddMessages(more, result), ArchiveStatus::Ok);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // (FTS5 counts the rows of a phrase of one column in every column; here in its own.)
+    for (const char* query : {"trail", "trail forest", "\"forest trail\"", "trail* forest"}) {
+        std::vector<ArchiveHit> hits;
+        ASSERT_EQ(m_archive.Search(ParseArchiveQuery(query), 100, hits), ArchiveStatus::Ok);
+        sqlite3_stmt* rank = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT rowid FROM message_text WHERE message_text MATCH ?1 "
+                                     "ORDER BY bm25(message_text), rowid DESC",
+                                     -1, &rank, nullptr),
+                  SQLITE_OK);
+        const std::string match = ParseArchiveQuery(query).m_match;
+        sqlite3_bind_text(rank, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<std::int64_t> expected, got;
+        while (sqlite3_step(rank) == SQLITE_ROW) {
+            expected.push_back(sqlite3_column_int64(rank, 0));
+        }
+        sqlite3_finalize(rank);
+        for (const ArchiveHit& hit : hits) {
+            got.push_back(hit.m_id);
+        }
+        EXPECT_FALSE(expected.empty()) << query;
+        EXPECT_EQ(got, expected) << query;
+    }
+    sqlite3_close(db);
+}
+
 TEST_F(ArchiveTest, TwoReadersAddingAtOnceBothLandWhole) {
     const auto add = [this](const std::string& board, ArchiveStatus& status) {
         std::vector<ArchivedMessage> messages;
