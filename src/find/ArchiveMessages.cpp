@@ -241,6 +241,26 @@ ArchiveStatus ArchivePacket(Archive& archive, const ArchiveSource& source,
     return archive.Add(PacketFeed(source), stop, result, progress);
 }
 
+const MessageHeader* FindArchivedInPacket(const Packet& packet, const ArchivedMessage& message) {
+    if (packet.m_bbs.m_bbsId != message.m_board || message.m_own) {
+        return nullptr;
+    }
+    for (std::size_t c = FirstPacketConference; c < packet.m_conferences.size(); ++c) {
+        if (packet.m_conferences[c].m_number != message.m_conference) {
+            continue;
+        }
+        for (const std::int32_t block : packet.m_conferences[c].m_index) {
+            const MessageHeader* header = HeaderAtBlock(packet, packet.m_replies, int(c), block);
+            if (header != nullptr && NumberField(FieldText(header->m_number)) == message.m_number &&
+                FieldText(header->m_date) == message.m_date &&
+                FieldText(header->m_time) == message.m_time) {
+                return header;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void ArchivedMessagePacket(const ArchivedMessage& message, Packet& packet) {
     packet.m_bbs.m_bbsId = message.m_board;
     packet.m_bbs.m_bbsName = Utf8ToCp437(message.m_boardName);

@@ -42,6 +42,10 @@ ArchiveStatus ArchivePacket(Archive& archive, const ArchiveSource& source,
                             const std::atomic<bool>& stop, ArchiveAddResult& result,
                             const ArchiveProgress& progress = {});
 
+// The message of the open packet that the archived one is (same board, conference, number,
+// date and time); nullptr when the packet does not hold it.
+const MessageHeader* FindArchivedInPacket(const Packet& packet, const ArchivedMessage& message);
+
 // The archived message as the one message of `packet` (conference FirstPacketConference,
 // current), with its long fields as HEADERS.DAT would give them.
 void ArchivedMessagePacket(const ArchivedMessage& message, Packet& packet);

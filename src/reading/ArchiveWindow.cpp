@@ -1,9 +1,12 @@
 #include "reading/ArchiveWindow.h"
 
+#include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
+#include "core/ReadingHost.h"
 #include "find/MatchText.h"
 #include "output/Printing.h"
 #include "output/SaveMessages.h"
+#include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
 #include "reading/MessageDisplay.h"
@@ -193,6 +196,8 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, const std::string& path)
     m_save = button(QStringLiteral("Sa&ve..."), &ArchiveWindow::SaveShown);
     m_copy = button(QStringLiteral("&Copy"), &ArchiveWindow::CopyShown);
     m_print = button(QStringLiteral("&Print"), &ArchiveWindow::PrintShown);
+    m_reply = button(QStringLiteral("&Reply"), &ArchiveWindow::ReplyToShown);
+    m_reply->setObjectName(QStringLiteral("Reply"));
     buttons->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setAutoDefault(false);
@@ -334,7 +339,7 @@ void ArchiveWindow::ShowThread() {
 }
 
 void ArchiveWindow::UpdateButtons() {
-    for (QPushButton* button : {m_thread, m_save, m_copy, m_print}) {
+    for (QPushButton* button : {m_thread, m_save, m_copy, m_print, m_reply}) {
         button->setEnabled(m_packet != nullptr);
     }
 }
@@ -356,6 +361,21 @@ void ArchiveWindow::PrintShown() {
     const MessageHeader* header = nullptr;
     if (m_packet && GetCurrentHeader(*m_packet, header) == 0) {
         PrintMessage(GetMainWindow(), *m_packet, *header);
+    }
+}
+
+void ArchiveWindow::ReplyToShown() {
+    if (!m_packet) {
+        return;
+    }
+    Packet* open = QueryPacket();
+    if (open == nullptr || open->m_bbs.m_bbsId != m_message.m_board) {
+        ShowPathMessage(m_handle, Text::ArchiveNoBoardPacket, WarningStyle, {m_message.m_board});
+    } else if (const MessageHeader* header = FindArchivedInPacket(*open, m_message)) {
+        // As Reply does from the main window, which the editor reports back to.
+        ComposeMessage(GetMainWindow(), *open, header, "Reply To Message", ComposeNewOrReply);
+    } else {
+        ShowPathMessage(m_handle, Text::ArchiveNotInPacket, WarningStyle, {m_message.m_board});
     }
 }
 

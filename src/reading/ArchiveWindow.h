@@ -1,6 +1,7 @@
 // Find in Archive: a query over every message of every packet opened, its results best
 // first with the matching words inverted, and the chosen message shown as the reading window
-// shows a message. From a result: its thread across packets, Save, Copy and Print. Every
+// shows a message. From a result: its thread across packets, Save, Copy, Print, and Reply
+// while its board's packet is open and holds it. Every
 // query runs on the archive's own thread.
 #pragma once
 
@@ -54,6 +55,7 @@ private:
     void SaveShown();
     void CopyShown();
     void PrintShown();
+    void ReplyToShown();
     void UpdateButtons();
 
     WindowHandle m_handle;
@@ -66,6 +68,7 @@ private:
     QPushButton* m_save;
     QPushButton* m_copy;
     QPushButton* m_print;
+    QPushButton* m_reply;
     int m_serial = 0; // of the last search asked; older answers are dropped
     std::int64_t m_chosen = 0;
     ArchivedMessage m_message;

@@ -263,6 +263,12 @@ constexpr MessageText kTexts[] = {
     {Text::ArchiveRebuildFailed,
      "The message archive '%s' could not be rebuilt.  Move it away or delete it, and the next "
      "packet you open starts a new one.\r"},
+    {Text::ArchiveNoBoardPacket,
+     "To reply to this message, open a packet of its board, %s, first.  The reply goes into "
+     "that packet's replies.\r"},
+    {Text::ArchiveNotInPacket,
+     "This message came in an earlier packet of %s.  ZOR Mail replies to the messages of the "
+     "packet that is open; you can copy this one into a new message instead.\r"},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},

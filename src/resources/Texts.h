@@ -135,6 +135,8 @@ enum class Text : int {
     ArchiveFailed = 187,
     ArchiveRebuilt = 188,
     ArchiveRebuildFailed = 189,
+    ArchiveNoBoardPacket = 190,
+    ArchiveNotInPacket = 191,
 
     // Texts of our own, for failures the older texts do not name.
     PacketUnreadable = 200,

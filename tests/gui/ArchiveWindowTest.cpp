@@ -3,6 +3,7 @@
 // in its colours, and Show Thread lists its answer from the second packet.
 #include "reading/ArchiveWindow.h"
 
+#include "compose/MessageEditor.h"
 #include "core/Paths.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MainWindow.h"
@@ -149,6 +150,26 @@ private slots:
         QCOMPARE(archive->Results()->topLevelItem(0)->text(4), QStringLiteral("Jam recipe"));
         QCOMPARE(archive->Results()->topLevelItem(1)->text(0), QStringLiteral("TWOBBS"));
         QCOMPARE(archive->Results()->topLevelItem(1)->text(4), QStringLiteral("Re: Jam recipe"));
+
+        // Reply answers a message of the open packet, and says why it cannot answer another.
+        const auto choose = [&](int row) {
+            const int before = shown.count();
+            archive->Results()->setCurrentItem(archive->Results()->topLevelItem(row));
+            QTRY_COMPARE(shown.count(), before + 1);
+        };
+        auto* reply = archive->findChild<QPushButton*>(QStringLiteral("Reply"));
+        choose(1);
+        reply->click();
+        QTRY_COMPARE(window.findChildren<MessageEditor*>().size(), 1);
+        MessageEditor* editor = window.findChildren<MessageEditor*>().front();
+        QVERIFY(editor->windowTitle().contains(QStringLiteral("Reply")));
+        m_home->answer = MBID_YES;
+        editor->close();
+        QTRY_VERIFY(window.findChildren<MessageEditor*>().isEmpty() || !editor->isVisible());
+        m_home->answer = MBID_NO;
+        choose(0);
+        reply->click();
+        QCOMPARE(m_home->shown.back(), Text::ArchiveNoBoardPacket);
 
         // A word of the second packet alone finds none of the first.
         QTest::keyClicks(archive->QueryField(), QStringLiteral(" board:twobbs"));

@@ -226,6 +226,25 @@ TEST_F(ArchiveMessagesTest, AKilledAddLeavesTheArchiveAsItWas) {
     EXPECT_EQ(Subjects("kept"), std::vector<std::string>{"Before"});
 }
 
+TEST_F(ArchiveMessagesTest, AnArchivedMessageIsFoundInAnOpenPacketOfItsBoardThatHoldsIt) {
+    auto packet = BuildArchivePacket(
+        "ONE", {Message("1", "First", "a\xE3"), Message("2", "Second", "b\xE3")});
+    Add(*packet);
+    std::vector<ArchiveHit> hits;
+    ASSERT_EQ(m_archive.Search(ParseArchiveQuery("subject:second"), 10, hits), ArchiveStatus::Ok);
+    ArchivedMessage message;
+    ASSERT_EQ(m_archive.Message(hits.at(0).m_id, message), ArchiveStatus::Ok);
+    const MessageHeader* found = FindArchivedInPacket(*packet, message);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(FieldText(found->m_subject), "Second");
+    ArchivedMessage elsewhere = message;
+    elsewhere.m_board = "TWO";
+    EXPECT_EQ(FindArchivedInPacket(*packet, elsewhere), nullptr);
+    ArchivedMessage earlier = message;
+    earlier.m_date = "01-01-20";
+    EXPECT_EQ(FindArchivedInPacket(*packet, earlier), nullptr);
+}
+
 TEST_F(ArchiveMessagesTest, AnArchivedMessageBecomesAPacketThatShowsItAsStored) {
     Add(*BuildArchivePacket("ONE", {Message("7", "Gruss", "\x1B[31mGr\xC3\xBC\xC3\x9F\x1B[0m\n",
                                             "Utf8 = true\nSender: J\xC3\xBCrgen\n")}));

@@ -117,6 +117,8 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::ArchiveFailed, "%s%s"},
         {Text::ArchiveRebuilt, "%s%s"},
         {Text::ArchiveRebuildFailed, "%s"},
+        {Text::ArchiveNoBoardPacket, "%s"},
+        {Text::ArchiveNotInPacket, "%s"},
         {Text::PacketUnreadable, "%s%s"},
         {Text::SettingsWriteFailed, "%s%s"},
         {Text::SettingsReadFailed, "%s%s"},
