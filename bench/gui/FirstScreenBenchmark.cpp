@@ -136,9 +136,9 @@ void BM_FirstScreenWithArchive(benchmark::State& state) {
     double off = 0, on = 0;
     std::vector<double> ratios;
     for (auto _ : state) {
-        zor::Write(zor::Key::ArchiveMessages, 0);
+        zor::Store(zor::Key::ArchiveMessages, 0);
         const ChildReport a = RunFirstScreen(packet);
-        zor::Write(zor::Key::ArchiveMessages, 1);
+        zor::Store(zor::Key::ArchiveMessages, 1);
         const ChildReport b = RunFirstScreen(packet);
         if (a.processSeconds < 0 || b.processSeconds < 0) {
             state.SkipWithError("the window did not reach its first screen");
