@@ -14,12 +14,14 @@
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -207,7 +209,13 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, const std::string& path)
 
     connect(m_query, &QLineEdit::textChanged, this, &ArchiveWindow::Search);
     connect(m_results, &QTreeWidget::currentItemChanged, this, &ArchiveWindow::OpenChosen);
-    resize(900, 640);
+    // As designed, but never larger than the screen (large fonts make the design larger).
+    QSize designed(900, 640);
+    if (const QScreen* shown =
+            parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+        designed = designed.boundedTo(shown->availableGeometry().size() * 9 / 10);
+    }
+    resize(designed);
     UpdateButtons();
 }
 

@@ -978,6 +978,7 @@ void MainWindow::ClosePacketCommand() {
 void MainWindow::ShowArchiveWindow() {
     if (!m_archiveWindow) {
         m_archiveWindow = std::make_unique<ArchiveWindow>(this);
+        CentreOnOwner(m_archiveWindow.get());
     }
     m_archiveWindow->show();
     m_archiveWindow->raise();
