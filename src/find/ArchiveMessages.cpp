@@ -329,6 +329,21 @@ void ArchivedMessagePacket(const ArchivedMessage& message, Packet& packet) {
     packet.m_currentPosition = 0;
 }
 
+namespace {
+
+// Runs `work` on a thread of idle priority and waits for it: a thread cannot always come
+// back from idle priority (that needs the right to raise it), so the idle one is its own.
+void RunYielding(const std::function<void()>& work) {
+    std::thread idle([&work] {
+        const sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+        work();
+    });
+    idle.join();
+}
+
+} // namespace
+
 ArchiveFill::ArchiveFill(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
 
 ArchiveFill::~ArchiveFill() {
@@ -364,29 +379,38 @@ void ArchiveFill::Start(ArchiveSource from, int keepDays,
     auto source = std::make_shared<ArchiveSource>(std::move(from));
     Post(
         [this, source, borrows, keepDays, done = std::move(done)] {
+            // The copy is waited for when the packet closes: it runs at the window's pace.
             if (borrows) {
                 *source = OwnedArchiveSource(*source);
                 Copied();
             }
+            // The rest yields: reading comes first, the add takes what is left over.
             ArchiveFillResult result;
-            Archive archive;
-            result.m_status = archive.Open(m_path);
-            if (result.m_status == ArchiveStatus::Ok) {
-                result.m_status = archive.Prune(keepDays, std::int64_t(std::time(nullptr)));
-            }
-            if (result.m_status == ArchiveStatus::Ok) {
-                const std::atomic<bool> never{false};
-                result.m_status = ArchivePacket(archive, *source, never, result.m_added);
-            }
-            result.m_error = archive.LastError();
-            archive.Close();
+            RunYielding([&] {
+                Archive archive;
+                result.m_status = archive.Open(m_path);
+                if (result.m_status == ArchiveStatus::Ok) {
+                    result.m_status = archive.Prune(keepDays, std::int64_t(std::time(nullptr)));
+                }
+                if (result.m_status == ArchiveStatus::Ok) {
+                    const std::atomic<bool> never{false};
+                    result.m_status = ArchivePacket(archive, *source, never, result.m_added);
+                }
+                result.m_error = archive.LastError();
+            });
             done(result);
         },
         borrows);
 }
 
 void ArchiveFill::StartRebuild(std::function<void(std::int64_t kept)> done) {
-    Post([this, done = std::move(done)] { done(Archive::Rebuild(m_path)); }, false);
+    Post(
+        [this, done = std::move(done)] {
+            std::int64_t kept = -1;
+            RunYielding([&] { kept = Archive::Rebuild(m_path); });
+            done(kept);
+        },
+        false);
 }
 
 void ArchiveFill::ReleasePacket() {
@@ -400,9 +424,6 @@ void ArchiveFill::Wait() {
 }
 
 void ArchiveFill::Run() {
-    // Reading comes first: the archive takes only what the processors have left over.
-    const sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     for (;;) {
         Job job;
         {
