@@ -1,7 +1,6 @@
 #include "reading/ArchiveWindow.h"
 
 #include "compose/WriteNewDialog.h"
-#include "core/Paths.h"
 #include "core/ReadingHost.h"
 #include "find/MatchText.h"
 #include "output/Printing.h"
@@ -10,8 +9,7 @@
 #include "platform/QtWindowMessage.h"
 #include "reading/HeaderBox.h"
 #include "reading/MessageDisplay.h"
-#include "ui/MessageFont.h"
-#include "ui/WindowPlacement.h"
+#include "ui/Help.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -141,6 +139,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, const std::string& path)
     : QDialog(parent), m_reader(std::make_unique<ArchiveReader>(path)) {
     setObjectName(QStringLiteral("ArchiveWnd"));
     m_handle = RegisterPlainWindow(this);
+    AssociateHelpPanel(this, HelpPanel::FindInArchive);
     setWindowTitle(QStringLiteral("Find in Archive"));
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
