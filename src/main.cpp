@@ -3,6 +3,7 @@
 #include "connect/GetMailCommand.h"
 #include "core/Paths.h"
 #include "core/Startup.h"
+#include "find/ArchiveCommand.h"
 #include "output/Printing.h"
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
@@ -123,6 +124,8 @@ int RunWithoutWindow(const std::vector<std::string>& args) {
     }
     case zor::StartMode::Get:
         return zor::RunGetCommand(args);
+    case zor::StartMode::Search:
+        return zor::RunSearchCommand(args, std::cout, std::cerr);
     case zor::StartMode::Window:
         break;
     }

@@ -13,8 +13,13 @@
 //                         2,000-message packet of about 2 MB (PacketMs), as ordinary packets
 //                         come. Ratio = PacketMs / DemoMs, MedianRatio the median of the
 //                         iterations' ratios (goal: at most 1.15).
+//   BM_FirstScreenWithArchive  the 100,000-message packet opened in turn with the message
+//                         archive switched off (OffMs) and on (OnMs); the add waits for the
+//                         first screen. Ratio = OnMs / OffMs, MedianRatio the median of the
+//                         iterations' ratios (goal: at most 1.05).
 #include "FirstScreen.h"
 #include "core/Paths.h"
+#include "core/Settings.h"
 #include "support/BenchPackets.h"
 
 #include <algorithm>
@@ -121,6 +126,37 @@ void BM_StartToFirstScreen(benchmark::State& state) {
     state.counters["Ratio"] = ordinary / demo;
     state.counters["MedianRatio"] = Median(ratios);
 }
+void BM_FirstScreenWithArchive(benchmark::State& state) {
+    const std::string& packet = ZippedPacket(100000);
+    if (packet.empty()) {
+        state.SkipWithError("the packet could not be zipped (is zip installed?)");
+        return;
+    }
+    ProgramHome home;
+    double off = 0, on = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        zor::Store(zor::Key::ArchiveMessages, 0);
+        const ChildReport a = RunFirstScreen(packet);
+        zor::Store(zor::Key::ArchiveMessages, 1);
+        const ChildReport b = RunFirstScreen(packet);
+        if (a.processSeconds < 0 || b.processSeconds < 0) {
+            state.SkipWithError("the window did not reach its first screen");
+            return;
+        }
+        off += a.openMs;
+        on += b.openMs;
+        ratios.push_back(b.openMs / a.openMs);
+        state.SetIterationTime(b.openMs / 1000);
+    }
+    const double n = double(state.iterations());
+    state.counters["OffMs"] = off / n;
+    state.counters["OnMs"] = on / n;
+    state.counters["Ratio"] = on / off;
+    state.counters["MedianRatio"] = Median(ratios);
+}
+BENCHMARK(BM_FirstScreenWithArchive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
 BENCHMARK(BM_StartToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace

@@ -62,7 +62,7 @@ int RunFirstScreenChild(int argc, char** argv) {
     // A message box would wait for a user: it is logged and answered as the default does.
     // A packet that fails to open never shows its first screen, and the child gives up.
     SetMessageBoxHook([](const MessageBoxRequest& request) {
-        std::fprintf(stderr, "message %d: %s\n", int(request.id), Utf8TextOf(request).c_str());
+        std::fprintf(stderr, "message %d: %s\n", int(request.id), request.text.c_str());
         return DefaultAnswer(request.style);
     });
     // The unpacker's output goes through the Packer Status dialog, as in zormail.

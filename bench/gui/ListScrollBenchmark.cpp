@@ -21,11 +21,10 @@ using namespace zor;
 constexpr int Messages = 100000;
 
 // Answers the list's questions as the main window does.
-class Owner : public QWidget, public MessageWindow, public ReadingHost {
+class Owner : public QWidget, public ReadingHost {
 public:
-    Owner() : m_handle(RegisterWindow(this, this)) { SetReadingHost(this); }
+    Owner() : m_handle(RegisterPlainWindow(this)) { SetReadingHost(this); }
     ~Owner() override { SetReadingHost(nullptr); }
-    MsgParam HandleMessage(std::uint32_t, MsgParam, MsgParam) override { return 0; }
     Packet* QueryPacket() const override { return m_packet.get(); }
     int QuerySortOrder() const override { return OrderSubjectNumber; }
 

@@ -97,6 +97,10 @@ inline constexpr IntSetting Toggles{"Toggles", std::int32_t(Toggle::Fallbacks),
 inline constexpr IntSetting MessageColours{"Message Colors", 1};
 inline constexpr IntSetting WrapLongLines{"Wrap Long Lines", 1};
 inline constexpr IntSetting RawCp437Output{"Save Raw CP437", 0};
+// The message archive: every packet opened is added to it; messages archived more than
+// "Archive Days" days ago are removed (0 keeps all).
+inline constexpr IntSetting ArchiveMessages{"Archive", 1};
+inline constexpr IntSetting ArchiveDays{"Archive Days", 0};
 
 // Paths and programs. Where the General page shows a value of its own for an absent key,
 // it is `shown`; the tagline and twit files show (and store) the program folder's

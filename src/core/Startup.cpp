@@ -89,6 +89,9 @@ StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnviron
     if (has("--get")) {
         return StartMode::Get;
     }
+    if (has("--search")) {
+        return StartMode::Search;
+    }
     std::string platform = environment.platform;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -119,6 +122,7 @@ std::string UsageText(const std::string& refused) {
     const std::string named = refused.empty() ? "" : "zormail: bad option " + refused + "\n";
     return named + "usage: zormail [-iSETTINGS] [PACKET]\n"
                    "       zormail --list PACKET [-iSETTINGS] [--order ID] [--bodies]\n"
+                   "       zormail --search QUERY [--board ID]\n"
                    "       zormail --help | --version\n";
 }
 
@@ -134,6 +138,10 @@ std::string HelpText() {
                          "  --get BOARD     send the board's replies and fetch its new packet, "
                          "no window;\n"
                          "                  exit 0 fetched, 3 no new mail, 1 otherwise\n"
+                         "  --search QUERY  print the archive's matches (board, conference, "
+                         "date,\n"
+                         "                  from, subject), no window\n"
+                         "  --board ID      with --search: that board's messages only\n"
                          "  --help          this text\n"
                          "  --version       the program's version\n\n"
                          "Files live in $ZORHOME, else $XDG_DATA_HOME/zormail. See zormail(1).\n";

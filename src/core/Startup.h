@@ -20,6 +20,7 @@ enum class StartMode {
     Window,    // the reader's window
     List,      // the headless listing
     Get,       // Get New Mail without a window
+    Search,    // the archive's matches, headless
     Help,      // print HelpText, exit 0
     Version,   // print VersionText, exit 0
     BadOption, // print UsageText, exit 2
@@ -34,8 +35,8 @@ struct DisplayEnvironment {
     static DisplayEnvironment FromProcess();
 };
 
-// The arguments in any order: "--help" and "--version" first, then "--list" and "--get" (whose own
-// options its parser checks), then the window's: "-i<path>", packets and Qt's own options.
+// The arguments in any order: "--help" and "--version" first, then "--list", "--get" and
+// "--search" (whose own options its parser checks), then the window's: "-i<path>", packets and Qt's own options.
 // Any other option is refused. The window needs X11 or Wayland unless a platform that needs
 // neither (offscreen, for one) is chosen. `refused` (when given) receives the refused option.
 StartMode DecideStart(const std::vector<std::string>& args, const DisplayEnvironment& environment,

@@ -95,6 +95,8 @@ constexpr MenuEntry FindMenu[] = {
     {482, "~Found List...\tCtrl-F"},
     {483, "Find Next\tCtrl-N"},
     {484, "Find Previous\tCtrl-P"},
+    {0, nullptr},
+    {486, "Find in ~Archive...\tCtrl-Shift-F"},
 };
 
 constexpr MenuEntry BookmarkMenu[] = {

@@ -73,6 +73,7 @@ constexpr int StartFind = 481;
 constexpr int FoundList = 482;
 constexpr int FindNext = 483;
 constexpr int FindPrevious = 484;
+constexpr int FindInArchive = 486;
 constexpr int CopyToClipboard = 457;
 constexpr int AddBookmark = 491;
 constexpr int ListBookmarks = 492;

@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtCp437.h"
 #include "platform/StandardMessages.h"
+#include "reading/ArchiveWindow.h"
 #include "reading/BookmarkDialog.h"
 #include "reading/ConferenceListDialog.h"
 #include "reading/HeaderBox.h"
@@ -50,6 +51,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -112,6 +114,7 @@ const CommandKeys kKeys[] = {
     {458, {"Ctrl+T"}},
     {471, {"Ctrl+V"}},
     {481, {"F", "Shift+F"}},
+    {486, {"Ctrl+Shift+F"}},
     {482, {"Ctrl+F"}},
     {483, {"Ctrl+N"}},
     {484, {"Ctrl+P"}},
@@ -174,6 +177,8 @@ MainWindow::MainWindow(std::string packetPath) {
     connect(&m_transientTimer, &QTimer::timeout, this, [this] { SetStatus("", STATUS_TRANSIENT); });
     SetTitle();
     InstallPacketDrop(this, [this](const std::string& path) { OpenChosenPacket(path); });
+    m_archiving = new PacketArchiving(
+        m_state.mainWindow, [this] { return CurrentPacket(); }, this);
     // The window shows itself once the object window reports (UM_STARTUP).
     m_objectWindow = std::make_unique<ObjectWindow>(m_state.mainWindow);
 }
@@ -480,6 +485,9 @@ void MainWindow::Command(int id) {
     case Command::CopyToClipboard:
         CopyToClipboard(*m_state.packet);
         break;
+    case Command::FindInArchive:
+        ShowArchiveWindow();
+        break;
     case Command::AddBookmark:
         AddBookmark();
         break;
@@ -711,6 +719,7 @@ void MainWindow::LoadFinished(int result, std::unique_ptr<Packet> loaded) {
         }
         SetStatus(nullptr, STATUS_PACKET);
         m_keptStatus = packet.m_openingNote;
+        m_archiving->PacketShown(packet);
     }
     PostMsg(m_state.mainWindow, UM_SETTITLE);
     m_transientTimesOut = true;
@@ -992,6 +1001,7 @@ void MainWindow::SaveStateAndClose() {
     SendMsg(m_state.bookmarkDialog, UM_CLEARBOOKMARKS);
     // The search thread reads the packet too.
     SendMsg(m_state.foundDialog, UM_CLEARFOUND);
+    m_archiving->PacketClosing(*m_state.packet);
     ClosePacket(m_state.packet);
 }
 
@@ -1001,6 +1011,17 @@ void MainWindow::ClosePacketCommand() {
     UpdatePacketMenus();
     SetStatus(nullptr, STATUS_PACKET);
     PostMsg(m_state.mainWindow, UM_SETTITLE);
+}
+
+void MainWindow::ShowArchiveWindow() {
+    if (!m_archiveWindow) {
+        m_archiveWindow = std::make_unique<ArchiveWindow>(this);
+        CentreOnOwner(m_archiveWindow.get());
+    }
+    m_archiveWindow->show();
+    m_archiveWindow->raise();
+    m_archiveWindow->activateWindow();
+    m_archiveWindow->QueryField()->setFocus();
 }
 
 void MainWindow::SaveCurrentMessage() {

@@ -9,6 +9,7 @@
 #include "packet/Packet.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MainCommands.h"
+#include "reading/PacketArchiving.h"
 #include "ui/DialogLayout.h"
 
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class QToolButton;
 
 namespace zor {
 
+class ArchiveWindow;
 class BookmarkDialog;
 class ConferenceListDialog;
 class FoundListDialog;
@@ -129,6 +131,7 @@ private:
     // Saves the reading state of the open packet, then closes it.
     void SaveStateAndClose();
     void SaveCurrentMessage();
+    void ShowArchiveWindow();
     void AddBookmark();
     void OpenPacketConfiguration();
     void QuickExit();
@@ -158,6 +161,8 @@ private:
     std::unique_ptr<ConferenceListDialog> m_conferenceList;
     std::unique_ptr<BookmarkDialog> m_bookmarks;
     std::unique_ptr<FoundListDialog> m_foundList;
+    PacketArchiving* m_archiving = nullptr;
+    std::unique_ptr<ArchiveWindow> m_archiveWindow;
     std::map<int, QAction*> m_actions;
     std::array<QToolButton*, 17> m_tools{};
     std::array<QLabel*, 3> m_statusFields{};

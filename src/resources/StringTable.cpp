@@ -338,6 +338,29 @@ constexpr MessageText kTexts[] = {
     {Text::VotePollMissing,
      "The poll this vote answers is not in this mail packet, so the vote cannot be changed "
      "here.  You may kill it, and vote again when the poll is in a packet."},
+    // The message archive: every message of every packet opened.
+    {Text::ArchiveDamaged,
+     "The message archive '%s' is damaged: it can neither be searched nor added to.\r\rDo you "
+     "want to rebuild it now?  The messages that can still be read are kept, and the damaged "
+     "file stays beside it with '.damaged' added to its name.\r\rReading packets goes on "
+     "either way.\r"},
+    {Text::ArchiveLocked,
+     "The message archive '%s' is in use by another program.  This packet was not added to it "
+     "now; it is added the next time you open it.\r\rReading goes on as usual.\r"},
+    {Text::ArchiveFailed,
+     "The message archive '%s' could not be written, so this packet was not added to it: "
+     "%s.\r\rReading goes on as usual.\r"},
+    {Text::ArchiveRebuilt,
+     "The message archive '%s' was rebuilt.  It holds the %s messages that could be read.\r"},
+    {Text::ArchiveRebuildFailed,
+     "The message archive '%s' could not be rebuilt.  Move it away or delete it, and the next "
+     "packet you open starts a new one.\r"},
+    {Text::ArchiveNoBoardPacket,
+     "To reply to this message, open a packet of its board, %s, first.  The reply goes into "
+     "that packet's replies.\r"},
+    {Text::ArchiveNotInPacket,
+     "This message came in an earlier packet of %s.  ZOR Mail replies to the messages of the "
+     "packet that is open; you can copy this one into a new message instead.\r"},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},

@@ -175,6 +175,14 @@ enum class Text : int {
     PollNeedsAnswers = 179,
     VoteNotPoll = 180,
     VotePollMissing = 181,
+    // The message archive.
+    ArchiveDamaged = 185,
+    ArchiveLocked = 186,
+    ArchiveFailed = 187,
+    ArchiveRebuilt = 188,
+    ArchiveRebuildFailed = 189,
+    ArchiveNoBoardPacket = 190,
+    ArchiveNotInPacket = 191,
 
     // Texts of our own, for failures the older texts do not name.
     PacketUnreadable = 200,

@@ -48,6 +48,8 @@ constexpr std::array kSwitchBoxes{
     SwitchBox{0, "MessageColors", "Show Message Colors", Key::MessageColours, {6, 52, 142, 10}},
     SwitchBox{0, "WrapLongLines", "Wrap Long Lines", Key::WrapLongLines, {154, 52, 142, 10}},
     SwitchBox{279, nullptr, "Save Raw CP437", Key::RawCp437Output, {6, 64, 142, 10}},
+    SwitchBox{0, "ArchiveMessages", "Keep Messages In Archive", Key::ArchiveMessages,
+              {154, 64, 142, 10}},
 };
 
 struct PathField {

@@ -82,16 +82,16 @@ struct PanelPage {
     const char* file; // nullptr: the index file
 };
 constexpr PanelPage Pages[] = {
-    {100, "dialogs.html"},  {200, "keys.html"},    {400, "reading.html"},  {402, "reading.html"},
-    {403, "reading.html"},  {404, "reading.html"}, {405, "reading.html"},  {406, "reading.html"},
-    {407, "reading.html"},  {408, "reading.html"}, {410, "reading.html"},  {510, "lists.html"},
-    {520, "lists.html"},    {530, "files.html"},   {540, "files.html"},    {600, "setup.html"},
-    {610, "setup.html"},    {611, "setup.html"},   {612, "setup.html"},    {613, "setup.html"},
-    {614, "setup.html"},    {615, "setup.html"},   {616, "setup.html"},    {621, "setup.html"},
-    {622, "setup.html"},    {623, "setup.html"},   {630, "setup.html"},    {640, "setup.html"},
-    {650, "setup.html"},    {660, "setup.html"},   {670, "setup.html"},    {1000, "find.html"},
-    {1001, "find.html"},    {1002, "find.html"},   {1100, "replies.html"}, {1101, "replies.html"},
-    {1102, "replies.html"}, {2000, nullptr},
+    {100, "dialogs.html"},  {200, "keys.html"},     {400, "reading.html"}, {402, "reading.html"},
+    {403, "reading.html"},  {404, "reading.html"},  {405, "reading.html"}, {406, "reading.html"},
+    {407, "reading.html"},  {408, "reading.html"},  {410, "reading.html"}, {510, "lists.html"},
+    {520, "lists.html"},    {530, "files.html"},    {540, "files.html"},   {600, "setup.html"},
+    {610, "setup.html"},    {611, "setup.html"},    {612, "setup.html"},   {613, "setup.html"},
+    {614, "setup.html"},    {615, "setup.html"},    {616, "setup.html"},   {621, "setup.html"},
+    {622, "setup.html"},    {623, "setup.html"},    {630, "setup.html"},   {640, "setup.html"},
+    {650, "setup.html"},    {660, "setup.html"},    {670, "setup.html"},   {1000, "find.html"},
+    {1001, "find.html"},    {1002, "find.html"},    {1003, "find.html"},   {1100, "replies.html"},
+    {1101, "replies.html"}, {1102, "replies.html"}, {2000, nullptr},
 };
 
 constexpr auto PanelNumbers = [] {

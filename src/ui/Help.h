@@ -17,6 +17,7 @@ constexpr int MainWindow = 400;
 constexpr int OpenPacket = 530;
 constexpr int SaveMessage = 540;
 constexpr int Boards = 670;
+constexpr int FindInArchive = 1003;
 } // namespace HelpPanel
 
 // Controls first..last of a window (object names "id<N>") and their panel.

@@ -101,6 +101,7 @@ TEST(SettingKeysTest, DefaultsAreWhatTheHelpSays) {
         {"setup.html", "UTF-8 Replies To UTF-8 Messages", switchText(Key::Utf8Replies)},
         {"setup.html", "Spelling", "else " + std::string(FallbackDictionary) + "."},
         {"setup.html", "Spelling", std::string("<tt>") + SystemDictionaryFolder},
+        {"setup.html", "Keep Messages In Archive", switchText(Key::ArchiveMessages)},
         {"setup.html", "Characters Per Line",
          std::to_string(Key::ReplyLineLength.shown) + " is proposed"},
         {"setup.html", "Expand Tabs", std::to_string(Key::ExpandTabsTo.shown) + " is proposed"},

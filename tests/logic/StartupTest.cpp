@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{{"--bogus", "--version"}, kNone, StartMode::Version},
         StartCase{{"-iX", "--list", "P.QWK"}, kNone, StartMode::List},
         StartCase{{"P.QWK", "-iX", "--list"}, kNone, StartMode::List},
+        StartCase{{"--board", "ONE", "--search", "word"}, kNone, StartMode::Search},
         StartCase{{"P.QWK"}, kNone, StartMode::NoDisplay},
         StartCase{{}, {"", "", "xcb"}, StartMode::NoDisplay},
         StartCase{{}, {"", "", "wayland;xcb"}, StartMode::NoDisplay},

@@ -38,6 +38,8 @@ expect unknown-letter 2 - '^usage: zormail' -- -q "$demo"
 expect qt-option-without-value 2 - '^zormail: bad option -style$' -- -style
 expect list-bad-order 2 - '^usage: zormail --list' -- --list "$demo" --order 9
 expect list 0 '^BBS	ZOR Demo BBS' - -- --list "$demo"
+expect search-without-archive 1 - 'no message archive yet' -- --search word
+expect search-without-query 2 - '^usage: zormail --search' -- --search
 
 # No display is said in one line, and only that.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$zormail" 2>"$work/err" >/dev/null
