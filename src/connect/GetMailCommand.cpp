@@ -52,18 +52,20 @@ void PrintMessages(const bool& quiet) {
 
 // The answer to a question on the terminal, typed without echo when `secret`.
 std::optional<std::string> AskOnTerminal(const std::string& question, bool secret) {
-    std::cerr << question << std::flush;
     termios saved{};
     const bool hide = secret && ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (hide) {
         termios silent = saved;
         silent.c_lflag &= ~tcflag_t(ECHO);
+        // Echo goes off before the question shows: a flush after it would drop what the user
+        // typed in answer.
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     }
+    std::cerr << question << std::flush;
     std::string answer;
     const bool read = bool(std::getline(std::cin, answer));
     if (hide) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
         std::cerr << '\n';
     }
     return read ? std::optional(answer) : std::nullopt;
