@@ -496,9 +496,9 @@ std::string WaitingReplyPath(const Board& board) {
     }
     std::error_code ec;
     const fs::path base = fs::absolute(PacketFolderOf(board), ec);
-    const fs::path dir = (base / Query(Key::ReplyPath)).lexically_normal();
+    const std::string replyDir = (base / Query(Key::ReplyPath)).lexically_normal().string();
     const std::string wanted = board.bbsId + ".REP";
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    for (const auto& entry : fs::directory_iterator(ReplyPacketFolder(replyDir), ec)) {
         if (entry.is_regular_file(ec) && EqualsNoCase(entry.path().filename().string(), wanted)) {
             return entry.path().string();
         }

@@ -66,8 +66,9 @@ struct TransferOptions {
     std::function<bool(const std::string& path)> mayReplace;
 };
 
-// The REP waiting to go to the board: BBSID.REP (any case) in the reply directory of the
-// board's packet folder; empty when there is none.
+// The REP waiting to go to the board: BBSID.REP (any case) where a pack puts it, the reply
+// directory of the board's packet folder or, when that takes no files, the home folder;
+// empty when there is none.
 std::string WaitingReplyPath(const Board& board);
 
 // Sends the waiting REP (moved into "sent/" beside it once the server took all of it), then
