@@ -317,6 +317,11 @@ constexpr MessageText kTexts[] = {
     {Text::RemoveBoard,
      "Do you want to remove the board '%s'?\r\rIts password is removed from the secret "
      "store too.\r"},
+    {Text::GetMailNoFreePacketName,
+     "The new mail of %s was not fetched: every name it may take in '%s' (%s.QWK, .QW1 to "
+     ".Q99) holds a packet you have not opened yet.  Open the packets you want to keep, or "
+     "delete those you have read, then Get New Mail again; the new mail waits on the board "
+     "and no packet was changed."},
     // Votes and polls.
     {Text::VotePollClosed, "This poll is closed: it takes no more votes."},
     {Text::VoteTooManyAnswers, "This poll takes at most %d answers in one vote.  Clear the "

@@ -460,13 +460,16 @@ GetMailOutcome RunOnce(const Board& board, const std::string& password, Transfer
     }
     const std::string dir = PacketFolderOf(board);
     const std::string target = FreePacketName(dir, board.bbsId, options);
+    if (target.empty()) {
+        // The board keeps the packet: it is not fetched.
+        outcome.result = GetMailResult::NoFreePacketName;
+        return outcome;
+    }
     std::string temp;
-    UniqueFd file(target.empty() ? -1
-                                 : CreateTemporary(dir + "." + board.bbsId + ".QWK.part-", temp));
+    UniqueFd file(CreateTemporary(dir + "." + board.bbsId + ".QWK.part-", temp));
     if (file.fd < 0) {
         outcome.result = IsDiskFullError(errno) ? GetMailResult::DiskFull : GetMailResult::Other;
-        outcome.detail = target.empty() ? "no free packet name is left in " + dir
-                                        : std::string(std::strerror(errno));
+        outcome.detail = std::strerror(errno);
         return outcome;
     }
     std::int64_t size = 0;

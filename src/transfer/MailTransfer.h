@@ -44,7 +44,8 @@ enum class GetMailResult {
     CertificateNotTrusted,
     CertificateChanged,
     TlsFailure,
-    UnusableBoard, // a BBS id that cannot name files, or an empty remote name
+    UnusableBoard,    // a BBS id that cannot name files, or an empty remote name
+    NoFreePacketName, // BBSID.QWK to .Q99 all hold packets that may not be replaced
     Other,
 };
 

@@ -2,8 +2,10 @@
 
 #include "core/Settings.h"
 #include "support/MailServer.h"
+#include "support/MessageRecorder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
+#include "transfer/GetMailMessages.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -218,6 +220,39 @@ TEST_F(MailTransferTest, APacketTheCallerMayReplaceIsReplaced) {
     ASSERT_EQ(outcome.result, GetMailResult::Fetched) << outcome.detail;
     EXPECT_EQ(outcome.packetPath, m_packets + "DOVE.QWK");
     EXPECT_EQ(ReadFile(m_packets + "DOVE.QWK"), "new packet");
+}
+
+// Every name a new packet may take holds one not opened yet: the replies still go, the board
+// keeps its packet, and the user hears what to do.
+TEST_F(MailTransferTest, WithNoFreePacketNameTheBoardKeepsItsPacketAndTheUserHearsWhatToDo) {
+    const auto server = Start(MailServer::Kind::Ftp);
+    WriteFile(server->Root() + "dove.qwk", "new packet");
+    WriteFile(m_packets + "DOVE.REP", "reply");
+    std::vector<std::string> names{"DOVE.QWK"};
+    for (int n = 1; n < 100; ++n) {
+        names.push_back((n < 10 ? "DOVE.QW" : "DOVE.Q") + std::to_string(n));
+    }
+    for (const std::string& name : names) {
+        WriteFile(m_packets + name, "unread " + name);
+    }
+    const zor::Board board = BoardOf(*server, MailServer::Kind::Ftp);
+
+    const zor::GetMailOutcome outcome = zor::GetNewMail(board, Password, m_host);
+    EXPECT_EQ(outcome.result, GetMailResult::NoFreePacketName) << outcome.detail;
+    EXPECT_TRUE(outcome.replySent);
+    EXPECT_EQ(ReadFile(server->Root() + "dove.rep"), "reply");
+    EXPECT_EQ(ReadFile(server->Root() + "dove.qwk"), "new packet");
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFile(m_packets + name), "unread " + name);
+    }
+    names.push_back("sent");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(NamesIn(m_packets), names);
+
+    const zor::test::MessageRecorder messages;
+    zor::TellGetMailOutcome(nullptr, board, outcome, {}, true);
+    EXPECT_EQ(messages.Texts(), (std::vector<zor::Text>{zor::Text::GetMailRepliesSent,
+                                                        zor::Text::GetMailNoFreePacketName}));
 }
 
 // A ZIP archive's end record, for an archive of no members.
