@@ -303,7 +303,8 @@ constexpr MessageText kTexts[] = {
      "bbs.example.org, without 'ftp://' or a path.\r"},
     {Text::BoardRemoteNameUnfit,
      "The remote file name '%s' cannot be used.\r\rGive a file name alone, as the board "
-     "serves it at the top of its FTP or web server, without '/' or '..'.\r"},
+     "serves it at the top of its FTP server, without '/' or '..'; a web board's may be a "
+     "path on its server, such as 'qwk.ssjs' or 'bbs/qwk.ssjs', without '..'.\r"},
     {Text::BoardFolderUnfit,
      "The packet folder '%s' is not an existing directory.\r\rPlease choose the folder "
      "where this board's packets are to land.\r"},
