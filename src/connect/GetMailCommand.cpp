@@ -128,8 +128,15 @@ bool ParseArguments(const std::vector<std::string>& args, GetArguments& parsed) 
     return !parsed.board.empty();
 }
 
+// The password for the run: the stored one, or one typed on the terminal.
+struct RunPassword {
+    std::string text;
+    bool typed = false;         // asked for on the terminal
+    bool storeAnswered = false; // a secret store answered the lookup
+};
+
 // The stored password, else one typed on the terminal; nullopt where neither can be had.
-std::optional<std::string> PasswordOf(const Board& board) {
+std::optional<RunPassword> PasswordOf(const Board& board) {
     std::optional<PasswordLookup> lookup;
     QString stored;
     QEventLoop loop;
@@ -142,12 +149,34 @@ std::optional<std::string> PasswordOf(const Board& board) {
         loop.exec();
     }
     if (lookup == PasswordLookup::Found) {
-        return stored.toStdString();
+        return RunPassword{stored.toStdString(), false, true};
     }
     if (!OnTerminal()) {
         return std::nullopt;
     }
-    return AskOnTerminal("Password for " + board.user + " at " + board.name + ": ", true);
+    const auto typed =
+        AskOnTerminal("Password for " + board.user + " at " + board.name + ": ", true);
+    if (!typed) {
+        return std::nullopt;
+    }
+    return RunPassword{*typed, true, lookup == PasswordLookup::NoneStored};
+}
+
+// A typed password the board did not refuse goes into the store that answered, so that later
+// runs (from cron) find it; where none answered it ends with the run.
+void StoreTypedPassword(const Board& board, const RunPassword& password, GetMailResult result) {
+    if (!password.typed || !password.storeAnswered || result == GetMailResult::WrongPassword) {
+        return;
+    }
+    std::optional<bool> stored;
+    QEventLoop loop;
+    WriteBoardPassword(board.name, QString::fromStdString(password.text), &loop, [&](bool done) {
+        stored = done;
+        loop.quit();
+    });
+    if (!stored) {
+        loop.exec();
+    }
 }
 
 void RememberCertificate(const std::string& boardName, const std::string& fingerprint) {
@@ -187,7 +216,7 @@ int GetWithSettings(const GetArguments& arguments, bool& quiet) {
         return GetExitFailed;
     }
     const Board board = *found;
-    const std::optional<std::string> password = PasswordOf(board);
+    const std::optional<RunPassword> password = PasswordOf(board);
     if (!password) {
         ShowPathMessage(nullptr, Text::GetMailNoPassword, WarningStyle, {board.name});
         return GetExitFailed;
@@ -196,8 +225,9 @@ int GetWithSettings(const GetArguments& arguments, bool& quiet) {
     GetMailOutcome outcome;
     {
         TerminalHost host(board.name);
-        outcome = GetNewMail(board, *password, host, options);
+        outcome = GetNewMail(board, password->text, host, options);
     }
+    StoreTypedPassword(board, *password, outcome.result);
     if (!outcome.trustedCertificate.empty()) {
         RememberCertificate(board.name, outcome.trustedCertificate);
     }

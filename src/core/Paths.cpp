@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,22 @@ void SetProgramDir(const std::string& programDir) {
 std::string GetProgramDir() {
     std::lock_guard lock(g_pathMutex);
     return g_programDir;
+}
+
+std::string GetHomeDir() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user != nullptr ? user->pw_dir : "/";
+    }
+    return WithSlash(home);
+}
+
+std::string ReplyPacketFolder(const std::string& replyDir) {
+    struct stat info {};
+    const bool takesFiles = ::stat(replyDir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                            ::access(replyDir.c_str(), W_OK | X_OK) == 0;
+    return takesFiles ? WithSlash(replyDir) : GetHomeDir();
 }
 
 std::string GetWorkDir() {

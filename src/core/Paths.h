@@ -27,6 +27,11 @@ void SetProgramDir(const std::string& dir);
 std::string WithSlash(std::string dir);
 // The program directory, ending in "/".
 std::string GetProgramDir();
+// The user's home folder, ending in "/": $HOME, else the password file's, else "/".
+std::string GetHomeDir();
+// Where a pack puts the reply packet: the reply directory `replyDir` while new files can be
+// made in it, else the home folder.
+std::string ReplyPacketFolder(const std::string& replyDir);
 // The work directory "<program directory>ZORMAIL.$$$", created when missing.
 std::string GetWorkDir();
 

@@ -26,7 +26,6 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
-#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,16 +122,6 @@ template <std::size_t N> void UpperCase(char (&field)[N]) {
 template <std::size_t N> void PutText(char (&field)[N], std::string_view text) {
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-// The fallback place of the reply packet, ending in "/".
-std::string HomeDirectory() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : "/";
-    }
-    return WithSlash(home);
 }
 
 // How the board reads the replies of this packet, judged by how its own messages came.
@@ -608,7 +597,7 @@ bool TakeRecoveredReplies(Packet& packet, const std::string& outside) {
 std::vector<std::string> ReplyPacketPaths(const Packet& packet) {
     const std::string name = ReplyPacketName(packet);
     std::vector<std::string> paths{GetReplyDirectory(packet) + name};
-    const std::string home = HomeDirectory() + name;
+    const std::string home = GetHomeDir() + name;
     std::error_code ec;
     if (home != paths.front() && !fs::equivalent(home, paths.front(), ec)) {
         paths.push_back(home);
@@ -902,7 +891,7 @@ int PackRepliesNow(Packet& packet) {
                         dir.c_str(), id.c_str());
             packet.m_refusedReplyDir = dir;
         }
-        dir = HomeDirectory();
+        dir = GetHomeDir();
         writeError = ReplaceFile(dir + files.m_main, files.m_mainBytes);
     }
     const std::string msgPath = dir + files.m_main;
@@ -960,7 +949,7 @@ int PackRepliesNow(Packet& packet) {
             failedFile = repPath;
         }
         salvage.push_back(msgPath);
-        const std::string homeCopy = HomeDirectory() + files.m_main;
+        const std::string homeCopy = GetHomeDir() + files.m_main;
         if (CopyWithoutReplacing(msgPath, homeCopy)) {
             salvage.push_back(homeCopy);
         }

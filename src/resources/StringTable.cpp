@@ -303,7 +303,8 @@ constexpr MessageText kTexts[] = {
      "bbs.example.org, without 'ftp://' or a path.\r"},
     {Text::BoardRemoteNameUnfit,
      "The remote file name '%s' cannot be used.\r\rGive a file name alone, as the board "
-     "serves it at the top of its FTP or web server, without '/' or '..'.\r"},
+     "serves it at the top of its FTP server, without '/' or '..'; a web board's may be a "
+     "path on its server, such as 'qwk.ssjs' or 'bbs/qwk.ssjs', without '..'.\r"},
     {Text::BoardFolderUnfit,
      "The packet folder '%s' is not an existing directory.\r\rPlease choose the folder "
      "where this board's packets are to land.\r"},
@@ -317,6 +318,11 @@ constexpr MessageText kTexts[] = {
     {Text::RemoveBoard,
      "Do you want to remove the board '%s'?\r\rIts password is removed from the secret "
      "store too.\r"},
+    {Text::GetMailNoFreePacketName,
+     "The new mail of %s was not fetched: every name it may take in '%s' (%s.QWK, .QW1 to "
+     ".Q99) holds a packet you have not opened yet.  Open the packets you want to keep, or "
+     "delete those you have read, then Get New Mail again; the new mail waits on the board "
+     "and no packet was changed."},
     // Votes and polls.
     {Text::VotePollClosed, "This poll is closed: it takes no more votes."},
     {Text::VoteTooManyAnswers, "This poll takes at most %d answers in one vote.  Clear the "

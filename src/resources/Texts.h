@@ -161,6 +161,7 @@ enum class Text : int {
     BoardFieldHasControls = 156,
     BoardPasswordKeptForRun = 157,
     RemoveBoard = 158,
+    GetMailNoFreePacketName = 159,
 
     // Votes, up- and down-votes and new polls among the replies.
     VotePollClosed = 170,

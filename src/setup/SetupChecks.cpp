@@ -106,9 +106,34 @@ bool IsUsableHost(std::string_view host) {
     });
 }
 
-bool IsUsableRemoteName(std::string_view name) {
+namespace {
+
+bool IsUsableFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacters(name);
+}
+
+} // namespace
+
+bool IsUsableRemoteName(std::string_view name, BoardProtocol protocol) {
+    if (protocol != BoardProtocol::Https) {
+        return IsUsableFileName(name);
+    }
+    // A path on the board's web server ("bbs/qwk.ssjs"): every part a file name, so no
+    // "..", and no empty part, which is how a scheme or a host ("//host") would begin.
+    if (name.starts_with('/')) {
+        name.remove_prefix(1);
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        if (!IsUsableFileName(name.substr(start, slash - start))) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        start = slash + 1;
+    }
 }
 
 std::optional<BoardProblem> CheckBoard(const Board& board,
@@ -142,7 +167,7 @@ std::optional<BoardProblem> CheckBoard(const Board& board,
     }
     for (const auto& [field, name] : {std::pair{BoardField::RemotePacket, &board.remotePacket},
                                       std::pair{BoardField::RemoteReply, &board.remoteReply}}) {
-        if (!name->empty() && !IsUsableRemoteName(*name)) {
+        if (!name->empty() && !IsUsableRemoteName(*name, board.protocol)) {
             return BoardProblem{Text::BoardRemoteNameUnfit, field};
         }
     }

@@ -2,6 +2,7 @@
 // their fields, the clamped numbers, and the bits they own in "Toggles" and "Quoting".
 #pragma once
 
+#include "core/Boards.h"
 #include "core/SettingKeys.h"
 #include "resources/Texts.h"
 
@@ -43,8 +44,6 @@ constexpr std::uint32_t ReplaceBits(std::uint32_t stored, std::uint32_t mask, st
 // The style a page shows for a stored "Quoting": 1, 2 and 4 as stored, anything else None.
 std::int32_t ShownQuotingStyle(std::int32_t quoting);
 
-struct Board;
-
 // The fields of a board, as the checks name the one at fault.
 enum class BoardField { Name, BbsId, Host, User, RemotePacket, RemoteReply, PacketFolder };
 
@@ -61,8 +60,9 @@ std::optional<BoardProblem> CheckBoard(const Board& board, std::span<const std::
 
 // A host name or address alone: letters, digits and ".-_:[]", no scheme, user or path.
 bool IsUsableHost(std::string_view host);
-// A file name at the top of the board's server: not empty, no "/" or "\\", not "." or "..".
-bool IsUsableRemoteName(std::string_view name);
+// A file name at the top of the board's server: not empty, no "/" or "\\", not "." or "..";
+// over HTTPS a path of such names ("bbs/qwk.ssjs", "/qwk.ssjs"), never a scheme or a host.
+bool IsUsableRemoteName(std::string_view name, BoardProtocol protocol);
 bool HasControlCharacters(std::string_view text);
 
 } // namespace zor

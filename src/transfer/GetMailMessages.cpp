@@ -43,6 +43,10 @@ void TellFailure(WindowHandle owner, const Board& board, const GetMailOutcome& o
     case GetMailResult::UnusableBoard:
         ShowPathMessage(owner, Text::GetMailUnusableBoard, ErrorStyle, {name, board.bbsId});
         break;
+    case GetMailResult::NoFreePacketName:
+        ShowPathMessage(owner, Text::GetMailNoFreePacketName, ErrorStyle,
+                        {name, PacketFolderOf(board), board.bbsId});
+        break;
     case GetMailResult::Other:
         ShowPathMessage(owner, Text::GetMailFailed, ErrorStyle, {name, outcome.detail});
         break;

@@ -95,7 +95,7 @@ bool IsBadRemoteName(const std::string& name) {
 // The URL of a remote name at the root of the board; no user or password in it.
 std::string UrlOf(CURL* easy, const Board& board, const std::string& remote) {
     std::string path;
-    std::size_t start = 0;
+    std::size_t start = remote.starts_with('/') ? 1 : 0;
     while (start <= remote.size()) {
         const std::size_t slash = std::min(remote.find('/', start), remote.size());
         const std::string part = remote.substr(start, slash - start);
@@ -316,6 +316,21 @@ public:
         return attempt;
     }
 
+    // Tells an HTTPS board that its packet of `size` bytes arrived whole, as Synchronet's
+    // qwk.ssjs wants (POST ?received=SIZE, no body): until then it keeps the packet and serves
+    // the same one again.
+    Attempt ConfirmReceipt(std::int64_t size) {
+        Request request{m_host, TransferStep::FetchingPacket, -1};
+        EasyHandle easy(curl_easy_init(), curl_easy_cleanup);
+        SetCommonOptions(easy.get(), m_board, m_password, m_options, request);
+        const std::string url = UrlOf(easy.get(), m_board, RemotePacketOf(m_board)) +
+                                "?received=" + std::to_string(size);
+        curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        return Finish(easy.get(), request);
+    }
+
 private:
     Attempt Finish(CURL* easy, Request& request) {
         char error[CURL_ERROR_SIZE] = {};
@@ -460,13 +475,16 @@ GetMailOutcome RunOnce(const Board& board, const std::string& password, Transfer
     }
     const std::string dir = PacketFolderOf(board);
     const std::string target = FreePacketName(dir, board.bbsId, options);
+    if (target.empty()) {
+        // The board keeps the packet: it is not fetched.
+        outcome.result = GetMailResult::NoFreePacketName;
+        return outcome;
+    }
     std::string temp;
-    UniqueFd file(target.empty() ? -1
-                                 : CreateTemporary(dir + "." + board.bbsId + ".QWK.part-", temp));
+    UniqueFd file(CreateTemporary(dir + "." + board.bbsId + ".QWK.part-", temp));
     if (file.fd < 0) {
         outcome.result = IsDiskFullError(errno) ? GetMailResult::DiskFull : GetMailResult::Other;
-        outcome.detail = target.empty() ? "no free packet name is left in " + dir
-                                        : std::string(std::strerror(errno));
+        outcome.detail = std::strerror(errno);
         return outcome;
     }
     std::int64_t size = 0;
@@ -481,6 +499,11 @@ GetMailOutcome RunOnce(const Board& board, const std::string& password, Transfer
             outcome.detail = std::strerror(error);
         } else {
             outcome.packetPath = target;
+            // Only a packet safely in place is confirmed; a board that takes no confirmation
+            // (a plain web server) loses nothing by it.
+            if (board.protocol == BoardProtocol::Https) {
+                session.ConfirmReceipt(size);
+            }
             return outcome;
         }
     }
@@ -496,9 +519,9 @@ std::string WaitingReplyPath(const Board& board) {
     }
     std::error_code ec;
     const fs::path base = fs::absolute(PacketFolderOf(board), ec);
-    const fs::path dir = (base / Query(Key::ReplyPath)).lexically_normal();
+    const std::string replyDir = (base / Query(Key::ReplyPath)).lexically_normal().string();
     const std::string wanted = board.bbsId + ".REP";
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    for (const auto& entry : fs::directory_iterator(ReplyPacketFolder(replyDir), ec)) {
         if (entry.is_regular_file(ec) && EqualsNoCase(entry.path().filename().string(), wanted)) {
             return entry.path().string();
         }

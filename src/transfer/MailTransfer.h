@@ -44,7 +44,8 @@ enum class GetMailResult {
     CertificateNotTrusted,
     CertificateChanged,
     TlsFailure,
-    UnusableBoard, // a BBS id that cannot name files, or an empty remote name
+    UnusableBoard,    // a BBS id that cannot name files, or an empty remote name
+    NoFreePacketName, // BBSID.QWK to .Q99 all hold packets that may not be replaced
     Other,
 };
 
@@ -66,8 +67,9 @@ struct TransferOptions {
     std::function<bool(const std::string& path)> mayReplace;
 };
 
-// The REP waiting to go to the board: BBSID.REP (any case) in the reply directory of the
-// board's packet folder; empty when there is none.
+// The REP waiting to go to the board: BBSID.REP (any case) where a pack puts it, the reply
+// directory of the board's packet folder or, when that takes no files, the home folder;
+// empty when there is none.
 std::string WaitingReplyPath(const Board& board);
 
 // Sends the waiting REP (moved into "sent/" beside it once the server took all of it), then

@@ -137,15 +137,8 @@ private slots:
         SaveBoard(server, "Wren", "WREN", "");
         CloseSettings();
 
-        // script(1) gives the program a terminal of its own.
         QProcess terminal;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZORHOME"), QString::fromStdString(m_home->Path()));
-        terminal.setProcessEnvironment(environment);
-        terminal.setProcessChannelMode(QProcess::MergedChannels);
-        terminal.start(QStringLiteral("script"),
-                       {QStringLiteral("-qefc"), QStringLiteral(ZOR_PROGRAM " --get Wren"),
-                        QStringLiteral("/dev/null")});
+        StartOnTerminal(terminal, *m_home, "Wren");
         QByteArray seen;
         QVERIFY2(WaitForOutput(terminal, seen, "Password for sysop at Wren: "), seen.constData());
         terminal.write(QByteArray(Password) + "\n");
@@ -164,7 +157,46 @@ private slots:
         QCOMPARE(LoadBoards().front().certificate, server.Fingerprint());
     }
 
+    void APasswordTypedOnATerminalIsStoredForLaterRuns() {
+        ZOR_REQUIRE_KEYRING(m_keyring);
+        test::MailServer server(test::MailServer::Kind::Ftps, m_home->Dir() + "server", User,
+                                Password);
+        QVERIFY2(server.Port() != 0, server.Log().c_str());
+        std::ofstream(server.Root() + "dove.qwk", std::ios::binary) << std::string(3000, 'F');
+        SaveBoard(server, "Finch");
+        CloseSettings();
+
+        QProcess terminal;
+        StartOnTerminal(terminal, *m_home, "Finch");
+        QByteArray seen;
+        QVERIFY2(WaitForOutput(terminal, seen, "Password for sysop at Finch: "), seen.constData());
+        terminal.write(QByteArray(Password) + "\n");
+        terminal.closeWriteChannel();
+        QVERIFY(terminal.waitForFinished(-1));
+        seen += terminal.readAll();
+        QVERIFY2(terminal.exitCode() == GetExitFetched, seen.constData());
+
+        // cron's run, with no terminal to ask on, finds it in the store (and the board has
+        // nothing new since).
+        const Run later = RunProgram(*m_home, {QStringLiteral("--get"), QStringLiteral("Finch")});
+        QVERIFY2(later.code == GetExitNoNewMail, later.output.constData());
+        OpenSettings(m_home->Dir() + "ZORMAIL.INI");
+        QVERIFY(ReadFile(m_home->Dir() + "ZORMAIL.INI").find(Password) == std::string::npos);
+    }
+
 private:
+    // script(1) gives the program a terminal of its own.
+    static void StartOnTerminal(QProcess& terminal, const test::TempHome& home, const char* board) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZORHOME"), QString::fromStdString(home.Path()));
+        terminal.setProcessEnvironment(environment);
+        terminal.setProcessChannelMode(QProcess::MergedChannels);
+        terminal.start(QStringLiteral("script"),
+                       {QStringLiteral("-qefc"),
+                        QStringLiteral(ZOR_PROGRAM " --get ") + QLatin1String(board),
+                        QStringLiteral("/dev/null")});
+    }
+
     void SaveBoard(const test::MailServer& server, const char* name, const char* bbsId = "DOVE",
                    const std::string& certificate = "trusted") {
         Board board;

@@ -2,7 +2,10 @@
 
 #include "core/Settings.h"
 #include "support/MailServer.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
+#include "transfer/GetMailMessages.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -219,6 +222,39 @@ TEST_F(MailTransferTest, APacketTheCallerMayReplaceIsReplaced) {
     EXPECT_EQ(ReadFile(m_packets + "DOVE.QWK"), "new packet");
 }
 
+// Every name a new packet may take holds one not opened yet: the replies still go, the board
+// keeps its packet, and the user hears what to do.
+TEST_F(MailTransferTest, WithNoFreePacketNameTheBoardKeepsItsPacketAndTheUserHearsWhatToDo) {
+    const auto server = Start(MailServer::Kind::Ftp);
+    WriteFile(server->Root() + "dove.qwk", "new packet");
+    WriteFile(m_packets + "DOVE.REP", "reply");
+    std::vector<std::string> names{"DOVE.QWK"};
+    for (int n = 1; n < 100; ++n) {
+        names.push_back((n < 10 ? "DOVE.QW" : "DOVE.Q") + std::to_string(n));
+    }
+    for (const std::string& name : names) {
+        WriteFile(m_packets + name, "unread " + name);
+    }
+    const zor::Board board = BoardOf(*server, MailServer::Kind::Ftp);
+
+    const zor::GetMailOutcome outcome = zor::GetNewMail(board, Password, m_host);
+    EXPECT_EQ(outcome.result, GetMailResult::NoFreePacketName) << outcome.detail;
+    EXPECT_TRUE(outcome.replySent);
+    EXPECT_EQ(ReadFile(server->Root() + "dove.rep"), "reply");
+    EXPECT_EQ(ReadFile(server->Root() + "dove.qwk"), "new packet");
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFile(m_packets + name), "unread " + name);
+    }
+    names.push_back("sent");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(NamesIn(m_packets), names);
+
+    const zor::test::MessageRecorder messages;
+    zor::TellGetMailOutcome(nullptr, board, outcome, {}, true);
+    EXPECT_EQ(messages.Texts(), (std::vector<zor::Text>{zor::Text::GetMailRepliesSent,
+                                                        zor::Text::GetMailNoFreePacketName}));
+}
+
 // A ZIP archive's end record, for an archive of no members.
 std::string ZipEnd() {
     return std::string("PK\x05\x06", 4) + std::string(18, '\0');
@@ -401,3 +437,59 @@ TEST_F(MailTransferTest, ABbsIdOrRemoteNameThatCouldLeaveTheFolderIsRefused) {
 }
 
 } // namespace
+
+// A reply folder that takes no files: a missing one, or a read-only one (not for root, who
+// writes anyway), which may still hold a REP packed before it refused.
+struct RefusingReplyFolder {
+    const char* name;
+    bool readOnly;
+};
+
+class RefusingReplyFolderTest : public MailTransferTest,
+                                public ::testing::WithParamInterface<RefusingReplyFolder> {
+protected:
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(m_replies, fs::perms::owner_all, ec);
+        MailTransferTest::TearDown();
+    }
+
+    const std::string m_homeDir = m_home.Dir() + "user/";
+    const std::string m_replies = m_packets + "replies/";
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusingReplyFolderTest,
+                         ::testing::Values(RefusingReplyFolder{"Missing", false},
+                                           RefusingReplyFolder{"ReadOnly", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pack put the REP in the home folder, so that is the one sent; one left in the refusing
+// folder was taken into it and stays.
+TEST_P(RefusingReplyFolderTest, TheReplyPacketInTheHomeFolderIsSentAndSetAsideThere) {
+    if (GetParam().readOnly && ::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only directories";
+    }
+    const zor::test::ScopedEnvironment home("HOME", m_homeDir.c_str());
+    fs::create_directories(m_homeDir);
+    ASSERT_TRUE(zor::Write(zor::Key::ReplyPath, "replies"));
+    if (GetParam().readOnly) {
+        fs::create_directories(m_replies);
+        WriteFile(m_replies + "DOVE.REP", "older");
+        fs::permissions(m_replies, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    WriteFile(m_homeDir + "DOVE.REP", "newest");
+    const auto server = Start(MailServer::Kind::Ftp);
+    WriteFile(server->Root() + "dove.qwk", "packet");
+
+    const zor::GetMailOutcome outcome =
+        zor::GetNewMail(BoardOf(*server, MailServer::Kind::Ftp), Password, m_host);
+    ASSERT_EQ(outcome.result, GetMailResult::Fetched) << outcome.detail << server->Log();
+    EXPECT_TRUE(outcome.replySent);
+    EXPECT_EQ(ReadFile(server->Root() + "dove.rep"), "newest");
+    EXPECT_EQ(outcome.sentReplyPath, m_homeDir + "sent/DOVE.REP");
+    EXPECT_EQ(ReadFile(outcome.sentReplyPath), "newest");
+    EXPECT_FALSE(fs::exists(m_homeDir + "DOVE.REP"));
+    if (GetParam().readOnly) {
+        EXPECT_EQ(ReadFile(m_replies + "DOVE.REP"), "older");
+    }
+}

@@ -203,6 +203,35 @@ TEST(BoardChecks, EachFieldRefusesWhatCannotReachTheServerOrTheDisk) {
          std::pair{Text::BoardRemoteNameUnfit, BoardField::RemoteReply}},
         {[](zor::Board& b) { b.packetFolder += "missing"; },
          std::pair{Text::BoardFolderUnfit, BoardField::PacketFolder}},
+        // A web board serves its packets at a path, as Synchronet's qwk.ssjs; FTP ones not.
+        {[](zor::Board& b) {
+             b.protocol = zor::BoardProtocol::Https;
+             b.remotePacket = "bbs/qwk.ssjs";
+             b.remoteReply = "/qwk.ssjs";
+         },
+         std::nullopt},
+        {[](zor::Board& b) { b.remotePacket = "bbs/qwk.ssjs"; },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemotePacket}},
+        {[](zor::Board& b) {
+             b.protocol = zor::BoardProtocol::Https;
+             b.remotePacket = "bbs/../../etc/passwd";
+         },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemotePacket}},
+        {[](zor::Board& b) {
+             b.protocol = zor::BoardProtocol::Https;
+             b.remotePacket = "https://elsewhere.example/qwk.ssjs";
+         },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemotePacket}},
+        {[](zor::Board& b) {
+             b.protocol = zor::BoardProtocol::Https;
+             b.remoteReply = "//elsewhere.example/qwk.ssjs";
+         },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemoteReply}},
+        {[](zor::Board& b) {
+             b.protocol = zor::BoardProtocol::Https;
+             b.remoteReply = "bbs\\qwk.ssjs";
+         },
+         std::pair{Text::BoardRemoteNameUnfit, BoardField::RemoteReply}},
     };
     const std::vector<std::string> others{"Other Board"};
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -177,6 +177,7 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::GetMailNoPassword, "%s"},
         {Text::GetMailRepliesSent, "%s%s"},
         {Text::GetMailReplyNotWhole, "%s%s"},
+        {Text::GetMailNoFreePacketName, "%s%s%s"},
         {Text::BlueWaveDamaged, "%s"},
         {Text::BlueWaveCutRecords, "%d"},
         {Text::BlueWaveMissingMessages, "%d"},

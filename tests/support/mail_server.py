@@ -2,7 +2,9 @@
 """A board's mail server on 127.0.0.1 for the transfer tests: explicit FTPS or FTP through
 pyftpdlib, or HTTPS with basic authentication through http.server. It behaves as
 Synchronet's does: RETR of the packet answers 550 when there is no new mail, and a packet
-is deleted once it has been downloaded. A self-signed certificate is made at start.
+is deleted once it has been downloaded; over HTTPS (as Synchronet's qwk.ssjs) a REP is the
+body of a POST, and a packet stays until a POST with "?received=SIZE" confirms it whole.
+A self-signed certificate is made at start.
 
 Prints "port N sha256 FINGERPRINT" on one line once it listens, then serves until killed.
 """
@@ -13,6 +15,7 @@ import os
 import ssl
 import sys
 import threading
+import urllib.parse
 
 from OpenSSL import crypto
 
@@ -119,7 +122,7 @@ def serve_https(args, fingerprint):
             return False
 
         def local_path(self):
-            return os.path.join(args.root, os.path.basename(self.path))
+            return os.path.join(args.root, os.path.basename(urllib.parse.urlsplit(self.path).path))
 
         def do_GET(self):
             if not self.authorized():
@@ -139,12 +142,22 @@ def serve_https(args, fingerprint):
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
-            os.remove(path)
 
         def do_POST(self):
             if not self.authorized():
                 return
             data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            # As Synchronet's qwk.ssjs: the packet goes once its whole size is confirmed.
+            received = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("received")
+            if received is not None:
+                path = self.local_path()
+                done = os.path.isfile(path) and [str(os.path.getsize(path))] == received
+                if done:
+                    os.remove(path)
+                self.send_response(204 if done else 400)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
             with open(self.local_path(), "wb") as f:
                 f.write(data)
             self.send_response(200)
