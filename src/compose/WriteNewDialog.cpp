@@ -32,7 +32,7 @@ constexpr int kLabelX = 6, kLabelWidth = 52, kFieldX = 62, kRowHeight = 12, kRow
 constexpr int kShortField = 120, kLongField = kWidth - kFieldX - 6;
 constexpr int kButtonWidth = 50, kButtonHeight = 14;
 constexpr int kFieldRows = 5;
-constexpr int kMessageChoiceWidth = 50, kPollChoiceWidth = 40;
+constexpr int kMessageChoiceWidth = 56, kPollChoiceWidth = 44;
 
 constexpr int Row(int row) {
     return 6 + row * kRowStep;
