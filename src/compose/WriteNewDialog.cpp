@@ -65,8 +65,12 @@ bool OffersPoll(const ComposeRequest& request) {
            PacketTakesPolls(*request.packet);
 }
 
+int DialogHeight(const ComposeRequest& request) {
+    return OffersPoll(request) ? kHeight + kRowStep : kHeight;
+}
+
 // The editor's lines that are not blank: the poll's answers at first.
-std::vector<std::string> AnswerLines(std::string_view text) {
+std::vector<std::string> WrittenLines(std::string_view text) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -87,7 +91,7 @@ WriteNewDialog::WriteNewDialog(const ComposeRequest& request, bool subjectOrder,
     AssociateHelp(this, 7);
     setWindowTitle(Cp437ToScreen(request.title));
     ReduceSystemMenu(this);
-    setFixedSize(DialogSize(this, kWidth, OffersPoll(request) ? kHeight + kRowStep : kHeight));
+    setFixedSize(DialogSize(this, kWidth, DialogHeight(request)));
     BuildControls();
     // Filled here at once: the values come from memory, so the dialog never waits.
     FillHeaderFields(m_fields, ComputeHeaderFields(*request.packet, request, subjectOrder));
@@ -99,9 +103,8 @@ void WriteNewDialog::BuildControls() {
     for (int row = 0; row < kFieldRows; ++row) {
         AddLabel(this, labels[row], row);
     }
-    const int height = OffersPoll(m_request) ? kHeight + kRowStep : kHeight;
-    m_fields =
-        CreateHeaderFields(this, WriteNewFieldIds, Places(height), QStringLiteral("&Private"));
+    m_fields = CreateHeaderFields(this, WriteNewFieldIds, Places(DialogHeight(m_request)),
+                                  QStringLiteral("&Private"));
     connect(m_fields.save, &QPushButton::clicked, this, &WriteNewDialog::Save);
     connect(m_fields.cancel, &QPushButton::clicked, this, &QDialog::reject);
     if (OffersPoll(m_request)) {
@@ -166,7 +169,7 @@ void WriteNewDialog::PostPoll() {
     start.m_question = fields.subject;
     start.m_conference = fields.conference;
     if (std::string text; ReadReplyFile(text, m_request.owner) == 0) {
-        start.m_answers = AnswerLines(text);
+        start.m_answers = WrittenLines(text);
     }
     if (WriteNewPollCommand(*packet, this, &start)) {
         done(1);
