@@ -45,6 +45,15 @@ QDialogButtonBox* AddButtons(QDialog* dialog, QVBoxLayout* layout, const QString
     return buttons;
 }
 
+// The answers as the poll dialog edits them, one a line.
+QString AnswerLines(const std::vector<std::string>& answers) {
+    QString lines;
+    for (const std::string& answer : answers) {
+        lines += Cp437ToScreen(answer) + QLatin1Char('\n');
+    }
+    return lines;
+}
+
 VoteChoices PollChoices(const Poll& poll, std::uint32_t picked) {
     VoteChoices choices;
     choices.m_question = poll.m_subject;
@@ -152,11 +161,7 @@ PollDialog::PollDialog(Packet& packet, const MessageHeader* edited, QWidget* own
     m_question->setObjectName(QStringLiteral("question"));
     m_question->setMaxLength(MaxPollText);
     form->addRow(QStringLiteral("&Question:"), m_question);
-    QString answers;
-    for (const std::string& answer : stored.m_answers) {
-        answers += Cp437ToScreen(answer) + QLatin1Char('\n');
-    }
-    m_answers = new QPlainTextEdit(answers, this);
+    m_answers = new QPlainTextEdit(AnswerLines(stored.m_answers), this);
     m_answers->setObjectName(QStringLiteral("answers"));
     m_answers->setTabChangesFocus(true);
     m_answers->setPlaceholderText(QStringLiteral("One answer to a line"));
@@ -194,6 +199,14 @@ PollDialog::PollDialog(Packet& packet, const MessageHeader* edited, QWidget* own
     m_question->setFocus();
     adjustSize();
     CentreOnOwner(this);
+}
+
+void PollDialog::Prefill(const NewPoll& poll) {
+    m_question->setText(Cp437ToScreen(poll.m_question));
+    m_answers->setPlainText(AnswerLines(poll.m_answers));
+    if (const int at = m_conference->findData(poll.m_conference); at != -1) {
+        m_conference->setCurrentIndex(at);
+    }
 }
 
 NewPoll PollDialog::Poll() const {
@@ -241,8 +254,11 @@ bool MessageVoteCommand(Packet& packet, bool up) {
            VoteOnMessage(packet, *header, up) == 0;
 }
 
-bool WriteNewPollCommand(Packet& packet, QWidget* owner) {
+bool WriteNewPollCommand(Packet& packet, QWidget* owner, const NewPoll* start) {
     PollDialog dialog(packet, nullptr, owner);
+    if (start != nullptr) {
+        dialog.Prefill(*start);
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -50,6 +50,8 @@ class PollDialog : public QDialog {
 public:
     // `edited`: a stored poll the dialog changes (its fields shown), or nullptr for a new one.
     PollDialog(Packet& packet, const MessageHeader* edited, QWidget* owner);
+    // Shows the question, the answers and the conference (a table index) of `poll` instead.
+    void Prefill(const NewPoll& poll);
 
 private:
     NewPoll Poll() const;
@@ -68,7 +70,8 @@ private:
 // stored vote or poll comes here too. True when the store changed.
 bool VoteCommand(Packet& packet, QWidget* owner);
 bool MessageVoteCommand(Packet& packet, bool up);
-bool WriteNewPollCommand(Packet& packet, QWidget* owner);
+// `start`: what Write New was given for the poll, shown at first.
+bool WriteNewPollCommand(Packet& packet, QWidget* owner, const NewPoll* start = nullptr);
 bool EditVoteCommand(Packet& packet, const MessageHeader& stored, QWidget* owner);
 
 } // namespace zor

@@ -2,25 +2,37 @@
 
 #include "compose/Cp437Input.h"
 #include "compose/MessageEditor.h"
+#include "compose/VoteDialog.h"
 #include "core/ReadingHost.h"
 #include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "ui/Help.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
 
 namespace zor {
 
 namespace {
 
-// The designed dialog, in dialog units.
+// The designed dialog, in dialog units; the poll choice takes a row more.
 constexpr int kWidth = 272, kHeight = 104;
 constexpr int kLabelX = 6, kLabelWidth = 52, kFieldX = 62, kRowHeight = 12, kRowStep = 15;
 constexpr int kShortField = 120, kLongField = kWidth - kFieldX - 6;
-constexpr int kButtonY = kHeight - 20, kButtonWidth = 50, kButtonHeight = 14;
+constexpr int kButtonWidth = 50, kButtonHeight = 14;
+constexpr int kFieldRows = 5;
+constexpr int kMessageChoiceWidth = 56, kPollChoiceWidth = 44;
 
 constexpr int Row(int row) {
     return 6 + row * kRowStep;
@@ -30,15 +42,46 @@ constexpr UnitRect LongField(int row) {
     return {kFieldX, Row(row), kLongField, kRowHeight};
 }
 
-const HeaderFieldPlaces kPlaces{
-    .from = {kFieldX, Row(0), kShortField, kRowHeight},
-    .to = {kFieldX, Row(1), kShortField, kRowHeight},
-    .subject = LongField(2),
-    .conference = LongField(3),
-    .tagline = LongField(4),
-    .isPrivate = {kFieldX + kShortField + 8, Row(0), 70, kRowHeight},
-    .save = {kFieldX, kButtonY, kButtonWidth, kButtonHeight},
-    .cancel = {kFieldX + kButtonWidth + 6, kButtonY, kButtonWidth, kButtonHeight}};
+constexpr HeaderFieldPlaces Places(int height) {
+    const int buttonY = height - 20;
+    return {.from = {kFieldX, Row(0), kShortField, kRowHeight},
+            .to = {kFieldX, Row(1), kShortField, kRowHeight},
+            .subject = LongField(2),
+            .conference = LongField(3),
+            .tagline = LongField(4),
+            .isPrivate = {kFieldX + kShortField + 8, Row(0), 70, kRowHeight},
+            .save = {kFieldX, buttonY, kButtonWidth, kButtonHeight},
+            .cancel = {kFieldX + kButtonWidth + 6, buttonY, kButtonWidth, kButtonHeight}};
+}
+
+void AddLabel(QWidget* dialog, const char* text, int row) {
+    auto* caption = new QLabel(QString::fromLatin1(text), dialog);
+    caption->setGeometry(DialogRect(dialog, {kLabelX, Row(row) + 2, kLabelWidth, kRowHeight - 2}));
+}
+
+// A new message (no answered one) to a board that reads polls back may be a poll instead.
+bool OffersPoll(const ComposeRequest& request) {
+    return !request.message && request.mode == ComposeNewOrReply && request.packet != nullptr &&
+           PacketTakesPolls(*request.packet);
+}
+
+int DialogHeight(const ComposeRequest& request) {
+    return OffersPoll(request) ? kHeight + kRowStep : kHeight;
+}
+
+// The editor's lines that are not blank: the poll's answers at first.
+std::vector<std::string> WrittenLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (const std::string_view line = TrimLineBlanks(text.substr(at, end - at));
+            !line.empty()) {
+            lines.emplace_back(line);
+        }
+        at = end + 1;
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -48,7 +91,7 @@ WriteNewDialog::WriteNewDialog(const ComposeRequest& request, bool subjectOrder,
     AssociateHelp(this, 7);
     setWindowTitle(Cp437ToScreen(request.title));
     ReduceSystemMenu(this);
-    setFixedSize(DialogSize(this, kWidth, kHeight));
+    setFixedSize(DialogSize(this, kWidth, DialogHeight(request)));
     BuildControls();
     // Filled here at once: the values come from memory, so the dialog never waits.
     FillHeaderFields(m_fields, ComputeHeaderFields(*request.packet, request, subjectOrder));
@@ -56,21 +99,50 @@ WriteNewDialog::WriteNewDialog(const ComposeRequest& request, bool subjectOrder,
 }
 
 void WriteNewDialog::BuildControls() {
-    const struct {
-        const char* text;
-        int row;
-    } labels[] = {{"From:", 0}, {"To:", 1}, {"Subject:", 2}, {"Conference:", 3}, {"TagLine:", 4}};
-    for (const auto& label : labels) {
-        auto* caption = new QLabel(QString::fromLatin1(label.text), this);
-        caption->setGeometry(
-            DialogRect(this, {kLabelX, Row(label.row) + 2, kLabelWidth, kRowHeight - 2}));
+    const char* labels[] = {"From:", "To:", "Subject:", "Conference:", "TagLine:"};
+    for (int row = 0; row < kFieldRows; ++row) {
+        AddLabel(this, labels[row], row);
     }
-    m_fields = CreateHeaderFields(this, WriteNewFieldIds, kPlaces, QStringLiteral("&Private"));
+    m_fields = CreateHeaderFields(this, WriteNewFieldIds, Places(DialogHeight(m_request)),
+                                  QStringLiteral("&Private"));
     connect(m_fields.save, &QPushButton::clicked, this, &WriteNewDialog::Save);
     connect(m_fields.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (OffersPoll(m_request)) {
+        BuildPollChoice(kFieldRows);
+    }
+}
+
+void WriteNewDialog::BuildPollChoice(int row) {
+    AddLabel(this, "Write:", row);
+    auto* message = new QRadioButton(QStringLiteral("&Message"), this);
+    message->setObjectName(QStringLiteral("message"));
+    message->setChecked(true);
+    PlaceUnnamedControl(this, message, {kFieldX, Row(row), kMessageChoiceWidth, kRowHeight});
+    m_poll = new QRadioButton(QStringLiteral("P&oll"), this);
+    m_poll->setObjectName(QStringLiteral("poll"));
+    PlaceUnnamedControl(
+        this, m_poll, {kFieldX + kMessageChoiceWidth + 6, Row(row), kPollChoiceWidth, kRowHeight});
+    // In the tab order below the fields, before Save.
+    setTabOrder(m_fields.isPrivate, message);
+    setTabOrder(message, m_poll);
+    connect(m_poll, &QRadioButton::toggled, this, &WriteNewDialog::ChoosePoll);
+}
+
+// A poll goes to All with neither tagline nor privacy; Save goes on to the poll's dialog.
+void WriteNewDialog::ChoosePoll(bool poll) {
+    const std::initializer_list<QWidget*> unused = {m_fields.from, m_fields.to, m_fields.tagline,
+                                                    m_fields.isPrivate};
+    for (QWidget* field : unused) {
+        field->setEnabled(!poll);
+    }
+    m_fields.save->setText(poll ? QStringLiteral("&Next...") : QStringLiteral("&Save"));
 }
 
 void WriteNewDialog::Save() {
+    if (m_poll != nullptr && m_poll->isChecked()) {
+        PostPoll();
+        return;
+    }
     const ReplyFields fields = ReadHeaderFields(m_fields);
     if (!ConfirmHeaderFields(m_fields, fields, m_request.owner)) {
         return;
@@ -82,6 +154,26 @@ void WriteNewDialog::Save() {
         BuildReplyBlock(*packet, fields, m_request, text);
     }
     done(1);
+}
+
+// The poll dialog for the chosen conference, the subject its question and what was written
+// its answers; back here when it is cancelled, so that nothing written is lost.
+void WriteNewDialog::PostPoll() {
+    auto* packet = QueryPacket();
+    if (packet == nullptr) {
+        done(0);
+        return;
+    }
+    const ReplyFields fields = ReadHeaderFields(m_fields);
+    NewPoll start;
+    start.m_question = fields.subject;
+    start.m_conference = fields.conference;
+    if (std::string text; ReadReplyFile(text, m_request.owner) == 0) {
+        start.m_answers = WrittenLines(text);
+    }
+    if (WriteNewPollCommand(*packet, this, &start)) {
+        done(1);
+    }
 }
 
 int RunWriteNewDialog(const ComposeRequest& request, bool subjectOrder, QWidget* owner) {

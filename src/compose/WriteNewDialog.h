@@ -1,12 +1,15 @@
 // The "Write New Message" dialog: the header fields of a message written in the external
-// editor, shown once the editor has ended; and ComposeMessage, the entry of the main
-// window's compose commands.
+// editor, shown once the editor has ended, or, where the board takes polls, the choice to
+// post a poll to the conference instead; and ComposeMessage, the entry of the main window's
+// compose commands.
 #pragma once
 
 #include "compose/Compose.h"
 #include "compose/HeaderFieldControls.h"
 
 #include <QDialog>
+
+class QRadioButton;
 
 namespace zor {
 
@@ -18,10 +21,14 @@ public:
 
 private:
     void BuildControls();
+    void BuildPollChoice(int row);
+    void ChoosePoll(bool poll);
     void Save();
+    void PostPoll();
 
     const ComposeRequest& m_request;
     HeaderFieldControls m_fields;
+    QRadioButton* m_poll = nullptr; // offered for a new message where the board takes polls
 };
 
 // Runs the dialog modally; 1 when it closed by Save (a reply may have been stored), 0 on

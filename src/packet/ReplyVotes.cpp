@@ -338,6 +338,11 @@ std::optional<Text> CheckNewPoll(const NewPoll& poll) {
     return std::nullopt;
 }
 
+bool PacketTakesPolls(const Packet& packet) {
+    return packet.m_longHeaders.m_present || !packet.m_polls.empty() ||
+           !packet.m_messageVotes.empty();
+}
+
 int VoteInPoll(Packet& packet, const Poll& poll, std::uint32_t mask) {
     const MessageHeader* message = ImageHeader(packet, poll.m_block);
     if (message == nullptr) {

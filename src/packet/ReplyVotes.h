@@ -54,6 +54,9 @@ StoredVote StoredVoteOf(const Packet& packet, const MessageHeader& header);
 std::optional<Text> CheckPollVote(const Poll& poll, std::uint32_t mask);
 // The reason the poll cannot be posted, or none.
 std::optional<Text> CheckNewPoll(const NewPoll& poll);
+// Whether the board reads polls and votes back from this packet's REP: it sent HEADERS.DAT
+// (the Message-IDs votes name), polls or votes.
+bool PacketTakesPolls(const Packet& packet);
 
 // Stores the user's vote in the poll: `mask` picks its answers. A vote the store holds for
 // that poll already is replaced. 0 stored; -1 refused, the reason shown (Text 170, 171, 172,

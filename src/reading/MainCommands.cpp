@@ -130,8 +130,8 @@ constexpr std::pair<int, int> ToolCommands[] = {
     {166, 412}, {158, 460}, {159, 455}, {161, 481}, {162, 491}, {163, 458},
 };
 
-constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456, 457,
-                                    458, 471, 472, 479, 481, 482, 483, 484, 491, 492, 493, 494};
+constexpr std::array PacketItems = {402, 403, 404, 407, 409, 431, 451, 452, 453, 454, 455, 456,
+                                    457, 458, 471, 472, 481, 482, 483, 484, 491, 492, 493, 494};
 
 bool Contains(std::span<const int> ids, int id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -177,6 +177,9 @@ bool IsItemEnabled(int id, const MenuState& state) {
     }
     if (id == Command::FindButton) {
         return enable;
+    }
+    if (id == Command::WriteNewPoll) {
+        return enable && state.polls;
     }
     if (id >= Command::FoundList && id <= Command::FindPrevious) {
         return enable && state.foundList;

@@ -118,6 +118,7 @@ struct MenuState {
     int conference = -1;    // the current conference's index
     bool message = false;   // there is a current message
     bool foundList = false; // the found list exists
+    bool polls = false;     // the packet's board reads polls back (PacketTakesPolls)
 };
 
 // Whether the item is enabled in that state. Items whose feature is not built yet stay

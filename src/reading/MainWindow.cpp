@@ -734,6 +734,7 @@ MenuState MainWindow::CurrentMenuState() const {
     if (m_state.packet) {
         state.conference = m_state.packet->m_currentConference;
         state.message = m_state.packet->m_currentPosition != -1;
+        state.polls = PacketTakesPolls(*m_state.packet);
     }
     return state;
 }

@@ -1,6 +1,7 @@
 // Writing a message through the external editor as a user does it on the demo packet: the
 // main window's command, a scripted editor in a scripted terminal, the "Write New Message"
 // dialog and the reply in the replies conference; its refusals and the editor's failure.
+#include "compose/VoteDialog.h"
 #include "compose/WriteNewDialog.h"
 #include "core/Paths.h"
 #include "core/RawSettings.h"
@@ -14,6 +15,7 @@
 #include "reading/MainWindow.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
+#include "support/PollPacket.h"
 #include "support/ReaderHome.h"
 
 #include <QApplication>
@@ -23,7 +25,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -34,6 +38,7 @@ namespace {
 
 constexpr int MainBoard = 2;
 constexpr int QwkReaders = 3;
+constexpr int PollGeneral = FirstPacketConference + 1; // conference 1 of the poll packet
 
 Packet& OpenedPacket(const MainWindow& window) {
     return *window.QueryPacket();
@@ -76,18 +81,25 @@ class ComposeWindowTest : public QObject {
     std::unique_ptr<test::ReaderHome> m_home;
     std::string m_editor;
 
-    std::unique_ptr<MainWindow> OpenDemo(const std::string& name = "DEMO.QWK") {
+    std::unique_ptr<MainWindow> OpenWindow(const std::string& packet, int conference) {
         // The edit thread of the test before clears its mark just after it has reported.
         if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 5000)) {
             return nullptr;
         }
-        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, name));
+        auto window = std::make_unique<MainWindow>(packet);
         if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
             return nullptr;
         }
-        SelectConference(OpenedPacket(*window), MainBoard);
+        SelectConference(OpenedPacket(*window), conference);
         SendMsg(window->Handle(), UM_CONFERENCECHANGED);
         return window;
+    }
+    std::unique_ptr<MainWindow> OpenDemo(const std::string& name = "DEMO.QWK") {
+        return OpenWindow(m_home->CopyIn(ZOR_DEMO_PACKET, name), MainBoard);
+    }
+    // A board that takes polls: the dialog offers one.
+    std::unique_ptr<MainWindow> OpenPollPacket() {
+        return OpenWindow(test::WritePollPacket(m_home->Dir()), PollGeneral);
     }
 
 private slots:
@@ -250,17 +262,82 @@ private slots:
     void WriteNewDialogFitsItsFontAndIsPictured() {
         QFETCH(int, points);
         const test::FontPoints font(points);
-        auto window = OpenDemo();
+        // The demo packet's board takes no polls; the poll packet's does.
+        for (const bool polls : {false, true}) {
+            auto window = polls ? OpenPollPacket() : OpenDemo();
+            QVERIFY(window != nullptr);
+            const ComposeRequest request =
+                MakeComposeRequest(OpenedPacket(*window), window->Handle(), nullptr,
+                                   "Enter New Message", ComposeNewOrReply);
+            WriteNewDialog dialog(request, false, window.get());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.findChild<QRadioButton*>(QStringLiteral("poll")) != nullptr, polls);
+            test::CheckFitsScreen(&dialog);
+            test::CheckControlsFit(&dialog);
+            test::SavePicture(dialog,
+                              polls ? QStringLiteral("WriteNewMessageOrPoll")
+                                    : QStringLiteral("WriteNewMessage"),
+                              points);
+        }
+    }
+
+    // Alt+O chooses Poll; Enter goes on to the poll dialog with the subject as its question,
+    // the editor's lines as its answers and the conference chosen in Write New. The poll is
+    // stored in the Replies conference and packed into the REP's VOTING.DAT.
+    void WriteNewPostsAPollChosenByKeyboard() {
+        WriteScript(m_editor, "printf 'tabs\\n\\nspaces\\n' > \"$1\"\n");
+        auto window = OpenPollPacket();
         QVERIFY(window != nullptr);
-        const ComposeRequest request =
-            MakeComposeRequest(OpenedPacket(*window), window->Handle(), nullptr,
-                               "Enter New Message", ComposeNewOrReply);
-        WriteNewDialog dialog(request, false, window.get());
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        test::CheckFitsScreen(&dialog);
-        test::CheckControlsFit(&dialog);
-        test::SavePicture(dialog, QStringLiteral("WriteNewMessage"), points);
+        QString question, answers, pollConference;
+        const test::OnModalDialog<PollDialog> post([&](PollDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("question"));
+            question = field->text();
+            answers = dialog->findChild<QPlainTextEdit*>(QStringLiteral("answers"))->toPlainText();
+            pollConference =
+                dialog->findChild<QComboBox*>(QStringLiteral("conference"))->currentText();
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        OnWriteNewDialog choose([&](QDialog* dialog) {
+            QTRY_VERIFY(dialog->isActiveWindow());
+            auto* poll = dialog->findChild<QRadioButton*>(QStringLiteral("poll"));
+            QVERIFY(poll != nullptr);
+            QTest::keyClick(dialog, Qt::Key_O, Qt::AltModifier);
+            QTRY_VERIFY(poll->isChecked()); // a mnemonic clicks its button a moment later
+            QVERIFY(!Field<QComboBox>(dialog, 281)->isEnabled()); // a poll goes to All
+            auto* conference = Field<QComboBox>(dialog, 283);
+            conference->setFocus();
+            QTest::keyClick(conference, Qt::Key_Up);
+            QCOMPARE(conference->currentText(), QStringLiteral("Mail"));
+            auto* subject = Field<QLineEdit>(dialog, 282);
+            subject->setFocus();
+            QTest::keyClicks(subject, QStringLiteral("Tabs or spaces?"));
+            QTest::keyClick(subject, Qt::Key_Return);
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QVERIFY(choose.Done() && post.Done());
+        QCOMPARE(question, QStringLiteral("Tabs or spaces?"));
+        QCOMPARE(answers, QStringLiteral("tabs\nspaces\n"));
+        QCOMPARE(pollConference, QStringLiteral("Mail"));
+        const MessageHeader* stored = nullptr;
+        QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, stored), 0);
+        QCOMPARE(QString::fromLatin1(stored->m_subject, 21),
+                 QStringLiteral("Poll: Tabs or spaces?"));
+        const StoredVote poll = StoredVoteOf(OpenedPacket(*window), *stored);
+        QCOMPARE(poll.m_kind, VoteKind::NewPoll);
+        QCOMPARE(poll.m_answers, (std::vector<std::string>{"tabs", "spaces"}));
+        QCOMPARE(poll.m_conference, std::uint16_t(0));
+
+        SendMsg(window->Handle(), WM_COMMAND, Command::Close); // packs the poll
+        QVERIFY(window->CurrentPacket() == nullptr);
+        const std::string voting =
+            test::UnzippedMember(GetProgramDir() + "TESTBBS.REP", "VOTING.DAT");
+        QVERIFY2(voting.find("[poll:<") != std::string::npos, voting.c_str());
+        for (const char* line : {"Subject: Tabs or spaces?\r\n", "PollAnswer0: tabs\r\n",
+                                 "PollAnswer1: spaces\r\n", "Conference: 0\r\n"}) {
+            QVERIFY2(voting.find(line) != std::string::npos, line);
+        }
     }
 
     void EditAndKillActOnTheCurrentReply() {

@@ -11,6 +11,7 @@
 #include "reading/MainWindow.h"
 #include "reading/MessageDisplay.h"
 #include "support/ModalDialog.h"
+#include "support/PollPacket.h"
 #include "support/ReaderHome.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
-#include <cstdlib>
 #include <memory>
 
 using namespace zor;
@@ -29,32 +29,6 @@ using namespace zor;
 namespace {
 
 constexpr int General = FirstPacketConference + 1;
-
-// A packet of one message and a poll (vi, emacs, nano; two answers a vote) in conference 1,
-// zipped as the board sends it.
-std::string WritePollPacket(const std::string& dir) {
-    const std::string files = dir + "packet/";
-    std::filesystem::create_directories(files);
-    using test::RawHeader;
-    test::WriteFile(files + "CONTROL.DAT", test::ControlText({{0, "Mail"}, {1, "General"}}));
-    test::WriteFile(files + "MESSAGES.DAT", test::FirstBlock() +
-                                                RawHeader({.number = "2", .conference = 1}) +
-                                                test::TextBlock("Hello") +
-                                                RawHeader({.status = 'V',
-                                                           .number = "3",
-                                                           .subject = "Editors",
-                                                           .blocks = "1",
-                                                           .conference = 1}));
-    test::WriteFile(files + "HEADERS.DAT",
-                    "[80]\nMessage-ID: <2.general@bbs>\n[180]\nMessage-ID: <3.general@bbs>\n");
-    test::WriteFile(files + "VOTING.DAT",
-                    "[180]\n[poll:<3.general@bbs>]\nMaxVotes = 2\nPollAnswer0 = vi\n"
-                    "PollAnswer1 = emacs\nPollAnswer2 = nano\nSubject: Editors\nSender: Sysop\n"
-                    "Conference: 1\n");
-    const std::string packet = dir + "TESTBBS.QWK";
-    const std::string zip = "cd '" + files + "' && zip -q -j '" + packet + "' *";
-    return std::system(zip.c_str()) == 0 ? packet : std::string();
-}
 
 Packet& OpenedPacket(const MainWindow& window) {
     return *window.QueryPacket();
@@ -111,7 +85,7 @@ private slots:
 
     void init() {
         m_home = std::make_unique<test::ReaderHome>();
-        m_packet = WritePollPacket(m_home->Dir());
+        m_packet = test::WritePollPacket(m_home->Dir());
         QVERIFY(!m_packet.empty());
     }
     void cleanup() { m_home.reset(); }

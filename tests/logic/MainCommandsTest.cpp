@@ -90,6 +90,10 @@ TEST(MainCommandsTest, ItemStatesFollowTheWindowState) {
         EXPECT_EQ(IsItemEnabled(c.id, open), c.open) << c.id;
     }
     EXPECT_FALSE(IsItemEnabled(Command::NextSubject, byNumber)) << "not a subject order";
+    // Write New Poll only where the board reads polls back.
+    EXPECT_FALSE(IsItemEnabled(Command::WriteNewPoll, open));
+    EXPECT_TRUE(IsItemEnabled(Command::WriteNewPoll, {.packet = true, .polls = true}));
+    EXPECT_FALSE(IsItemEnabled(Command::WriteNewPoll, {.loading = true, .polls = true}));
     // Each packet text is offered only when the packet brings it (bit 0 welcome ... 5 goodbye).
     const MenuState welcomeAndSession{.packet = true, .texts = 0b010001};
     for (int id = Command::ShowWelcome; id <= Command::ShowGoodbye; ++id) {

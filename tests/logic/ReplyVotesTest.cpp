@@ -410,5 +410,32 @@ TEST_F(ReplyVotesTest, APollNeedsAQuestionAndTwoAnswers) {
     }
 }
 
+// Polls are offered only where the board reads them back: a packet with long headers, polls
+// or votes; a plain QWK packet takes none.
+TEST_F(ReplyVotesTest, PollsAreOfferedWhereTheBoardSentHeadersOrVotes) {
+    const struct {
+        const char* m_case;
+        bool m_headers, m_voting, m_takes;
+    } cases[] = {
+        {"both", true, true, true},
+        {"long headers only", true, false, true},
+        {"votes only", false, true, true},
+        {"plain QWK", false, false, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_home.WorkDir() / "HEADERS.DAT");
+        std::filesystem::remove(m_home.WorkDir() / "VOTING.DAT");
+        if (c.m_headers) {
+            m_home.Put("HEADERS.DAT", "[80]\nMessage-ID: <2.general@bbs>\n");
+        }
+        if (c.m_voting) {
+            m_home.Put("VOTING.DAT", PollSection());
+        }
+        Open();
+        EXPECT_EQ(PacketTakesPolls(*m_packet), c.m_takes) << c.m_case;
+        m_packet.reset();
+    }
+}
+
 } // namespace
 } // namespace zor
