@@ -284,7 +284,9 @@ constexpr MessageText kTexts[] = {
      "No board is set up to get new mail from.  Add one on the Boards page of the setup."},
     {Text::GetMailUnknownBoard, "No board is named '%s'; the boards set up are: %s."},
     {Text::GetMailNoPassword,
-     "No password for %s: no secret store answers, and none can be asked for here."},
+     "No password for %s: the secret store holds none (or no store answers), and none can "
+     "be asked for without a terminal.  Type it once on the Boards page of the setup, or run "
+     "zormail --get on a terminal."},
     {Text::GetMailRepliesSent, "Your replies were sent to %s; the reply packet is now '%s'."},
     {Text::HintGetNewMail, "Get New Mail"},
     {Text::GetMailReplyNotWhole,
