@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <hunspell.hxx>
 #include <iconv.h>
+#include <iterator>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 namespace zor {
 
@@ -189,9 +191,35 @@ std::string ChosenDictionary(const std::string& folder) {
 }
 
 std::string DictionaryPackage(std::string_view name) {
-    std::string package = "hunspell-" + ToLower(name);
-    std::replace(package.begin(), package.end(), '_', '-');
-    return package;
+    std::string lower = ToLower(name);
+    std::replace(lower.begin(), lower.end(), '_', '-');
+    // Debian ships one package for each country of these, named so.
+    static constexpr std::string_view countryPackages[] = {
+        "de-at", "de-ch", "de-de", "en-au", "en-ca", "en-gb", "en-us", "en-za", "pt-br", "pt-pt"};
+    // Every other dictionary it ships comes in one package for its language, whatever the
+    // country (Norwegian's two written forms in "no").
+    static constexpr std::pair<std::string_view, std::string_view> languagePackages[] = {
+        {"af", "af"}, {"an", "an"}, {"ar", "ar"}, {"be", "be"}, {"bg", "bg"}, {"bn", "bn"},
+        {"bo", "bo"}, {"br", "br"}, {"bs", "bs"}, {"ca", "ca"}, {"cs", "cs"}, {"da", "da"},
+        {"dz", "dz"}, {"el", "el"}, {"es", "es"}, {"eu", "eu"}, {"fr", "fr"}, {"gd", "gd"},
+        {"gl", "gl"}, {"gu", "gu"}, {"he", "he"}, {"hi", "hi"}, {"hr", "hr"}, {"hu", "hu"},
+        {"id", "id"}, {"is", "is"}, {"it", "it"}, {"kk", "kk"}, {"ko", "ko"}, {"lo", "lo"},
+        {"lt", "lt"}, {"lv", "lv"}, {"ml", "ml"}, {"mn", "mn"}, {"nb", "no"}, {"ne", "ne"},
+        {"nl", "nl"}, {"nn", "no"}, {"no", "no"}, {"oc", "oc"}, {"pl", "pl"}, {"ro", "ro"},
+        {"ru", "ru"}, {"si", "si"}, {"sk", "sk"}, {"sl", "sl"}, {"sr", "sr"}, {"sv", "sv"},
+        {"sw", "sw"}, {"te", "te"}, {"th", "th"}, {"tr", "tr"}, {"uk", "uk"}, {"uz", "uz"},
+        {"vi", "vi"}};
+    if (std::find(std::begin(countryPackages), std::end(countryPackages), lower) !=
+        std::end(countryPackages)) {
+        return "hunspell-" + lower;
+    }
+    const std::string_view language = std::string_view(lower).substr(0, lower.find('-'));
+    for (const auto& [code, package] : languagePackages) {
+        if (code == language) {
+            return "hunspell-" + std::string(package);
+        }
+    }
+    return "hunspell-" + lower;
 }
 
 std::string PersonalWordListPath() {
