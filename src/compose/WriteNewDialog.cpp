@@ -38,7 +38,10 @@ const HeaderFieldPlaces kPlaces{
     .tagline = LongField(4),
     .isPrivate = {kFieldX + kShortField + 8, Row(0), 70, kRowHeight},
     .save = {kFieldX, kButtonY, kButtonWidth, kButtonHeight},
-    .cancel = {kFieldX + kButtonWidth + 6, kButtonY, kButtonWidth, kButtonHeight}};
+    .cancel = {kFieldX + kButtonWidth + 6, kButtonY, kButtonWidth, kButtonHeight},
+    .addressLabel = {kFieldX + kShortField + 8, Row(1) + 2, 18, kRowHeight - 2},
+    .address = {kFieldX + kShortField + 28, Row(1), kWidth - kFieldX - kShortField - 34,
+                kRowHeight}};
 
 } // namespace
 

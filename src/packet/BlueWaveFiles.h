@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -243,6 +244,18 @@ struct BwOrigin {
     std::int32_t m_block = 0; // the message's header block in the message image
     std::uint16_t m_zone = 0, m_net = 0, m_node = 0;
 };
+
+// A FidoNet address, zone:net/node.point.
+struct FidoAddress {
+    std::uint16_t m_zone = 0, m_net = 0, m_node = 0, m_point = 0;
+    bool operator==(const FidoAddress&) const = default;
+};
+
+// "zone:net/node" or "zone:net/node.point" (blanks around it allowed), or nothing when the
+// text is not of that form or a number is past 65535 (or the zone 0).
+std::optional<FidoAddress> ParseFidoAddress(std::string_view text);
+// The address as the user types it: the point only when there is one.
+std::string FidoAddressText(const FidoAddress& address);
 
 // What the packet model keeps of a Blue Wave mail packet.
 struct BwPacketInfo {
