@@ -81,6 +81,27 @@ void PutLong(LeLong& field, std::uint32_t value) {
     }
 }
 
+namespace {
+
+template <std::size_t N, std::size_t M> void CopyFieldTexts(char (&to)[N][M], const auto& from) {
+    for (std::size_t i = 0; i < N; ++i) {
+        PutRecordText(to[i], RecordText(from[i]));
+    }
+}
+
+BwPdqHeader DoorSettings(const BwInfHeader& header) {
+    BwPdqHeader settings{};
+    CopyFieldTexts(settings.m_keywords, header.m_keywords);
+    CopyFieldTexts(settings.m_filters, header.m_filters);
+    CopyFieldTexts(settings.m_macros, header.m_macros);
+    std::copy(std::begin(header.m_password), std::end(header.m_password), settings.m_password);
+    settings.m_passwordType = header.m_passwordType;
+    PutWord(settings.m_flags, ReadWord(header.m_userFlags));
+    return settings;
+}
+
+} // namespace
+
 int ParseInfFile(std::string_view data, BwInfo& info, BwDamage& damage) {
     info = BwInfo{};
     if (data.size() < sizeof(BwInfHeader)) {
@@ -100,6 +121,7 @@ int ParseInfFile(std::string_view data, BwInfo& info, BwDamage& damage) {
     }
     info.m_controlFlags = ReadWord(header.m_controlFlags);
     info.m_usesUpl = header.m_usesUplFile != 0;
+    info.m_doorSettings = DoorSettings(header);
     // The reply records hold at most 35 and 71 characters.
     if (header.m_fromToLength != 0) {
         info.m_fromToLength = std::min<std::size_t>(header.m_fromToLength, 35);

@@ -216,6 +216,21 @@ std::string StoredReply(const BwUplRecord& record, std::uint16_t area, std::stri
     return Bytes(raw) + body;
 }
 
+// The areas the user takes after the adds and drops, in table order.
+std::vector<const BwArea*> TakenAreas(const Packet& packet) {
+    std::vector<const BwArea*> taken;
+    for (std::size_t k = FirstPacketConference; k < packet.m_conferences.size(); ++k) {
+        const Conference& conference = packet.m_conferences[k];
+        const BwArea* area = AreaOfConference(packet, int(k));
+        if (area != nullptr &&
+            ((conference.m_subscribed && (conference.m_flags & Conference::DropRequested) == 0) ||
+             (conference.m_flags & Conference::AddRequested) != 0)) {
+            taken.push_back(area);
+        }
+    }
+    return taken;
+}
+
 } // namespace
 
 std::string ReplyPacketName(const Packet& packet) {
@@ -224,17 +239,22 @@ std::string ReplyPacketName(const Packet& packet) {
 
 std::string BuildOfflineConfiguration(const Packet& packet) {
     std::string text = "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n\r\n";
-    for (std::size_t k = FirstPacketConference; k < packet.m_conferences.size(); ++k) {
-        const Conference& conference = packet.m_conferences[k];
-        const BwArea* area = AreaOfConference(packet, int(k));
-        const bool taken =
-            (conference.m_subscribed && (conference.m_flags & Conference::DropRequested) == 0) ||
-            (conference.m_flags & Conference::AddRequested) != 0;
-        if (area != nullptr && taken) {
-            text += "[" + area->m_tag + "]\r\nScan = All\r\n\r\n";
-        }
+    for (const BwArea* area : TakenAreas(packet)) {
+        text += "[" + area->m_tag + "]\r\nScan = All\r\n\r\n";
     }
     return text;
+}
+
+std::string BuildPdqConfiguration(const Packet& packet) {
+    BwPdqHeader header = packet.m_blueWave.m_info.m_doorSettings;
+    PutWord(header.m_flags, ReadWord(header.m_flags) | BwPdqHeader::AreaChanges);
+    std::string bytes = Bytes(header);
+    for (const BwArea* area : TakenAreas(packet)) {
+        auto record = Zeroed<BwPdqRecord>();
+        PutRecordText(record.m_echoTag, area->m_tag);
+        bytes += Bytes(record);
+    }
+    return bytes;
 }
 
 std::vector<ReplyPacketFile> BuildBlueWaveReplyFiles(const Packet& packet) {
@@ -256,8 +276,11 @@ std::vector<ReplyPacketFile> BuildBlueWaveReplyFiles(const Packet& packet) {
         files.front().m_bytes += Bytes(UplRecord(packet, *header, *area, kludges, name));
         files.push_back({name, ReplyText(stored, kludges)});
     }
-    if (packet.m_membershipChanged && packet.m_blueWave.m_info.TakesConfiguration()) {
-        files.push_back({id + ".OLC", BuildOfflineConfiguration(packet)});
+    const BwInfo& info = packet.m_blueWave.m_info;
+    if (packet.m_membershipChanged && info.TakesConfiguration()) {
+        files.push_back(info.TakesOlc()
+                            ? ReplyPacketFile{id + ".OLC", BuildOfflineConfiguration(packet)}
+                            : ReplyPacketFile{id + ".PDQ", BuildPdqConfiguration(packet)});
     }
     return files;
 }

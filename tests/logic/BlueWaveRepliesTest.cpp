@@ -264,6 +264,51 @@ TEST_F(BlueWaveRepliesTest, AnAreaThatWantsTheAliasGetsItAsFrom) {
     EXPECT_EQ(ComputeHeaderFields(*m_packet, request, false).from, "Demo User");
 }
 
+// A board before packet level 3 reads no BBSID.OLC: the areas go in BBSID.PDQ, with the door
+// settings of the INF file sent back as they came.
+TEST_F(BlueWaveRepliesTest, AreaChangesOfAnOlderBoardGoOutAsPdq) {
+    fs::create_directories(m_replyDir);
+    test::BwTestFiles files = test::BuildBlueWave(test::SampleAreas());
+    auto inf = RecordIn<BwInfHeader>(files.inf, 0);
+    inf.m_version = 2;
+    PutRecordText(inf.m_keywords[0], "ZOR");
+    PutRecordText(inf.m_filters[9], "SPAM");
+    PutRecordText(inf.m_macros[2], std::string(79, 'm'));
+    PutRecordText(inf.m_password, "\x5A\x5B");
+    inf.m_passwordType = 3;
+    PutWord(inf.m_userFlags, 0x0009);
+    files.inf.replace(0, sizeof inf, test::RecordBytes(inf));
+    ASSERT_EQ(OpenZipped(files), 0);
+    ASSERT_EQ(RequestAdd(*m_packet, Empty), 0);
+    ASSERT_EQ(RequestDrop(*m_packet, General), 0);
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    EXPECT_EQ(Member("WAVETEST.OLC"), "");
+    const std::string pdq = Member("WAVETEST.PDQ");
+    ASSERT_EQ(pdq.size(), sizeof(BwPdqHeader) + 2 * sizeof(BwPdqRecord));
+    const auto header = RecordIn<BwPdqHeader>(pdq, 0);
+    EXPECT_EQ(RecordText(header.m_keywords[0]), "ZOR");
+    EXPECT_EQ(RecordText(header.m_filters[9]), "SPAM");
+    EXPECT_EQ(RecordText(header.m_macros[2]), std::string(77, 'm'));
+    EXPECT_EQ(RecordText(header.m_password), "\x5A\x5B");
+    EXPECT_EQ(header.m_passwordType, 3);
+    EXPECT_EQ(ReadWord(header.m_flags), 0x0009 | BwPdqHeader::AreaChanges);
+    EXPECT_EQ(RecordText(RecordIn<BwPdqRecord>(pdq, sizeof header).m_echoTag), "EMPTY");
+    EXPECT_EQ(RecordText(RecordIn<BwPdqRecord>(pdq, sizeof header + 21).m_echoTag), "NETMAIL");
+    EXPECT_TRUE(m_home.Messages().empty());
+
+    // A board that takes no offline configuration still gets the warning.
+    fs::remove(m_replyDir / "WAVETEST.NEW");
+    PutWord(inf.m_controlFlags, BwInfHeader::NoConfiguration);
+    files.inf.replace(0, sizeof inf, test::RecordBytes(inf));
+    ASSERT_EQ(OpenZipped(files), 0);
+    ASSERT_EQ(RequestDrop(*m_packet, Netmail), 0);
+    ASSERT_EQ(AddReply(*m_packet, Span(Reply({}))), 0);
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    EXPECT_EQ(Member("WAVETEST.PDQ"), "");
+    ASSERT_FALSE(m_home.Messages().empty());
+    EXPECT_EQ(m_home.Messages().back().id, Text::BlueWaveNoConfiguration);
+}
+
 TEST_F(BlueWaveRepliesTest, RepliesOfASessionThatEndedUnpackedAreRecoveredIntoNew) {
     fs::create_directories(m_replyDir);
     ASSERT_EQ(OpenZipped(test::BuildBlueWave(test::SampleAreas())), 0);
