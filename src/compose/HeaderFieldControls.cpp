@@ -49,6 +49,9 @@ HeaderFieldControls CreateHeaderFields(QWidget* dialog, const HeaderFieldIds& id
     fields.address->setPlaceholderText(QStringLiteral("zone:net/node.point"));
     fields.address->setMaxLength(23); // 65535:65535/65535.65535
     fields.addressLabel->setBuddy(fields.address);
+    // Tab goes from To to where it goes, as the fields read.
+    QWidget::setTabOrder(fields.to, fields.address);
+    QWidget::setTabOrder(fields.address, fields.subject);
     fields.addressLabel->hide();
     fields.address->hide();
     return fields;
