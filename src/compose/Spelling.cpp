@@ -17,7 +17,6 @@
 #include <iterator>
 #include <set>
 #include <unistd.h>
-#include <utility>
 
 namespace zor {
 
@@ -197,27 +196,23 @@ std::string DictionaryPackage(std::string_view name) {
     static constexpr std::string_view countryPackages[] = {
         "de-at", "de-ch", "de-de", "en-au", "en-ca", "en-gb", "en-us", "en-za", "pt-br", "pt-pt"};
     // Every other dictionary it ships comes in one package for its language, whatever the
-    // country (Norwegian's two written forms in "no").
-    static constexpr std::pair<std::string_view, std::string_view> languagePackages[] = {
-        {"af", "af"}, {"an", "an"}, {"ar", "ar"}, {"be", "be"}, {"bg", "bg"}, {"bn", "bn"},
-        {"bo", "bo"}, {"br", "br"}, {"bs", "bs"}, {"ca", "ca"}, {"cs", "cs"}, {"da", "da"},
-        {"dz", "dz"}, {"el", "el"}, {"es", "es"}, {"eu", "eu"}, {"fr", "fr"}, {"gd", "gd"},
-        {"gl", "gl"}, {"gu", "gu"}, {"he", "he"}, {"hi", "hi"}, {"hr", "hr"}, {"hu", "hu"},
-        {"id", "id"}, {"is", "is"}, {"it", "it"}, {"kk", "kk"}, {"ko", "ko"}, {"lo", "lo"},
-        {"lt", "lt"}, {"lv", "lv"}, {"ml", "ml"}, {"mn", "mn"}, {"nb", "no"}, {"ne", "ne"},
-        {"nl", "nl"}, {"nn", "no"}, {"no", "no"}, {"oc", "oc"}, {"pl", "pl"}, {"ro", "ro"},
-        {"ru", "ru"}, {"si", "si"}, {"sk", "sk"}, {"sl", "sl"}, {"sr", "sr"}, {"sv", "sv"},
-        {"sw", "sw"}, {"te", "te"}, {"th", "th"}, {"tr", "tr"}, {"uk", "uk"}, {"uz", "uz"},
-        {"vi", "vi"}};
+    // country; Norwegian's two written forms both in "no".
+    static constexpr std::string_view languagePackages[] = {
+        "af", "an", "ar", "be", "bg", "bn", "bo", "br", "bs", "ca", "cs", "da", "dz", "el",
+        "es", "eu", "fr", "gd", "gl", "gu", "he", "hi", "hr", "hu", "id", "is", "it", "kk",
+        "ko", "lo", "lt", "lv", "ml", "mn", "ne", "nl", "no", "oc", "pl", "ro", "ru", "si",
+        "sk", "sl", "sr", "sv", "sw", "te", "th", "tr", "uk", "uz", "vi"};
     if (std::find(std::begin(countryPackages), std::end(countryPackages), lower) !=
         std::end(countryPackages)) {
         return "hunspell-" + lower;
     }
     const std::string_view language = std::string_view(lower).substr(0, lower.find('-'));
-    for (const auto& [code, package] : languagePackages) {
-        if (code == language) {
-            return "hunspell-" + std::string(package);
-        }
+    if (language == "nb" || language == "nn") {
+        return "hunspell-no";
+    }
+    if (std::find(std::begin(languagePackages), std::end(languagePackages), language) !=
+        std::end(languagePackages)) {
+        return "hunspell-" + std::string(language);
     }
     return "hunspell-" + lower;
 }
