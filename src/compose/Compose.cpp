@@ -8,6 +8,7 @@
 #include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "external/Sessions.h"
+#include "packet/BlueWavePacket.h"
 #include "packet/BodyKludges.h"
 #include "packet/ReplyStore.h"
 #include "packet/TextEncoding.h"
@@ -25,8 +26,8 @@
 
 namespace zor {
 
-const HeaderFieldIds InternalEditorFieldIds{451, 450, 452, 454, 453, 455, 458, 2};
-const HeaderFieldIds WriteNewFieldIds{280, 281, 282, 283, 284, 285, 286, 2};
+const HeaderFieldIds InternalEditorFieldIds{451, 450, 452, 454, 453, 455, 458, 2, 480, 609};
+const HeaderFieldIds WriteNewFieldIds{280, 281, 282, 283, 284, 285, 286, 2, 287, 288};
 
 namespace {
 
@@ -123,6 +124,30 @@ void ExternalEditThread(std::unique_ptr<ComposeRequest> request, const std::stri
         PostMsg(owner, UM_EXTEDITFAILED);
     }
     g_externalEdit = false;
+}
+
+// The netmail conferences and the address to offer: the edited reply's own, else where the
+// answered message came from.
+void OfferNetmailAddress(HeaderFieldValues& values, const Packet& packet,
+                         const ComposeRequest& request) {
+    for (const ConferenceChoice& choice : values.conferences) {
+        if (WantsFidoAddress(packet, choice.index)) {
+            values.addressConferences.push_back(choice.index);
+        }
+    }
+    if (values.addressConferences.empty() || !request.message) {
+        return;
+    }
+    if (request.mode == ComposeEdit) {
+        if (request.editedReply.size() > BlockSize) {
+            const std::string_view body(request.editedReply.data() + BlockSize,
+                                        request.editedReply.size() - BlockSize);
+            values.address = std::string(ReadBodyKludges(body).m_address);
+        }
+    } else if (const BwOrigin* origin = NetmailOrigin(
+                   packet, values.conference, ParseDecimalField(request.message->m_number))) {
+        values.address = FidoAddressText({origin->m_zone, origin->m_net, origin->m_node, 0});
+    }
 }
 
 } // namespace
@@ -243,6 +268,13 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
         values.conference = values.conferences.front().index;
         values.conferenceName = values.conferences.front().name;
     }
+    // An area where the board wants the alias gets it as From.
+    if (const BwArea* area = AreaOfConference(packet, values.conference);
+        !edit && area != nullptr && (area->m_flags & BwAreaRecord::AliasName) != 0 &&
+        !packet.m_toReader.m_alias.empty()) {
+        values.from = fit(packet.m_toReader.m_alias);
+    }
+    OfferNetmailAddress(values, packet, request);
     for (int i = 0, taglines = TaglineCount(); i < taglines; ++i) {
         std::string text;
         if (TaglineAt(i, text) == 0) {
@@ -270,6 +302,14 @@ std::optional<Text> CheckHeaderFields(std::string_view from, std::string_view to
     return std::nullopt;
 }
 
+std::optional<Text> CheckNetmailAddress(const Packet& packet, int conference,
+                                        std::string_view address) {
+    if (WantsFidoAddress(packet, conference) && !ParseFidoAddress(address)) {
+        return Text::NetmailAddressInvalid;
+    }
+    return std::nullopt;
+}
+
 bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeRequest& request,
                      std::string_view text) {
     std::uint16_t number = 0;
@@ -288,9 +328,12 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
     const auto encoded = [utf8](std::string_view text) {
         return utf8 ? Cp437LinesToUtf8(text) : std::string(text);
     };
-    record =
-        BuildReplyKludges(encoded(fields.to), encoded(fields.from), encoded(fields.subject), utf8) +
-        encoded(record);
+    const std::optional<FidoAddress> address = WantsFidoAddress(packet, fields.conference)
+                                                   ? ParseFidoAddress(fields.address)
+                                                   : std::nullopt;
+    record = BuildReplyKludges(encoded(fields.to), encoded(fields.from), encoded(fields.subject),
+                               utf8, address ? FidoAddressText(*address) : std::string()) +
+             encoded(record);
     // The text is followed by fill up to the end of a whole block, and a text of whole
     // blocks by one block of fill.
     const std::size_t blocks = (BlockSize + record.size() + BlockSize) / BlockSize;

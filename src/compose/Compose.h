@@ -40,6 +40,7 @@ ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const Mess
 // The control ids of one set of header fields.
 struct HeaderFieldIds {
     std::uint16_t from, to, subject, conference, tagline, isPrivate, save, cancel;
+    std::uint16_t address, addressLabel; // a netmail's FidoNet address
 };
 extern const HeaderFieldIds InternalEditorFieldIds; // the internal editor (dialog 21)
 extern const HeaderFieldIds WriteNewFieldIds;       // "Write New Message" (dialog 7)
@@ -68,6 +69,10 @@ struct HeaderFieldValues {
     std::string conferenceName;
     std::vector<ConferenceChoice> conferences; // the packet's own, in table order
     std::vector<std::string> taglines;
+    // The conferences (table indexes) of netmail that needs a FidoNet address, and the one
+    // offered: where the answered message came from, or the edited reply's.
+    std::vector<int> addressConferences;
+    std::string address;
 };
 
 // `subjectOrder`: the checked sort order groups by subject (the To list gets the names of the
@@ -93,7 +98,13 @@ struct ReplyFields {
     std::string from, to, subject, tagline;
     bool isPrivate = false;
     int conference = -1; // index in the conference table
+    std::string address; // a netmail's FidoNet address, as typed
 };
+
+// Text::NetmailAddressInvalid when the conference wants a FidoNet address and `address` is
+// none; nothing when it will do.
+std::optional<Text> CheckNetmailAddress(const Packet& packet, int conference,
+                                        std::string_view address);
 
 // Builds the reply record from the fields and the editor text and stores it. In edit mode
 // the edited reply is removed once the new version is stored. True when a reply was stored;

@@ -1,13 +1,16 @@
 #include "compose/HeaderFieldControls.h"
 
 #include "compose/Cp437Input.h"
+#include "core/ReadingHost.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace zor {
 
@@ -40,8 +43,38 @@ HeaderFieldControls CreateHeaderFields(QWidget* dialog, const HeaderFieldIds& id
     fields.cancel = PlaceControl(dialog, new QPushButton(QStringLiteral("Cancel"), dialog),
                                  ids.cancel, places.cancel);
     fields.cancel->setEnabled(false);
+    fields.addressLabel = PlaceControl(dialog, new QLabel(QStringLiteral("A&t:"), dialog),
+                                       ids.addressLabel, places.addressLabel);
+    fields.address = PlaceControl(dialog, new QLineEdit(dialog), ids.address, places.address);
+    fields.address->setPlaceholderText(QStringLiteral("zone:net/node.point"));
+    fields.address->setMaxLength(23); // 65535:65535/65535.65535
+    fields.addressLabel->setBuddy(fields.address);
+    // Tab goes from To to where it goes, as the fields read.
+    QWidget::setTabOrder(fields.to, fields.address);
+    QWidget::setTabOrder(fields.address, fields.subject);
+    fields.addressLabel->hide();
+    fields.address->hide();
     return fields;
 }
+
+namespace {
+
+// The address field goes with the conferences that need it.
+void FollowConference(const HeaderFieldControls& fields, const std::vector<int>& netmail) {
+    const auto update = [fields, netmail] {
+        const QVariant chosen = fields.conference->currentIndex() >= 0
+                                    ? fields.conference->currentData()
+                                    : fields.conference->property("conferenceIndex");
+        const bool wanted =
+            std::find(netmail.begin(), netmail.end(), chosen.toInt()) != netmail.end();
+        fields.addressLabel->setVisible(wanted);
+        fields.address->setVisible(wanted);
+    };
+    update();
+    QObject::connect(fields.conference, &QComboBox::currentIndexChanged, fields.address, update);
+}
+
+} // namespace
 
 void FillHeaderFields(const HeaderFieldControls& fields, const HeaderFieldValues& values) {
     if (!values.filled) {
@@ -79,6 +112,10 @@ void FillHeaderFields(const HeaderFieldControls& fields, const HeaderFieldValues
         fields.tagline->addItem(Cp437ToScreen(tagline));
     }
     fields.tagline->setEditText(Cp437ToScreen(values.tagline));
+    fields.address->setText(QString::fromLatin1(values.address));
+    if (!values.addressConferences.empty()) {
+        FollowConference(fields, values.addressConferences);
+    }
     fields.save->setEnabled(true);
     fields.cancel->setEnabled(true);
 }
@@ -90,6 +127,7 @@ ReplyFields ReadHeaderFields(const HeaderFieldControls& fields) {
     reply.subject = ScreenToCp437(fields.subject->text());
     reply.tagline = ScreenToCp437(fields.tagline->currentText());
     reply.isPrivate = fields.isPrivate->isChecked();
+    reply.address = fields.address->text().toStdString();
     const QComboBox* conference = fields.conference;
     reply.conference = conference->currentIndex() >= 0
                            ? conference->currentData().toInt()
@@ -101,6 +139,15 @@ bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields&
                          WindowHandle owner) {
     const std::optional<Text> missing =
         CheckHeaderFields(fields.from, fields.to, fields.subject, fields.conference);
+    const Packet* packet = QueryPacket();
+    if (!missing && packet != nullptr) {
+        if (const std::optional<Text> wrong =
+                CheckNetmailAddress(*packet, fields.conference, fields.address)) {
+            ShowMessage(owner, *wrong, NoticeStyle);
+            controls.address->setFocus();
+            return false;
+        }
+    }
     if (!missing) {
         return true;
     }

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -23,11 +24,15 @@ struct HeaderFieldControls {
     QCheckBox* isPrivate = nullptr;
     QPushButton* save = nullptr;
     QPushButton* cancel = nullptr;
+    // Shown only while the conference is netmail that needs a FidoNet address.
+    QLabel* addressLabel = nullptr;
+    QLineEdit* address = nullptr;
 };
 
 // Where each control goes, in dialog units.
 struct HeaderFieldPlaces {
     UnitRect from, to, subject, conference, tagline, isPrivate, save, cancel;
+    UnitRect addressLabel, address;
 };
 
 // Creates the controls in `dialog`, named by `ids`; Save (the default button) and Cancel
@@ -39,7 +44,8 @@ void FillHeaderFields(const HeaderFieldControls& fields, const HeaderFieldValues
 ReplyFields ReadHeaderFields(const HeaderFieldControls& fields);
 // CheckHeaderFields on the fields: the first empty field, or the conference when none that
 // can take the message is chosen, gets its message (48, 49, 50 or 214, owned by `owner`) and
-// the focus. True when all are there.
+// the focus; then a netmail address that is none (CheckNetmailAddress). True when all are
+// there.
 bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields& fields,
                          WindowHandle owner);
 

@@ -66,27 +66,30 @@ constexpr UnitRect LongField(int row) {
     return {kFieldX, Row(row), kLongField, kRowHeight};
 }
 
-const HeaderFieldPlaces kPlaces{.from = {kFieldX, Row(0), kShortField, kRowHeight},
-                                .to = {kFieldX, Row(1), kShortField, kRowHeight},
-                                .subject = LongField(2),
-                                .conference = LongField(3),
-                                .tagline = LongField(4),
-                                .isPrivate = {kFieldX + kShortField + 10, Row(0), 110, kRowHeight},
-                                .save = Button(0),
-                                .cancel = Button(1)};
+const HeaderFieldPlaces kPlaces{
+    .from = {kFieldX, Row(0), kShortField, kRowHeight},
+    .to = {kFieldX, Row(1), kShortField, kRowHeight},
+    .subject = LongField(2),
+    .conference = LongField(3),
+    .tagline = LongField(4),
+    .isPrivate = {kFieldX + kShortField + 10, Row(0), 110, kRowHeight},
+    .save = Button(0),
+    .cancel = Button(1),
+    .addressLabel = {kFieldX + kShortField + 10, Row(1) + 1, 18, kRowHeight - 2},
+    .address = {kFieldX + kShortField + 30, Row(1), 96, kRowHeight}};
 
 // The buttons, the header fields and their labels keep their distance to the top edge; the
 // group box and the message pane follow the width, the reply pane takes all the growth.
 constexpr std::uint8_t kTop = LayoutRule::MoveUp;
 constexpr std::uint8_t kTopWide = LayoutRule::MoveUp | LayoutRule::GrowWidth;
 constexpr std::uint8_t kGrow = LayoutRule::GrowWidth | LayoutRule::GrowHeight;
-constexpr std::array<LayoutItem, 21> kRules{{
+constexpr std::array<LayoutItem, 23> kRules{{
     {E::Save, kTop},       {E::Cancel, kTop}, {E::Quote, kTop},     {E::Import, kTop},
     {E::Cut, kTop},        {E::Copy, kTop},   {E::Paste, kTop},     {450, kTop},
     {451, kTop},           {452, kTop},       {453, kTop},          {454, kTop},
     {455, kTop},           {602, kTop},       {603, kTop},          {604, kTop},
     {605, kTop},           {606, kTop},       {E::Frame, kTopWide}, {E::MessagePane, kTopWide},
-    {E::ReplyPane, kGrow},
+    {E::ReplyPane, kGrow}, {480, kTop},       {609, kTop},
 }};
 
 // The open editors, in the order they opened; changed on the main thread only.

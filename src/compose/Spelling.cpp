@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <hunspell.hxx>
 #include <iconv.h>
+#include <iterator>
 #include <set>
 #include <unistd.h>
 
@@ -189,9 +190,31 @@ std::string ChosenDictionary(const std::string& folder) {
 }
 
 std::string DictionaryPackage(std::string_view name) {
-    std::string package = "hunspell-" + ToLower(name);
-    std::replace(package.begin(), package.end(), '_', '-');
-    return package;
+    std::string lower = ToLower(name);
+    std::replace(lower.begin(), lower.end(), '_', '-');
+    // Debian ships one package for each country of these, named so.
+    static constexpr std::string_view countryPackages[] = {
+        "de-at", "de-ch", "de-de", "en-au", "en-ca", "en-gb", "en-us", "en-za", "pt-br", "pt-pt"};
+    // Every other dictionary it ships comes in one package for its language, whatever the
+    // country; Norwegian's two written forms both in "no".
+    static constexpr std::string_view languagePackages[] = {
+        "af", "an", "ar", "be", "bg", "bn", "bo", "br", "bs", "ca", "cs", "da", "dz", "el",
+        "es", "eu", "fr", "gd", "gl", "gu", "he", "hi", "hr", "hu", "id", "is", "it", "kk",
+        "ko", "lo", "lt", "lv", "ml", "mn", "ne", "nl", "no", "oc", "pl", "ro", "ru", "si",
+        "sk", "sl", "sr", "sv", "sw", "te", "th", "tr", "uk", "uz", "vi"};
+    if (std::find(std::begin(countryPackages), std::end(countryPackages), lower) !=
+        std::end(countryPackages)) {
+        return "hunspell-" + lower;
+    }
+    const std::string_view language = std::string_view(lower).substr(0, lower.find('-'));
+    if (language == "nb" || language == "nn") {
+        return "hunspell-no";
+    }
+    if (std::find(std::begin(languagePackages), std::end(languagePackages), language) !=
+        std::end(languagePackages)) {
+        return "hunspell-" + std::string(language);
+    }
+    return "hunspell-" + lower;
 }
 
 std::string PersonalWordListPath() {

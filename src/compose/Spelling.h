@@ -54,7 +54,8 @@ std::string UserLocale();
 // The dictionary the "Spelling" setting chooses: empty when checking is off; while the key is
 // absent, the one of the user's locale (FallbackDictionary when nothing fits).
 std::string ChosenDictionary(const std::string& folder);
-// The Debian package that installs the dictionary: "en_US" comes with "hunspell-en-us".
+// The Debian package that installs the dictionary: "en_US" comes with "hunspell-en-us",
+// "fr_FR" with "hunspell-fr".
 std::string DictionaryPackage(std::string_view name);
 
 // The user's own words, one a line in UTF-8, in the program folder.

@@ -51,7 +51,10 @@ constexpr HeaderFieldPlaces Places(int height) {
             .tagline = LongField(4),
             .isPrivate = {kFieldX + kShortField + 8, Row(0), 70, kRowHeight},
             .save = {kFieldX, buttonY, kButtonWidth, kButtonHeight},
-            .cancel = {kFieldX + kButtonWidth + 6, buttonY, kButtonWidth, kButtonHeight}};
+            .cancel = {kFieldX + kButtonWidth + 6, buttonY, kButtonWidth, kButtonHeight},
+            .addressLabel = {kFieldX + kShortField + 8, Row(1) + 2, 18, kRowHeight - 2},
+            .address = {kFieldX + kShortField + 28, Row(1), kWidth - kFieldX - kShortField - 34,
+                        kRowHeight}};
 }
 
 void AddLabel(QWidget* dialog, const char* text, int row) {

@@ -81,6 +81,27 @@ void PutLong(LeLong& field, std::uint32_t value) {
     }
 }
 
+namespace {
+
+template <std::size_t N, std::size_t M> void CopyFieldTexts(char (&to)[N][M], const auto& from) {
+    for (std::size_t i = 0; i < N; ++i) {
+        PutRecordText(to[i], RecordText(from[i]));
+    }
+}
+
+BwPdqHeader DoorSettings(const BwInfHeader& header) {
+    BwPdqHeader settings{};
+    CopyFieldTexts(settings.m_keywords, header.m_keywords);
+    CopyFieldTexts(settings.m_filters, header.m_filters);
+    CopyFieldTexts(settings.m_macros, header.m_macros);
+    std::copy(std::begin(header.m_password), std::end(header.m_password), settings.m_password);
+    settings.m_passwordType = header.m_passwordType;
+    PutWord(settings.m_flags, ReadWord(header.m_userFlags));
+    return settings;
+}
+
+} // namespace
+
 int ParseInfFile(std::string_view data, BwInfo& info, BwDamage& damage) {
     info = BwInfo{};
     if (data.size() < sizeof(BwInfHeader)) {
@@ -100,6 +121,7 @@ int ParseInfFile(std::string_view data, BwInfo& info, BwDamage& damage) {
     }
     info.m_controlFlags = ReadWord(header.m_controlFlags);
     info.m_usesUpl = header.m_usesUplFile != 0;
+    info.m_doorSettings = DoorSettings(header);
     // The reply records hold at most 35 and 71 characters.
     if (header.m_fromToLength != 0) {
         info.m_fromToLength = std::min<std::size_t>(header.m_fromToLength, 35);
@@ -223,6 +245,69 @@ bool ParseBwDate(std::string_view text, std::string& date, std::string& time) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", hour, minute);
     time = buffer;
     return true;
+}
+
+namespace {
+
+// The decimal number at the start of `text`, taken off it; nothing without a digit or past
+// 16 bits.
+std::optional<std::uint16_t> TakeAddressPart(std::string_view& text) {
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        value = value * 10 + std::uint32_t(text[digits] - '0');
+        if (value > 0xFFFF) {
+            return std::nullopt;
+        }
+    }
+    text.remove_prefix(digits);
+    return digits == 0 ? std::nullopt : std::optional<std::uint16_t>(std::uint16_t(value));
+}
+
+bool TakeSeparator(std::string_view& text, char separator) {
+    if (text.empty() || text.front() != separator) {
+        return false;
+    }
+    text.remove_prefix(1);
+    return true;
+}
+
+} // namespace
+
+std::optional<FidoAddress> ParseFidoAddress(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    const auto zone = TakeAddressPart(text);
+    if (!zone || *zone == 0 || !TakeSeparator(text, ':')) {
+        return std::nullopt;
+    }
+    const auto net = TakeAddressPart(text);
+    if (!net || !TakeSeparator(text, '/')) {
+        return std::nullopt;
+    }
+    const auto node = TakeAddressPart(text);
+    if (!node) {
+        return std::nullopt;
+    }
+    FidoAddress address{*zone, *net, *node, 0};
+    if (TakeSeparator(text, '.')) {
+        const auto point = TakeAddressPart(text);
+        if (!point) {
+            return std::nullopt;
+        }
+        address.m_point = *point;
+    }
+    return text.empty() ? std::optional<FidoAddress>(address) : std::nullopt;
+}
+
+std::string FidoAddressText(const FidoAddress& address) {
+    std::string text = std::to_string(address.m_zone) + ":" + std::to_string(address.m_net) + "/" +
+                       std::to_string(address.m_node);
+    return address.m_point != 0 ? text + "." + std::to_string(address.m_point) : text;
 }
 
 } // namespace zor

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ struct BwInfHeader {
     std::uint8_t m_mashType;               // 75
     char m_loginName[43];                  // 76: the name the user logs in with
     char m_aliasName[43];                  // 119: the user's other name
-    char m_password[21];                   // 162: each byte + 10; never kept
+    char m_password[21];                   // 162: each byte + 10; goes back only in BBSID.PDQ
     std::uint8_t m_passwordType;           // 183
     LeWord m_zone, m_net, m_node, m_point; // 184: the board's network address
     char m_sysop[41];                      // 192
@@ -159,6 +160,25 @@ struct BwUplRecord {
 };
 static_assert(sizeof(BwUplRecord) == 320);
 
+// The header of BBSID.PDQ, the offline configuration of boards before packet level 3: the
+// user's door settings as the INF file gave them, then one BwPdqRecord per area to take.
+struct BwPdqHeader {
+    char m_keywords[10][21];     // 0
+    char m_filters[10][21];      // 210
+    char m_macros[3][78];        // 420
+    char m_password[21];         // 654: as the INF file holds it
+    std::uint8_t m_passwordType; // 675
+    LeWord m_flags;              // 676: the INF's user flags, and AreaChanges
+
+    enum : std::uint16_t { AreaChanges = 0x0004 };
+};
+static_assert(sizeof(BwPdqHeader) == 678);
+
+struct BwPdqRecord {
+    char m_echoTag[21];
+};
+static_assert(sizeof(BwPdqRecord) == 21);
+
 // A text field of a record: up to its first NUL, trailing blanks removed.
 template <std::size_t N> std::string RecordText(const char (&field)[N]) {
     std::string text(field, N);
@@ -206,10 +226,12 @@ struct BwInfo {
     std::size_t m_mixLength = sizeof(BwMixRecord);
     std::size_t m_ftiLength = sizeof(BwFtiRecord);
     std::vector<BwArea> m_areas;
-    // Offline configuration (BBSID.OLC) goes back, for area changes.
-    bool TakesConfiguration() const {
-        return m_version >= 3 && (m_controlFlags & BwInfHeader::NoConfiguration) == 0;
-    }
+    // The INF's door settings, to go back unchanged with the areas in BBSID.PDQ.
+    BwPdqHeader m_doorSettings{};
+    // Offline configuration goes back, for area changes: BBSID.OLC from packet level 3, before
+    // it BBSID.PDQ.
+    bool TakesConfiguration() const { return (m_controlFlags & BwInfHeader::NoConfiguration) == 0; }
+    bool TakesOlc() const { return m_version >= 3; }
 };
 
 struct BwMixEntry {
@@ -243,6 +265,18 @@ struct BwOrigin {
     std::int32_t m_block = 0; // the message's header block in the message image
     std::uint16_t m_zone = 0, m_net = 0, m_node = 0;
 };
+
+// A FidoNet address, zone:net/node.point.
+struct FidoAddress {
+    std::uint16_t m_zone = 0, m_net = 0, m_node = 0, m_point = 0;
+    bool operator==(const FidoAddress&) const = default;
+};
+
+// "zone:net/node" or "zone:net/node.point" (blanks around it allowed), or nothing when the
+// text is not of that form or a number is past 65535 (or the zone 0).
+std::optional<FidoAddress> ParseFidoAddress(std::string_view text);
+// The address as the user types it: the point only when there is one.
+std::string FidoAddressText(const FidoAddress& address);
 
 // What the packet model keeps of a Blue Wave mail packet.
 struct BwPacketInfo {

@@ -336,4 +336,27 @@ const BwArea* AreaOfConference(const Packet& packet, int conference) {
     return &areas[std::size_t(conference - FirstPacketConference)];
 }
 
+bool WantsFidoAddress(const Packet& packet, int conference) {
+    const BwArea* area = AreaOfConference(packet, conference);
+    return area != nullptr && area->IsNetmail() && area->m_networkType != 1;
+}
+
+const BwOrigin* NetmailOrigin(const Packet& packet, int conference, std::int32_t number) {
+    if (number <= 0 || conference < 0 || std::size_t(conference) >= packet.m_conferences.size()) {
+        return nullptr;
+    }
+    const std::vector<BwOrigin>& origins = packet.m_blueWave.m_origins;
+    for (const std::int32_t block : packet.m_conferences[std::size_t(conference)].m_index) {
+        const MessageHeader* header = HeaderAtBlock(packet, packet.m_replies, conference, block);
+        if (header == nullptr || ParseDecimalField(header->m_number) != number) {
+            continue;
+        }
+        const auto found = std::lower_bound(
+            origins.begin(), origins.end(), block,
+            [](const BwOrigin& origin, std::int32_t at) { return origin.m_block < at; });
+        return found != origins.end() && found->m_block == block ? &*found : nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace zor

@@ -28,5 +28,10 @@ int LoadBlueWaveFiles(Packet& packet, const std::string& packetId, std::string_v
 
 // The Blue Wave area of a conference table index, or nullptr (Personal, Replies, QWK).
 const BwArea* AreaOfConference(const Packet& packet, int conference);
+// True when the conference is a Blue Wave netmail area of FidoNet addresses: a message there
+// needs the address it goes to.
+bool WantsFidoAddress(const Packet& packet, int conference);
+// Where the netmail with this number in the conference came from, or nullptr.
+const BwOrigin* NetmailOrigin(const Packet& packet, int conference, std::int32_t number);
 
 } // namespace zor

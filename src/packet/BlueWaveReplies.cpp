@@ -70,25 +70,17 @@ std::string ReplyText(std::string_view stored, const BodyKludges& kludges) {
     return out;
 }
 
-// Where a netmail reply goes: where the message it answers came from.
-const BwOrigin* OriginOfAnswered(const Packet& packet, const MessageHeader& reply) {
-    const std::int32_t number = ParseDecimalField(reply.m_reference);
-    const int conference = FirstPacketConference + reply.ConferenceNumber();
-    if (number <= 0 || std::size_t(conference) >= packet.m_conferences.size()) {
-        return nullptr;
+// Where a netmail reply goes: the address typed for it, else where the message it answers
+// came from.
+std::optional<FidoAddress> NetmailDestination(const Packet& packet, const MessageHeader& reply,
+                                              const BodyKludges& kludges) {
+    if (!kludges.m_address.empty()) {
+        return ParseFidoAddress(kludges.m_address);
     }
-    const std::vector<BwOrigin>& origins = packet.m_blueWave.m_origins;
-    for (const std::int32_t block : packet.m_conferences[std::size_t(conference)].m_index) {
-        const MessageHeader* header = HeaderAtBlock(packet, packet.m_replies, conference, block);
-        if (header == nullptr || ParseDecimalField(header->m_number) != number) {
-            continue;
-        }
-        const auto found = std::lower_bound(
-            origins.begin(), origins.end(), block,
-            [](const BwOrigin& origin, std::int32_t at) { return origin.m_block < at; });
-        return found != origins.end() && found->m_block == block ? &*found : nullptr;
-    }
-    return nullptr;
+    const BwOrigin* origin = NetmailOrigin(packet, FirstPacketConference + reply.ConferenceNumber(),
+                                           ParseDecimalField(reply.m_reference));
+    return origin ? std::optional<FidoAddress>({origin->m_zone, origin->m_net, origin->m_node, 0})
+                  : std::nullopt;
 }
 
 BwUplRecord UplRecord(const Packet& packet, const MessageHeader& header, const BwArea& area,
@@ -119,11 +111,13 @@ BwUplRecord UplRecord(const Packet& packet, const MessageHeader& header, const B
     }
     if (area.IsNetmail()) {
         attributes |= BwUplRecord::IsNetmail;
-        if (const BwOrigin* origin = OriginOfAnswered(packet, header); origin && !internetMail) {
-            PutWord(record.m_destZone, origin->m_zone);
-            PutWord(record.m_destNet, origin->m_net);
-            PutWord(record.m_destNode, origin->m_node);
-        }
+    }
+    if (const std::optional<FidoAddress> address = NetmailDestination(packet, header, kludges);
+        address && area.IsNetmail() && !internetMail) {
+        PutWord(record.m_destZone, address->m_zone);
+        PutWord(record.m_destNet, address->m_net);
+        PutWord(record.m_destNode, address->m_node);
+        PutWord(record.m_destPoint, address->m_point);
     }
     PutWord(record.m_attributes, attributes);
     PutLong(record.m_unixDate, UnixDate(header));
@@ -187,7 +181,12 @@ std::string StoredReply(const BwUplRecord& record, std::uint16_t area, std::stri
                                                            : RecordText(record.m_to);
     const std::string from = RecordText(record.m_from);
     const std::string subject = RecordText(record.m_subject);
-    std::string body = BuildReplyKludges(to, from, subject, utf8);
+    const bool netmail = (ReadWord(record.m_attributes) & BwUplRecord::IsNetmail) != 0;
+    const FidoAddress destination{ReadWord(record.m_destZone), ReadWord(record.m_destNet),
+                                  ReadWord(record.m_destNode), ReadWord(record.m_destPoint)};
+    const std::string address =
+        netmail && destination.m_zone != 0 ? FidoAddressText(destination) : std::string();
+    std::string body = BuildReplyKludges(to, from, subject, utf8, address);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
             body += QwkLineEnd;
@@ -217,6 +216,21 @@ std::string StoredReply(const BwUplRecord& record, std::uint16_t area, std::stri
     return Bytes(raw) + body;
 }
 
+// The areas the user takes after the adds and drops, in table order.
+std::vector<const BwArea*> TakenAreas(const Packet& packet) {
+    std::vector<const BwArea*> taken;
+    for (std::size_t k = FirstPacketConference; k < packet.m_conferences.size(); ++k) {
+        const Conference& conference = packet.m_conferences[k];
+        const BwArea* area = AreaOfConference(packet, int(k));
+        if (area != nullptr &&
+            ((conference.m_subscribed && (conference.m_flags & Conference::DropRequested) == 0) ||
+             (conference.m_flags & Conference::AddRequested) != 0)) {
+            taken.push_back(area);
+        }
+    }
+    return taken;
+}
+
 } // namespace
 
 std::string ReplyPacketName(const Packet& packet) {
@@ -225,17 +239,22 @@ std::string ReplyPacketName(const Packet& packet) {
 
 std::string BuildOfflineConfiguration(const Packet& packet) {
     std::string text = "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n\r\n";
-    for (std::size_t k = FirstPacketConference; k < packet.m_conferences.size(); ++k) {
-        const Conference& conference = packet.m_conferences[k];
-        const BwArea* area = AreaOfConference(packet, int(k));
-        const bool taken =
-            (conference.m_subscribed && (conference.m_flags & Conference::DropRequested) == 0) ||
-            (conference.m_flags & Conference::AddRequested) != 0;
-        if (area != nullptr && taken) {
-            text += "[" + area->m_tag + "]\r\nScan = All\r\n\r\n";
-        }
+    for (const BwArea* area : TakenAreas(packet)) {
+        text += "[" + area->m_tag + "]\r\nScan = All\r\n\r\n";
     }
     return text;
+}
+
+std::string BuildPdqConfiguration(const Packet& packet) {
+    BwPdqHeader header = packet.m_blueWave.m_info.m_doorSettings;
+    PutWord(header.m_flags, ReadWord(header.m_flags) | BwPdqHeader::AreaChanges);
+    std::string bytes = Bytes(header);
+    for (const BwArea* area : TakenAreas(packet)) {
+        auto record = Zeroed<BwPdqRecord>();
+        PutRecordText(record.m_echoTag, area->m_tag);
+        bytes += Bytes(record);
+    }
+    return bytes;
 }
 
 std::vector<ReplyPacketFile> BuildBlueWaveReplyFiles(const Packet& packet) {
@@ -257,8 +276,11 @@ std::vector<ReplyPacketFile> BuildBlueWaveReplyFiles(const Packet& packet) {
         files.front().m_bytes += Bytes(UplRecord(packet, *header, *area, kludges, name));
         files.push_back({name, ReplyText(stored, kludges)});
     }
-    if (packet.m_membershipChanged && packet.m_blueWave.m_info.TakesConfiguration()) {
-        files.push_back({id + ".OLC", BuildOfflineConfiguration(packet)});
+    const BwInfo& info = packet.m_blueWave.m_info;
+    if (packet.m_membershipChanged && info.TakesConfiguration()) {
+        files.push_back(info.TakesOlc()
+                            ? ReplyPacketFile{id + ".OLC", BuildOfflineConfiguration(packet)}
+                            : ReplyPacketFile{id + ".PDQ", BuildPdqConfiguration(packet)});
     }
     return files;
 }

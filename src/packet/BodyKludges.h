@@ -16,6 +16,7 @@ struct BodyKludges {
     std::string_view m_to;
     std::string_view m_from;
     std::string_view m_subject;
+    std::string_view m_address;  // a netmail reply's "DEST:" line: where it goes, as typed
     bool m_chrs = false;         // a "CHRS:" line, of any character set
     bool m_utf8 = false;         // "CHRS: UTF-8"
     std::size_t m_textStart = 0; // where the shown text starts
@@ -31,10 +32,12 @@ std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& 
 
 // The kludge lines a reply is stored with: a UTF-8 reply's "CHRS: UTF-8 4" (after a Ctrl-A,
 // as kludges are marked), "To:", "From:" and "Subject:" for each field longer than the QWK
-// header holds, then a blank line. Empty when the reply needs none. The texts are in the
-// reply's encoding. The reply packet carries them as the board reads them.
+// header holds, a netmail reply's destination `address` (after a Ctrl-A: it is the reader's
+// own and goes into the reply packet's record, not the text), then a blank line. Empty when
+// the reply needs none. The texts are in the reply's encoding. The reply packet carries them
+// as the board reads them.
 std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
-                              bool utf8);
+                              bool utf8, std::string_view address = {});
 // Code page 437 text with 0xE3 line ends as UTF-8, the line ends kept.
 std::string Cp437LinesToUtf8(std::string_view text);
 

@@ -252,8 +252,7 @@ constexpr MessageText kTexts[] = {
     {Text::GetMailRepliesSentNoNewMail,
      "Your replies were sent to %s (the reply packet is now '%s'); it has no new messages "
      "for you."},
-    {Text::GetMailCancelled,
-     "Get New Mail from %s was cancelled; no part of a packet was kept."},
+    {Text::GetMailCancelled, "Get New Mail from %s was cancelled; no part of a packet was kept."},
     {Text::GetMailWrongPassword, "%s did not accept the user name '%s' with its password."},
     {Text::GetMailRefused, "%s could not be reached at '%s': the connection was refused or "
                            "the host is unknown."},
@@ -511,6 +510,9 @@ constexpr MessageText kTexts[] = {
     {Text::BlueWaveNoConfiguration,
      "The board of the Blue Wave packet '%s' takes no offline configuration, so the areas "
      "added or dropped here are not sent.\r\rAdd or drop them at the board itself.\r"},
+    {Text::NetmailAddressInvalid,
+     "A netmail message needs the FidoNet address it goes to.\r\rType it in the At field as "
+     "zone:net/node, or zone:net/node.point for a point, for example 1:234/56 or 2:345/678.9.\r"},
     // Spell checking of replies.
     {Text::SpellingDictionaryMissing,
      "The spelling dictionary %s is not installed in %s, so your replies are not checked for "

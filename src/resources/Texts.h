@@ -227,6 +227,7 @@ enum class Text : int {
     BlueWaveInfDamaged = 290,
     BlueWaveReplyPacket = 291,
     BlueWaveNoConfiguration = 292,
+    NetmailAddressInvalid = 293,
 
     // Spell checking of replies.
     SpellingDictionaryMissing = 300,

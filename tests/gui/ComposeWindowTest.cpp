@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/StatusText.h"
 #include "core/UserMessages.h"
+#include "logic/BlueWaveTestSupport.h"
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWindowMessage.h"
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -100,6 +103,30 @@ class ComposeWindowTest : public QObject {
     // A board that takes polls: the dialog offers one.
     std::unique_ptr<MainWindow> OpenPollPacket() {
         return OpenWindow(test::WritePollPacket(m_home->Dir()), PollGeneral);
+    }
+
+    // The sample Blue Wave packet, its netmail area current.
+    std::unique_ptr<MainWindow> OpenBlueWaveNetmail() {
+        constexpr int NetmailArea = 4;
+        const test::BwTestFiles files = test::BuildBlueWave(test::SampleAreas());
+        const std::string dir = m_home->Dir();
+        for (const auto& [name, bytes] :
+             {std::pair{"WAVETEST.INF", &files.inf}, std::pair{"WAVETEST.MIX", &files.mix},
+              std::pair{"WAVETEST.FTI", &files.fti}, std::pair{"WAVETEST.DAT", &files.dat}}) {
+            std::ofstream(dir + name, std::ios::binary) << *bytes;
+        }
+        if (std::system(("cd '" + dir + "' && zip -q -m WAVETEST.SU0 WAVETEST.INF WAVETEST.MIX " +
+                         "WAVETEST.FTI WAVETEST.DAT")
+                            .c_str()) != 0) {
+            return nullptr;
+        }
+        auto window = std::make_unique<MainWindow>(dir + "WAVETEST.SU0");
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
+            return nullptr;
+        }
+        SelectConference(OpenedPacket(*window), NetmailArea);
+        SendMsg(window->Handle(), UM_CONFERENCECHANGED);
+        return window;
     }
 
 private slots:
@@ -484,6 +511,59 @@ private slots:
         const MessageHeader* reply = nullptr;
         QCOMPARE(GetHeader(packet, RepliesConference, 0, reply), 0);
         QCOMPARE(reply->ConferenceNumber(), std::uint16_t(2));
+    }
+
+    // Netmail of a Blue Wave board asks where it goes; a QWK packet's dialog has no such field.
+    void WriteNewNetmailAsksForItsFidoAddress() {
+        auto window = OpenBlueWaveNetmail();
+        QVERIFY(window != nullptr);
+        bool shown = false, stayed = false;
+        QString focused;
+        OnWriteNewDialog save([&](QDialog* dialog) {
+            auto* address = Field<QLineEdit>(dialog, 287);
+            shown = address->isVisible() && Field<QLabel>(dialog, 288)->isVisible();
+            address->setText(QStringLiteral("1:234"));
+            FillAndSave(dialog, QStringLiteral("Far Away"), QStringLiteral("Hello"));
+            stayed = dialog->isVisible();
+            focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+            address->setText(QStringLiteral("1:234/56.7"));
+            Field<QPushButton>(dialog, 286)->click();
+        });
+        SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QVERIFY(shown);
+        QVERIFY(stayed);
+        QCOMPARE(focused, QStringLiteral("id287"));
+        QCOMPARE(m_home->shown, std::vector<Text>{Text::NetmailAddressInvalid});
+        QVERIFY(ReplyBody(OpenedPacket(*window), 0)
+                    .starts_with("\x01"
+                                 "DEST: 1:234/56.7"));
+
+        // Another area of the same packet needs none.
+        const ComposeRequest request = MakeComposeRequest(OpenedPacket(*window), window->Handle(),
+                                                          nullptr, "Enter New Message", 0);
+        WriteNewDialog dialog(request, false, window.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        test::CheckControlsFit(&dialog);
+        auto* conference = Field<QComboBox>(&dialog, 283);
+        QVERIFY(Field<QLineEdit>(&dialog, 287)->isVisible());
+        constexpr int GeneralArea = 2;
+        conference->setCurrentIndex(conference->findData(GeneralArea));
+        QVERIFY(!Field<QLineEdit>(&dialog, 287)->isVisible());
+    }
+
+    void QwkPacketsHaveNoAddressField() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        const ComposeRequest request =
+            MakeComposeRequest(OpenedPacket(*window), window->Handle(), nullptr,
+                               "Enter New Message", ComposeNewOrReply);
+        WriteNewDialog dialog(request, false, window.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!Field<QLineEdit>(&dialog, 287)->isVisible());
+        QVERIFY(!Field<QLabel>(&dialog, 288)->isVisible());
     }
 
     // Absent, "Editor" is the user's own editor, as the General page shows it.

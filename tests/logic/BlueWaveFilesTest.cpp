@@ -165,5 +165,29 @@ TEST(BlueWaveFilesTest, BoardDatesBecomeHeaderDates) {
     }
 }
 
+TEST(BlueWaveFilesTest, FidoAddressesAreReadOnlyInTheirForm) {
+    const struct {
+        const char* text;
+        std::optional<FidoAddress> address;
+    } cases[] = {{"1:234/56", FidoAddress{1, 234, 56, 0}},
+                 {" 2:345/678.9 ", FidoAddress{2, 345, 678, 9}},
+                 {"65535:65535/65535.65535", FidoAddress{65535, 65535, 65535, 65535}},
+                 {"", std::nullopt},
+                 {"1:234", std::nullopt},
+                 {"1:234/", std::nullopt},
+                 {"0:234/56", std::nullopt},
+                 {"1:234/56.", std::nullopt},
+                 {"1:234/56x", std::nullopt},
+                 {"1:65536/1", std::nullopt},
+                 {"1/234:56", std::nullopt},
+                 {"-1:234/56", std::nullopt},
+                 {"1:2 34/56", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseFidoAddress(c.text), c.address) << c.text;
+    }
+    EXPECT_EQ(FidoAddressText({1, 234, 56, 0}), "1:234/56");
+    EXPECT_EQ(FidoAddressText({2, 345, 678, 9}), "2:345/678.9");
+}
+
 } // namespace
 } // namespace zor

@@ -3,6 +3,7 @@
 #include "BlueWaveTestSupport.h"
 #include "PacketTestSupport.h"
 #include "ZipWriter.h"
+#include "compose/Compose.h"
 #include "packet/BodyKludges.h"
 #include "packet/ReplyStore.h"
 
@@ -17,7 +18,7 @@ namespace {
 constexpr int General = 2, Empty = 3, Netmail = 4;
 constexpr std::uint16_t GeneralArea = 0, NetmailArea = 2;
 
-struct ReplyFields {
+struct StoredFields {
     std::string to = "Sysop";
     std::string subject = "Re: Hello";
     std::string text = "Thanks.";
@@ -32,7 +33,7 @@ template <std::size_t N> void PutText(char (&field)[N], const std::string& text)
 }
 
 // A reply as the editor stores it: fields past the header's 25 characters as kludge lines.
-std::string Reply(const ReplyFields& fields) {
+std::string Reply(const StoredFields& fields) {
     std::string body =
         BuildReplyKludges(fields.to, "Demo User", fields.subject, false) + fields.text + '\xE3';
     body.resize((body.size() + BlockSize - 1) / BlockSize * BlockSize, ' ');
@@ -198,6 +199,112 @@ TEST_F(BlueWaveRepliesTest, AreaChangesGoOutAsOfflineConfigurationWhereTheBoardT
     ASSERT_EQ(AddReply(*m_packet, Span(Reply({.text = "Again"}))), 0);
     ASSERT_EQ(ClosePacket(m_packet), 0);
     EXPECT_EQ(Member("WAVETEST.OLC"), "");
+    ASSERT_FALSE(m_home.Messages().empty());
+    EXPECT_EQ(m_home.Messages().back().id, Text::BlueWaveNoConfiguration);
+}
+
+// A netmail written new goes to the address typed for it; a reply offers where the answered
+// message came from and goes where the user changed it to. Both come back from the reply
+// packet with their addresses.
+TEST_F(BlueWaveRepliesTest, NetmailGoesToTheAddressTypedForIt) {
+    fs::create_directories(m_replyDir);
+    ASSERT_EQ(OpenZipped(test::BuildBlueWave(test::SampleAreas())), 0);
+    ASSERT_EQ(SelectConference(*m_packet, Netmail), 0);
+    const ComposeRequest writeNew = MakeComposeRequest(*m_packet, nullptr, nullptr, "New", 0);
+    const HeaderFieldValues fresh = ComputeHeaderFields(*m_packet, writeNew, false);
+    EXPECT_EQ(fresh.addressConferences, std::vector<int>{Netmail});
+    EXPECT_EQ(fresh.address, "");
+    EXPECT_EQ(CheckNetmailAddress(*m_packet, Netmail, ""), Text::NetmailAddressInvalid);
+    EXPECT_EQ(CheckNetmailAddress(*m_packet, General, ""), std::nullopt);
+    zor::ReplyFields fields{.from = "Demo User", .to = "Far Away", .subject = "Hello"};
+    fields.conference = Netmail;
+    fields.address = " 2:345/678.9 ";
+    EXPECT_EQ(CheckNetmailAddress(*m_packet, Netmail, fields.address), std::nullopt);
+    ASSERT_TRUE(BuildReplyBlock(*m_packet, fields, writeNew, "New netmail"));
+
+    const MessageHeader* answered = nullptr;
+    ASSERT_EQ(GetHeader(std::as_const(*m_packet), Netmail, 0, answered), 0);
+    const ComposeRequest reply = MakeComposeRequest(*m_packet, nullptr, answered, "Reply", 0);
+    const HeaderFieldValues offered = ComputeHeaderFields(*m_packet, reply, false);
+    EXPECT_EQ(offered.address, "1:234/56");
+    fields.address = "1:234/99";
+    ASSERT_TRUE(BuildReplyBlock(*m_packet, fields, reply, "Answer"));
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+
+    const std::string upl = Member("WAVETEST.UPL");
+    ASSERT_EQ(upl.size(), sizeof(BwUplHeader) + 2 * sizeof(BwUplRecord));
+    const auto first = RecordIn<BwUplRecord>(upl, sizeof(BwUplHeader));
+    EXPECT_EQ(ReadWord(first.m_attributes), BwUplRecord::IsNetmail);
+    EXPECT_EQ((FidoAddress{ReadWord(first.m_destZone), ReadWord(first.m_destNet),
+                           ReadWord(first.m_destNode), ReadWord(first.m_destPoint)}),
+              (FidoAddress{2, 345, 678, 9}));
+    EXPECT_EQ(Member(RecordText(first.m_fileName)).find("DEST"), std::string::npos);
+    const auto second = RecordIn<BwUplRecord>(upl, sizeof(BwUplHeader) + sizeof(BwUplRecord));
+    EXPECT_EQ((FidoAddress{ReadWord(second.m_destZone), ReadWord(second.m_destNet),
+                           ReadWord(second.m_destNode), ReadWord(second.m_destPoint)}),
+              (FidoAddress{1, 234, 99, 0}));
+
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    ASSERT_EQ(OpenPacket(nullptr, m_packetPath, m_packet), 0);
+    ASSERT_EQ(m_packet->m_replyCount, 2);
+    const MessageHeader* taken = nullptr;
+    ASSERT_EQ(GetHeader(std::as_const(*m_packet), RepliesConference, 0, taken), 0);
+    EXPECT_EQ(ReadBodyKludges(GetMessageText(*m_packet, *taken)).m_address, "2:345/678.9");
+    EXPECT_EQ(ShownText(GetMessageText(*m_packet, *taken)).substr(0, 11), "New netmail");
+}
+
+TEST_F(BlueWaveRepliesTest, AnAreaThatWantsTheAliasGetsItAsFrom) {
+    std::vector<test::BwTestArea> areas = test::SampleAreas();
+    areas[0].flags |= BwAreaRecord::AliasName;
+    ASSERT_EQ(OpenZipped(test::BuildBlueWave(areas)), 0);
+    const ComposeRequest request = MakeComposeRequest(*m_packet, nullptr, nullptr, "New", 0);
+    ASSERT_EQ(SelectConference(*m_packet, General), 0);
+    EXPECT_EQ(ComputeHeaderFields(*m_packet, request, false).from, "Demo");
+    ASSERT_EQ(SelectConference(*m_packet, Netmail), 0);
+    EXPECT_EQ(ComputeHeaderFields(*m_packet, request, false).from, "Demo User");
+}
+
+// A board before packet level 3 reads no BBSID.OLC: the areas go in BBSID.PDQ, with the door
+// settings of the INF file sent back as they came.
+TEST_F(BlueWaveRepliesTest, AreaChangesOfAnOlderBoardGoOutAsPdq) {
+    fs::create_directories(m_replyDir);
+    test::BwTestFiles files = test::BuildBlueWave(test::SampleAreas());
+    auto inf = RecordIn<BwInfHeader>(files.inf, 0);
+    inf.m_version = 2;
+    PutRecordText(inf.m_keywords[0], "ZOR");
+    PutRecordText(inf.m_filters[9], "SPAM");
+    PutRecordText(inf.m_macros[2], std::string(79, 'm'));
+    PutRecordText(inf.m_password, "\x5A\x5B");
+    inf.m_passwordType = 3;
+    PutWord(inf.m_userFlags, 0x0009);
+    files.inf.replace(0, sizeof inf, test::RecordBytes(inf));
+    ASSERT_EQ(OpenZipped(files), 0);
+    ASSERT_EQ(RequestAdd(*m_packet, Empty), 0);
+    ASSERT_EQ(RequestDrop(*m_packet, General), 0);
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    EXPECT_EQ(Member("WAVETEST.OLC"), "");
+    const std::string pdq = Member("WAVETEST.PDQ");
+    ASSERT_EQ(pdq.size(), sizeof(BwPdqHeader) + 2 * sizeof(BwPdqRecord));
+    const auto header = RecordIn<BwPdqHeader>(pdq, 0);
+    EXPECT_EQ(RecordText(header.m_keywords[0]), "ZOR");
+    EXPECT_EQ(RecordText(header.m_filters[9]), "SPAM");
+    EXPECT_EQ(RecordText(header.m_macros[2]), std::string(77, 'm'));
+    EXPECT_EQ(RecordText(header.m_password), "\x5A\x5B");
+    EXPECT_EQ(header.m_passwordType, 3);
+    EXPECT_EQ(ReadWord(header.m_flags), 0x0009 | BwPdqHeader::AreaChanges);
+    EXPECT_EQ(RecordText(RecordIn<BwPdqRecord>(pdq, sizeof header).m_echoTag), "EMPTY");
+    EXPECT_EQ(RecordText(RecordIn<BwPdqRecord>(pdq, sizeof header + 21).m_echoTag), "NETMAIL");
+    EXPECT_TRUE(m_home.Messages().empty());
+
+    // A board that takes no offline configuration still gets the warning.
+    fs::remove(m_replyDir / "WAVETEST.NEW");
+    PutWord(inf.m_controlFlags, BwInfHeader::NoConfiguration);
+    files.inf.replace(0, sizeof inf, test::RecordBytes(inf));
+    ASSERT_EQ(OpenZipped(files), 0);
+    ASSERT_EQ(RequestDrop(*m_packet, Netmail), 0);
+    ASSERT_EQ(AddReply(*m_packet, Span(Reply({}))), 0);
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    EXPECT_EQ(Member("WAVETEST.PDQ"), "");
     ASSERT_FALSE(m_home.Messages().empty());
     EXPECT_EQ(m_home.Messages().back().id, Text::BlueWaveNoConfiguration);
 }

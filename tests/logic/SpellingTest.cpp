@@ -103,8 +103,34 @@ TEST_F(SpellingFiles, DictionariesNeedBothFilesAndTheLocaleFindsItsLanguage) {
     EXPECT_EQ(LocaleDictionary(installed, "C"), "");
     EXPECT_EQ(LocaleDictionary(installed, ""), "");
     EXPECT_EQ(InstalledDictionaries(Path("missing")), std::vector<std::string>{});
-    EXPECT_EQ(DictionaryPackage("en_US"), "hunspell-en-us");
     EXPECT_EQ(SpellChecker::Open(m_root.string(), "en_US", Path("words")), nullptr);
+}
+
+TEST(SpellingTest, MissingDictionaryNamesTheDebianPackageThatShipsIt) {
+    const struct {
+        const char* dictionary;
+        const char* package;
+    } cases[] = {{"en_US", "hunspell-en-us"},
+                 {"en_GB", "hunspell-en-gb"},
+                 {"de_DE", "hunspell-de-de"},
+                 {"de_CH", "hunspell-de-ch"},
+                 {"pt_BR", "hunspell-pt-br"},
+                 {"pt_PT", "hunspell-pt-pt"},
+                 {"fr_FR", "hunspell-fr"},
+                 {"fr_BE", "hunspell-fr"},
+                 {"es_MX", "hunspell-es"},
+                 {"sv_SE", "hunspell-sv"},
+                 {"sv_FI", "hunspell-sv"},
+                 {"nb_NO", "hunspell-no"},
+                 {"nn_NO", "hunspell-no"},
+                 {"ru_RU", "hunspell-ru"},
+                 {"uk_UA", "hunspell-uk"},
+                 {"nl", "hunspell-nl"},
+                 {"de_DE_frami", "hunspell-de-de-frami"},
+                 {"xx_YY", "hunspell-xx-yy"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DictionaryPackage(c.dictionary), c.package) << c.dictionary;
+    }
 }
 
 TEST_F(SpellingFiles, SettingChoosesTheDictionaryOrTurnsCheckingOff) {
