@@ -98,7 +98,7 @@ struct ReplyFields {
     std::string from, to, subject, tagline;
     bool isPrivate = false;
     int conference = -1; // index in the conference table
-    std::string address; // a netmail's FidoNet address, as typed
+    std::string address = {}; // a netmail's FidoNet address, as typed
 };
 
 // Text::NetmailAddressInvalid when the conference wants a FidoNet address and `address` is

@@ -216,7 +216,10 @@ TEST_F(BlueWaveRepliesTest, NetmailGoesToTheAddressTypedForIt) {
     EXPECT_EQ(fresh.address, "");
     EXPECT_EQ(CheckNetmailAddress(*m_packet, Netmail, ""), Text::NetmailAddressInvalid);
     EXPECT_EQ(CheckNetmailAddress(*m_packet, General, ""), std::nullopt);
-    zor::ReplyFields fields{.from = "Demo User", .to = "Far Away", .subject = "Hello"};
+    zor::ReplyFields fields;
+    fields.from = "Demo User";
+    fields.to = "Far Away";
+    fields.subject = "Hello";
     fields.conference = Netmail;
     fields.address = " 2:345/678.9 ";
     EXPECT_EQ(CheckNetmailAddress(*m_packet, Netmail, fields.address), std::nullopt);
