@@ -65,8 +65,13 @@ bool ReadKludge(std::string_view line, BodyKludges& kludges) {
     } else if (KludgeValue(line, "Subject:", value)) {
         kludges.m_subject = value;
     } else {
-        if (!line.empty() && line.front() == '\x01') {
+        const bool marked = !line.empty() && line.front() == '\x01';
+        if (marked) {
             line.remove_prefix(1);
+        }
+        if (marked && KludgeValue(line, "In-Reply-To:", value)) {
+            kludges.m_inReplyTo = value;
+            return true;
         }
         if (!KludgeValue(line, "CHRS:", value)) {
             return false;
@@ -125,7 +130,7 @@ std::string_view ShownText(std::string_view body, bool utf8) {
 }
 
 std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
-                              bool utf8) {
+                              bool utf8, std::string_view inReplyTo) {
     std::string kludges;
     // First, so that the lines after it are read as UTF-8.
     if (utf8) {
@@ -137,6 +142,12 @@ std::string BuildReplyKludges(std::string_view to, std::string_view from, std::s
         if (value.size() > ShortField) {
             kludges.append(key).append(value) += QwkLineEnd;
         }
+    }
+    if (!inReplyTo.empty()) {
+        kludges
+            .append("\x01"
+                    "In-Reply-To: ")
+            .append(inReplyTo) += QwkLineEnd;
     }
     if (!kludges.empty()) {
         kludges += QwkLineEnd;

@@ -1,7 +1,8 @@
 // Kludge lines at the very top of a message body: the QWKE "To:", "From:" and "Subject:"
 // lines that carry fields longer than the header's 25 characters, and a "CHRS:" line naming
 // the body's character set (with or without a leading Ctrl-A). They are not part of the
-// shown text; a blank line after the last of them goes with them.
+// shown text; a blank line after the last of them goes with them. A reply to a message the
+// packet does not hold also keeps the Message-ID it answers, on a line after a Ctrl-A.
 #pragma once
 
 #include "packet/Packet.h"
@@ -16,9 +17,10 @@ struct BodyKludges {
     std::string_view m_to;
     std::string_view m_from;
     std::string_view m_subject;
-    bool m_chrs = false;         // a "CHRS:" line, of any character set
-    bool m_utf8 = false;         // "CHRS: UTF-8"
-    std::size_t m_textStart = 0; // where the shown text starts
+    std::string_view m_inReplyTo; // "In-Reply-To:" after a Ctrl-A
+    bool m_chrs = false;          // a "CHRS:" line, of any character set
+    bool m_utf8 = false;          // "CHRS: UTF-8"
+    std::size_t m_textStart = 0;  // where the shown text starts
 };
 
 // The kludges of a body (its bytes as stored: lines end in 0xE3, CR or LF); `utf8`: the body
@@ -31,10 +33,11 @@ std::string_view GetShownMessageText(const Packet& packet, const MessageHeader& 
 
 // The kludge lines a reply is stored with: a UTF-8 reply's "CHRS: UTF-8 4" (after a Ctrl-A,
 // as kludges are marked), "To:", "From:" and "Subject:" for each field longer than the QWK
-// header holds, then a blank line. Empty when the reply needs none. The texts are in the
-// reply's encoding. The reply packet carries them as the board reads them.
+// header holds, "In-Reply-To:" (after a Ctrl-A) when `inReplyTo` is not empty, then a blank
+// line. Empty when the reply needs none. The texts are in the reply's encoding. The reply
+// packet carries them as the board reads them.
 std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
-                              bool utf8);
+                              bool utf8, std::string_view inReplyTo = {});
 // Code page 437 text with 0xE3 line ends as UTF-8, the line ends kept.
 std::string Cp437LinesToUtf8(std::string_view text);
 

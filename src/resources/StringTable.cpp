@@ -252,8 +252,7 @@ constexpr MessageText kTexts[] = {
     {Text::GetMailRepliesSentNoNewMail,
      "Your replies were sent to %s (the reply packet is now '%s'); it has no new messages "
      "for you."},
-    {Text::GetMailCancelled,
-     "Get New Mail from %s was cancelled; no part of a packet was kept."},
+    {Text::GetMailCancelled, "Get New Mail from %s was cancelled; no part of a packet was kept."},
     {Text::GetMailWrongPassword, "%s did not accept the user name '%s' with its password."},
     {Text::GetMailRefused, "%s could not be reached at '%s': the connection was refused or "
                            "the host is unknown."},
@@ -358,9 +357,10 @@ constexpr MessageText kTexts[] = {
     {Text::ArchiveNoBoardPacket,
      "To reply to this message, open a packet of its board, %s, first.  The reply goes into "
      "that packet's replies.\r"},
-    {Text::ArchiveNotInPacket,
-     "This message came in an earlier packet of %s.  ZOR Mail replies to the messages of the "
-     "packet that is open; you can copy this one into a new message instead.\r"},
+    {Text::ArchiveNoConference,
+     "The open packet of %s does not have the conference '%s' this message was written in, so "
+     "a reply to it has nowhere to go.  Select that conference at the board, then reply from "
+     "the next packet.\r"},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},
