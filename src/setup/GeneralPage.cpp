@@ -251,11 +251,11 @@ void GeneralPage::ExpandHomeIn(QLineEdit* field) {
     }
 }
 
-// Under its switch, which it has no meaning without.
+// Below its switch, which it has no meaning without.
 void GeneralPage::AddArchiveDays() {
     QLabel* label =
-        AddLabel(this, QStringLiteral("Archive Days (0 = keep all):"), {166, 77, 96, 10});
-    m_archiveDays = PlaceUnnamed(this, new QLineEdit(this), {264, 76, 32, 12});
+        AddLabel(this, QStringLiteral("Archive Days (0 = keep all):"), {154, 77, 112, 10});
+    m_archiveDays = PlaceUnnamed(this, new QLineEdit(this), {268, 76, 28, 12});
     m_archiveDays->setObjectName(QStringLiteral("ArchiveDays"));
     m_archiveDays->setAccessibleName(QStringLiteral("Archive Days"));
     m_archiveDays->setMaxLength(int(std::to_string(kMostArchiveDays).size()));
