@@ -1,8 +1,9 @@
 // Kludge lines at the very top of a message body: the QWKE "To:", "From:" and "Subject:"
 // lines that carry fields longer than the header's 25 characters, and a "CHRS:" line naming
 // the body's character set (with or without a leading Ctrl-A). They are not part of the
-// shown text; a blank line after the last of them goes with them. A reply to a message the
-// packet does not hold also keeps the Message-ID it answers, on a line after a Ctrl-A.
+// shown text; a blank line after the last of them goes with them. A stored reply also keeps
+// the Message-ID it answers, on a line after a Ctrl-A, where the packet may not give it (an
+// answer to a message of an earlier packet, a reply taken over from a reply packet).
 #pragma once
 
 #include "packet/Packet.h"
