@@ -153,18 +153,26 @@ void OfferNetmailAddress(HeaderFieldValues& values, const Packet& packet,
 } // namespace
 
 ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                                  std::string title, int mode) {
+                                  std::string title, int mode, const Packet* holder) {
     ComposeRequest request;
     request.packet = &packet;
     request.owner = owner;
     request.title = std::move(title);
     request.mode = mode;
     if (message != nullptr) {
+        const Packet& source = holder != nullptr ? *holder : packet;
         request.message = *message;
-        request.messageFields = GetLongFields(packet, *message);
-        request.messageUtf8 = IsUtf8Message(packet, *message);
+        request.messageFields = GetLongFields(source, *message);
+        request.messageUtf8 = IsUtf8Message(source, *message);
+        request.answeredElsewhere = holder != nullptr && holder != &packet;
+        if (request.answeredElsewhere) {
+            const LongHeader* fields = FindLongHeader(source, *message);
+            request.inReplyTo = fields != nullptr ? std::string(fields->m_messageId) : "";
+        }
         if (mode == ComposeEdit && InReplyStore(packet, message)) {
             request.editedReply = StoredBlocks(packet, *message);
+            // An edit keeps what the reply answers.
+            request.inReplyTo = ReadBodyKludges(GetMessageText(packet, *message)).m_inReplyTo;
         }
     }
     return request;
@@ -230,7 +238,7 @@ HeaderFieldValues ComputeHeaderFields(const Packet& packet, const ComposeRequest
         if (edit) {
             values.from = fit(shown.m_from);
         }
-        if (subjectOrder) {
+        if (subjectOrder && !request.answeredElsewhere) {
             AddThreadNames(values.toList, packet, -1);
             AddThreadNames(values.toList, packet, +1);
         }
@@ -331,9 +339,10 @@ bool BuildReplyBlock(Packet& packet, const ReplyFields& fields, const ComposeReq
     const std::optional<FidoAddress> address = WantsFidoAddress(packet, fields.conference)
                                                    ? ParseFidoAddress(fields.address)
                                                    : std::nullopt;
-    record = BuildReplyKludges(encoded(fields.to), encoded(fields.from), encoded(fields.subject),
-                               utf8, address ? FidoAddressText(*address) : std::string()) +
-             encoded(record);
+    record =
+        BuildReplyKludges(encoded(fields.to), encoded(fields.from), encoded(fields.subject), utf8,
+                          address ? FidoAddressText(*address) : std::string(), request.inReplyTo) +
+        encoded(record);
     // The text is followed by fill up to the end of a whole block, and a text of whole
     // blocks by one block of fill.
     const std::size_t blocks = (BlockSize + record.size() + BlockSize) / BlockSize;
@@ -368,18 +377,19 @@ int ReadReplyFile(std::string& text, WindowHandle owner) {
 }
 
 int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                      std::string title, int mode) {
+                      std::string title, int mode, const Packet* holder) {
     if (g_externalEdit.exchange(true)) {
         return -1;
     }
     // Written here, on the window's thread: the packet has no lock.
-    if (WriteReplyEditFile(packet, message, mode == ComposeEdit) != 0) {
+    if (WriteReplyEditFile(holder != nullptr ? *holder : packet, message, mode == ComposeEdit) !=
+        0) {
         g_externalEdit = false;
         PostMsg(owner, UM_EXTEDITFAILED);
         return 0;
     }
     auto request = std::make_unique<ComposeRequest>(
-        MakeComposeRequest(packet, owner, message, std::move(title), mode));
+        MakeComposeRequest(packet, owner, message, std::move(title), mode, holder));
     const std::string editor = QueryStored(Key::Editor).value_or(DefaultEditor());
     auto* handed = request.release();
     if (StartThread(

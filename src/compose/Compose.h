@@ -28,14 +28,19 @@ struct ComposeRequest {
     // That message's To, From and Subject as shown (long ones too), and its encoding.
     LongFields messageFields;
     bool messageUtf8 = false;
+    // The message answered is no message of `packet` (it came from the archive): the packet
+    // has neither its thread nor its Message-ID, which the reply then keeps as `inReplyTo`.
+    bool answeredElsewhere = false;
+    std::string inReplyTo;
     // Edit: the edited reply's blocks as stored, to find that reply again at save time.
     std::vector<char> editedReply;
     std::string title; // "Enter New Message", "Reply To Message" or "Edit Reply Message"
     int mode = ComposeNewOrReply;
 };
 
+// `holder`: the packet that holds `message` where that is not `packet`, the one written to.
 ComposeRequest MakeComposeRequest(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                                  std::string title, int mode);
+                                  std::string title, int mode, const Packet* holder = nullptr);
 
 // The control ids of one set of header fields.
 struct HeaderFieldIds {
@@ -123,7 +128,7 @@ int ReadReplyFile(std::string& text, WindowHandle owner);
 // 0 started (or failed with UM_EXTEDITFAILED posted); -1 another external edit runs, or no
 // thread could start: the caller sounds the alarm.
 int ComposeExternally(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                      std::string title, int mode);
+                      std::string title, int mode, const Packet* holder = nullptr);
 // True from ComposeExternally until its thread has reported.
 bool ExternalEditRunning();
 

@@ -614,15 +614,16 @@ void MessageEditor::Dismiss() {
 }
 
 MessageEditor* OpenMessageEditor(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                                 const std::string& title, int mode) {
+                                 const std::string& title, int mode, const Packet* holder) {
     if (int(g_editors.size()) >= MaxMessageEditors) {
         PostMessageBox(owner, Text::TooManyEditors, WarningStyle);
         return nullptr;
     }
-    EditorTexts texts = PrepareTexts(packet, message, mode);
+    EditorTexts texts = PrepareTexts(holder != nullptr ? *holder : packet, message, mode);
     const bool subjectOrder = IsSubjectOrder(QuerySortOrder());
-    auto* editor = new MessageEditor(MakeComposeRequest(packet, owner, message, title, mode),
-                                     std::move(texts), subjectOrder, WidgetOf(owner));
+    auto* editor =
+        new MessageEditor(MakeComposeRequest(packet, owner, message, title, mode, holder),
+                          std::move(texts), subjectOrder, WidgetOf(owner));
     editor->show();
     return editor;
 }

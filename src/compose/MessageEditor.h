@@ -120,8 +120,10 @@ private:
 
 // Opens an editor for the message (nullptr: a new message) and shows it; with four open,
 // the owner shows Text::TooManyEditors instead and nullptr is returned.
+// `holder`: the packet that holds `message` where that is not `packet`, the one written to.
 MessageEditor* OpenMessageEditor(Packet& packet, WindowHandle owner, const MessageHeader* message,
-                                 const std::string& title, int mode);
+                                 const std::string& title, int mode,
+                                 const Packet* holder = nullptr);
 int OpenMessageEditorCount();
 // Closes every open editor as Cancel does, before the packet they write to closes. False
 // when the user kept one whose text changed: the packet must stay open.

@@ -185,12 +185,12 @@ int RunWriteNewDialog(const ComposeRequest& request, bool subjectOrder, QWidget*
 }
 
 void ComposeMessage(WindowHandle owner, Packet& packet, const MessageHeader* message,
-                    const std::string& title, int mode) {
+                    const std::string& title, int mode, const Packet* holder) {
     if (ExternalEditRunning()) {
         QApplication::beep();
     } else if (IsToggleSet(Toggle::InternalEditor)) {
-        OpenMessageEditor(packet, owner, message, title, mode);
-    } else if (ComposeExternally(packet, owner, message, title, mode) != 0) {
+        OpenMessageEditor(packet, owner, message, title, mode, holder);
+    } else if (ComposeExternally(packet, owner, message, title, mode, holder) != 0) {
         QApplication::beep();
     }
 }

@@ -37,8 +37,10 @@ int RunWriteNewDialog(const ComposeRequest& request, bool subjectOrder, QWidget*
 
 // Write New, New Reply and Edit Reply: opens an editor for the message, the internal one
 // (MessageEditor.h) when "Internal Editor" is on, else the external one (see Compose.h).
-// While an external edit runs, or when none can start, only the alarm sounds.
+// While an external edit runs, or when none can start, only the alarm sounds. `holder`: the
+// packet that holds `message` where that is not `packet`, the one written to (a reply to a
+// message of the archive); the editor takes what it needs of it before this returns.
 void ComposeMessage(WindowHandle owner, Packet& packet, const MessageHeader* message,
-                    const std::string& title, int mode);
+                    const std::string& title, int mode, const Packet* holder = nullptr);
 
 } // namespace zor

@@ -94,7 +94,9 @@ void FillFromPacket(const ArchiveSource& source, const MessageHeader& header,
     message.m_time = FieldText(header.m_time);
     message.m_written = WrittenAt(message.m_date, message.m_time);
     message.m_messageId = found.m_messageId;
-    message.m_inReplyTo = found.m_inReplyTo;
+    // The user's answer to a message of an earlier packet keeps the Message-ID it answers.
+    message.m_inReplyTo =
+        own ? std::string(ReadBodyKludges(text).m_inReplyTo) : std::string(found.m_inReplyTo);
     message.m_status = header.m_status;
     message.m_utf8 = utf8;
     message.m_own = own;

@@ -73,6 +73,10 @@ bool ReadKludge(std::string_view line, BodyKludges& kludges) {
             kludges.m_address = value;
             return true;
         }
+        if (marked && KludgeValue(line, "In-Reply-To:", value)) {
+            kludges.m_inReplyTo = value;
+            return true;
+        }
         if (!KludgeValue(line, "CHRS:", value)) {
             return false;
         }
@@ -130,7 +134,7 @@ std::string_view ShownText(std::string_view body, bool utf8) {
 }
 
 std::string BuildReplyKludges(std::string_view to, std::string_view from, std::string_view subject,
-                              bool utf8, std::string_view address) {
+                              bool utf8, std::string_view address, std::string_view inReplyTo) {
     std::string kludges;
     // First, so that the lines after it are read as UTF-8.
     if (utf8) {
@@ -148,6 +152,12 @@ std::string BuildReplyKludges(std::string_view to, std::string_view from, std::s
             .append("\x01"
                     "DEST: ")
             .append(address) += QwkLineEnd;
+    }
+    if (!inReplyTo.empty()) {
+        kludges
+            .append("\x01"
+                    "In-Reply-To: ")
+            .append(inReplyTo) += QwkLineEnd;
     }
     if (!kludges.empty()) {
         kludges += QwkLineEnd;

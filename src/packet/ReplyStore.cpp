@@ -189,7 +189,7 @@ std::string BoardBody(std::string_view stored, const BodyKludges& kludges, const
 }
 
 // The Message-ID of the packet message a reply answers, where the packet gave one.
-std::string_view AnsweredMessageId(const Packet& packet, const MessageHeader& reply) {
+std::string_view PacketMessageId(const Packet& packet, const MessageHeader& reply) {
     const std::int32_t number = ParseDecimalField(reply.m_reference);
     for (std::size_t k = FirstPacketConference; number > 0 && k < packet.m_conferences.size();
          ++k) {
@@ -207,6 +207,13 @@ std::string_view AnsweredMessageId(const Packet& packet, const MessageHeader& re
         }
     }
     return {};
+}
+
+// The Message-ID a reply answers: the one it was stored with (a message no longer in the
+// packet), else the packet's.
+std::string_view AnsweredMessageId(const Packet& packet, const MessageHeader& reply,
+                                   const BodyKludges& kludges) {
+    return kludges.m_inReplyTo.empty() ? PacketMessageId(packet, reply) : kludges.m_inReplyTo;
 }
 
 // The HEADERS.DAT section of a reply at `offset` in BBSID.MSG. Every section names its
@@ -283,8 +290,8 @@ BoardReplies BuildBoardReplies(const Packet& packet) {
         }
         const BodyKludges kludges = ReadBodyKludges(text);
         if (form.m_headersFile) {
-            out.m_headers +=
-                ReplyHeadersSection(out.m_file.size(), kludges, AnsweredMessageId(packet, stored));
+            out.m_headers += ReplyHeadersSection(out.m_file.size(), kludges,
+                                                 AnsweredMessageId(packet, stored, kludges));
         }
         if (kludges.m_textStart == 0) {
             AppendRawReply(packet, index[i], out.m_file, header);
@@ -459,6 +466,7 @@ struct TakenFields {
     std::string m_to;
     std::string m_from;
     std::string m_subject;
+    std::string m_inReplyTo;
     bool m_utf8 = false;
 };
 
@@ -481,6 +489,8 @@ std::vector<std::pair<std::int32_t, TakenFields>> ReadReplyHeaders(std::string_v
             taken.m_from = field.m_value;
         } else if (EqualsNoCase(field.m_key, "Subject")) {
             taken.m_subject = field.m_value;
+        } else if (EqualsNoCase(field.m_key, "In-Reply-To")) {
+            taken.m_inReplyTo = field.m_value;
         } else if (EqualsNoCase(field.m_key, "Utf8")) {
             taken.m_utf8 = EqualsNoCase(field.m_value, "true");
         }
@@ -495,9 +505,10 @@ std::string StoredBody(std::string_view body, const TakenFields& taken) {
     const auto given = [](const std::string& field, std::string_view kludge) {
         return field.empty() ? kludge : std::string_view(field);
     };
-    std::string out = BuildReplyKludges(
-        given(taken.m_to, kludges.m_to), given(taken.m_from, kludges.m_from),
-        given(taken.m_subject, kludges.m_subject), taken.m_utf8 || kludges.m_utf8);
+    std::string out =
+        BuildReplyKludges(given(taken.m_to, kludges.m_to), given(taken.m_from, kludges.m_from),
+                          given(taken.m_subject, kludges.m_subject), taken.m_utf8 || kludges.m_utf8,
+                          kludges.m_address, given(taken.m_inReplyTo, kludges.m_inReplyTo));
     AppendTextLines(out, body.substr(kludges.m_textStart), taken.m_utf8 || kludges.m_utf8,
                     QwkLineEnd);
     return out;

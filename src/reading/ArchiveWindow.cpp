@@ -133,6 +133,16 @@ QString StatusOf(ArchiveStatus status) {
     return QStringLiteral("The archive cannot be opened.");
 }
 
+// A conference of the packet's own (not the personal or replies one) with that number.
+bool HasConference(const Packet& packet, std::int32_t number) {
+    for (std::size_t c = FirstPacketConference; c < packet.m_conferences.size(); ++c) {
+        if (packet.m_conferences[c].m_number == number) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ArchiveWindow::ArchiveWindow(QWidget* parent, const std::string& path)
@@ -376,13 +386,21 @@ void ArchiveWindow::ReplyToShown() {
         return;
     }
     Packet* open = QueryPacket();
+    const MessageHeader* archived = nullptr;
+    // As Reply does from the main window, which the editor reports back to.
     if (open == nullptr || open->m_bbs.m_bbsId != m_message.m_board) {
         ShowPathMessage(m_handle, Text::ArchiveNoBoardPacket, WarningStyle, {m_message.m_board});
     } else if (const MessageHeader* header = FindArchivedInPacket(*open, m_message)) {
-        // As Reply does from the main window, which the editor reports back to.
         ComposeMessage(GetMainWindow(), *open, header, "Reply To Message", ComposeNewOrReply);
-    } else {
-        ShowPathMessage(m_handle, Text::ArchiveNotInPacket, WarningStyle, {m_message.m_board});
+    } else if (!HasConference(*open, m_message.m_conference)) {
+        ShowPathMessage(m_handle, Text::ArchiveNoConference, WarningStyle,
+                        {m_message.m_board, m_message.m_conferenceName.empty()
+                                                ? std::to_string(m_message.m_conference)
+                                                : m_message.m_conferenceName});
+    } else if (GetCurrentHeader(*m_packet, archived) == 0) {
+        // From an earlier packet: quoted from the archive, stored in the open packet.
+        ComposeMessage(GetMainWindow(), *open, archived, "Reply To Message", ComposeNewOrReply,
+                       m_packet.get());
     }
 }
 

@@ -1,8 +1,8 @@
 // Find in Archive: a query over every message of every packet opened, its results best
 // first with the matching words inverted, and the chosen message shown as the reading window
 // shows a message. From a result: its thread across packets, Save, Copy, Print, and Reply
-// while its board's packet is open and holds it. Every
-// query runs on the archive's own thread.
+// while a packet of its board is open, into that packet's replies. Every query runs on the
+// archive's own thread.
 #pragma once
 
 #include "archive/Archive.h"

@@ -365,9 +365,10 @@ constexpr MessageText kTexts[] = {
     {Text::ArchiveNoBoardPacket,
      "To reply to this message, open a packet of its board, %s, first.  The reply goes into "
      "that packet's replies.\r"},
-    {Text::ArchiveNotInPacket,
-     "This message came in an earlier packet of %s.  ZOR Mail replies to the messages of the "
-     "packet that is open; you can copy this one into a new message instead.\r"},
+    {Text::ArchiveNoConference,
+     "The open packet of %s does not have the conference '%s' this message was written in, so "
+     "a reply to it has nowhere to go.  Select that conference at the board, then reply from "
+     "the next packet.\r"},
     // Texts of our own, for failures the numbered texts above do not name.
     {Text::PacketUnreadable,
      "Unable to 'unpack' this mail packet.\r\rThe file '%s' cannot be read: %s.\r\r"},

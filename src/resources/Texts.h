@@ -183,7 +183,7 @@ enum class Text : int {
     ArchiveRebuilt = 188,
     ArchiveRebuildFailed = 189,
     ArchiveNoBoardPacket = 190,
-    ArchiveNotInPacket = 191,
+    ArchiveNoConference = 192,
 
     // Texts of our own, for failures the older texts do not name.
     PacketUnreadable = 200,

@@ -9,6 +9,7 @@
 #include "packet/Packet.h"
 #include "packet/TwitList.h"
 #include "setup/OptionPage.h"
+#include "setup/SetupChecks.h"
 #include "setup/SetupPage.h"
 
 #include <QCheckBox>
@@ -48,8 +49,8 @@ constexpr std::array kSwitchBoxes{
     SwitchBox{0, "MessageColors", "Show Message Colors", Key::MessageColours, {6, 52, 142, 10}},
     SwitchBox{0, "WrapLongLines", "Wrap Long Lines", Key::WrapLongLines, {154, 52, 142, 10}},
     SwitchBox{279, nullptr, "Save Raw CP437", Key::RawCp437Output, {6, 64, 142, 10}},
-    SwitchBox{0, "ArchiveMessages", "Keep Messages In Archive", Key::ArchiveMessages,
-              {154, 64, 142, 10}},
+    SwitchBox{
+        0, "ArchiveMessages", "Keep Messages In Archive", Key::ArchiveMessages, {154, 64, 142, 10}},
 };
 
 struct PathField {
@@ -76,6 +77,8 @@ const std::array<PathField, 6> kPathFields{{
     {256, "External Editor:", Key::Editor, PathKind::Program, Text::BadProgramPath, DefaultEditor},
 }};
 constexpr std::size_t kReplyField = 1;
+constexpr std::size_t kArchiveSwitch = 3;
+constexpr std::int32_t kMostArchiveDays = 99999;
 constexpr std::size_t kTaglineField = 3;
 constexpr std::size_t kTwitField = 4;
 
@@ -135,6 +138,7 @@ private:
     // The home folder written out, so that every reader of the setting finds the path.
     static void ExpandHomeIn(QLineEdit* field);
     void SaveSwitches();
+    void AddArchiveDays();
 
     ToggleBoxes m_toggles;
     std::array<QCheckBox*, kSwitchBoxes.size()> m_switches{};
@@ -142,11 +146,12 @@ private:
     // Whether the user set the field's key: a shown default is never checked unless edited.
     std::array<bool, kPathFields.size()> m_set{};
     QComboBox* m_terminal = nullptr;
+    QLineEdit* m_archiveDays = nullptr;
     bool m_twitClicked = false;
 };
 
 GeneralPage::GeneralPage(QWidget* notebook)
-    : OptionPage(notebook, 300, 198), m_toggles(this, kToggleBoxes) {
+    : OptionPage(notebook, 300, 210), m_toggles(this, kToggleBoxes) {
     WriteListDefault(Key::TaglineFile, kPathFields[kTaglineField].shown(), ReloadTaglines);
     WriteListDefault(Key::TwitFile, kPathFields[kTwitField].shown(), ReloadTwits);
     for (std::size_t i = 0; i < kSwitchBoxes.size(); ++i) {
@@ -162,9 +167,10 @@ GeneralPage::GeneralPage(QWidget* notebook)
     }
     connect(m_toggles.Box(kTwitFilterBox), &QCheckBox::clicked, this,
             [this] { m_twitClicked = true; });
+    AddArchiveDays();
 
     auto* group = new QGroupBox(QStringLiteral(" Files/Paths: "), this);
-    group->setGeometry(DialogRect(this, {4, 78, 292, 116}));
+    group->setGeometry(DialogRect(this, {4, 90, 292, 116}));
     for (std::size_t i = 0; i < kPathFields.size(); ++i) {
         const int y = 12 + 14 * int(i);
         AddLabel(group, QString::fromUtf8(kPathFields[i].label), {6, y + 1, 76, 10});
@@ -214,6 +220,8 @@ bool GeneralPage::Save() {
     }
     m_toggles.Save();
     SaveSwitches();
+    Write(Key::ArchiveDays,
+          ClampedNumber(m_archiveDays->text().toStdString(), 0, kMostArchiveDays));
     for (std::size_t i = 0; i < kPathFields.size(); ++i) {
         if (i != kTaglineField) {
             SaveTextField(m_paths[i], kPathFields[i].setting, true);
@@ -241,6 +249,25 @@ void GeneralPage::ExpandHomeIn(QLineEdit* field) {
         field->setText(QString::fromStdString(expanded));
         field->setModified(modified);
     }
+}
+
+// Below its switch, which it has no meaning without.
+void GeneralPage::AddArchiveDays() {
+    QLabel* label =
+        AddLabel(this, QStringLiteral("Archive Days (0 = keep all):"), {154, 77, 112, 10});
+    m_archiveDays = PlaceUnnamed(this, new QLineEdit(this), {268, 76, 28, 12});
+    m_archiveDays->setObjectName(QStringLiteral("ArchiveDays"));
+    m_archiveDays->setAccessibleName(QStringLiteral("Archive Days"));
+    m_archiveDays->setMaxLength(int(std::to_string(kMostArchiveDays).size()));
+    label->setBuddy(m_archiveDays);
+    LoadNumberField(m_archiveDays, Key::ArchiveDays);
+    QCheckBox* archive = m_switches[kArchiveSwitch];
+    const auto follow = [label, this](bool on) {
+        label->setEnabled(on);
+        m_archiveDays->setEnabled(on);
+    };
+    follow(archive->isChecked());
+    connect(archive, &QCheckBox::toggled, this, follow);
 }
 
 void GeneralPage::SaveSwitches() {

@@ -5,15 +5,21 @@
 
 #include "compose/MessageEditor.h"
 #include "core/Paths.h"
+#include "core/RawSettings.h"
+#include "core/ReadingHost.h"
+#include "core/TextUtil.h"
+#include "packet/ReplyStore.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MainWindow.h"
 #include "reading/MessageDisplay.h"
 #include "reading/PacketArchiving.h"
 #include "support/ReaderHome.h"
 #include "support/WrittenPackets.h"
+#include "ui/DialogUtil.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -35,6 +41,14 @@ QAction* ActionOf(MainWindow& window, int id) {
         }
     }
     return nullptr;
+}
+
+std::string UnzippedMember(const std::string& zip, const char* member) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), QString::fromStdString(zip), QString::fromLatin1(member)});
+    unzip.waitForFinished(-1);
+    return unzip.readAllStandardOutput().toStdString();
 }
 
 } // namespace
@@ -130,6 +144,78 @@ private slots:
         archive->QueryField()->setText(QStringLiteral("thanks"));
         QTRY_COMPARE(archive->Results()->topLevelItemCount(), 1);
         QCOMPARE(archive->Results()->topLevelItem(0)->text(0), QStringLiteral("TWOBBS"));
+    }
+
+    // A message only the first of two packets of one board had is answered from the archive
+    // into the second packet's replies, quoted as Reply quotes, and packed as an answer to it.
+    void RepliesToAMessageOfAnEarlierPacketOfTheOpenBoard() {
+        WriteStringOption("Reply Path", m_home->Path());
+        const std::string first =
+            WritePacket(m_home->Path(), "ONEBBS",
+                        {{"10", "Alice", "Jam recipe", "Orange marmalade needs sugar.\xE3",
+                          "Message-ID: <a@one>\n"}});
+        const std::string second =
+            WritePacket(m_home->Path() + "/later", "ONEBBS",
+                        {{"11", "Bob", "Weather", "Rain again.\xE3", "Message-ID: <b@one>\n"}});
+        QVERIFY(!first.empty() && !second.empty());
+        MainWindow window(first);
+        auto* archiving = window.findChild<PacketArchiving*>();
+        QSignalSpy added(archiving, &PacketArchiving::Finished);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 15000);
+        window.OpenHandedPacket(second);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 15000);
+        QCOMPARE(QueryPacket(), window.CurrentPacket());
+        Packet& open = *QueryPacket();
+        QCOMPARE(open.m_bbs.m_bbsId, "ONEBBS");
+
+        ActionOf(window, Command::FindInArchive)->trigger();
+        auto* archive = window.findChild<ArchiveWindow*>();
+        QVERIFY(archive != nullptr);
+        QSignalSpy shown(archive, &ArchiveWindow::MessageShown);
+        QTest::keyClicks(archive->QueryField(), QStringLiteral("marmalade"));
+        QTRY_COMPARE(archive->Results()->topLevelItemCount(), 1);
+        archive->Results()->setCurrentItem(archive->Results()->topLevelItem(0));
+        QTRY_COMPARE(shown.count(), 1);
+        auto* reply = archive->findChild<QPushButton*>(QStringLiteral("Reply"));
+
+        // Without the message's conference the packet has nowhere to put the reply.
+        const std::uint16_t conference = open.m_conferences[FirstPacketConference].m_number;
+        open.m_conferences[FirstPacketConference].m_number = 7;
+        reply->click();
+        QCOMPARE(m_home->shown.back(), Text::ArchiveNoConference);
+        QVERIFY(window.findChildren<MessageEditor*>().isEmpty());
+        open.m_conferences[FirstPacketConference].m_number = conference;
+
+        reply->click();
+        QTRY_COMPARE(window.findChildren<MessageEditor*>().size(), 1);
+        MessageEditor* editor = window.findChildren<MessageEditor*>().front();
+        const auto* answered =
+            qobject_cast<QPlainTextEdit*>(FindControl(editor, EditorControl::MessagePane));
+        QTRY_VERIFY(answered->toPlainText().contains(QStringLiteral("marmalade")));
+        qobject_cast<QPushButton*>(FindControl(editor, EditorControl::Quote))->click();
+        const QString quoted =
+            qobject_cast<QPlainTextEdit*>(FindControl(editor, EditorControl::ReplyPane))
+                ->toPlainText();
+        QVERIFY2(quoted.contains(QString::fromStdString(BuildQuotePrefix("Alice") +
+                                                        "Orange marmalade needs sugar.")),
+                 qPrintable(quoted));
+        qobject_cast<QPushButton*>(FindControl(editor, EditorControl::Save))->click();
+        QTRY_COMPARE(open.m_replyCount, 1);
+        const MessageHeader* stored = nullptr;
+        QCOMPARE(GetHeader(open, RepliesConference, 0, stored), 0);
+        QCOMPARE(FieldText(stored->m_to), "Alice");
+        QCOMPARE(FieldText(stored->m_subject), "Jam recipe");
+        QCOMPARE(FieldText(stored->m_reference), "10");
+        QCOMPARE(stored->ConferenceNumber(), conference);
+
+        QCOMPARE(PackRepliesNow(open), 0);
+        const std::string rep = m_home->Path() + "/ONEBBS.REP";
+        const std::string msg = UnzippedMember(rep, "ONEBBS.MSG");
+        QVERIFY(msg.size() > 2 * BlockSize);
+        QCOMPARE(msg.substr(BlockSize + 108, 8), std::string("10      "));
+        QVERIFY(msg.find(BuildQuotePrefix("Alice") + "Orange marmalade") != std::string::npos);
+        QVERIFY(UnzippedMember(rep, "HEADERS.DAT").find("In-Reply-To: <a@one>\r\n") !=
+                std::string::npos);
     }
 };
 

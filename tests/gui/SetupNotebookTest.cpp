@@ -413,6 +413,23 @@ private slots:
         QCOMPARE(QueryIntOption("Message Colors", 1), 0);
     }
 
+    // The days are kept beside the switch, and mean nothing while it is off.
+    void ArchiveDaysAreWrittenAndFollowTheirSwitch() {
+        SetupNotebook& notebook = Open();
+        auto* days = Named<QLineEdit>(notebook, "ArchiveDays");
+        QCOMPARE(days->text(), QStringLiteral("0"));
+        Retype(days, QStringLiteral("30"));
+        Save(notebook);
+        QCOMPARE(QueryIntOption("Archive Days", -1), 30);
+
+        SetupNotebook& again = Open();
+        days = Named<QLineEdit>(again, "ArchiveDays");
+        QCOMPARE(days->text(), QStringLiteral("30"));
+        QVERIFY(days->isEnabled());
+        Click(Named<QCheckBox>(again, "ArchiveMessages"));
+        QVERIFY(!days->isEnabled());
+    }
+
     void AnEditorDefaultTheUserNeverSetIsNotChecked() {
         // No editor installed anywhere, and the user never named one.
         CloseSettings();

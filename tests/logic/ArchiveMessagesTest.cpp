@@ -114,7 +114,9 @@ TEST_F(ArchiveMessagesTest, RepliesOfThePacketAreKeptAsTheUsers) {
     packet->m_replies.assign(2 * BlockSize, ' ');
     test::WriteHeader(*reinterpret_cast<MessageHeader*>(packet->m_replies.data()), reply);
     test::PutText(reinterpret_cast<MessageHeader*>(packet->m_replies.data())->m_blocks, "2");
-    std::memcpy(packet->m_replies.data() + BlockSize, "because\xE3", 8);
+    const std::string body = "\x01In-Reply-To: <old@one>\xE3\xE3"
+                             "because\xE3";
+    std::memcpy(packet->m_replies.data() + BlockSize, body.data(), body.size());
     packet->m_conferences[RepliesConference].m_index = {0};
     Add(*packet);
     std::vector<ArchiveHit> hits;
@@ -123,7 +125,8 @@ TEST_F(ArchiveMessagesTest, RepliesOfThePacketAreKeptAsTheUsers) {
     ArchivedMessage message;
     ASSERT_EQ(m_archive.Message(hits[0].m_id, message), ArchiveStatus::Ok);
     EXPECT_TRUE(message.m_own);
-    EXPECT_EQ(message.m_body, "because\xE3");
+    EXPECT_EQ(message.m_body, body);
+    EXPECT_EQ(message.m_inReplyTo, "<old@one>") << "the answer to a message of an earlier packet";
 }
 
 TEST_F(ArchiveMessagesTest, AThreadRunsAcrossPacketsByIdsAndByReferences) {

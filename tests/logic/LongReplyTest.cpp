@@ -3,6 +3,7 @@
 #include "PacketTestSupport.h"
 #include "compose/Compose.h"
 #include "core/RawSettings.h"
+#include "find/ArchiveMessages.h"
 #include "packet/BodyKludges.h"
 #include "packet/HeadersFile.h"
 #include "packet/ReplyStore.h"
@@ -117,6 +118,55 @@ TEST_F(LongReplyTest, LongSubjectReplyRoundTripsThroughTheReplyPacket) {
     EXPECT_EQ(taken.m_subject, kLongSubject);
     EXPECT_EQ(taken.m_to, longTo);
     EXPECT_EQ(ShownText(GetMessageText(*m_packet, Reply(0))).substr(0, 10), "Body text\xE3");
+}
+
+// A message of an earlier packet, from the archive: the reply in the open packet takes its
+// author, subject, conference and number, and answers its Message-ID, which stays with the
+// reply through the reply packet, its take-over and an edit.
+TEST_F(LongReplyTest, ReplyToAnArchivedMessageAnswersItsMessageId) {
+    ArchivedMessage earlier;
+    earlier.m_board = "TESTBBS";
+    earlier.m_conference = m_packet->m_conferences[FirstPacketConference].m_number;
+    earlier.m_number = 77;
+    earlier.m_from = "An Earlier Author";
+    earlier.m_to = "All";
+    earlier.m_subject = "A topic of the week before";
+    earlier.m_date = "12-28-26";
+    earlier.m_time = "10:00";
+    earlier.m_messageId = "<77.old@testbbs>";
+    earlier.m_body = "Said before.\xE3";
+    Packet archived;
+    ArchivedMessagePacket(earlier, archived);
+    const MessageHeader* answered = nullptr;
+    ASSERT_EQ(GetCurrentHeader(archived, answered), 0);
+    const ComposeRequest request =
+        MakeComposeRequest(*m_packet, nullptr, answered, "", ComposeNewOrReply, &archived);
+    const HeaderFieldValues values = ComputeHeaderFields(*m_packet, request, true);
+    EXPECT_EQ(values.to, earlier.m_from);
+    EXPECT_EQ(values.subject, earlier.m_subject);
+    EXPECT_EQ(values.conference, FirstPacketConference);
+    EXPECT_EQ(values.toList, std::vector<std::string>{"All"})
+        << "no names of the open packet's current thread";
+
+    ASSERT_TRUE(
+        Store({"Felonius", values.to, values.subject, "", false, values.conference}, request));
+    EXPECT_STREQ(Reply(0).m_reference, "77");
+    EXPECT_EQ(ShownText(Body(0)).substr(0, 10), "Body text\xE3");
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+    const fs::path rep = m_replyDir / "TESTBBS.REP";
+    EXPECT_NE(UnzippedMember(rep, "HEADERS.DAT").find("\r\nIn-Reply-To: <77.old@testbbs>\r\n"),
+              std::string::npos);
+    EXPECT_EQ(UnzippedMember(rep, "TESTBBS.MSG").find("In-Reply-To"), std::string::npos)
+        << "the board reads it from HEADERS.DAT alone";
+
+    ASSERT_EQ(ClosePacket(m_packet), 0);
+    Open();
+    const ComposeRequest edit = MakeComposeRequest(*m_packet, nullptr, &Reply(0), "", ComposeEdit);
+    EXPECT_EQ(edit.inReplyTo, earlier.m_messageId);
+    ASSERT_TRUE(Store({"Felonius", values.to, values.subject, "", false, values.conference}, edit));
+    ASSERT_EQ(PackRepliesNow(*m_packet), 0);
+    EXPECT_NE(UnzippedMember(rep, "HEADERS.DAT").find("\r\nIn-Reply-To: <77.old@testbbs>\r\n"),
+              std::string::npos);
 }
 
 TEST_F(LongReplyTest, PacketWithoutHeadersFilePacksNone) {

@@ -102,6 +102,8 @@ TEST(SettingKeysTest, DefaultsAreWhatTheHelpSays) {
         {"setup.html", "Spelling", "else " + std::string(FallbackDictionary) + "."},
         {"setup.html", "Spelling", std::string("<tt>") + SystemDictionaryFolder},
         {"setup.html", "Keep Messages In Archive", switchText(Key::ArchiveMessages)},
+        {"setup.html", "Archive Days (0 = keep all)",
+         std::to_string(Key::ArchiveDays.shown) + ", as it is until you change it"},
         {"setup.html", "Characters Per Line",
          std::to_string(Key::ReplyLineLength.shown) + " is proposed"},
         {"setup.html", "Expand Tabs", std::to_string(Key::ExpandTabsTo.shown) + " is proposed"},

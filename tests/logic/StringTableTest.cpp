@@ -130,7 +130,7 @@ TEST(StringTable, FormatArgumentsMatchTheirCallers) {
         {Text::ArchiveRebuilt, "%s%s"},
         {Text::ArchiveRebuildFailed, "%s"},
         {Text::ArchiveNoBoardPacket, "%s"},
-        {Text::ArchiveNotInPacket, "%s"},
+        {Text::ArchiveNoConference, "%s%s"},
         {Text::PacketUnreadable, "%s%s"},
         {Text::SettingsWriteFailed, "%s%s"},
         {Text::SettingsReadFailed, "%s%s"},
