@@ -1,6 +1,6 @@
 // The header fields of a message as both compose windows show them: created under the ids
 // of one HeaderFieldIds table, filled from ComputeHeaderFields and read back for
-// BuildReplyBlock.
+// BuildReplyBlock; and, for a new message where the board takes polls, the choice of a poll.
 #pragma once
 
 #include "compose/Compose.h"
