@@ -1,7 +1,9 @@
 #include "compose/HeaderFieldControls.h"
 
 #include "compose/Cp437Input.h"
+#include "compose/VoteDialog.h"
 #include "core/ReadingHost.h"
+#include "core/TextUtil.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -10,7 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace zor {
 
@@ -159,6 +164,66 @@ bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields&
                          : static_cast<QWidget*>(controls.conference);
     field->setFocus();
     return false;
+}
+
+bool OffersPoll(const ComposeRequest& request) {
+    return !request.message && request.mode == ComposeNewOrReply && request.packet != nullptr &&
+           PacketTakesPolls(*request.packet);
+}
+
+namespace {
+
+// A poll goes to All with neither tagline nor privacy; Save goes on to the poll's dialog.
+void ChoosePoll(const HeaderFieldControls& fields, bool poll) {
+    for (QWidget* field : std::initializer_list<QWidget*>{fields.from, fields.to, fields.tagline,
+                                                          fields.isPrivate}) {
+        field->setEnabled(!poll);
+    }
+    fields.save->setText(poll ? QStringLiteral("&Next...") : QStringLiteral("&Save"));
+}
+
+// The written lines that are not blank: the poll's answers at first.
+std::vector<std::string> WrittenLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (const std::string_view line = TrimLineBlanks(text.substr(at, end - at));
+            !line.empty()) {
+            lines.emplace_back(line);
+        }
+        at = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+QRadioButton* CreatePollChoice(QWidget* dialog, const HeaderFieldControls& fields,
+                               const PollChoicePlaces& places) {
+    PlaceUnnamed(dialog, new QLabel(QStringLiteral("Write:"), dialog), places.label);
+    auto* message =
+        PlaceUnnamed(dialog, new QRadioButton(QStringLiteral("&Message"), dialog), places.message);
+    message->setObjectName(QStringLiteral("message"));
+    message->setChecked(true);
+    auto* poll = PlaceUnnamed(
+        dialog, new QRadioButton(QString::fromLatin1(places.pollText), dialog), places.poll);
+    poll->setObjectName(QStringLiteral("poll"));
+    // In the tab order below the fields, before Save.
+    QWidget::setTabOrder(fields.isPrivate, message);
+    QWidget::setTabOrder(message, poll);
+    QObject::connect(poll, &QRadioButton::toggled, dialog,
+                     [fields](bool chosen) { ChoosePoll(fields, chosen); });
+    return poll;
+}
+
+bool PostPollFromFields(Packet& packet, const HeaderFieldControls& fields, std::string_view text,
+                        QWidget* owner) {
+    const ReplyFields read = ReadHeaderFields(fields);
+    NewPoll start;
+    start.m_question = read.subject;
+    start.m_conference = read.conference;
+    start.m_answers = WrittenLines(text);
+    return WriteNewPollCommand(packet, owner, &start);
 }
 
 } // namespace zor

@@ -1,16 +1,19 @@
 // The header fields of a message as both compose windows show them: created under the ids
 // of one HeaderFieldIds table, filled from ComputeHeaderFields and read back for
-// BuildReplyBlock.
+// BuildReplyBlock; and, for a new message where the board takes polls, the choice of a poll.
 #pragma once
 
 #include "compose/Compose.h"
 #include "ui/DialogUtil.h"
+
+#include <string_view>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QWidget;
 
 namespace zor {
@@ -48,5 +51,23 @@ ReplyFields ReadHeaderFields(const HeaderFieldControls& fields);
 // there.
 bool ConfirmHeaderFields(const HeaderFieldControls& controls, const ReplyFields& fields,
                          WindowHandle owner);
+
+// A new message (no answered one) to a board that reads polls back may be a poll instead.
+bool OffersPoll(const ComposeRequest& request);
+
+// Where the choice "Write: (•) Message ( ) Poll" goes, and the Poll button's text with its
+// mnemonic.
+struct PollChoicePlaces {
+    UnitRect label, message, poll;
+    const char* pollText;
+};
+// Creates the choice after the fields in the tab order, Message chosen. Poll disables the
+// fields a poll has no use for and names Save "Next...". Returns the Poll button.
+QRadioButton* CreatePollChoice(QWidget* dialog, const HeaderFieldControls& fields,
+                               const PollChoicePlaces& places);
+// The poll dialog for the chosen conference, the subject its question and the lines of the
+// written text that are not blank its answers; true when the poll was posted.
+bool PostPollFromFields(Packet& packet, const HeaderFieldControls& fields, std::string_view text,
+                        QWidget* owner);
 
 } // namespace zor

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextCursor>
@@ -77,6 +78,16 @@ const HeaderFieldPlaces kPlaces{
     .cancel = Button(1),
     .addressLabel = {kFieldX + kShortField + 10, Row(1) + 1, 18, kRowHeight - 2},
     .address = {kFieldX + kShortField + 30, Row(1), 96, kRowHeight}};
+
+// Beside To, below Private Message; "Po&ll", as Alt+O is Copy's.
+constexpr int kChoiceX = kFieldX + kShortField + 10, kChoiceLabelWidth = 24;
+constexpr int kMessageChoiceWidth = 54, kPollChoiceWidth = 34;
+constexpr PollChoicePlaces kPollChoice{
+    .label = {kChoiceX, Row(1) + 1, kChoiceLabelWidth, kRowHeight - 2},
+    .message = {kChoiceX + kChoiceLabelWidth + 2, Row(1), kMessageChoiceWidth, kRowHeight},
+    .poll = {kChoiceX + kChoiceLabelWidth + kMessageChoiceWidth + 4, Row(1), kPollChoiceWidth,
+             kRowHeight},
+    .pollText = "Po&ll"};
 
 // The buttons, the header fields and their labels keep their distance to the top edge; the
 // group box and the message pane follow the width, the reply pane takes all the growth.
@@ -173,6 +184,9 @@ void MessageEditor::BuildControls() {
                                   QStringLiteral("&Private Message"));
     connect(m_fields.save, &QPushButton::clicked, this, [this] { Command(E::Save); });
     connect(m_fields.cancel, &QPushButton::clicked, this, [this] { Command(E::Cancel); });
+    if (OffersPoll(m_request)) {
+        m_poll = CreatePollChoice(this, m_fields, kPollChoice);
+    }
     const struct {
         int id;
         const char* text;
@@ -358,6 +372,10 @@ void MessageEditor::AddSpellingActions(QMenu* menu, const QPoint& at) {
 }
 
 void MessageEditor::Save() {
+    if (m_poll != nullptr && m_poll->isChecked()) {
+        PostPoll();
+        return;
+    }
     const ReplyFields fields = ReadHeaderFields(m_fields);
     if (!ConfirmHeaderFields(m_fields, fields, m_handle)) {
         return;
@@ -368,6 +386,19 @@ void MessageEditor::Save() {
     // refused stays here (the store has said why) so that it is not lost.
     if (packet != nullptr && packet == m_request.packet && !text.empty() &&
         !BuildReplyBlock(*packet, fields, m_request, text)) {
+        return;
+    }
+    PostMsg(m_request.owner, UM_REPLYSAVED);
+    PostMsg(QueryWindow(&ReadingHost::QueryConferenceDialog), UM_SELECTCURRENTCONFERENCE);
+    Dismiss();
+}
+
+// Back here with everything kept when the poll dialog is cancelled.
+void MessageEditor::PostPoll() {
+    auto* packet = QueryPacket();
+    if (packet == nullptr || packet != m_request.packet ||
+        !PostPollFromFields(*packet, m_fields,
+                            ReadEditorText(ScreenToCp437(m_reply->toPlainText())), this)) {
         return;
     }
     PostMsg(m_request.owner, UM_REPLYSAVED);

@@ -17,6 +17,7 @@ class QGroupBox;
 class QMenu;
 class QPlainTextEdit;
 class QPoint;
+class QRadioButton;
 
 namespace zor {
 
@@ -79,6 +80,7 @@ private:
     void Command(int id);
     void FillPanes();
     void Save();
+    void PostPoll();
     void Quote();
     void Import();
     void DeleteLine();
@@ -103,6 +105,7 @@ private:
     EditorTexts m_texts;
     WindowHandle m_handle;
     HeaderFieldControls m_fields;
+    QRadioButton* m_poll = nullptr; // offered for a new message where the board takes polls
     QGroupBox* m_frame = nullptr;
     QPlainTextEdit* m_message = nullptr;
     MarkedReplyPane* m_reply = nullptr;

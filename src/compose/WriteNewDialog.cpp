@@ -5,7 +5,6 @@
 #include "compose/VoteDialog.h"
 #include "core/ReadingHost.h"
 #include "core/Settings.h"
-#include "core/TextUtil.h"
 #include "core/UserMessages.h"
 #include "ui/Help.h"
 #include "ui/WindowPlacement.h"
@@ -17,10 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <algorithm>
-#include <initializer_list>
-#include <string_view>
-#include <vector>
 
 namespace zor {
 
@@ -62,28 +57,8 @@ void AddLabel(QWidget* dialog, const char* text, int row) {
     caption->setGeometry(DialogRect(dialog, {kLabelX, Row(row) + 2, kLabelWidth, kRowHeight - 2}));
 }
 
-// A new message (no answered one) to a board that reads polls back may be a poll instead.
-bool OffersPoll(const ComposeRequest& request) {
-    return !request.message && request.mode == ComposeNewOrReply && request.packet != nullptr &&
-           PacketTakesPolls(*request.packet);
-}
-
 int DialogHeight(const ComposeRequest& request) {
     return OffersPoll(request) ? kHeight + kRowStep : kHeight;
-}
-
-// The editor's lines that are not blank: the poll's answers at first.
-std::vector<std::string> WrittenLines(std::string_view text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        if (const std::string_view line = TrimLineBlanks(text.substr(at, end - at));
-            !line.empty()) {
-            lines.emplace_back(line);
-        }
-        at = end + 1;
-    }
-    return lines;
 }
 
 } // namespace
@@ -116,29 +91,12 @@ void WriteNewDialog::BuildControls() {
 }
 
 void WriteNewDialog::BuildPollChoice(int row) {
-    AddLabel(this, "Write:", row);
-    auto* message = new QRadioButton(QStringLiteral("&Message"), this);
-    message->setObjectName(QStringLiteral("message"));
-    message->setChecked(true);
-    PlaceUnnamedControl(this, message, {kFieldX, Row(row), kMessageChoiceWidth, kRowHeight});
-    m_poll = new QRadioButton(QStringLiteral("P&oll"), this);
-    m_poll->setObjectName(QStringLiteral("poll"));
-    PlaceUnnamedControl(
-        this, m_poll, {kFieldX + kMessageChoiceWidth + 6, Row(row), kPollChoiceWidth, kRowHeight});
-    // In the tab order below the fields, before Save.
-    setTabOrder(m_fields.isPrivate, message);
-    setTabOrder(message, m_poll);
-    connect(m_poll, &QRadioButton::toggled, this, &WriteNewDialog::ChoosePoll);
-}
-
-// A poll goes to All with neither tagline nor privacy; Save goes on to the poll's dialog.
-void WriteNewDialog::ChoosePoll(bool poll) {
-    const std::initializer_list<QWidget*> unused = {m_fields.from, m_fields.to, m_fields.tagline,
-                                                    m_fields.isPrivate};
-    for (QWidget* field : unused) {
-        field->setEnabled(!poll);
-    }
-    m_fields.save->setText(poll ? QStringLiteral("&Next...") : QStringLiteral("&Save"));
+    m_poll = CreatePollChoice(
+        this, m_fields,
+        {.label = {kLabelX, Row(row) + 2, kLabelWidth, kRowHeight - 2},
+         .message = {kFieldX, Row(row), kMessageChoiceWidth, kRowHeight},
+         .poll = {kFieldX + kMessageChoiceWidth + 6, Row(row), kPollChoiceWidth, kRowHeight},
+         .pollText = "P&oll"});
 }
 
 void WriteNewDialog::Save() {
@@ -167,14 +125,12 @@ void WriteNewDialog::PostPoll() {
         done(0);
         return;
     }
-    const ReplyFields fields = ReadHeaderFields(m_fields);
-    NewPoll start;
-    start.m_question = fields.subject;
-    start.m_conference = fields.conference;
-    if (std::string text; ReadReplyFile(text, m_request.owner) == 0) {
-        start.m_answers = WrittenLines(text);
+    std::string text;
+    // An unreadable file leaves the answers to be typed in the poll dialog.
+    if (ReadReplyFile(text, m_request.owner) != 0) {
+        text.clear();
     }
-    if (WriteNewPollCommand(*packet, this, &start)) {
+    if (PostPollFromFields(*packet, m_fields, text, this)) {
         done(1);
     }
 }

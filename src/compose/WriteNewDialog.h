@@ -22,7 +22,6 @@ public:
 private:
     void BuildControls();
     void BuildPollChoice(int row);
-    void ChoosePoll(bool poll);
     void Save();
     void PostPoll();
 

@@ -1,12 +1,13 @@
 // The internal message editor driven as a user drives it on the demo packet: quoting,
 // Alt+D, Import, the split bar, the refusals of Save and Cancel, the limit of four editors,
 // editing a stored reply, a quoted reply with a tagline all the way into the REP packet, and
-// the spelling check: the marks, the pane's menu and the F7 dialog.
+// the spelling check: the marks, the pane's menu and the F7 dialog; Write New as a poll.
 #include "compose/MessageEditor.h"
 
 #include "compose/Cp437Input.h"
 #include "compose/ReplyText.h"
 #include "compose/SpellHighlighter.h"
+#include "compose/VoteDialog.h"
 #include "core/Paths.h"
 #include "core/RawSettings.h"
 #include "core/Settings.h"
@@ -17,6 +18,7 @@
 #include "reading/MainWindow.h"
 #include "support/LayoutChecks.h"
 #include "support/ModalDialog.h"
+#include "support/PollPacket.h"
 #include "support/ReaderHome.h"
 #include "ui/DialogUtil.h"
 #include "ui/WindowPlacement.h"
@@ -36,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -48,6 +51,7 @@ using namespace zor;
 namespace {
 
 constexpr int MainBoard = 2; // "Main Board"; its first message is 101 by SAM SYSOP
+constexpr int PollGeneral = FirstPacketConference + 1; // conference 1 of the poll packet
 
 Packet& OpenedPacket(const MainWindow& window) {
     return *window.QueryPacket();
@@ -162,14 +166,21 @@ class MessageEditorTest : public QObject {
 
     std::unique_ptr<test::ReaderHome> m_home;
 
-    std::unique_ptr<MainWindow> OpenDemo() {
-        auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
+    std::unique_ptr<MainWindow> OpenWindow(const std::string& packet, int conference) {
+        auto window = std::make_unique<MainWindow>(packet);
         if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
             return nullptr;
         }
-        SelectConference(OpenedPacket(*window), MainBoard);
+        SelectConference(OpenedPacket(*window), conference);
         SendMsg(window->Handle(), UM_CONFERENCECHANGED);
         return window;
+    }
+    std::unique_ptr<MainWindow> OpenDemo() {
+        return OpenWindow(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"), MainBoard);
+    }
+    // A board that takes polls: Write New offers one.
+    std::unique_ptr<MainWindow> OpenPollPacket() {
+        return OpenWindow(test::WritePollPacket(m_home->Dir()), PollGeneral);
     }
 
 private slots:
@@ -797,6 +808,116 @@ private slots:
         test::CheckControlsFit(editor);
         editor->resize(editor->minimumSize());
         test::CheckControlsFit(editor);
+
+        // Write New to a board that takes polls adds the choice of a poll.
+        window = OpenPollPacket();
+        QVERIFY(window != nullptr);
+        editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QVERIFY(editor->findChild<QRadioButton*>(QStringLiteral("poll")) != nullptr);
+        test::CheckControlsFit(editor);
+        test::SavePicture(*editor, QStringLiteral("MessageEditorMessageOrPoll"), points);
+        editor->resize(editor->minimumSize());
+        test::CheckControlsFit(editor);
+    }
+
+    // Only a new message may be a poll, and only where the board reads polls back.
+    void PollIsOfferedOnlyForANewMessageToABoardThatTakesPolls() {
+        auto window = OpenDemo();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        QVERIFY(editor->findChild<QRadioButton*>(QStringLiteral("poll")) == nullptr);
+        window = OpenPollPacket();
+        QVERIFY(window != nullptr);
+        editor = Compose(*window, Command::NewReply);
+        QVERIFY(editor != nullptr);
+        QVERIFY(editor->findChild<QRadioButton*>(QStringLiteral("poll")) == nullptr);
+    }
+
+    // Alt+L chooses Poll; Enter goes on to the poll dialog with the subject as its question,
+    // the typed lines as its answers and the conference chosen in the editor. Cancelled, it
+    // returns to the editor with everything kept; posted, the editor closes, the poll is in
+    // Replies and is packed into the REP's VOTING.DAT.
+    void WriteNewPostsAPollChosenByKeyboard() {
+        auto window = OpenPollPacket();
+        QVERIFY(window != nullptr);
+        MessageEditor* editor = Compose(*window, Command::WriteNew);
+        QVERIFY(editor != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTRY_VERIFY(editor->isActiveWindow());
+        QPlainTextEdit* pane = ReplyPane(editor);
+        pane->setFocus();
+        pane->selectAll();
+        QTest::keyClicks(pane, QStringLiteral("tabs"));
+        QTest::keyClick(pane, Qt::Key_Return);
+        QTest::keyClick(pane, Qt::Key_Return);
+        QTest::keyClicks(pane, QStringLiteral("spaces"));
+        auto* poll = editor->findChild<QRadioButton*>(QStringLiteral("poll"));
+        QVERIFY(poll != nullptr);
+        QTest::keyClick(editor, Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(poll->isChecked()); // a mnemonic clicks its button a moment later
+        QVERIFY(!Field<QComboBox>(editor, 450)->isEnabled()); // a poll goes to All
+        QCOMPARE(Field<QPushButton>(editor, EditorControl::Save)->text(),
+                 QStringLiteral("&Next..."));
+        auto* conference = Field<QComboBox>(editor, 454);
+        conference->setFocus();
+        QTest::keyClick(conference, Qt::Key_Up);
+        QCOMPARE(conference->currentText(), QStringLiteral("Mail"));
+        auto* subject = Field<QLineEdit>(editor, 452);
+        subject->setFocus();
+        QTest::keyClicks(subject, QStringLiteral("Tabs or spaces?"));
+
+        QString question, answers, pollConference;
+        {
+            const test::OnModalDialog<PollDialog> cancel([&](PollDialog* dialog) {
+                question = dialog->findChild<QLineEdit*>(QStringLiteral("question"))->text();
+                answers =
+                    dialog->findChild<QPlainTextEdit*>(QStringLiteral("answers"))->toPlainText();
+                pollConference =
+                    dialog->findChild<QComboBox*>(QStringLiteral("conference"))->currentText();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            QTest::keyClick(subject, Qt::Key_Return);
+            QVERIFY(cancel.Done());
+        }
+        QCOMPARE(question, QStringLiteral("Tabs or spaces?"));
+        QCOMPARE(answers, QStringLiteral("tabs\nspaces\n"));
+        QCOMPARE(pollConference, QStringLiteral("Mail"));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
+        QVERIFY(poll->isChecked());
+        QCOMPARE(subject->text(), QStringLiteral("Tabs or spaces?"));
+        QCOMPARE(conference->currentText(), QStringLiteral("Mail"));
+        QCOMPARE(pane->toPlainText(), QStringLiteral("tabs\n\nspaces"));
+
+        const test::OnModalDialog<PollDialog> post([](PollDialog* dialog) {
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("question")),
+                            Qt::Key_Return);
+        });
+        QTest::keyClick(subject, Qt::Key_Return);
+        QVERIFY(post.Done());
+        QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
+        QTRY_VERIFY(OpenEditors(*window).empty());
+        const MessageHeader* stored = nullptr;
+        QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, stored), 0);
+        QCOMPARE(QString::fromLatin1(stored->m_subject, 21),
+                 QStringLiteral("Poll: Tabs or spaces?"));
+        const StoredVote posted = StoredVoteOf(OpenedPacket(*window), *stored);
+        QCOMPARE(posted.m_kind, VoteKind::NewPoll);
+        QCOMPARE(posted.m_answers, (std::vector<std::string>{"tabs", "spaces"}));
+        QCOMPARE(posted.m_conference, std::uint16_t(0));
+
+        SendMsg(window->Handle(), WM_COMMAND, Command::Close); // packs the poll
+        QVERIFY(window->CurrentPacket() == nullptr);
+        const std::string voting =
+            test::UnzippedMember(GetProgramDir() + "TESTBBS.REP", "VOTING.DAT");
+        QVERIFY2(voting.find("[poll:<") != std::string::npos, voting.c_str());
+        for (const char* line : {"Subject: Tabs or spaces?\r\n", "PollAnswer0: tabs\r\n",
+                                 "PollAnswer1: spaces\r\n", "Conference: 0\r\n"}) {
+            QVERIFY2(voting.find(line) != std::string::npos, line);
+        }
     }
 };
 
