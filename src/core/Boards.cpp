@@ -9,6 +9,9 @@
 namespace zor {
 namespace {
 
+// A Synchronet web server hands out the packet and takes the reply at one script.
+constexpr const char* HttpsMailScript = "qwk.ssjs";
+
 std::string Lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
@@ -56,11 +59,17 @@ int PortOf(const Board& board) {
 }
 
 std::string RemotePacketOf(const Board& board) {
-    return board.remotePacket.empty() ? Lowered(board.bbsId) + ".qwk" : board.remotePacket;
+    if (!board.remotePacket.empty()) {
+        return board.remotePacket;
+    }
+    return board.protocol == BoardProtocol::Https ? HttpsMailScript : Lowered(board.bbsId) + ".qwk";
 }
 
 std::string RemoteReplyOf(const Board& board) {
-    return board.remoteReply.empty() ? Lowered(board.bbsId) + ".rep" : board.remoteReply;
+    if (!board.remoteReply.empty()) {
+        return board.remoteReply;
+    }
+    return board.protocol == BoardProtocol::Https ? HttpsMailScript : Lowered(board.bbsId) + ".rep";
 }
 
 std::string PacketFolderOf(const Board& board) {

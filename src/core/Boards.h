@@ -19,8 +19,8 @@ struct Board {
     std::string host;
     int port = 0; // 0: the protocol's own port
     std::string user;
-    std::string remotePacket; // empty: "<bbsid>.qwk" (lower case)
-    std::string remoteReply;  // empty: "<bbsid>.rep" (lower case)
+    std::string remotePacket; // empty: "qwk.ssjs" over HTTPS, else "<bbsid>.qwk" (lower case)
+    std::string remoteReply;  // empty: "qwk.ssjs" over HTTPS, else "<bbsid>.rep" (lower case)
     std::string packetFolder; // empty: the packet folder of the settings ("Qwk Mail Path")
     std::string certificate; // SHA-256 of the certificate the user trusted, "AB:CD:…"; empty: none
 };

@@ -104,7 +104,6 @@ BoardDialog::BoardDialog(QWidget* owner, const Board& board, std::vector<std::st
     m_remotePacket->setText(Shown(board.remotePacket));
     m_remoteReply = AddField(RemoteReplyId, "Remote &Reply:", 9, Key::BoardRemoteReply.maxLength);
     m_remoteReply->setText(Shown(board.remoteReply));
-    ShowRemoteDefaults();
     connect(m_bbsId, &QLineEdit::textChanged, this, &BoardDialog::ShowRemoteDefaults);
     m_packetFolder =
         AddField(PacketFolderId, "Packet &Folder:", 10, Key::BoardPacketFolder.maxLength);
@@ -152,9 +151,10 @@ QLineEdit* BoardDialog::AddField(int id, const char* label, int row, std::size_t
     return field;
 }
 
-// The defaults follow the BBS id as it is typed.
+// The defaults follow the protocol and the BBS id as they are chosen.
 void BoardDialog::ShowRemoteDefaults() {
     Board shown;
+    shown.protocol = BoardProtocol(m_protocol->currentIndex());
     shown.bbsId = Typed(m_bbsId);
     if (shown.bbsId.empty()) {
         shown.bbsId = "bbsid";
@@ -169,6 +169,7 @@ void BoardDialog::ShowProtocolNote() {
                                 ? QStringLiteral("Sends the password and the mail unencrypted.")
                                 : QString());
     m_port->setPlaceholderText(QString::number(DefaultPort(protocol)));
+    ShowRemoteDefaults();
 }
 
 Board BoardDialog::FieldsAsBoard() const {

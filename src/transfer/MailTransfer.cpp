@@ -235,6 +235,26 @@ GetMailResult FailureOf(CURLcode code, long response, const Request& request) {
     return IsTlsCode(code) ? GetMailResult::TlsFailure : GetMailResult::Other;
 }
 
+// "in 30 seconds", "in 2 minutes": the wait a Retry-After asked for, rounded up.
+std::string WaitInWords(curl_off_t seconds) {
+    if (seconds < 60) {
+        return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+    }
+    const curl_off_t minutes = (seconds + 59) / 60;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+// A 503 from a board: Synchronet's qwk.ssjs answers so while it packs the packet.
+std::string BusyDetail(CURL* easy, TransferStep step) {
+    curl_off_t retryAfter = 0;
+    curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter);
+    const std::string busy = step == TransferStep::FetchingPacket
+                                 ? "the board is busy building your packet"
+                                 : "the board is busy";
+    return busy +
+           (retryAfter > 0 ? "; try again in " + WaitInWords(retryAfter) : "; try again later");
+}
+
 struct Attempt {
     GetMailResult result = GetMailResult::Other;
     bool ok = false;
@@ -351,7 +371,8 @@ private:
         attempt.seenCertificate = request.pin.seen;
         attempt.detail = error[0] != '\0' ? error : curl_easy_strerror(code);
         if (httpFailed && code == CURLE_OK) {
-            attempt.detail = "the server answered " + std::to_string(response);
+            attempt.detail = response == 503 ? BusyDetail(easy, request.step)
+                                             : "the server answered " + std::to_string(response);
         }
         return attempt;
     }

@@ -236,6 +236,23 @@ private slots:
         QCOMPARE(boards[1].bbsId, std::string("AGAIN"));
     }
 
+    void RemoteNameDefaultsFollowTheChosenProtocol() {
+        SetupNotebook& notebook = Open();
+        InBoardDialog(notebook, AddId, [](BoardDialog* dialog) {
+            Retype(dialog, BbsIdId, QStringLiteral("LOCAL"));
+            auto* protocol = qobject_cast<QComboBox*>(FindControl(dialog, ProtocolId));
+            auto* packet = qobject_cast<QLineEdit*>(FindControl(dialog, RemotePacketId));
+            auto* reply = qobject_cast<QLineEdit*>(FindControl(dialog, RemoteReplyId));
+            protocol->setCurrentIndex(int(BoardProtocol::Https));
+            QCOMPARE(packet->placeholderText(), QStringLiteral("qwk.ssjs"));
+            QCOMPARE(reply->placeholderText(), QStringLiteral("qwk.ssjs"));
+            protocol->setCurrentIndex(int(BoardProtocol::Ftp));
+            QCOMPARE(packet->placeholderText(), QStringLiteral("local.qwk"));
+            QCOMPARE(reply->placeholderText(), QStringLiteral("local.rep"));
+            dialog->reject();
+        });
+    }
+
     void RefusedFieldIsNamedAndTheDialogStaysOpen() {
         MessageRecorder recorder;
         SetupNotebook& notebook = Open();

@@ -57,6 +57,27 @@ TEST_F(BoardsTest, BoardsComeBackFromTheFileAsSaved) {
     EXPECT_EQ(zor::RemoteReplyOf(loaded[1]), "dove.rep");
 }
 
+TEST(BoardDefaultsTest, EmptyRemoteNamesFollowTheProtocol) {
+    struct Case {
+        zor::BoardProtocol protocol;
+        const char* packet;
+        const char* reply;
+    };
+    for (const Case& c : {Case{zor::BoardProtocol::ExplicitFtps, "dove.qwk", "dove.rep"},
+                          Case{zor::BoardProtocol::Ftp, "dove.qwk", "dove.rep"},
+                          Case{zor::BoardProtocol::Https, "qwk.ssjs", "qwk.ssjs"}}) {
+        zor::Board board;
+        board.bbsId = "DOVE";
+        board.protocol = c.protocol;
+        EXPECT_EQ(zor::RemotePacketOf(board), c.packet) << int(c.protocol);
+        EXPECT_EQ(zor::RemoteReplyOf(board), c.reply) << int(c.protocol);
+        board.remotePacket = "bbs/get.ssjs";
+        board.remoteReply = "bbs/put.ssjs";
+        EXPECT_EQ(zor::RemotePacketOf(board), "bbs/get.ssjs") << int(c.protocol);
+        EXPECT_EQ(zor::RemoteReplyOf(board), "bbs/put.ssjs") << int(c.protocol);
+    }
+}
+
 TEST_F(BoardsTest, ARemovedBoardStaysRemovedWhenTheCountGrowsAgain) {
     const std::vector<zor::Board> two{Vert(), Vert()};
     ASSERT_TRUE(zor::SaveBoards(two));

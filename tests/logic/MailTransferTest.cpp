@@ -382,6 +382,22 @@ TEST_F(MailTransferTest, AnUntrustedCertificateTheUserDeclinesSendsNothing) {
     EXPECT_EQ(NamesIn(m_packets), std::vector<std::string>{"DOVE.REP"});
 }
 
+TEST_F(MailTransferTest, ABoardBusyBuildingThePacketIsToldWithTheWaitItAsksFor) {
+    const MailServer server(MailServer::Kind::Https, m_home.Dir() + "server", User, Password, -1,
+                            90);
+    ASSERT_NE(server.Port(), 0) << server.Log();
+    WriteFile(m_packets + "DOVE.REP", "reply");
+    zor::Board board = BoardOf(server, MailServer::Kind::Https);
+    board.certificate = server.Fingerprint();
+
+    const zor::GetMailOutcome outcome = zor::GetNewMail(board, Password, m_host);
+    EXPECT_EQ(outcome.result, GetMailResult::Other);
+    EXPECT_EQ(outcome.detail, "the board is busy building your packet; try again in 2 minutes");
+    EXPECT_TRUE(outcome.replySent);
+    EXPECT_EQ(ReadFile(server.Root() + "dove.rep"), "reply");
+    EXPECT_EQ(NamesIn(m_packets), std::vector<std::string>{"sent"});
+}
+
 TEST_F(MailTransferTest, AServerWithoutTlsForAnFtpsBoardIsATlsFailureAndGetsNoPassword) {
     const auto server = Start(MailServer::Kind::Ftp);
     WriteFile(server->Root() + "dove.qwk", "packet");

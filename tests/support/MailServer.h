@@ -19,10 +19,17 @@ class MailServer {
 public:
     enum class Kind { Ftps, Ftp, Https };
 
+    // Over HTTPS the board's one address hands out and takes these files of the root, the
+    // names the FTP board gives them.
+    static constexpr const char* HttpsPacketFile = "dove.qwk";
+    static constexpr const char* HttpsReplyFile = "dove.rep";
+
     // Serves the folder `dir`/root (made here) to `user` with `password`; a server that
-    // stalls for good after handing out `stallAfter` bytes of a download when it is >= 0.
+    // stalls for good after handing out `stallAfter` bytes of a download when it is >= 0; an
+    // HTTPS board that is busy for good, asking to be tried again in `busyRetryAfter`
+    // seconds, when that is >= 0.
     MailServer(Kind kind, const std::string& dir, const std::string& user,
-               const std::string& password, long stallAfter = -1)
+               const std::string& password, long stallAfter = -1, long busyRetryAfter = -1)
         : m_root(dir + "/root") {
         // The board is on the loopback: no proxy of the machine's stands between.
         ::setenv("no_proxy", "127.0.0.1", 1);
@@ -37,9 +44,15 @@ public:
                       "--protocol",      protocol,
                       "--root",          m_root,
                       "--user",          user,
-                      "--password-file", passwordFile};
+                      "--password-file", passwordFile,
+                      "--packet-file",   HttpsPacketFile,
+                      "--reply-file",    HttpsReplyFile};
         if (stallAfter >= 0) {
             start.argv.insert(start.argv.end(), {"--stall-after", std::to_string(stallAfter)});
+        }
+        if (busyRetryAfter >= 0) {
+            start.argv.insert(start.argv.end(),
+                              {"--busy-retry-after", std::to_string(busyRetryAfter)});
         }
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {

@@ -2,9 +2,10 @@
 """A board's mail server on 127.0.0.1 for the transfer tests: explicit FTPS or FTP through
 pyftpdlib, or HTTPS with basic authentication through http.server. It behaves as
 Synchronet's does: RETR of the packet answers 550 when there is no new mail, and a packet
-is deleted once it has been downloaded; over HTTPS (as Synchronet's qwk.ssjs) a REP is the
-body of a POST, and a packet stays until a POST with "?received=SIZE" confirms it whole.
-A self-signed certificate is made at start.
+is deleted once it has been downloaded. Over HTTPS it answers at one address, /qwk.ssjs,
+as Synchronet's web server does: GET gives the packet (204 when there is none, 503 with
+Retry-After while "busy"), a POST's body is the REP, and the packet stays until a POST with
+"?received=SIZE" confirms it whole. A self-signed certificate is made at start.
 
 Prints "port N sha256 FINGERPRINT" on one line once it listens, then serves until killed.
 """
@@ -121,19 +122,31 @@ def serve_https(args, fingerprint):
             self.end_headers()
             return False
 
-        def local_path(self):
-            return os.path.join(args.root, os.path.basename(urllib.parse.urlsplit(self.path).path))
+        def answer(self, status, body=b"", headers=()):
+            self.send_response(status)
+            for name, value in headers:
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        # Anything but the board's one address is not there.
+        def at_board_address(self):
+            if urllib.parse.urlsplit(self.path).path == "/qwk.ssjs":
+                return True
+            self.answer(404, b"Not found")
+            return False
 
         def do_GET(self):
-            if not self.authorized():
+            if not self.authorized() or not self.at_board_address():
                 return
-            path = self.local_path()
+            if args.busy_retry_after is not None:
+                headers = [("Retry-After", str(args.busy_retry_after))]
+                self.answer(503, b"Busy building your packet", headers)
+                return
+            path = os.path.join(args.root, args.packet_file)
             if not os.path.isfile(path):
-                body = b"No new messages"
-                self.send_response(404)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                self.answer(204)
                 return
             with open(path, "rb") as f:
                 data = f.read()
@@ -144,25 +157,21 @@ def serve_https(args, fingerprint):
             self.wfile.write(data)
 
         def do_POST(self):
-            if not self.authorized():
+            if not self.authorized() or not self.at_board_address():
                 return
             data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
             # As Synchronet's qwk.ssjs: the packet goes once its whole size is confirmed.
             received = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("received")
             if received is not None:
-                path = self.local_path()
+                path = os.path.join(args.root, args.packet_file)
                 done = os.path.isfile(path) and [str(os.path.getsize(path))] == received
                 if done:
                     os.remove(path)
-                self.send_response(204 if done else 400)
-                self.send_header("Content-Length", "0")
-                self.end_headers()
+                self.answer(204 if done else 400)
                 return
-            with open(self.local_path(), "wb") as f:
+            with open(os.path.join(args.root, args.reply_file), "wb") as f:
                 f.write(data)
-            self.send_response(200)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
+            self.answer(200)
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), BoardRequests)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -183,6 +192,10 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password-file", required=True)
     parser.add_argument("--stall-after", type=int)
+    # Over HTTPS: the files in the root behind the one address, and a board busy for good.
+    parser.add_argument("--packet-file", required=True)
+    parser.add_argument("--reply-file", required=True)
+    parser.add_argument("--busy-retry-after", type=int)
     args = parser.parse_args()
     # The password comes in a file, never on the command line.
     with open(args.password_file) as f:
