@@ -326,9 +326,10 @@ public:
         size = request.moved;
         long response = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response);
-        // The board has nothing new: an FTP 550 ("No QWK packet created"), an HTTP 404 or
-        // 204, or an empty packet.
-        const bool nothing = response == 550 || response == 404 || response == 204;
+        // The board has nothing new: an FTP 550 ("No QWK packet created"), an HTTP 204, or an
+        // empty packet. An HTTP 404 is a wrong address: told so, or it would pass for no mail
+        // for ever.
+        const bool nothing = response == 550 || response == 204;
         if ((attempt.ok && (request.moved == 0 || response == 204)) ||
             (!attempt.ok && nothing && attempt.result == GetMailResult::Other)) {
             return Failed(GetMailResult::NoNewMail, {});
@@ -371,8 +372,10 @@ private:
         attempt.seenCertificate = request.pin.seen;
         attempt.detail = error[0] != '\0' ? error : curl_easy_strerror(code);
         if (httpFailed && code == CURLE_OK) {
-            attempt.detail = response == 503 ? BusyDetail(easy, request.step)
-                                             : "the server answered " + std::to_string(response);
+            attempt.detail = response == 503   ? BusyDetail(easy, request.step)
+                             : response == 404 ? "the board has nothing at that address; check "
+                                                 "the remote names on the Boards page"
+                                               : "the server answered " + std::to_string(response);
         }
         return attempt;
     }

@@ -398,6 +398,19 @@ TEST_F(MailTransferTest, ABoardBusyBuildingThePacketIsToldWithTheWaitItAsksFor) 
     EXPECT_EQ(NamesIn(m_packets), std::vector<std::string>{"sent"});
 }
 
+TEST_F(MailTransferTest, AWrongHttpsAddressIsToldAndNeverPassesForNoNewMail) {
+    const auto server = Start(MailServer::Kind::Https);
+    WriteFile(server->Root() + "dove.qwk", "packet");
+    zor::Board board = BoardOf(*server, MailServer::Kind::Https);
+    board.certificate = server->Fingerprint();
+    board.remotePacket = "nowhere.ssjs";
+
+    const zor::GetMailOutcome outcome = zor::GetNewMail(board, Password, m_host);
+    EXPECT_EQ(outcome.result, GetMailResult::Other);
+    EXPECT_NE(outcome.detail.find("nothing at that address"), std::string::npos) << outcome.detail;
+    EXPECT_TRUE(NamesIn(m_packets).empty());
+}
+
 TEST_F(MailTransferTest, AServerWithoutTlsForAnFtpsBoardIsATlsFailureAndGetsNoPassword) {
     const auto server = Start(MailServer::Kind::Ftp);
     WriteFile(server->Root() + "dove.qwk", "packet");
