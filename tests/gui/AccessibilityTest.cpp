@@ -133,7 +133,7 @@ private slots:
         int windows = 0;
         for (const int command : kDialogCommands) {
             SendMsg(window.Handle(), WM_COMMAND, command);
-            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(); // what the command left queued opens too
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (top != &window && top->isVisible() && !top->inherits("QMenu")) {
                     ++windows;
