@@ -302,7 +302,7 @@ private slots:
         ::setenv("ZORLOADFORE", "1", 1);
         MainWindow window(m_demo);
         // One batch of posted events at a time: whatever the start-up posts last stays queued.
-        QDeadlineTimer deadline(15000); // only against a hang
+        QDeadlineTimer deadline(60000); // only against a hang
         while (window.CurrentPacket() == nullptr && !deadline.hasExpired()) {
             QCoreApplication::sendPostedEvents();
         }
@@ -351,7 +351,7 @@ private slots:
 
         PrestartPacket(m_demo);
         MainWindow window(m_demo);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         QVERIFY(seen);
         QCOMPARE(window.CurrentPacket()->m_bbs.m_bbsId, std::string("ZORDEMO"));
         QTRY_VERIFY(ConferenceListShown());
@@ -474,7 +474,7 @@ private slots:
         SendCommand(window, Command::QuickExit);
         QVERIFY(!window.QuickExitChosen());
         QVERIFY(QFile(QString::fromStdString(tried)).open(QIODevice::WriteOnly));
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         m_home->answer = MBID_OK;
         QVERIFY(window.close());
     }

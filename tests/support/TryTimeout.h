@@ -10,6 +10,6 @@
 #undef QTRY_VERIFY2
 #undef QTRY_COMPARE
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 60000)
-#define QTRY_VERIFY2(expr, messageExpression)                                                     \
+#define QTRY_VERIFY2(expr, messageExpression)                                                      \
     QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 60000)
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 60000)
