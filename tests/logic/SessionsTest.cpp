@@ -183,7 +183,7 @@ TEST_F(SessionsTest, EditorTheUserLookedAtAndLeftCountsAsRun) {
     auto session = std::async(std::launch::async, [&] { return RunEditSession(editor, file); });
     EXPECT_TRUE(Eventually([&] { return fs::exists(open); }));
     const auto seen = std::chrono::steady_clock::now();
-    // How long the user looked is what is measured here.
+    // Longer than the second within which an editor that ended counts as ended at once.
     std::this_thread::sleep_until(seen + std::chrono::milliseconds(1100));
     Write(left, "");
     EXPECT_EQ(session.get(), 1);
