@@ -52,7 +52,6 @@ void PrintMessages(const bool& quiet) {
 
 // The answer to a question on the terminal, typed without echo when `secret`.
 std::optional<std::string> AskOnTerminal(const std::string& question, bool secret) {
-    std::cerr << question << std::flush;
     termios saved{};
     const bool hide = secret && ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (hide) {
@@ -60,6 +59,8 @@ std::optional<std::string> AskOnTerminal(const std::string& question, bool secre
         silent.c_lflag &= ~tcflag_t(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     }
+    // Asked only now: the switch above throws away what was typed, never the answer.
+    std::cerr << question << std::flush;
     std::string answer;
     const bool read = bool(std::getline(std::cin, answer));
     if (hide) {
