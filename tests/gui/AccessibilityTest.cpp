@@ -117,7 +117,7 @@ private slots:
 
     void EveryWindowOfTheReaderNamesEveryControl() {
         MainWindow window(m_demo);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         QStringList unnamed = Unnamed(&window);
 
         // Each modal dialog is looked at on top, then closed; the windows a command leaves
@@ -133,7 +133,7 @@ private slots:
         int windows = 0;
         for (const int command : kDialogCommands) {
             SendMsg(window.Handle(), WM_COMMAND, command);
-            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(); // what the command left queued opens too
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (top != &window && top->isVisible() && !top->inherits("QMenu")) {
                     ++windows;
@@ -150,7 +150,7 @@ private slots:
     // do too.
     void EveryToolButtonIsReachableFromTheKeyboard() {
         MainWindow window(m_demo);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         QStringList unreachable;
         for (const QToolButton* button : window.findChildren<QToolButton*>()) {
             bool isId = false;
@@ -184,7 +184,7 @@ private slots:
 
     void ListsAndTheDisplayGiveTheirText() {
         MainWindow window(m_demo);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         // The conference list is up after the load.
         QTreeView* conferences = nullptr;
         QTRY_VERIFY((conferences = [] {

@@ -101,7 +101,7 @@ class AppearancePagesTest : public QObject {
 
     std::unique_ptr<MainWindow> OpenDemo() {
         auto window = std::make_unique<MainWindow>(m_home->CopyIn(kDemoSource, "DEMO.QWK"));
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(window->CurrentPacket() != nullptr, 20000); }();
+        [&] { QTRY_VERIFY(window->CurrentPacket() != nullptr); }();
         return window;
     }
 

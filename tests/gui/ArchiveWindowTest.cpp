@@ -79,10 +79,10 @@ private slots:
         auto* archiving = window.findChild<PacketArchiving*>();
         QVERIFY(archiving != nullptr);
         QSignalSpy added(archiving, &PacketArchiving::Finished);
-        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 60000);
         QCOMPARE(added.at(0).at(1).toLongLong(), 2);
         window.OpenHandedPacket(second);
-        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 60000);
         QCOMPARE(added.at(1).at(1).toLongLong(), 1);
         QCOMPARE(window.CurrentPacket()->m_bbs.m_bbsId, "TWOBBS");
         QVERIFY(m_home->shown.empty());
@@ -161,9 +161,9 @@ private slots:
         MainWindow window(first);
         auto* archiving = window.findChild<PacketArchiving*>();
         QSignalSpy added(archiving, &PacketArchiving::Finished);
-        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 60000);
         window.OpenHandedPacket(second);
-        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 60000);
         QCOMPARE(QueryPacket(), window.CurrentPacket());
         Packet& open = *QueryPacket();
         QCOMPARE(open.m_bbs.m_bbsId, "ONEBBS");

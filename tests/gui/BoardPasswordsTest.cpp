@@ -64,7 +64,7 @@ class BoardPasswordsTest : public QObject {
         ReadBoardPassword(name, &m_window, [answer](PasswordLookup lookup, const QString& found) {
             *answer = {true, lookup, found};
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answer->done, 30000); }();
+        [&] { QTRY_VERIFY(answer->done); }();
         return *answer;
     }
 
@@ -72,14 +72,14 @@ class BoardPasswordsTest : public QObject {
     bool Write(const std::string& name, const QString& password) {
         auto done = std::make_shared<std::optional<bool>>();
         WriteBoardPassword(name, password, &m_window, [done](bool stored) { *done = stored; });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(done->has_value(), 30000); }();
+        [&] { QTRY_VERIFY(done->has_value()); }();
         return done->value_or(false);
     }
 
     void Remove(const std::string& name) {
         auto done = std::make_shared<bool>(false);
         RemoveBoardPassword(name, &m_window, [done] { *done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 30000);
+        QTRY_VERIFY(*done);
     }
 
     // Starts a connection's request and answers its dialog with `typed` when one comes.
@@ -93,7 +93,7 @@ class BoardPasswordsTest : public QObject {
     }
 
     static void Type(const QString& typed) {
-        QTRY_VERIFY_WITH_TIMEOUT(PasswordDialog() != nullptr, 30000);
+        QTRY_VERIFY(PasswordDialog() != nullptr);
         QDialog* dialog = PasswordDialog();
         auto* field = qobject_cast<QLineEdit*>(FindControl(dialog, 150));
         QVERIFY(field != nullptr);
@@ -123,12 +123,12 @@ private slots:
         QCOMPARE(Read("Test Board").lookup, PasswordLookup::NoStore);
         const auto first = Obtain(TestBoard("Test Board"), PasswordNeed::First);
         Type(kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(first->has_value(), 30000);
+        QTRY_VERIFY(first->has_value());
         QCOMPARE(**first, std::optional(kPassword));
         QCOMPARE(PasswordForRun("test board"), std::optional(kPassword));
         // The next connection of the run asks no more.
         const auto second = Obtain(TestBoard("TEST BOARD"), PasswordNeed::First);
-        QTRY_VERIFY_WITH_TIMEOUT(second->has_value(), 30000);
+        QTRY_VERIFY(second->has_value());
         QCOMPARE(**second, std::optional(kPassword));
         QVERIFY(PasswordDialog() == nullptr);
         QVERIFY(!Write("Other Board", kOtherPassword));
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(Write("Test Board", kPassword));
         auto done = std::make_shared<bool>(false);
         RenameBoardPassword("Test Board", "Renamed Board", &m_window, [done] { *done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 30000);
+        QTRY_VERIFY(*done);
         QCOMPARE(Read("Renamed Board").password, kPassword);
         QCOMPARE(Read("Test Board").lookup, PasswordLookup::NoneStored);
         Remove("Renamed Board");
@@ -173,33 +173,33 @@ private slots:
         const Board board = TestBoard("Test Board");
         const auto first = Obtain(board, PasswordNeed::First);
         Type(kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(first->has_value(), 30000);
+        QTRY_VERIFY(first->has_value());
         QCOMPARE(**first, std::optional(kPassword));
-        QTRY_COMPARE_WITH_TIMEOUT(Read("Test Board").password, kPassword, 30000);
+        QTRY_COMPARE(Read("Test Board").password, kPassword);
         QCOMPARE(PasswordForRun("Test Board"), std::nullopt);
 
         const auto stored = Obtain(board, PasswordNeed::First);
-        QTRY_VERIFY_WITH_TIMEOUT(stored->has_value(), 30000);
+        QTRY_VERIFY(stored->has_value());
         QCOMPARE(**stored, std::optional(kPassword));
         QVERIFY(PasswordDialog() == nullptr);
 
         // Refused: asked again, saying so, and the new one replaces the stored one.
         const auto again = Obtain(board, PasswordNeed::Refused);
-        QTRY_VERIFY_WITH_TIMEOUT(PasswordDialog() != nullptr, 30000);
+        QTRY_VERIFY(PasswordDialog() != nullptr);
         const QList<QLabel*> labels = PasswordDialog()->findChildren<QLabel*>();
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
             return label->text().contains(QLatin1String("refused"));
         }));
         Type(kOtherPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(again->has_value(), 30000);
+        QTRY_VERIFY(again->has_value());
         QCOMPARE(**again, std::optional(kOtherPassword));
-        QTRY_COMPARE_WITH_TIMEOUT(Read("Test Board").password, kOtherPassword, 30000);
+        QTRY_COMPARE(Read("Test Board").password, kOtherPassword);
 
         // Cancel gives none and changes nothing.
         const auto cancelled = Obtain(board, PasswordNeed::Refused);
-        QTRY_VERIFY_WITH_TIMEOUT(PasswordDialog() != nullptr, 30000);
+        QTRY_VERIFY(PasswordDialog() != nullptr);
         QTest::mouseClick(FindControl(PasswordDialog(), 2), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(cancelled->has_value(), 30000);
+        QTRY_VERIFY(cancelled->has_value());
         QCOMPARE(**cancelled, std::nullopt);
         QCOMPARE(Read("Test Board").password, kOtherPassword);
         Remove("Test Board");

@@ -121,7 +121,7 @@ class BoardsPageTest : public QObject {
         ReadBoardPassword(name, &m_window, [answer](PasswordLookup lookup, const QString& found) {
             *answer = std::pair{lookup, found};
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answer->has_value(), 30000); }();
+        [&] { QTRY_VERIFY(answer->has_value()); }();
         return answer->value_or(std::pair{PasswordLookup::NoStore, QString()});
     }
 
@@ -172,7 +172,7 @@ private slots:
         // Nothing is written before the notebook is saved.
         QCOMPARE(Stored("Local Board").first, PasswordLookup::NoneStored);
         SaveNotebook();
-        QTRY_COMPARE_WITH_TIMEOUT(Stored("Local Board").second, kPassword, 30000);
+        QTRY_COMPARE(Stored("Local Board").second, kPassword);
         const std::string shown = output.Text();
 
         const std::vector<Board> boards = LoadBoards();
@@ -202,7 +202,7 @@ private slots:
         auto written = std::make_shared<int>(0);
         WriteBoardPassword("First", kPassword, &m_window, [written](bool) { ++*written; });
         WriteBoardPassword("Second", kPassword, &m_window, [written](bool) { ++*written; });
-        QTRY_COMPARE_WITH_TIMEOUT(*written, 2, 30000);
+        QTRY_COMPARE(*written, 2);
 
         MessageRecorder recorder(MBID_YES);
         SetupNotebook& notebook = Open();
@@ -227,8 +227,8 @@ private slots:
             Click(dialog, 1);
         });
         SaveNotebook();
-        QTRY_COMPARE_WITH_TIMEOUT(Stored("Renamed").second, kPassword, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(Stored("First").second, kNewPassword, 30000);
+        QTRY_COMPARE(Stored("Renamed").second, kPassword);
+        QTRY_COMPARE(Stored("First").second, kNewPassword);
         QCOMPARE(Stored("Second").first, PasswordLookup::NoneStored);
         const std::vector<Board> boards = LoadBoards();
         QCOMPARE(boards.size(), std::size_t(2));

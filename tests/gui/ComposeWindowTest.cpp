@@ -86,11 +86,11 @@ class ComposeWindowTest : public QObject {
 
     std::unique_ptr<MainWindow> OpenWindow(const std::string& packet, int conference) {
         // The edit thread of the test before clears its mark just after it has reported.
-        if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 5000)) {
+        if (!QTest::qWaitFor([] { return !ExternalEditRunning(); }, 60000)) {
             return nullptr;
         }
         auto window = std::make_unique<MainWindow>(packet);
-        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 60000)) {
             return nullptr;
         }
         SelectConference(OpenedPacket(*window), conference);
@@ -121,7 +121,7 @@ class ComposeWindowTest : public QObject {
             return nullptr;
         }
         auto window = std::make_unique<MainWindow>(dir + "WAVETEST.SU0");
-        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 60000)) {
             return nullptr;
         }
         SelectConference(OpenedPacket(*window), NetmailArea);
@@ -164,7 +164,7 @@ private slots:
             FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QTRY_VERIFY(OpenedPacket(*window).m_replyCount == 1);
         QVERIFY(save.Done());
         QVERIFY(saveWasEnabled);
         QCOMPARE(from, QStringLiteral("John Q Public"));
@@ -195,7 +195,7 @@ private slots:
             Field<QPushButton>(dialog, 286)->click();
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QTRY_VERIFY(OpenedPacket(*window).m_replyCount == 1);
         const MessageHeader* reply = nullptr;
         QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, reply), 0);
         QCOMPARE(std::string(reply->m_subject), subject.left(25).toStdString());
@@ -220,7 +220,7 @@ private slots:
             FillAndSave(dialog, QStringLiteral("Mary Modem"), QStringLiteral("Thanks"));
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QTRY_VERIFY(OpenedPacket(*window).m_replyCount == 1);
         QCOMPARE(proposed, QStringLiteral("QWK Readers"));
         const MessageHeader* reply = nullptr;
         QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, reply), 0);
@@ -247,7 +247,7 @@ private slots:
             FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QTRY_VERIFY(OpenedPacket(*window).m_replyCount == 1);
 
         // The shortcut works in the active window only; the closed dialog hands that back
         // at the window system's own time.
@@ -255,7 +255,7 @@ private slots:
         QTRY_VERIFY(window->isActiveWindow());
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
         const QString rep = QString::fromStdString(GetProgramDir() + downloads + "/ZORDEMO.REP");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rep), 10000);
+        QTRY_VERIFY(QFile::exists(rep));
         QVERIFY(!QFile::exists(QString::fromStdString(GetProgramDir() + "ZORDEMO.REP")));
         auto* status = window->findChild<QLabel*>(QStringLiteral("id210"));
         QVERIFY(status != nullptr);
@@ -269,19 +269,18 @@ private slots:
         const QString packed = status->text();
         SendStatusText(window->Handle(), StatusWords("Sorting..."));
         QCOMPARE(status->text(), QStringLiteral("Sorting..."));
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), packed, 10000);
+        QTRY_COMPARE(status->text(), packed);
         SendMsg(window->Handle(), WM_COMMAND, Command::NextMessage);
         QCOMPARE(status->text(), QString());
 
         // Opened again, the packet takes the reply packet over and says so.
         window->OpenHandedPacket(GetProgramDir() + downloads + "/DEMO.QWK");
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Loading() && window->CurrentPacket() != nullptr &&
-                                     window->CurrentPacket()->m_replyCount == 1,
-                                 15000);
+        QTRY_VERIFY(!window->Loading() && window->CurrentPacket() != nullptr &&
+                    window->CurrentPacket()->m_replyCount == 1);
         const auto whole = [status] {
             return status->toolTip().isEmpty() ? status->text() : status->toolTip();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(whole(), QStringLiteral("1 reply taken over from ") + rep, 10000);
+        QTRY_COMPARE(whole(), QStringLiteral("1 reply taken over from ") + rep);
     }
 
     void WriteNewDialogFitsItsFontAndIsPictured_data() { test::AddFontSizeRows(); }
@@ -342,7 +341,7 @@ private slots:
             QTest::keyClick(subject, Qt::Key_Return);
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 60000);
         QVERIFY(choose.Done() && post.Done());
         QCOMPARE(question, QStringLiteral("Tabs or spaces?"));
         QCOMPARE(answers, QStringLiteral("tabs\nspaces\n"));
@@ -375,7 +374,7 @@ private slots:
                 FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
             });
             SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-            QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+            QTRY_VERIFY(OpenedPacket(*window).m_replyCount == 1);
         }
         QVERIFY(SelectConference(OpenedPacket(*window), RepliesConference) == 0);
         SendMsg(window->Handle(), UM_CONFERENCECHANGED);
@@ -387,7 +386,7 @@ private slots:
                 Field<QPushButton>(dialog, 286)->click();
             });
             SendMsg(window->Handle(), WM_COMMAND, Command::ReplyButton); // on a reply: edit
-            QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
+            QTRY_VERIFY(save.Done());
         }
         QTRY_VERIFY(ReplyBody(OpenedPacket(*window), 0).starts_with("Changed my mind"));
         QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
@@ -432,7 +431,7 @@ private slots:
             dialog->reject();
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(refuse.Done(), 10000);
+        QTRY_VERIFY(refuse.Done());
         QCOMPARE(m_home->shown, std::vector<Text>{message});
         QVERIFY(stayed);
         QCOMPARE(focused, QStringLiteral("id%1").arg(field));
@@ -456,7 +455,7 @@ private slots:
                                   "printf 'Caf\\303\\251 \\342\\202\\254\\n' >> \"$1\"\n");
         OnWriteNewDialog save([](QDialog* dialog) { Field<QPushButton>(dialog, 286)->click(); });
         SendMsg(window->Handle(), WM_COMMAND, Command::NewReply);
-        QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
+        QTRY_VERIFY(save.Done());
         QFile handed(QString::fromStdString(got));
         QVERIFY(handed.open(QIODevice::ReadOnly));
         QVERIFY(handed.readAll().contains("BB> \xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 Bob\r\n"));
@@ -475,8 +474,7 @@ private slots:
         WriteScript(m_editor, "exit 0\n");
         OnWriteNewDialog none([](QDialog*) {});
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<Text>{Text::EditorReturnedAtOnce},
-                                  10000);
+        QTRY_COMPARE(m_home->shown, std::vector<Text>{Text::EditorReturnedAtOnce});
         QTRY_VERIFY(!ExternalEditRunning());
         QCoreApplication::processEvents();
         QVERIFY(!none.Done());
@@ -504,7 +502,7 @@ private slots:
             Field<QPushButton>(dialog, 286)->click();
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::NewReply);
-        QTRY_VERIFY_WITH_TIMEOUT(save.Done(), 10000);
+        QTRY_VERIFY(save.Done());
         QCOMPARE(m_home->shown, std::vector<Text>{Text::ConferenceMissing});
         QVERIFY(stayed);
         QCOMPARE(focused, QStringLiteral("id283"));
@@ -530,7 +528,7 @@ private slots:
             Field<QPushButton>(dialog, 286)->click();
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 60000);
         QVERIFY(shown);
         QVERIFY(stayed);
         QCOMPARE(focused, QStringLiteral("id287"));
@@ -580,7 +578,7 @@ private slots:
             FillAndSave(dialog, QStringLiteral("Sam Sysop"), QStringLiteral("Thanks"));
         });
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenedPacket(*window).m_replyCount == 1, 10000);
+        QTRY_VERIFY(OpenedPacket(*window).m_replyCount == 1);
         ::unsetenv("VISUAL");
         QCOMPARE(m_home->shown, std::vector<Text>{});
     }
@@ -590,7 +588,7 @@ private slots:
         QVERIFY(window != nullptr);
         WriteStringOption("Editor", "zor-no-such-editor");
         SendMsg(window->Handle(), WM_COMMAND, Command::WriteNew);
-        QTRY_COMPARE_WITH_TIMEOUT(m_home->shown, std::vector<Text>{Text::EditorStartFailed}, 10000);
+        QTRY_COMPARE(m_home->shown, std::vector<Text>{Text::EditorStartFailed});
         QCOMPARE(OpenedPacket(*window).m_replyCount, 0);
     }
 };

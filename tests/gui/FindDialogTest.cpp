@@ -226,7 +226,8 @@ private slots:
         QVERIFY(!list->Searching());
         QCOMPARE(list->List()->CountRows(), 0);
         QCOMPARE(Control<QLabel>(list, 239)->text(), QStringLiteral("None"));
-        QTest::qWait(50);
+        // The search has ended: what it posted is all queued now.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(list->List()->CountRows(), 0);
     }
 

@@ -108,7 +108,7 @@ class HelpTest : public QObject {
 
     std::unique_ptr<MainWindow> OpenDemo() {
         auto window = std::make_unique<MainWindow>(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
-        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 60000)) {
             return nullptr;
         }
         return window;

@@ -302,7 +302,7 @@ private slots:
         ::setenv("ZORLOADFORE", "1", 1);
         MainWindow window(m_demo);
         // One batch of posted events at a time: whatever the start-up posts last stays queued.
-        QDeadlineTimer deadline(15000); // only against a hang
+        QDeadlineTimer deadline(60000); // only against a hang
         while (window.CurrentPacket() == nullptr && !deadline.hasExpired()) {
             QCoreApplication::sendPostedEvents();
         }
@@ -324,11 +324,11 @@ private slots:
         const std::string go = GetProgramDir() + "GO";
         const std::string unzipper = GetProgramDir() + "waiting-unzip";
         {
-            // It waits (ten seconds at most) until the test has seen Packer Status.
+            // It waits (two minutes at most) until the test has seen Packer Status.
             QFile script(QString::fromStdString(unzipper));
             QVERIFY(script.open(QIODevice::WriteOnly));
             script.write(("#!/bin/sh\necho run >> '" + runs + "'\necho waiting\ni=0\n" +
-                          "while [ ! -e '" + go + "' ] && [ $i -lt 1000 ]; do sleep 0.01; " +
+                          "while [ ! -e '" + go + "' ] && [ $i -lt 12000 ]; do sleep 0.01; " +
                           "i=$((i+1)); done\nexec unzip -o -j \"$@\"\n")
                              .c_str());
         }
@@ -351,7 +351,7 @@ private slots:
 
         PrestartPacket(m_demo);
         MainWindow window(m_demo);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         QVERIFY(seen);
         QCOMPARE(window.CurrentPacket()->m_bbs.m_bbsId, std::string("ZORDEMO"));
         QTRY_VERIFY(ConferenceListShown());
@@ -455,12 +455,16 @@ private slots:
     }
 
     void ExitWaitsForALoadToEnd() {
-        // An unzipper slow enough to close the window while it runs.
+        // An unzipper that waits until the test has tried to close the window while it runs.
         const std::string slow = GetProgramDir() + "slow-unzip";
+        const std::string tried = GetProgramDir() + "CLOSE-TRIED";
         {
             QFile script(QString::fromStdString(slow));
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\nsleep 1\nexec unzip -o -j \"$@\"\n");
+            script.write(("#!/bin/sh\ni=0\nwhile [ ! -e '" + tried +
+                          "' ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done\n" +
+                          "exec unzip -o -j \"$@\"\n")
+                             .c_str());
         }
         QFile::setPermissions(QString::fromStdString(slow), QFile::ReadOwner | QFile::ExeOwner);
         WriteStringOption("UnZipper", slow);
@@ -469,7 +473,8 @@ private slots:
         QVERIFY(!window.close());
         SendCommand(window, Command::QuickExit);
         QVERIFY(!window.QuickExitChosen());
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QVERIFY(QFile(QString::fromStdString(tried)).open(QIODevice::WriteOnly));
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         m_home->answer = MBID_OK;
         QVERIFY(window.close());
     }

@@ -168,7 +168,7 @@ class MessageEditorTest : public QObject {
 
     std::unique_ptr<MainWindow> OpenWindow(const std::string& packet, int conference) {
         auto window = std::make_unique<MainWindow>(packet);
-        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000)) {
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 60000)) {
             return nullptr;
         }
         SelectConference(OpenedPacket(*window), conference);
@@ -275,7 +275,7 @@ private slots:
     void ColouredMessageIsQuotedWithoutItsCodes() {
         auto window = std::make_unique<MainWindow>(
             m_home->CopyIn(std::string(ZOR_TEST_DATA) + "/packets/ANSI_DEMO.QWK", "ANSI.QWK"));
-        QVERIFY(QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 60000));
         SelectConference(OpenedPacket(*window), MainBoard);
         SendMsg(window->Handle(), UM_CONFERENCECHANGED);
         MessageEditor* editor = Compose(*window, Command::NewReply);
@@ -672,7 +672,7 @@ private slots:
         unzip.start(
             QStringLiteral("unzip"),
             {QStringLiteral("-o"), QString::fromStdString(GetProgramDir() + "ZORDEMO.REP")});
-        QVERIFY(unzip.waitForFinished(10000));
+        QVERIFY(unzip.waitForFinished(60000));
         QCOMPARE(unzip.exitCode(), 0);
         QFile replies(unpacked.filePath(QStringLiteral("ZORDEMO.MSG")));
         QVERIFY(replies.open(QIODevice::ReadOnly));

@@ -50,7 +50,7 @@ private slots:
         auto* archiving = window.findChild<PacketArchiving*>();
         QSignalSpy finished(archiving, &PacketArchiving::Finished);
         // The add meets the damage, the rebuild answers, and the packet is added after it.
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 60000);
         QCOMPARE(finished.at(0).at(0).toInt(), int(ArchiveStatus::Damaged));
         QCOMPARE(finished.at(2).at(0).toInt(), int(ArchiveStatus::Ok));
         QCOMPARE(finished.at(2).at(1).toLongLong(), 2);
@@ -65,7 +65,7 @@ private slots:
         MainWindow window(m_packet); // every question answered No
         auto* archiving = window.findChild<PacketArchiving*>();
         QSignalSpy finished(archiving, &PacketArchiving::Finished);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
         QCOMPARE(m_home->shown, std::vector<Text>{Text::ArchiveDamaged});
         QVERIFY(window.CurrentPacket() != nullptr);
         QCOMPARE(std::filesystem::file_size(Archive::DefaultPath()), 8192u);
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(Archive::DefaultPath()));
         {
             MainWindow window(m_packet);
-            QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 60000);
         }
         QVERIFY(!std::filesystem::exists(Archive::DefaultPath()));
         QVERIFY(m_home->shown.empty());

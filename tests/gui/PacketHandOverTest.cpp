@@ -28,7 +28,7 @@ private slots:
         const std::string demo = m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK");
         const std::string other = m_home->CopyIn(ZOR_TEST_DATA "/packets/VISION3.QWK", "V.QWK");
         MainWindow window(demo);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         PacketHandOver handOver(window);
 
         // A question of the user's is up when the packet comes: it stays, and the packet
@@ -47,9 +47,8 @@ private slots:
         });
         question.exec();
         QVERIFY(!openedUnderIt);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr &&
-                                     window.CurrentPacket()->m_bbs.m_bbsId != "ZORDEMO",
-                                 15000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr &&
+                    window.CurrentPacket()->m_bbs.m_bbsId != "ZORDEMO");
         QVERIFY(window.isVisible());
     }
 };

@@ -24,6 +24,8 @@ using namespace zor::test;
 namespace {
 
 const QString kQueue = QStringLiteral("zortest");
+// Only against a hang: on a loaded machine the scheduler and the tools are slow to answer.
+constexpr int kToolMs = 120000;
 
 bool WriteText(const QString& path, const QString& text) {
     QFile file(path);
@@ -102,19 +104,24 @@ class PrintingCupsTest : public QObject {
         m_cupsd.start(cupsd,
                       {QStringLiteral("-f"), QStringLiteral("-c"), At(QStringLiteral("cupsd.conf")),
                        QStringLiteral("-s"), At(QStringLiteral("cups-files.conf"))});
-        if (!m_cupsd.waitForStarted(5000)) {
+        if (!m_cupsd.waitForStarted(kToolMs)) {
             return QStringLiteral("cupsd does not start");
         }
         // The client library finds the scheduler through CUPS_SERVER, for this process too.
         qputenv("CUPS_SERVER", At(QStringLiteral("cups.sock")).toLocal8Bit());
+        // lpadmin fails until the scheduler listens; a scheduler that ended never will.
         QProcess add;
-        for (int tries = 0; tries < 50; ++tries) {
-            add.start(lpadmin, {QStringLiteral("-p"), kQueue, QStringLiteral("-E"),
-                                QStringLiteral("-v"), QStringLiteral("capture:/jobs")});
-            if (add.waitForFinished(5000) && add.exitCode() == 0) {
-                return {};
-            }
-            QTest::qWait(100);
+        bool added = false;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                add.start(lpadmin, {QStringLiteral("-p"), kQueue, QStringLiteral("-E"),
+                                    QStringLiteral("-v"), QStringLiteral("capture:/jobs")});
+                added = add.waitForFinished(kToolMs) && add.exitCode() == 0;
+                return added || m_cupsd.state() != QProcess::Running;
+            },
+            kToolMs);
+        if (answered && added) {
+            return {};
         }
         return QStringLiteral("the scheduler takes no queue: ") +
                QString::fromLocal8Bit(add.readAllStandardError()).trimmed();
@@ -127,7 +134,7 @@ class PrintingCupsTest : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(
                 !(jobs = QDir(At(QStringLiteral("out"))).entryList({QStringLiteral("job-*.out")}))
                      .isEmpty(),
-                20000);
+                kToolMs);
         }();
         return jobs.size() == 1 ? ReadJob(At(QStringLiteral("out/")) + jobs[0]) : QByteArray();
     }
@@ -170,7 +177,7 @@ private slots:
     void cleanupTestCase() {
         if (m_cupsd.state() != QProcess::NotRunning) {
             m_cupsd.terminate();
-            m_cupsd.waitForFinished(5000);
+            m_cupsd.waitForFinished(kToolMs);
         }
     }
 
@@ -190,7 +197,7 @@ private slots:
         reject.start(QStandardPaths::findExecutable(QStringLiteral("cupsreject"),
                                                     {QStringLiteral("/usr/sbin")}),
                      {kQueue});
-        QVERIFY(reject.waitForFinished(5000) && reject.exitCode() == 0);
+        QVERIFY(reject.waitForFinished(kToolMs) && reject.exitCode() == 0);
         for (const bool raw : {true, false}) {
             SetToggle(Toggle::PrintRaw, raw);
             StorePrintFont(QFont(QStringLiteral("DejaVu Sans"), 10));
@@ -202,7 +209,7 @@ private slots:
         accept.start(QStandardPaths::findExecutable(QStringLiteral("cupsaccept"),
                                                     {QStringLiteral("/usr/sbin")}),
                      {kQueue});
-        QVERIFY(accept.waitForFinished(5000) && accept.exitCode() == 0);
+        QVERIFY(accept.waitForFinished(kToolMs) && accept.exitCode() == 0);
     }
 
     void OutlinePrintIsADocumentOfTheQueue() {
@@ -216,7 +223,7 @@ private slots:
         QProcess text;
         text.start(QStringLiteral("pdftotext"),
                    {At(QStringLiteral("job.pdf")), QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(20000));
+        QVERIFY(text.waitForFinished(kToolMs));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
         for (const char* shown : {"Date:", "From:", "SYSOP", "First line", "Second line"}) {
             QVERIFY2(printed.contains(QLatin1String(shown)), shown);

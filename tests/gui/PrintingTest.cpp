@@ -57,7 +57,7 @@ std::string LineText(int n) {
 QStringList PdfPages(const QString& pdf) {
     QProcess tool;
     tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) {
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
         return {};
     }
     // The font's ligatures ("ffl") come back as one character each; compatibility
@@ -87,7 +87,7 @@ struct PdfPage {
 std::vector<PdfPage> PdfLines(const QString& pdf) {
     QProcess tool;
     tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) {
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
         return {};
     }
     const QString html = QString::fromUtf8(tool.readAllStandardOutput());
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(notices.Texts(), std::vector<Text>{});
         QProcess fonts;
         fonts.start(QStringLiteral("pdffonts"), {m_pdf});
-        QVERIFY(fonts.waitForFinished(20000) && fonts.exitCode() == 0);
+        QVERIFY(fonts.waitForFinished(60000) && fonts.exitCode() == 0);
         QVERIFY(QString::fromUtf8(fonts.readAllStandardOutput()).contains(u"DejaVuSerif"));
         const std::vector<PdfPage> pages = PdfLines(m_pdf);
         QCOMPARE(pages.size(), std::size_t{1});
@@ -471,7 +471,7 @@ private slots:
     // A demo message printed from its tool button: the header box and every line of it.
     void DemoMessagePrintsFromTheToolButton() {
         MainWindow window(m_home->CopyIn(ZOR_DEMO_PACKET, "DEMO.QWK"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentPacket() != nullptr, 20000);
+        QTRY_VERIFY(window.CurrentPacket() != nullptr);
         constexpr int QwkReaders = 3;
         QCOMPARE(SelectConference(const_cast<Packet&>(*window.CurrentPacket()), QwkReaders), 0);
         SendMsg(window.Handle(), UM_CONFERENCECHANGED);
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(window.findChild<QLabel*>(QStringLiteral("id210"))->text(),
                  QStringLiteral("Printing..."));
         QStringList pages;
-        QTRY_VERIFY_WITH_TIMEOUT((pages = PdfPages(m_pdf)).size() >= 1, 20000);
+        QTRY_VERIFY((pages = PdfPages(m_pdf)).size() >= 1);
         const QString text = pages.join(u'\n').simplified();
         for (const char* label :
              {"Date:", "From:", "To:", "Subject:", "Number:", "Refer:", "Recvd:", "Conf:"}) {

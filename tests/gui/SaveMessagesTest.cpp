@@ -120,7 +120,7 @@ class SaveMessagesTest : public QObject {
     // The demo packet in a window, in Main Board; nullptr when it did not load.
     std::unique_ptr<MainWindow> OpenDemo() {
         auto window = std::make_unique<MainWindow>(m_demo);
-        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; })) {
+        if (!QTest::qWaitFor([&] { return window->CurrentPacket() != nullptr; }, 60000)) {
             return nullptr;
         }
         HideConferenceList();

@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(Stored("Tagline File"), m_home->Dir() + "TAGLINES.ZOR");
         QCOMPARE(Stored("Twit File"), m_home->Dir() + "TWITFILT.ZOR");
         QVERIFY(IsTwit("Bad Guy"));
-        QTRY_COMPARE_WITH_TIMEOUT(TaglineCount(), 2, 5000);
+        QTRY_COMPARE(TaglineCount(), 2);
         QCOMPARE(recorder.Texts(), std::vector<Text>{});
     }
 
@@ -393,7 +393,7 @@ private slots:
         }
         Save(notebook);
         m_notebook.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(TaglineCount(), 3, 5000);
+        QTRY_COMPARE(TaglineCount(), 3);
     }
 
     // Absent, "Toggles" reads as its fallbacks: a choice of every switch off must be stored.

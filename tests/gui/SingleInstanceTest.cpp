@@ -22,7 +22,7 @@ using namespace zor;
 
 namespace {
 
-constexpr int kStartMs = 20000; // a sanitized build starts slowly
+constexpr int kStartMs = 60000; // a sanitized build on a loaded machine starts slowly
 
 // The program in the test's program directory, offscreen.
 std::unique_ptr<QProcess>
@@ -182,8 +182,7 @@ private slots:
     void UnansweredStartSaysThePacketWasNotHandedOver() {
         QVERIFY(LockWorkDir());
         // The packet is named as the file system spells it, outside code page 437 too.
-        const QString demo =
-            QString::fromStdString(m_home->CopyIn(ZOR_DEMO_PACKET, "Ñandú €.QWK"));
+        const QString demo = QString::fromStdString(m_home->CopyIn(ZOR_DEMO_PACKET, "Ñandú €.QWK"));
         const auto second = StartHeard({demo});
         const QByteArray said = HearUntil(*second, "was not opened");
         QVERIFY2(said.contains("'" + demo.toUtf8() + "' was not handed over"), said.constData());

@@ -7,9 +7,9 @@
 #include "platform/ChildProcesses.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
+#include "support/Eventually.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +22,6 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 using testing::Contains;
@@ -33,6 +32,7 @@ using testing::Not;
 namespace zor {
 namespace {
 
+using test::Eventually;
 using Event = std::pair<std::uint32_t, std::string>;
 
 // Collects what a poster is handed, from whatever thread.
@@ -463,19 +463,8 @@ TEST_F(ArchiverRunnerTest, CloseEndsTheProgramAndItsChildren) {
     pid_t inner = 0;
     ASSERT_TRUE(in >> inner);
     // The grandchild went with its process group (its death may take a moment to land).
-    for (int i = 0; i < 500 && IsRunning(inner); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(IsRunning(inner));
+    EXPECT_TRUE(Eventually([&] { return !IsRunning(inner); }));
     EXPECT_TRUE(m_questions.empty()); // the kill is not reported as the program's failure
-}
-
-// Waits, boundedly, until `done` holds.
-template <typename Predicate> bool Eventually(Predicate done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
 }
 
 // A run started before its dialog: the dialog, once there, gets what was printed meanwhile

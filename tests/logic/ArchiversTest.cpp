@@ -4,13 +4,12 @@
 #include "core/Paths.h"
 #include "core/RawSettings.h"
 #include "core/Settings.h"
+#include "support/Eventually.h"
 #include "support/TestFifo.h"
 
-#include <chrono>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <thread>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -19,6 +18,7 @@ namespace zor {
 namespace {
 
 using test::ArchiverFixture;
+using test::Eventually;
 namespace fs = std::filesystem;
 
 class ArchiversTest : public ArchiverFixture {
@@ -275,10 +275,7 @@ TEST_F(ArchiversTest, StartedUnpackNeverFinishedEndsTheUnpackerAndLeavesNothing)
     auto unpack = StartUnpack(Packet("PK\x03\x04").string(), m_workDir);
     ASSERT_NE(unpack, nullptr);
     const fs::path member = fs::path(unpack->staging) / "MEMBER.DAT";
-    for (int i = 0; i < 3000 && !fs::exists(member); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(fs::exists(member));
+    ASSERT_TRUE(Eventually([&] { return fs::exists(member); }));
     unpack.reset();
     EXPECT_TRUE(RegisteredChildProcesses().empty());
     EXPECT_THAT(Names(m_workDir), IsEmpty());

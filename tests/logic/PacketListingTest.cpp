@@ -4,6 +4,7 @@
 #include "PacketTestSupport.h"
 #include "ZipWriter.h"
 #include "core/Paths.h"
+#include "support/Eventually.h"
 #include "support/TempHome.h"
 #include "support/TestFifo.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -329,15 +331,23 @@ TEST_F(PacketListingTest, AnsweredQuestionIsPrinted) {
         << listing.err;
 }
 
-// True when the process is gone (or a zombie) within two seconds.
-bool EndsSoon(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
-        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t state = stat.rfind(')');
-        if (stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0)) {
+// True when the process is gone or a zombie.
+bool Ended(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t state = stat.rfind(')');
+    return stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
+}
+
+// True while a thread of the process waits for a child: the listing has its archiver
+// registered by then, so that a signal ends both.
+bool WaitsForAChild(pid_t pid) {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        long call = -1;
+        std::istringstream(ReadFile((task.path() / "syscall").string())) >> call;
+        if (call == SYS_waitid) {
             return true;
         }
-        ::usleep(20000);
     }
     return false;
 }
@@ -346,7 +356,8 @@ bool EndsSoon(pid_t pid) {
 // unpack has begun, and returns how the child ended.
 int InterruptedListingStatus(const std::string& home, int sig) {
     const std::string unzipper = home + "slow-unzip";
-    std::ofstream(unzipper) << "#!/bin/sh\necho $$ > '" << home << "unzip.pid'\nexec sleep 60\n";
+    std::ofstream(unzipper) << "#!/bin/sh\necho $$ > '" << home << "unzip.new'\nmv '" << home
+                            << "unzip.new' '" << home << "unzip.pid'\nexec sleep 600\n";
     fs::permissions(unzipper, fs::perms::owner_all);
     std::ofstream(home + "ZORMAIL.INI") << "[ZORMail]\nUnZipper=" << unzipper << "\n";
     const pid_t child = ::fork();
@@ -355,10 +366,8 @@ int InterruptedListingStatus(const std::string& home, int sig) {
         std::ostringstream err;
         ::_exit(RunListCommand({"--list", ZOR_DEMO_PACKET}, out, err));
     }
-    for (int i = 0; i < 500 && !fs::exists(home + "unzip.pid"); ++i) {
-        ::usleep(20000);
-    }
-    ::usleep(100000);
+    EXPECT_TRUE(
+        test::Eventually([&] { return fs::exists(home + "unzip.pid") && WaitsForAChild(child); }));
     ::kill(child, sig);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -376,7 +385,10 @@ TEST_F(PacketListingTest, InterruptedListingRemovesItsScratchFolder) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_TRUE(fs::is_empty(tmp)) << "scratch folder left in " << tmp;
         const pid_t unzip = std::stoi(ReadFile(m_home.Dir() + "unzip.pid"));
-        EXPECT_TRUE(EndsSoon(unzip)) << "the archiver outlived the listing";
+        if (!test::Eventually([&] { return Ended(unzip); })) {
+            ADD_FAILURE() << "the archiver outlived the listing";
+            ::kill(unzip, SIGKILL);
+        }
         fs::remove_all(tmp);
         fs::remove(m_home.Dir() + "unzip.pid");
     }

@@ -8,13 +8,16 @@
 #include "packet/TwitList.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
+#include "support/Eventually.h"
 #include "support/ScopedEnvironment.h"
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
 
@@ -128,7 +131,8 @@ TEST_F(SessionsTest, NothingStartsWithoutEditorTerminalOrQueue) {
 TEST_F(SessionsTest, WaitsForItsOwnChildOnly) {
     pid_t other = 0;
     ASSERT_EQ(SpawnChild({"/bin/sh", {"sh", "-c", "exit 7"}, "", -1, -1}, other), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // it has ended, unreaped
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, id_t(other), &ended, WEXITED | WNOWAIT), 0); // ended, unreaped
     EXPECT_EQ(RunSession(Script("edit", "exit 0\n"), (m_root / "f").string()), 1);
     EXPECT_EQ(WaitChild(other), 7) << "the session must not have reaped another child";
 }
@@ -160,13 +164,30 @@ TEST_F(SessionsTest, EditorEndingAtOnceWithTheFileUnchangedIsTold) {
         {"exit 0\n", SessionEndedAtOnce},
         {"echo typed >> \"$1\"\n", 1},                         // at once, but the text changed
         {"printf 'as it was' > \"$1\"\n", SessionEndedAtOnce}, // rewritten, the same bytes
-        {"sleep 1.2\n", 1},                                    // the user looked and left it
     };
     for (const auto& c : cases) {
         Write(file, "as it was");
         EXPECT_EQ(RunEditSession(Script("edit", c.editor), file), c.result) << c.editor;
     }
     EXPECT_EQ(RunEditSession("zor-no-such-editor", file), 0);
+}
+
+// The editor stays until the test has seen it start and then let more than a second pass.
+TEST_F(SessionsTest, EditorTheUserLookedAtAndLeftCountsAsRun) {
+    const std::string file = (m_root / "REPLY.MSG").string();
+    Write(file, "as it was");
+    const fs::path open = m_root / "open";
+    const fs::path left = m_root / "left";
+    const std::string editor = Script("edit", "touch '" + open.string() + "'\nwhile [ ! -e '" +
+                                                  left.string() + "' ]; do sleep 0.01; done\n");
+    auto session = std::async(std::launch::async, [&] { return RunEditSession(editor, file); });
+    EXPECT_TRUE(Eventually([&] { return fs::exists(open); }));
+    const auto seen = std::chrono::steady_clock::now();
+    // Longer than the second within which an editor that ended counts as ended at once.
+    std::this_thread::sleep_until(seen + std::chrono::milliseconds(1100));
+    Write(left, "");
+    EXPECT_EQ(session.get(), 1);
+    EXPECT_EQ(Slurp(file), "as it was");
 }
 
 // The edit-file thread reports to the main window through UM_MESSAGEBOX.
@@ -180,11 +201,9 @@ protected:
         SetMainWindow(nullptr);
         SessionsTest::TearDown();
     }
-    // Waits until the thread has posted, or until a second has passed.
+    // Waits until the thread has posted.
     std::vector<RecordedMessage> Posted() {
-        for (int i = 0; i < 100 && m_messages.Messages().empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        Eventually([&] { return !m_messages.Messages().empty(); });
         return m_messages.Messages();
     }
 
@@ -227,10 +246,7 @@ TEST_F(EditFileTest, EditedTwitFileIsLoadedAgain) {
         FreeTwitList();
         LoadTwitList();
     });
-    for (int i = 0; i < 200 && !IsTwit("new name"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(IsTwit("new name"));
+    EXPECT_TRUE(Eventually([] { return IsTwit("new name"); }));
     EXPECT_FALSE(IsTwit("old name"));
     EXPECT_TRUE(m_messages.Messages().empty());
     FreeTwitList();

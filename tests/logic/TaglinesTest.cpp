@@ -6,10 +6,10 @@
 #include "packet/TwitList.h"
 #include "platform/MessageBox.h"
 #include "platform/RecordingMessages.h"
+#include "support/Eventually.h"
 #include "support/TestFifo.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -109,9 +109,7 @@ TEST_F(TaglinesTest, NothingLoadsWhenDisabledOrUnnamed) {
 TEST_F(TaglinesTest, TheLoaderThreadFillsTheTable) {
     WriteFile(m_path, "Hello\n");
     LoadTaglines(kMainWindow);
-    for (int i = 0; i < 200 && TaglineCount() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ASSERT_TRUE(Eventually([] { return TaglineCount() != 0; }));
     EXPECT_EQ(TaglineCount(), 1);
 }
 

@@ -28,7 +28,8 @@ socket="zormail-test-$$"
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
   >"$work/weston.log" 2>&1 &
 weston_pid=$!
-for _ in $(seq 100); do
+# The waits end as soon as what they wait for is there; their caps only stop a hang.
+for _ in $(seq 1200); do
   [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
   kill -0 "$weston_pid" 2>/dev/null || break
   sleep 0.1
@@ -41,7 +42,7 @@ cp "$demo" "$work/DEMO.QWK"
 "$zormail" "$work/DEMO.QWK" >"$work/reader.log" 2>&1 &
 reader_pid=$!
 control="$ZORHOME/ZORMAIL.\$\$\$/CONTROL.DAT"
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   grep -q 'ZOR Demo BBS' "$control" 2>/dev/null && break
   kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended"
   sleep 0.1
@@ -50,6 +51,6 @@ grep -q 'ZOR Demo BBS' "$control" 2>/dev/null || fail "the demo packet was not o
 grep -qi 'could not connect\|failed to create' "$work/reader.log" && fail "no Wayland connection"
 
 # The window's loop runs there: a second start is taken in and ends at once.
-timeout 30 "$zormail" >>"$work/reader.log" 2>&1 || fail "the second start was not handed over"
+timeout 120 "$zormail" >>"$work/reader.log" 2>&1 || fail "the second start was not handed over"
 kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended after the hand-over"
 echo "wayland: all passed"

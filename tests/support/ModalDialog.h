@@ -1,6 +1,6 @@
 // Answering a modal dialog in a window test. The test code that opens the dialog waits in its
 // exec(); when the dialog the test expects never comes (another one came, or none), that wait
-// must end within seconds with a failure instead of hanging until the runner's timeout.
+// must end within a minute with a failure instead of hanging until the runner's timeout.
 #pragma once
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 namespace zor::test {
 
 // How long a test waits for a dialog before it gives up.
-constexpr int DialogDeadlineMs = 10000;
+constexpr int DialogDeadlineMs = 60000;
 
 // Runs `act` once on the first modal dialog of type T (once `ready` holds for it) that comes
 // up while this object lives; other dialogs are left alone. What `act` leaves open (a failed

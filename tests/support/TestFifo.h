@@ -1,7 +1,9 @@
 // A FIFO for the tests of code that must refuse anything but a regular file without
-// blocking. A call that does block makes the test fail after a few seconds instead of
-// hanging the run.
+// blocking. A call that does block makes the test fail after the wait cap instead of hanging
+// the run.
 #pragma once
+
+#include "support/Eventually.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -28,7 +30,7 @@ public:
     // FIFO, so that the blocked open returns and reads the end of the file, and false.
     template <class Work> bool ReturnsInTime(Work work) {
         auto done = std::async(std::launch::async, work);
-        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+        if (done.wait_for(kEventuallyCap) == std::future_status::ready) {
             done.get();
             return true;
         }
