@@ -215,6 +215,30 @@ void Report(const ArchiveProgress& progress, const ArchiveAddResult& result) {
     }
 }
 
+// The columns of MessageColumns, from the first, into `message`.
+void ReadMessageColumns(const Statement& row, ArchivedMessage& message) {
+    message.m_board = row.Text(0);
+    message.m_boardName = row.Text(1);
+    message.m_conference = std::int32_t(row.Int(2));
+    message.m_conferenceName = row.Text(3);
+    message.m_number = std::int32_t(row.Int(4));
+    message.m_reference = std::int32_t(row.Int(5));
+    message.m_to = row.Text(6);
+    message.m_from = row.Text(7);
+    message.m_subject = row.Text(8);
+    message.m_date = row.Text(9);
+    message.m_time = row.Text(10);
+    message.m_written = row.Text(11);
+    message.m_messageId = row.Text(12);
+    message.m_inReplyTo = row.Text(13);
+    const std::string status = row.Text(14);
+    message.m_status = status.empty() ? ' ' : status[0];
+    message.m_utf8 = row.Int(15) != 0;
+    message.m_own = row.Int(16) != 0;
+    message.m_body = row.Text(17);
+    message.m_packet = row.Text(18);
+}
+
 ArchiveHit HitOf(const Statement& row) {
     ArchiveHit hit;
     hit.m_id = row.Int(0);
@@ -619,26 +643,7 @@ ArchiveStatus Archive::Message(std::int64_t id, ArchivedMessage& message) {
     if (row.Step() != SQLITE_ROW) {
         return row.Code() == SQLITE_DONE ? ArchiveStatus::Failed : Fail(row.Code());
     }
-    message.m_board = row.Text(0);
-    message.m_boardName = row.Text(1);
-    message.m_conference = std::int32_t(row.Int(2));
-    message.m_conferenceName = row.Text(3);
-    message.m_number = std::int32_t(row.Int(4));
-    message.m_reference = std::int32_t(row.Int(5));
-    message.m_to = row.Text(6);
-    message.m_from = row.Text(7);
-    message.m_subject = row.Text(8);
-    message.m_date = row.Text(9);
-    message.m_time = row.Text(10);
-    message.m_written = row.Text(11);
-    message.m_messageId = row.Text(12);
-    message.m_inReplyTo = row.Text(13);
-    const std::string status = row.Text(14);
-    message.m_status = status.empty() ? ' ' : status[0];
-    message.m_utf8 = row.Int(15) != 0;
-    message.m_own = row.Int(16) != 0;
-    message.m_body = row.Text(17);
-    message.m_packet = row.Text(18);
+    ReadMessageColumns(row, message);
     message.m_id = row.Int(19);
     return ArchiveStatus::Ok;
 }
@@ -722,26 +727,7 @@ std::int64_t Archive::Rebuild(const std::string& path) {
                                 ", (SELECT body FROM message_text WHERE rowid = id) FROM messages");
         while (rows.Code() == SQLITE_OK && rows.Step() == SQLITE_ROW) {
             ArchivedMessage& m = saved.emplace_back();
-            m.m_board = rows.Text(0);
-            m.m_boardName = rows.Text(1);
-            m.m_conference = std::int32_t(rows.Int(2));
-            m.m_conferenceName = rows.Text(3);
-            m.m_number = std::int32_t(rows.Int(4));
-            m.m_reference = std::int32_t(rows.Int(5));
-            m.m_to = rows.Text(6);
-            m.m_from = rows.Text(7);
-            m.m_subject = rows.Text(8);
-            m.m_date = rows.Text(9);
-            m.m_time = rows.Text(10);
-            m.m_written = rows.Text(11);
-            m.m_messageId = rows.Text(12);
-            m.m_inReplyTo = rows.Text(13);
-            const std::string status = rows.Text(14);
-            m.m_status = status.empty() ? ' ' : status[0];
-            m.m_utf8 = rows.Int(15) != 0;
-            m.m_own = rows.Int(16) != 0;
-            m.m_body = rows.Text(17);
-            m.m_packet = rows.Text(18);
+            ReadMessageColumns(rows, m);
             m.m_text = rows.Text(19);
         }
     }
