@@ -26,22 +26,7 @@ constexpr int FieldX = 6 + LabelWidth + 4;
 constexpr int FieldWidth = Width - FieldX - 6;
 constexpr int RowStep = 14;
 
-enum Id {
-    OkId = 1,
-    CancelId = 2,
-    NameId = 350,
-    BbsIdId,
-    ProtocolId,
-    HostId,
-    PortId,
-    UserId,
-    PasswordId,
-    RemotePacketId,
-    RemoteReplyId,
-    PacketFolderId,
-    CertificateId,
-    ForgetCertificateId,
-};
+enum Id { OkId = 1, CancelId = 2 };
 
 // In the order of BoardProtocol.
 constexpr std::array kProtocols{"FTP with TLS (explicit FTPS)", "FTP (no encryption)", "HTTPS"};

@@ -17,6 +17,22 @@ class QLineEdit;
 
 namespace zor {
 
+// The ids of the dialog's fields (object names "id<N>").
+enum BoardFieldId {
+    NameId = 350,
+    BbsIdId,
+    ProtocolId,
+    HostId,
+    PortId,
+    UserId,
+    PasswordId,
+    RemotePacketId,
+    RemoteReplyId,
+    PacketFolderId,
+    CertificateId,
+    ForgetCertificateId,
+};
+
 class BoardDialog : public QDialog {
     Q_OBJECT
 public:

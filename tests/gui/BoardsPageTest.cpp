@@ -36,20 +36,6 @@ const QString kNewPassword = QStringLiteral("Sec0nd-Thought#Only");
 
 constexpr int kBoardsTab = 7;
 enum PageId { ListId = 340, AddId, EditId, RemoveId, TimeoutId };
-enum FieldId {
-    NameId = 350,
-    BbsIdId,
-    ProtocolId,
-    HostId,
-    PortId,
-    UserId,
-    PasswordId,
-    RemotePacketId,
-    RemoteReplyId,
-    PacketFolderId,
-    CertificateId,
-    ForgetCertificateId
-};
 
 QTabWidget* Tabs(const SetupNotebook& notebook) {
     return qobject_cast<QTabWidget*>(FindControl(&notebook, 420));
