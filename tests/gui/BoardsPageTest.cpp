@@ -243,22 +243,23 @@ private slots:
         MessageRecorder recorder;
         SetupNotebook& notebook = Open();
         InBoardDialog(notebook, AddId, [&recorder](BoardDialog* dialog) {
+            // The refused field is typed first, so that the focus has to come back to it.
+            Retype(dialog, HostId, QStringLiteral("ftp://bbs.example.org/"));
             Retype(dialog, NameId, QStringLiteral("Board"));
             Retype(dialog, BbsIdId, QStringLiteral("BRD"));
-            Retype(dialog, HostId, QStringLiteral("ftp://bbs.example.org/"));
             Click(dialog, 1);
             QVERIFY(dialog->isVisible());
             QCOMPARE(recorder.Texts(), std::vector{Text::BoardHostUnfit});
             QCOMPARE(Utf8TextOf(recorder.Requests().back()).find("ftp://bbs.example.org/") !=
                          std::string::npos,
                      true);
-            QCOMPARE(QApplication::focusWidget(), FindControl(dialog, HostId));
-            Retype(dialog, HostId, QStringLiteral("bbs.example.org"));
+            QCOMPARE(dialog->focusWidget(), FindControl(dialog, HostId));
             Retype(dialog, RemoteReplyId, QStringLiteral("../brd.rep"));
+            Retype(dialog, HostId, QStringLiteral("bbs.example.org"));
             Click(dialog, 1);
             QVERIFY(dialog->isVisible());
             QCOMPARE(recorder.Texts().back(), Text::BoardRemoteNameUnfit);
-            QCOMPARE(QApplication::focusWidget(), FindControl(dialog, RemoteReplyId));
+            QCOMPARE(dialog->focusWidget(), FindControl(dialog, RemoteReplyId));
             Retype(dialog, RemoteReplyId, QString());
             // Pasted: a line break would end the PASS command and start another.
             auto* password = qobject_cast<QLineEdit*>(FindControl(dialog, PasswordId));
@@ -266,7 +267,7 @@ private slots:
             Click(dialog, 1);
             QVERIFY(dialog->isVisible());
             QCOMPARE(recorder.Texts().back(), Text::BoardFieldHasControls);
-            QCOMPARE(QApplication::focusWidget(), password);
+            QCOMPARE(dialog->focusWidget(), password);
             dialog->reject();
         });
         QCOMPARE(qobject_cast<QListWidget*>(FindControl(Page(notebook), ListId))->count(), 0);
