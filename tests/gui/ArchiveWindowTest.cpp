@@ -8,6 +8,7 @@
 #include "core/RawSettings.h"
 #include "core/ReadingHost.h"
 #include "core/TextUtil.h"
+#include "logic/PacketTestSupport.h"
 #include "packet/ReplyStore.h"
 #include "platform/QtWindowMessage.h"
 #include "reading/MainWindow.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -41,14 +41,6 @@ QAction* ActionOf(MainWindow& window, int id) {
         }
     }
     return nullptr;
-}
-
-std::string UnzippedMember(const std::string& zip, const char* member) {
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"),
-                {QStringLiteral("-p"), QString::fromStdString(zip), QString::fromLatin1(member)});
-    unzip.waitForFinished(-1);
-    return unzip.readAllStandardOutput().toStdString();
 }
 
 } // namespace
@@ -210,11 +202,11 @@ private slots:
 
         QCOMPARE(PackRepliesNow(open), 0);
         const std::string rep = m_home->Path() + "/ONEBBS.REP";
-        const std::string msg = UnzippedMember(rep, "ONEBBS.MSG");
+        const std::string msg = test::UnzippedMember(rep, "ONEBBS.MSG");
         QVERIFY(msg.size() > 2 * BlockSize);
         QCOMPARE(msg.substr(BlockSize + 108, 8), std::string("10      "));
         QVERIFY(msg.find(BuildQuotePrefix("Alice") + "Orange marmalade") != std::string::npos);
-        QVERIFY(UnzippedMember(rep, "HEADERS.DAT").find("In-Reply-To: <a@one>\r\n") !=
+        QVERIFY(test::UnzippedMember(rep, "HEADERS.DAT").find("In-Reply-To: <a@one>\r\n") !=
                 std::string::npos);
     }
 };

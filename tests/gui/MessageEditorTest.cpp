@@ -900,24 +900,14 @@ private slots:
         QVERIFY(post.Done());
         QCOMPARE(OpenedPacket(*window).m_replyCount, 1);
         QTRY_VERIFY(OpenEditors(*window).empty());
-        const MessageHeader* stored = nullptr;
-        QCOMPARE(GetHeader(OpenedPacket(*window), RepliesConference, 0, stored), 0);
-        QCOMPARE(QString::fromLatin1(stored->m_subject, 21),
-                 QStringLiteral("Poll: Tabs or spaces?"));
-        const StoredVote posted = StoredVoteOf(OpenedPacket(*window), *stored);
-        QCOMPARE(posted.m_kind, VoteKind::NewPoll);
-        QCOMPARE(posted.m_answers, (std::vector<std::string>{"tabs", "spaces"}));
-        QCOMPARE(posted.m_conference, std::uint16_t(0));
+        test::VerifyStoredTabsPoll(OpenedPacket(*window));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         SendMsg(window->Handle(), WM_COMMAND, Command::Close); // packs the poll
         QVERIFY(window->CurrentPacket() == nullptr);
-        const std::string voting =
-            test::UnzippedMember(GetProgramDir() + "TESTBBS.REP", "VOTING.DAT");
-        QVERIFY2(voting.find("[poll:<") != std::string::npos, voting.c_str());
-        for (const char* line : {"Subject: Tabs or spaces?\r\n", "PollAnswer0: tabs\r\n",
-                                 "PollAnswer1: spaces\r\n", "Conference: 0\r\n"}) {
-            QVERIFY2(voting.find(line) != std::string::npos, line);
-        }
+        test::VerifyPackedTabsPoll(GetProgramDir() + "TESTBBS.REP");
     }
 };
 

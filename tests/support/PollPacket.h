@@ -3,10 +3,14 @@
 #pragma once
 
 #include "logic/PacketTestSupport.h"
+#include "packet/Packet.h"
+#include "packet/ReplyVotes.h"
 
+#include <QtTest>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zor::test {
 
@@ -32,6 +36,28 @@ inline std::string WritePollPacket(const std::string& dir) {
     const std::string packet = dir + "TESTBBS.QWK";
     const std::string zip = "cd '" + files + "' && zip -q -j '" + packet + "' *";
     return std::system(zip.c_str()) == 0 ? packet : std::string();
+}
+
+// The poll "Tabs or spaces?" (tabs, spaces; conference 0) posted from Write New: first in
+// the Replies conference of `packet`.
+inline void VerifyStoredTabsPoll(const Packet& packet) {
+    const MessageHeader* stored = nullptr;
+    QCOMPARE(GetHeader(packet, RepliesConference, 0, stored), 0);
+    QCOMPARE(QString::fromLatin1(stored->m_subject, 21), QStringLiteral("Poll: Tabs or spaces?"));
+    const StoredVote poll = StoredVoteOf(packet, *stored);
+    QCOMPARE(poll.m_kind, VoteKind::NewPoll);
+    QCOMPARE(poll.m_answers, (std::vector<std::string>{"tabs", "spaces"}));
+    QCOMPARE(poll.m_conference, std::uint16_t(0));
+}
+
+// The same poll in the VOTING.DAT of the reply packet `rep`, as the board reads it.
+inline void VerifyPackedTabsPoll(const std::string& rep) {
+    const std::string voting = UnzippedMember(rep, "VOTING.DAT");
+    QVERIFY2(voting.find("[poll:<") != std::string::npos, voting.c_str());
+    for (const char* line : {"Subject: Tabs or spaces?\r\n", "PollAnswer0: tabs\r\n",
+                             "PollAnswer1: spaces\r\n", "Conference: 0\r\n"}) {
+        QVERIFY2(voting.find(line) != std::string::npos, line);
+    }
 }
 
 } // namespace zor::test
